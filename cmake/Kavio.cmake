@@ -1,0 +1,103 @@
+# Shared build rules for every target of the tree.
+
+set(KAVIO_WARNINGS -Wall -Wextra)
+
+function(kavio_add_folders)
+  foreach(folder IN LISTS ARGN)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
+    endif()
+  endforeach()
+endfunction()
+
+function(kavio_sanitize target)
+  if(KAVIO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# kavio_library(name [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# The folder that holds the CMakeLists is the include root of the target: #include "Foo.h".
+function(kavio_library name)
+  cmake_parse_arguments(K "SHARED;QT" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT K_SOURCES)
+    message(STATUS "${name}: no sources yet, skipped")
+    return()
+  endif()
+  if(K_SHARED)
+    add_library(${name} SHARED ${K_SOURCES})
+  else()
+    add_library(${name} STATIC ${K_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KAVIO_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${K_PUBLIC_LIBS} PRIVATE ${K_PRIVATE_LIBS})
+  if(K_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  kavio_sanitize(${name})
+endfunction()
+
+function(kavio_program name)
+  cmake_parse_arguments(K "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_compile_options(${name} PRIVATE ${KAVIO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${K_LIBS})
+  if(K_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  kavio_sanitize(${name})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# kavio_test(name SOURCES ... LIBS ... [QT]) - one GoogleTest program, registered with ctest.
+# Every test gets its own KAVIO_HOME and registry folder so tests never meet.
+function(kavio_test name)
+  cmake_parse_arguments(K "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_compile_options(${name} PRIVATE ${KAVIO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${K_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(K_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  kavio_sanitize(${name})
+  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;KAVIO_HOME=${home}/app;KAVIO_REGISTRY_DIR=${home}/registry;KAVIO_TEST_TMP=${home}/tmp;XDG_RUNTIME_DIR=${home}/run")
+endfunction()
+
+# Sources of the current folder (not its subfolders), less the given file names.
+function(kavio_folder_sources out)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(skip IN LISTS ARGN)
+    list(FILTER srcs EXCLUDE REGEX "/${skip}$")
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# kavio_tests(LIBS ... [QT]) - every *Test.cpp of the current folder becomes one test program,
+# named after the folder and the file, so one broken test file never hides another.
+function(kavio_tests)
+  cmake_parse_arguments(K "QT" "" "LIBS;EXTRA_SOURCES" ${ARGN})
+  foreach(lib IN LISTS K_LIBS)
+    if(NOT TARGET ${lib})
+      message(STATUS "tests of ${CMAKE_CURRENT_SOURCE_DIR}: ${lib} not built yet, skipped")
+      return()
+    endif()
+  endforeach()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(t IN LISTS tests)
+    get_filename_component(base ${t} NAME_WE)
+    if(K_QT)
+      kavio_test(${prefix}_${base} QT SOURCES ${t} ${K_EXTRA_SOURCES} LIBS ${K_LIBS})
+    else()
+      kavio_test(${prefix}_${base} SOURCES ${t} ${K_EXTRA_SOURCES} LIBS ${K_LIBS})
+    endif()
+  endforeach()
+endfunction()
