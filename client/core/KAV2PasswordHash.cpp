@@ -1,0 +1,134 @@
+#include "KAV2PasswordHash.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace KAV2PasswordHash {
+
+namespace {
+
+constexpr std::string_view Scheme = "pbkdf2-sha256";
+constexpr size_t SaltSize = 16;
+constexpr size_t HashSize = 32;
+// Bounds for a record read from a file: a huge count would freeze the start-up prompt.
+constexpr long MinIterations = 1000;
+constexpr long MaxIterations = 10000000;
+
+using Bytes = std::vector<unsigned char>;
+
+struct Record {
+    int iterations = 0;
+    Bytes salt;
+    Bytes hash;
+};
+
+std::string toHex(const Bytes& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0F]);
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<Bytes> fromHex(std::string_view text, size_t size) {
+    if (text.size() != size * 2)
+        return std::nullopt;
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i) {
+        int hi = hexDigit(text[2 * i]);
+        int lo = hexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out[i] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    return out;
+}
+
+std::optional<long> parseCount(std::string_view text) {
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::optional<Record> parse(std::string_view text) {
+    std::array<std::string_view, 4> parts;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        size_t cut = i + 1 < parts.size() ? text.find('$') : text.size();
+        if (cut == std::string_view::npos)
+            return std::nullopt;
+        parts[i] = text.substr(0, cut);
+        text.remove_prefix(cut == text.size() ? cut : cut + 1);
+    }
+    if (parts[0] != Scheme || parts[3].find('$') != std::string_view::npos)
+        return std::nullopt;
+    auto count = parseCount(parts[1]);
+    auto salt = fromHex(parts[2], SaltSize);
+    auto hash = fromHex(parts[3], HashSize);
+    if (!count || *count < MinIterations || *count > MaxIterations || !salt || !hash)
+        return std::nullopt;
+    return Record{static_cast<int>(*count), std::move(*salt), std::move(*hash)};
+}
+
+std::optional<Bytes> derive(const std::string& password, const Bytes& salt, int iterations) {
+    Bytes out(HashSize);
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()), out.data()) != 1)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> MakeRecord(const std::string& password, int iterations) {
+    if (iterations < MinIterations || iterations > MaxIterations)
+        return std::nullopt;
+    Bytes salt(SaltSize);
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+        return std::nullopt;
+    auto hash = derive(password, salt, iterations);
+    if (!hash)
+        return std::nullopt;
+    return std::string(Scheme) + "$" + std::to_string(iterations) + "$" + toHex(salt) + "$" + toHex(*hash);
+}
+
+bool IsRecord(const std::string& text) {
+    return parse(text).has_value();
+}
+
+bool CheckRecord(const std::string& record, const std::string& password) {
+    auto parsed = parse(record);
+    if (!parsed)
+        return false;
+    auto hash = derive(password, parsed->salt, parsed->iterations);
+    return hash && CRYPTO_memcmp(hash->data(), parsed->hash.data(), HashSize) == 0;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace KAV2PasswordHash

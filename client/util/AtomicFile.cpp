@@ -1,0 +1,91 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace AtomicFile {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ReadAll(const std::string& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::nullopt;
+    std::string data;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool Replace(const std::string& file, std::string_view data) {
+    if (file.empty())
+        return false;
+    size_t slash = file.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "." +
+                          file.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    std::vector<char> tmp(pattern.begin(), pattern.end());
+    tmp.push_back('\0');
+
+    struct stat old {};
+    bool exists = ::stat(file.c_str(), &old) == 0;
+    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : 0600) == 0;
+    ok = ok && writeAll(fd.get(), data);
+    // The data must be on disk before the name points at it, or a crash could leave an empty file.
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    ok = ok && ::rename(tmp.data(), file.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.data());
+    return ok;
+}
+
+} // namespace AtomicFile
