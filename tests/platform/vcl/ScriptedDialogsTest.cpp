@@ -1,0 +1,125 @@
+#include "ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace vcl;
+
+namespace {
+
+MessageBoxRequest box(const std::string& caption, const std::string& text, unsigned buttons = mbOK,
+                      const std::string& checkBoxText = {}) {
+    MessageBoxRequest r;
+    r.caption = caption;
+    r.text = text;
+    r.buttons = buttons;
+    r.checkBoxText = checkBoxText;
+    return r;
+}
+
+TEST(ScriptedDialogsTest, AnswersInOrderAndRecordsRequests) {
+    ScriptedDialogs scripted;
+    scripted.answerMessageBox(mrYes, true);
+    scripted.answerMessageBox(mrNo);
+    scripted.answerInputBox("typed");
+    scripted.answerInputBox(std::nullopt);
+    scripted.answerFileDialog("/tmp/x.kvb");
+    scripted.answerFileDialog(std::nullopt);
+    EXPECT_EQ(scripted.pending(), 6u);
+
+    // Requests reach it through the service in force.
+    auto first = dialogs().messageBox(box("Note", "Keep?", mbYes | mbNo, "Don't Show me this again"));
+    EXPECT_EQ(first.result, mrYes);
+    EXPECT_TRUE(first.checked);
+    EXPECT_EQ(messageBox("Menu Item", "5 - menu action not implemented yet", MsgIcon::Information, mbOK),
+              mrNo);
+
+    InputBoxRequest input;
+    input.caption = "Password";
+    input.password = true;
+    EXPECT_EQ(dialogs().inputBox(input), "typed");
+    EXPECT_EQ(dialogs().inputBox(input), std::nullopt);
+
+    FileDialogRequest file;
+    file.kind = FileDialogKind::Save;
+    file.filter = "KAVIO Backup Files (*.kvb)|*.kvb";
+    EXPECT_EQ(dialogs().fileDialog(file), "/tmp/x.kvb");
+    EXPECT_EQ(dialogs().fileDialog(file), std::nullopt);
+
+    EXPECT_TRUE(scripted.unanswered().empty());
+    EXPECT_EQ(scripted.pending(), 0u);
+    ASSERT_EQ(scripted.messageBoxes().size(), 2u);
+    EXPECT_EQ(scripted.messageBoxes()[0].buttons, unsigned(mbYes | mbNo));
+    EXPECT_EQ(scripted.messageBoxes()[1].caption, "Menu Item");
+    EXPECT_EQ(scripted.messageBoxes()[1].icon, MsgIcon::Information);
+    ASSERT_EQ(scripted.inputBoxes().size(), 2u);
+    EXPECT_TRUE(scripted.inputBoxes()[0].password);
+    ASSERT_EQ(scripted.fileDialogs().size(), 2u);
+    EXPECT_EQ(scripted.fileDialogs()[0].kind, FileDialogKind::Save);
+}
+
+TEST(ScriptedDialogsTest, UnexpectedRequestsAreCancelledAndNoted) {
+    ScriptedDialogs scripted;
+    const auto answer = dialogs().messageBox(box("Error", "Unable to execute file:", mbOK, "tick"));
+    EXPECT_EQ(answer.result, mrCancel);
+    EXPECT_FALSE(answer.checked);
+    EXPECT_EQ(dialogs().inputBox({}), std::nullopt);
+    EXPECT_EQ(dialogs().fileDialog({}), std::nullopt);
+    ASSERT_EQ(scripted.unanswered().size(), 3u);
+    EXPECT_NE(scripted.unanswered()[0].find("Unable to execute file:"), std::string::npos);
+}
+
+TEST(ScriptedDialogsTest, FragmentsAndChecksGuardTheirAnswer) {
+    ScriptedDialogs scripted;
+    scripted.answerMessageBox(mrOk, false, "Incorrect KAVIO Folder");
+    // A box the answer was not meant for is cancelled; the answer waits for its own box.
+    EXPECT_EQ(messageBox("Note", "Please enter a server first.", MsgIcon::Information, mbOK), mrCancel);
+    ASSERT_EQ(scripted.unanswered().size(), 1u);
+    EXPECT_NE(scripted.unanswered()[0].find("Incorrect KAVIO Folder"), std::string::npos);
+    EXPECT_EQ(messageBox("Incorrect KAVIO Folder", "The path...", MsgIcon::Error, mbOK), mrOk);
+
+    // The fragment may stand in the text as well as in the caption.
+    scripted.answerMessageBox(mrYes, false, "server first");
+    EXPECT_EQ(messageBox("Note", "Please enter a server first.", MsgIcon::Information, mbYes), mrYes);
+
+    scripted.answerInputBox("secret", [](const InputBoxRequest& r) { return r.password; });
+    scripted.answerFileDialog("/x",
+                              [](const FileDialogRequest& r) { return r.kind == FileDialogKind::Folder; });
+    EXPECT_EQ(dialogs().inputBox({}), std::nullopt);
+    InputBoxRequest masked;
+    masked.password = true;
+    EXPECT_EQ(dialogs().inputBox(masked), "secret");
+    FileDialogRequest folder;
+    folder.kind = FileDialogKind::Folder;
+    EXPECT_EQ(dialogs().fileDialog(folder), "/x");
+    EXPECT_EQ(scripted.unanswered().size(), 2u);
+    EXPECT_EQ(scripted.pending(), 0u);
+}
+
+TEST(ScriptedDialogsTest, PutsBackTheServiceItReplaced) {
+    DialogService* before = &dialogs();
+    {
+        ScriptedDialogs outer;
+        {
+            ScriptedDialogs inner;
+            EXPECT_EQ(&dialogs(), &inner);
+        }
+        EXPECT_EQ(&dialogs(), &outer);
+    }
+    EXPECT_EQ(&dialogs(), before);
+}
+
+TEST(DialogServiceTest, StandInCancelsEverythingAndSaysSo) {
+    ASSERT_EQ(setDialogs(nullptr), nullptr); // nothing installed
+    ::testing::internal::CaptureStderr();
+    const auto answer =
+        dialogs().messageBox(box("Caption", "Question?\nSecond line\n", mbYes | mbNo | mbCancel, "tick"));
+    EXPECT_EQ(dialogs().inputBox({}), std::nullopt);
+    EXPECT_EQ(dialogs().fileDialog({}), std::nullopt);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer.result, mrCancel);
+    EXPECT_FALSE(answer.checked);
+    EXPECT_NE(log.find("Question?"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
+}
+
+} // namespace
