@@ -1,0 +1,67 @@
+#include "ContactElement.h"
+
+#include "TextHelpers.h"
+#include "Utf8.h"
+
+#include <utility>
+
+CContactElement::CContactElement() : CContactElement(0) {}
+
+CContactElement::CContactElement(int networkId) : CEventElement(networkId) {}
+
+CContactElement::CContactElement(const CContactElement& other)
+    : CEventElement(other.getNetworkId(), other.getEventType()) {
+    setNick(other.nick_);
+    setContactId(other.contactId_);
+    setGroupName(other.groupName_);
+    setGroupId(other.groupId_);
+    setItemId(other.itemId_);
+    setKind(other.kind_);
+    setStatus(other.status_);
+    setAwaitingAuth(other.awaitingAuth_);
+    setItemType(other.itemType_);
+    setExternalIp(other.externalIp_);
+    setDirectIp(other.directIp_);
+    setDirectPort(other.directPort_);
+    setDirectCookie(other.directCookie_);
+}
+
+void CContactElement::Clear() {
+    nick_.clear();
+    contactId_.clear();
+    groupName_.clear();
+    groupId_.clear();
+    itemId_.clear();
+    externalIp_.clear();
+    directIp_.clear();
+    directCookie_.Zero();
+    status_ = 0;
+    awaitingAuth_ = false;
+    directPort_ = -1;
+    itemType_ = 0;
+}
+
+void CContactElement::setNick(std::string nick) {
+    nick_ = stringLeft(nick, kNickLimit);
+}
+
+void CContactElement::setContactId(std::string contactId) {
+    contactId_ = stringLeft(contactId, kContactIdLimit);
+}
+
+void CContactElement::setGroupName(std::string groupName) {
+    groupName_ = stringLeft(groupName, kGroupNameLimit);
+}
+
+void CContactElement::setGroupId(std::string groupId) {
+    groupId_ = stringLeft(groupId, kGroupIdLimit);
+}
+
+void CContactElement::setGroupNameFromUtf8(const std::string& text) {
+    // A text longer than the buffer leaves it empty; a decoded text that fills the 16-bit buffer
+    // converts to an empty string.
+    TFixedBuf8<256> bytes(stringToDes8(text));
+    TFixedBuf16<256> decoded;
+    utf8ToUnicode(decoded, bytes);
+    groupName_ = decoded.toString();
+}

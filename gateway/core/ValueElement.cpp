@@ -1,0 +1,6 @@
+#include "ValueElement.h"
+
+CValueElement::CValueElement(int networkId) : CEventElement(networkId) {}
+
+CValueElement::CValueElement(int networkId, int eventType, int value, void* pointer)
+    : CEventElement(networkId, eventType), value_(value), pointer_(pointer) {}
