@@ -1,0 +1,48 @@
+#include "KAVIOStartup.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "KAV2Settings.h"
+#include "KAVIOglobal.h"
+#include "KWFiles.h"
+
+namespace KAVIOStartup {
+
+int Initialize() {
+    KAVIOglobal::OptionsNetworkPage = 0;
+    // A fresh user has no client folder yet; without it nothing could be written back.
+    std::error_code ec;
+    std::filesystem::create_directories(KWFiles::AppFolder(), ec);
+    try {
+        Settings = std::make_unique<TKAV2Settings>(
+            [](int minimum) { return KAVIOglobal::DirectXVersionAtLeast(minimum); });
+    } catch (const std::exception&) {
+        Settings.reset();
+        return 1;
+    }
+    ApplyConnectionRates(*Settings);
+    return 0;
+}
+
+void ApplyConnectionRates(TKAV2Settings& settings) {
+    switch (settings.ConnectionType) {
+    case 0:
+        settings.KbpsSend = 20;
+        settings.KbpsRcv = 30;
+        break;
+    case 1:
+        settings.KbpsSend = 128;
+        settings.KbpsRcv = 128;
+        break;
+    case 2:
+        settings.KbpsSend = 256;
+        settings.KbpsRcv = 256;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace KAVIOStartup

@@ -1,0 +1,20 @@
+#pragma once
+// The start-up routine of the client: what runs after the single-instance guard and the
+// application object and before the main window.
+class TKAV2Settings;
+
+namespace KAVIOStartup {
+
+// The title and help file the application carries until the main window names itself.
+inline constexpr const char* ApplicationTitle = "KAVIO 7.5";
+inline constexpr const char* HelpFile = "KAVIO.HLP";
+
+// Resets the options window's start page, creates the client folder when missing, creates the settings object
+// in the global Settings (which reads kavio.ini) and sets the rates from the connection type. 0 on success;
+// non-zero, with Settings left empty, when the settings could not be created.
+int Initialize();
+
+// 0 (modem) 20/30 kbps, 1 128/128, 2 256/256; any other type keeps the rates of the file.
+void ApplyConnectionRates(TKAV2Settings& settings);
+
+} // namespace KAVIOStartup

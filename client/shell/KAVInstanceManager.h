@@ -1,0 +1,84 @@
+#pragma once
+// The single-instance guard: one client per client folder. The first start holds a lock file
+// for its whole life and listens on a local socket; a later start on the same folder hands
+// its first command-line parameter to the running client and ends. Both files live in a
+// folder only the user can enter and are named after the client folder, so clients of
+// different folders never meet.
+#include <QByteArray>
+#include <QObject>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Where the guard of one client folder keeps its two files.
+struct InstancePlaces {
+    std::string Folder;     // the per-user folder holding both
+    std::string LockFile;   // held with flock while the first instance runs
+    std::string SocketFile; // the first instance's listening socket
+};
+
+class KAVInstanceManager : public QObject {
+    Q_OBJECT
+public:
+    // How long a second start tries in all to reach the running client.
+    static constexpr int HandOverTimeoutMs = 5000;
+    // Longest parameter handed over; a longer one is cut.
+    static constexpr std::size_t MaxParamBytes = 4096;
+
+    enum class Outcome {
+        FirstInstance, // this process runs the client; Guard holds the lock
+        HandedOver,    // the running client took the parameter: end with status 0
+        NoAnswer,      // a client runs but did not answer in time: end without starting
+        Failed,        // the guard's files could not be set up: Error says why
+    };
+
+    struct Claim {
+        Outcome Result = Outcome::Failed;
+        std::unique_ptr<KAVInstanceManager> Guard;
+        std::string Error;
+    };
+
+    // The guard's files for a client folder, creating the per-user folder when needed.
+    // Empty Folder (and Error set) when no safe folder could be had.
+    static InstancePlaces PlacesFor(const std::string& appFolder, std::string& error);
+
+    // Runs before the application object exists: takes the lock of the client folder and
+    // opens the listening socket, or hands Param to the client already running there.
+    static Claim Start(const std::string& appFolder, const std::string& param,
+                       int timeoutMs = HandOverTimeoutMs);
+
+    ~KAVInstanceManager() override;
+    KAVInstanceManager(const KAVInstanceManager&) = delete;
+    KAVInstanceManager& operator=(const KAVInstanceManager&) = delete;
+
+    // Starts answering later starts on the Qt loop; needs the application object.
+    bool Serve();
+
+    // The guard that serves in this process, or null.
+    static KAVInstanceManager* Running();
+
+    // Raised when a later start handed its parameter over; the main window sets it.
+    std::function<void()> OnInstance;
+
+    const InstancePlaces& Places() const { return places_; }
+
+private:
+    KAVInstanceManager(int lockFd, int listenFd, InstancePlaces places);
+    void acceptConnections();
+    // What one later start has sent so far.
+    struct Request {
+        QByteArray Bytes;
+        bool Answered = false;
+    };
+    void readRequest(QLocalSocket* socket, Request& request);
+
+    int lockFd_ = -1;
+    int listenFd_ = -1; // handed to server_ by Serve()
+    InstancePlaces places_;
+    std::unique_ptr<QLocalServer> server_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Every window of the client places itself through these routines: they remember its
+// position, size and state in forminfo.ini, restore them inside the visible work area, and
+// offer a few fixed placements for windows that have no saved position yet.
+//
+// Edges are those of the client area (QWidget::geometry, QWidget::normalGeometry): the frame
+// is unknown before a window is first shown and for the normal bounds of a maximized window,
+// so the client area is the one rectangle we can read and set the same way everywhere.
+// A form's entry is named after its objectName unless the caller gives a name.
+#include "FormPlacement.h"
+#include "ScreenProvider.h"
+
+#include <QWidget>
+
+#include <string>
+
+namespace KWFormUtils {
+
+using FormPlacement::KeepRectOnScreen;
+using FormPlacement::Rect;
+
+// The work area of the monitor of the application's main window; before there is one, that
+// of the monitor holding the point (1,1), else of the primary monitor.
+Rect GetWorkArea(const ScreenProvider& screens = ScreenProvider::system());
+
+// These set the form's position only, from its present size.
+void PlaceTopLeft(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+void PlaceTopRight(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+void PlaceBottomLeft(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+void PlaceBottomRight(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+void CenterForm(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+// Centres form in the work area of other's monitor; with no other form, in GetWorkArea.
+void CenterFormOnMonitorOf(QWidget* form, const QWidget* other,
+                           const ScreenProvider& screens = ScreenProvider::system());
+
+// True when a saved entry was found and applied; false (form untouched) when none is stored.
+bool RestoreFormPosition(QWidget* form, bool skipState, bool skipSize,
+                         const ScreenProvider& screens = ScreenProvider::system());
+bool RestoreFormPositionAs(QWidget* form, const std::string& name, bool skipState, bool skipSize,
+                           const ScreenProvider& screens = ScreenProvider::system());
+
+// Writes the state, then brings the form back to its normal state and writes its normal edges.
+void SaveFormPosition(QWidget* form);
+void SaveFormPositionAs(QWidget* form, const std::string& name);
+
+} // namespace KWFormUtils

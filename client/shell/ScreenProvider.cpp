@@ -1,0 +1,22 @@
+#include "ScreenProvider.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+const ScreenProvider& ScreenProvider::system() {
+    static const QtScreenProvider provider;
+    return provider;
+}
+
+std::vector<Monitor> QtScreenProvider::monitors() const {
+    std::vector<Monitor> result;
+    for (const QScreen* screen : QGuiApplication::screens())
+        result.push_back({screen->geometry(), screen->availableGeometry()});
+    return result;
+}
+
+std::size_t QtScreenProvider::primaryIndex() const {
+    const auto screens = QGuiApplication::screens();
+    const auto index = screens.indexOf(QGuiApplication::primaryScreen());
+    return index < 0 ? 0 : static_cast<std::size_t>(index);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The monitors a window can be placed on, each with its full rectangle and its work area
+// (the part not covered by panels and docks). Tests hand in a fake of their own.
+#include <QRect>
+
+#include <cstddef>
+#include <vector>
+
+struct Monitor {
+    QRect Bounds;
+    QRect WorkArea;
+};
+
+class ScreenProvider {
+public:
+    virtual ~ScreenProvider() = default;
+
+    virtual std::vector<Monitor> monitors() const = 0;
+    // Index into monitors() of the primary monitor.
+    virtual std::size_t primaryIndex() const = 0;
+
+    // The windowing system's screens, as Qt reports them.
+    static const ScreenProvider& system();
+};
+
+// Reads QGuiApplication::screens() at every call, so plugged and unplugged monitors count.
+class QtScreenProvider : public ScreenProvider {
+public:
+    std::vector<Monitor> monitors() const override;
+    std::size_t primaryIndex() const override;
+};

@@ -1,0 +1,58 @@
+// kavio5: the video chat client.
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "KAVIOStartup.h"
+#include "KAVInstanceManager.h"
+#include "KAVMainForm.h"
+#include "KAVStopSignals.h"
+#include "KWFiles.h"
+#include "QtDialogService.h"
+#include "VclApplication.h"
+
+int main(int argc, char* argv[]) {
+    // The guard runs before anything else, and before there is a display to talk to, so a
+    // second start only hands its parameter over.
+    const std::string param = argc > 1 ? argv[1] : "";
+    KAVInstanceManager::Claim claim = KAVInstanceManager::Start(KWFiles::AppFolder(), param);
+    switch (claim.Result) {
+    case KAVInstanceManager::Outcome::HandedOver:
+        return 0;
+    case KAVInstanceManager::Outcome::NoAnswer:
+        return 1;
+    case KAVInstanceManager::Outcome::Failed:
+        std::fprintf(stderr, "kavio5: %s\n", claim.Error.c_str());
+        return 1;
+    case KAVInstanceManager::Outcome::FirstInstance:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    if (!claim.Guard->Serve()) {
+        std::fprintf(stderr, "kavio5: cannot answer later starts on %s\n",
+                     claim.Guard->Places().SocketFile.c_str());
+        return 1;
+    }
+    vcl::QtDialogService dialogService;
+    vcl::setDialogs(&dialogService);
+
+    if (KAVIOStartup::Initialize() != 0)
+        return 1;
+
+    vcl::Application::instance().setTitle(KAVIOStartup::ApplicationTitle);
+    vcl::Application::instance().setHelpFile(KAVIOStartup::HelpFile);
+    QApplication::setApplicationDisplayName(KAVIOStartup::ApplicationTitle);
+
+    int status = 0;
+    {
+        TfrmKAV2Main mainForm;
+        KAVStopSignals stopSignals;
+        stopSignals.OnStop = [&mainForm] { mainForm.close(); };
+        mainForm.show();
+        status = app.exec();
+    }
+    vcl::setDialogs(nullptr);
+    return status;
+}

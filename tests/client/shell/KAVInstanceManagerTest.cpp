@@ -1,0 +1,265 @@
+#include "KAVInstanceManager.h"
+#include "TempDir.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using kavio::test::TempDir;
+using Outcome = KAVInstanceManager::Outcome;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The application object lives for the whole run and goes before static destruction starts.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "KAVInstanceManagerTest";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void pump(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A later start, made on another thread while this one serves the running instance.
+KAVInstanceManager::Claim startElsewhere(const std::string& folder, const std::string& param,
+                                         int timeoutMs = KAVInstanceManager::HandOverTimeoutMs) {
+    QThread* mainThread = QCoreApplication::instance()->thread();
+    auto later = std::async(std::launch::async, [&] {
+        KAVInstanceManager::Claim claim = KAVInstanceManager::Start(folder, param, timeoutMs);
+        if (claim.Guard)
+            claim.Guard->moveToThread(mainThread);
+        return claim;
+    });
+    while (later.wait_for(5ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return later.get();
+}
+
+std::size_t openFiles() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+int unixSocket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+sockaddr_un addressOf(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
+class KAVInstanceManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = old != nullptr;
+        oldRuntime_ = old ? old : "";
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadRuntime_)
+            ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    InstancePlaces places(const std::string& folder) {
+        std::string error;
+        InstancePlaces p = KAVInstanceManager::PlacesFor(folder, error);
+        EXPECT_FALSE(p.Folder.empty()) << error;
+        return p;
+    }
+
+    std::unique_ptr<KAVInstanceManager> firstInstance(const std::string& folder) {
+        KAVInstanceManager::Claim claim = KAVInstanceManager::Start(folder, "");
+        EXPECT_EQ(claim.Result, Outcome::FirstInstance) << claim.Error;
+        if (claim.Guard) {
+            EXPECT_TRUE(claim.Guard->Serve());
+        }
+        return std::move(claim.Guard);
+    }
+
+    TempDir runtime_; // mode 0700, as a runtime folder must be
+    TempDir client_;
+    std::string oldRuntime_;
+    bool hadRuntime_ = false;
+};
+
+TEST_F(KAVInstanceManagerTest, PlacesAreNamedAfterTheClientFolder) {
+    TempDir other;
+    const InstancePlaces a = places(client_.folder());
+    EXPECT_EQ(a.Folder, runtime_.path().string());
+    EXPECT_EQ(places(client_.path().string()).SocketFile, a.SocketFile); // with or without the "/"
+    EXPECT_NE(places(other.folder()).SocketFile, a.SocketFile);
+    EXPECT_NE(places(other.folder()).LockFile, a.LockFile);
+}
+
+TEST_F(KAVInstanceManagerTest, AnOpenRuntimeFolderIsNotUsed) {
+    ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
+    const InstancePlaces p = places(client_.folder());
+    EXPECT_EQ(p.Folder, "/tmp/kavio-" + std::to_string(::geteuid()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.Folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(KAVInstanceManagerTest, LaterStartHandsOverAndRaisesTheInstanceEvent) {
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(KAVInstanceManager::Running(), guard.get());
+    int raised = 0;
+    guard->OnInstance = [&] { ++raised; };
+
+    for (const std::string& param : {std::string("/join room"), std::string(), std::string(100000, 'x')}) {
+        SCOPED_TRACE(param.size());
+        const int before = raised;
+        const KAVInstanceManager::Claim later = startElsewhere(client_.folder(), param);
+        EXPECT_EQ(later.Result, Outcome::HandedOver) << later.Error;
+        EXPECT_FALSE(later.Guard);
+        pump(20ms);
+        EXPECT_EQ(raised, before + 1);
+    }
+}
+
+TEST_F(KAVInstanceManagerTest, WithoutAnEventTheRunningInstanceStillAnswers) {
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(startElsewhere(client_.folder(), "x").Result, Outcome::HandedOver);
+}
+
+TEST_F(KAVInstanceManagerTest, LaterStartWithoutAnswerEndsInTime) {
+    const InstancePlaces p = places(client_.folder());
+    // Someone holds the lock: nobody listening at all, or a listener that never answers.
+    const int lock = ::open(p.LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    for (const bool listening : {false, true}) {
+        SCOPED_TRACE(listening);
+        const int listener = unixSocket();
+        if (listening) {
+            const sockaddr_un addr = addressOf(p.SocketFile);
+            ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+            ASSERT_EQ(::listen(listener, 4), 0);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(later.Result, Outcome::NoAnswer);
+        EXPECT_FALSE(later.Guard);
+        EXPECT_GE(took, 290ms);
+        EXPECT_LT(took, 3s);
+        ::close(listener);
+        ::unlink(p.SocketFile.c_str());
+    }
+    ::close(lock);
+}
+
+TEST_F(KAVInstanceManagerTest, StaleSocketAndFreedLockAreTakenOver) {
+    const InstancePlaces p = places(client_.folder());
+    // A socket file left by an instance that died: nothing listens behind it.
+    const int dead = unixSocket();
+    const sockaddr_un addr = addressOf(p.SocketFile);
+    ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ::close(dead);
+
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(startElsewhere(client_.folder(), "a").Result, Outcome::HandedOver);
+
+    guard.reset();
+    EXPECT_EQ(KAVInstanceManager::Running(), nullptr);
+    EXPECT_NE(::access(p.SocketFile.c_str(), F_OK), 0) << "the socket file goes with the guard";
+    auto next = firstInstance(client_.folder());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(startElsewhere(client_.folder(), "b").Result, Outcome::HandedOver);
+}
+
+TEST_F(KAVInstanceManagerTest, GuardGivesBackEveryFileItOpened) {
+    pump(10ms);
+    const std::size_t before = openFiles();
+    {
+        auto guard = firstInstance(client_.folder());
+        ASSERT_TRUE(guard);
+        EXPECT_GT(openFiles(), before);
+    }
+    pump(10ms);
+    EXPECT_EQ(openFiles(), before);
+}
+
+TEST_F(KAVInstanceManagerTest, ClientsOfDifferentFoldersNeverMeet) {
+    TempDir other;
+    auto a = firstInstance(client_.folder());
+    auto b = firstInstance(other.folder());
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+}
+
+TEST_F(KAVInstanceManagerTest, OversizedOrUnfinishedRequestsAreDropped) {
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    int raised = 0;
+    guard->OnInstance = [&] { ++raised; };
+    const sockaddr_un addr = addressOf(guard->Places().SocketFile);
+
+    // A header claiming far more than a parameter may hold: the connection is closed unanswered.
+    const int big = unixSocket();
+    ASSERT_EQ(::connect(big, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const unsigned char header[4] = {0x00, 0x10, 0x00, 0x00};
+    ASSERT_EQ(::send(big, header, 4, MSG_NOSIGNAL), 4);
+    // A sender that stops half-way must not hold up the loop or a well-behaved later start.
+    const int stuck = unixSocket();
+    ASSERT_EQ(::connect(stuck, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const unsigned char partial[6] = {0x00, 0x00, 0x00, 0x09, 'a', 'b'};
+    ASSERT_EQ(::send(stuck, partial, 6, MSG_NOSIGNAL), 6);
+
+    EXPECT_EQ(startElsewhere(client_.folder(), "ok").Result, Outcome::HandedOver);
+    pump(50ms);
+    EXPECT_EQ(raised, 1);
+
+    char reply = 0;
+    pollfd pfd{big, POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 1000), 1);
+    EXPECT_LE(::recv(big, &reply, 1, MSG_DONTWAIT), 0) << "no answer, only the close";
+    EXPECT_EQ(::recv(stuck, &reply, 1, MSG_DONTWAIT), -1) << "still waiting for the rest";
+    ::close(big);
+    ::close(stuck);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "KAVMainForm.h"
+#include "KAV2Settings.h"
+#include "KAVInstanceManager.h"
+#include "TempDir.h"
+#include "VclApplication.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+
+using kavio::test::TempDir;
+using kavio::test::TempHome;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The application object lives for the whole run and goes before static destruction starts.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "KAVMainFormTest";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class KAVMainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        Settings = std::make_unique<TKAV2Settings>();
+    }
+    void TearDown() override { Settings.reset(); }
+
+    TempHome home_;
+    TempDir runtime_;
+};
+
+TEST_F(KAVMainFormTest, TakesTheFullTitleAndFreesTheSettingsWhenDestroyed) {
+    const std::string ini = Settings->IniFile;
+    {
+        TfrmKAV2Main form;
+        EXPECT_EQ(form.objectName(), "frmKAV2Main");
+        EXPECT_EQ(form.windowTitle(), "KAVIO 7.6");
+        EXPECT_EQ(vcl::Application::instance().title(), "KAVIO 7.6");
+        EXPECT_EQ(vcl::Application::instance().mainForm(), &form);
+        EXPECT_FALSE(std::filesystem::exists(ini));
+    }
+    EXPECT_FALSE(Settings);
+    EXPECT_TRUE(std::filesystem::exists(ini)) << "the settings write kavio.ini when freed";
+    EXPECT_EQ(vcl::Application::instance().mainForm(), nullptr);
+}
+
+TEST_F(KAVMainFormTest, ALaterStartBringsTheWindowBack) {
+    KAVInstanceManager::Claim claim = KAVInstanceManager::Start(home_.app().folder(), "");
+    ASSERT_EQ(claim.Result, KAVInstanceManager::Outcome::FirstInstance) << claim.Error;
+    ASSERT_TRUE(claim.Guard->Serve());
+    {
+        TfrmKAV2Main form;
+        EXPECT_TRUE(claim.Guard->OnInstance);
+        form.showMinimized();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.isMinimized());
+
+        const std::string folder = home_.app().folder();
+        auto later =
+            std::async(std::launch::async, [&] { return KAVInstanceManager::Start(folder, "x").Result; });
+        while (later.wait_for(5ms) != std::future_status::ready)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(later.get(), KAVInstanceManager::Outcome::HandedOver);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.isMinimized());
+        EXPECT_TRUE(form.isVisible());
+    }
+    EXPECT_FALSE(claim.Guard->OnInstance) << "the window unhooks itself when it goes";
+}
+
+} // namespace

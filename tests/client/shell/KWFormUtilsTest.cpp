@@ -1,0 +1,174 @@
+#include "KWFormUtils.h"
+
+#include "KWIni.h"
+#include "TempDir.h"
+#include "VclApplication.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using FormPlacement::Rect;
+
+namespace {
+
+// Two monitors side by side; the right one is taller and has no panel at its top.
+class TwoMonitors : public ScreenProvider {
+public:
+    std::vector<Monitor> monitors() const override { return list; }
+    std::size_t primaryIndex() const override { return primary; }
+
+    std::vector<Monitor> list{{QRect(0, 0, 1280, 1024), QRect(0, 40, 1280, 984)},
+                              {QRect(1280, 0, 1920, 1200), QRect(1280, 0, 1920, 1160)}};
+    std::size_t primary = 0;
+};
+
+class KWFormUtilsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "KWFormUtilsTest";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            app = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { app.reset(); }
+
+    void SetUp() override {
+        main.setObjectName("frmKAV2Main");
+        main.setGeometry(100, 100, 400, 300); // on the left monitor
+        dialog.setObjectName("frmDialog");
+        dialog.setGeometry(10, 50, 300, 200);
+        vcl::Application::instance().setMainForm(&main);
+    }
+    void TearDown() override { vcl::Application::instance().setMainForm(nullptr); }
+
+    void save(const std::string& name, int left, int top, int right, int bottom, int state = 0) {
+        const std::string file = home.app().file("forminfo.ini");
+        const std::string section = name + "Position";
+        KWIni::WriteInteger(file, section, "Left", left);
+        KWIni::WriteInteger(file, section, "Top", top);
+        KWIni::WriteInteger(file, section, "Right", right);
+        KWIni::WriteInteger(file, section, "Bottom", bottom);
+        KWIni::WriteInteger(file, section, "State", state);
+    }
+    int stored(const std::string& name, const std::string& key) {
+        return KWIni::ReadInteger(home.app().file("forminfo.ini"), name + "Position", key, -99);
+    }
+
+    static inline std::unique_ptr<QApplication> app;
+    kavio::test::TempHome home;
+    TwoMonitors screens;
+    QWidget main;
+    QWidget dialog;
+};
+
+TEST_F(KWFormUtilsTest, WorkAreaFollowsTheMainWindow) {
+    EXPECT_EQ(KWFormUtils::GetWorkArea(screens), (Rect{0, 40, 1280, 1024}));
+    main.setGeometry(1500, 100, 400, 300);
+    EXPECT_EQ(KWFormUtils::GetWorkArea(screens), (Rect{1280, 0, 3200, 1160}));
+
+    // No main window: the monitor at (1,1), else the primary one.
+    vcl::Application::instance().setMainForm(nullptr);
+    EXPECT_EQ(KWFormUtils::GetWorkArea(screens), (Rect{0, 40, 1280, 1024}));
+    screens.list[0].Bounds.moveTo(0, 10);
+    screens.primary = 1;
+    EXPECT_EQ(KWFormUtils::GetWorkArea(screens), (Rect{1280, 0, 3200, 1160}));
+}
+
+TEST_F(KWFormUtilsTest, PlacementsUseTheMainWindowsMonitor) {
+    main.setGeometry(1500, 100, 400, 300);
+    KWFormUtils::PlaceTopLeft(&dialog, screens);
+    EXPECT_EQ(dialog.geometry(), QRect(1280, 0, 300, 200));
+    KWFormUtils::PlaceBottomRight(&dialog, screens);
+    EXPECT_EQ(dialog.geometry(), QRect(2900, 960, 300, 200));
+    KWFormUtils::CenterForm(&dialog, screens);
+    EXPECT_EQ(dialog.geometry(), QRect(2090, 480, 300, 200));
+
+    QWidget other;
+    other.setGeometry(200, 200, 100, 100); // left monitor
+    KWFormUtils::CenterFormOnMonitorOf(&dialog, &other, screens);
+    EXPECT_EQ(dialog.geometry(), QRect(490, 432, 300, 200));
+}
+
+TEST_F(KWFormUtilsTest, NothingStoredLeavesTheFormAlone) {
+    EXPECT_FALSE(KWFormUtils::RestoreFormPosition(&dialog, false, false, screens));
+    EXPECT_EQ(dialog.geometry(), QRect(10, 50, 300, 200));
+}
+
+TEST_F(KWFormUtilsTest, MainWindowReturnsToTheMonitorItWasSavedOn) {
+    save("frmKAV2Main", 1500, 100, 1900, 400);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&main, true, true, screens));
+    EXPECT_EQ(main.geometry(), QRect(1500, 100, 400, 300));
+}
+
+TEST_F(KWFormUtilsTest, OtherFormsFollowTheMainWindowsMonitor) {
+    save("frmDialog", 1500, 100, 1900, 400);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, true, false, screens));
+    EXPECT_EQ(dialog.geometry(), QRect(880, 100, 400, 300));
+
+    main.setGeometry(1500, 100, 400, 300);
+    save("frmDialog", 100, 10, 500, 310);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, true, false, screens));
+    EXPECT_EQ(dialog.geometry(), QRect(1280, 10, 400, 300));
+}
+
+TEST_F(KWFormUtilsTest, SavedOnAMissingMonitorFallsBackToTheMainWindowsMonitor) {
+    save("frmKAV2Main", 3500, 100, 3900, 400);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&main, true, true, screens));
+    EXPECT_EQ(main.geometry(), QRect(880, 100, 400, 300));
+}
+
+TEST_F(KWFormUtilsTest, SizeRuleAndState) {
+    save("frmDialog", 20, 60, 30, 171, 3); // 10 wide (ignored), 111 high
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, false, false, screens));
+    EXPECT_EQ(dialog.geometry(), QRect(20, 60, 300, 111));
+    EXPECT_EQ(dialog.windowState(), Qt::WindowNoState); // State 3 leaves it as it was
+
+    save("frmDialog", 20, 60, 31, 170, 2); // 11 wide, 110 high
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, false, false, screens));
+    EXPECT_EQ(dialog.geometry(), QRect(20, 60, 11, 110));
+    EXPECT_TRUE(dialog.windowState() & Qt::WindowMinimized);
+
+    save("frmDialog", 20, 60, 31, 170, 0);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, true, true, screens));
+    EXPECT_TRUE(dialog.windowState() & Qt::WindowMinimized); // skip state
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, false, true, screens));
+    EXPECT_EQ(dialog.windowState(), Qt::WindowNoState);
+}
+
+TEST_F(KWFormUtilsTest, SavingAMaximizedWindowStoresItsNormalEdges) {
+    dialog.setGeometry(200, 150, 300, 200);
+    dialog.show();
+    dialog.setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    ASSERT_NE(dialog.geometry(), QRect(200, 150, 300, 200));
+
+    KWFormUtils::SaveFormPosition(&dialog);
+    EXPECT_EQ(stored("frmDialog", "State"), 1);
+    EXPECT_EQ(stored("frmDialog", "Left"), 200);
+    EXPECT_EQ(stored("frmDialog", "Top"), 150);
+    EXPECT_EQ(stored("frmDialog", "Right"), 500);
+    EXPECT_EQ(stored("frmDialog", "Bottom"), 350);
+    EXPECT_FALSE(dialog.windowState() & Qt::WindowMaximized);
+
+    KWFormUtils::SaveFormPosition(&dialog);
+    EXPECT_EQ(stored("frmDialog", "State"), 0);
+}
+
+TEST_F(KWFormUtilsTest, FormsSharingANameShareOneEntryAndTheLastSaveWins) {
+    QWidget first, second, third;
+    first.setGeometry(100, 100, 300, 200);
+    second.setGeometry(400, 300, 350, 250);
+    KWFormUtils::SaveFormPositionAs(&first, "MessageComposer");
+    KWFormUtils::SaveFormPositionAs(&second, "MessageComposer");
+
+    ASSERT_TRUE(KWFormUtils::RestoreFormPositionAs(&third, "MessageComposer", true, false, screens));
+    EXPECT_EQ(third.geometry(), QRect(400, 300, 350, 250));
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// Real kavio5 processes meeting through the single-instance guard.
+#include "KAVInstanceManager.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using kavio::test::TempDir;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto Deadline = 30s; // generous: the sanitizer build starts slowly
+
+std::filesystem::path programPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kavio5";
+}
+
+// One kavio5 process; killed and reaped when the object goes, whatever the test did.
+class Client {
+public:
+    Client(const std::map<std::string, std::string>& env, const std::vector<std::string>& args = {}) {
+        std::map<std::string, std::string> all;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const auto eq = entry.find('=');
+            if (eq != std::string::npos)
+                all[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        for (const auto& [name, value] : env)
+            all[name] = value;
+        std::vector<std::string> envStrings;
+        for (const auto& [name, value] : all)
+            envStrings.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& s : envStrings)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        std::string program = programPath().string();
+        std::vector<std::string> argStrings{program};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argStrings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+    }
+    ~Client() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            int st = 0;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void signal(int sig) { ::kill(pid_, sig); }
+
+    // The exit status (128 + signal when killed) once the process ended.
+    std::optional<int> status() {
+        if (!status_ && pid_ > 0) {
+            int st = 0;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_)
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
+        return status_;
+    }
+    bool running() { return !status(); }
+
+    std::optional<int> waitForExit(std::chrono::milliseconds within = Deadline) {
+        const auto end = Clock::now() + within;
+        while (!status() && Clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        return status();
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Both clients of a test use the same runtime folder; each client folder is its own.
+class Kavio5ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(programPath())) << programPath() << " is not built";
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = old != nullptr;
+        oldRuntime_ = old ? old : "";
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadRuntime_)
+            ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    std::map<std::string, std::string> envFor(const std::string& home) const {
+        return {{"QT_QPA_PLATFORM", "offscreen"},
+                {"KAVIO_HOME", home},
+                {"KAVIO_REGISTRY_DIR", registry_.path().string()},
+                {"XDG_RUNTIME_DIR", runtime_.path().string()}};
+    }
+
+    InstancePlaces placesOf(const std::string& home) const {
+        std::string error;
+        return KAVInstanceManager::PlacesFor(home, error);
+    }
+
+    // True once some process holds the lock of the client folder; our look does not keep it.
+    bool lockTaken(const std::string& home) const {
+        const int fd = ::open(placesOf(home).LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return taken;
+    }
+
+    // Waits until the client of home holds its lock and answers a later start, which means its
+    // loop runs. The look itself is a later start that hands an empty parameter over.
+    bool serving(const std::string& home, Client& client) {
+        const auto end = Clock::now() + Deadline;
+        while (Clock::now() < end && client.running()) {
+            if (lockTaken(home)) {
+                KAVInstanceManager::Claim look = KAVInstanceManager::Start(home, "", 1000);
+                if (look.Result == KAVInstanceManager::Outcome::HandedOver)
+                    return true;
+                if (look.Guard)
+                    return false; // the client went away under us
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    TempDir runtime_;
+    TempDir registry_;
+    TempDir home_;
+    std::string oldRuntime_;
+    bool hadRuntime_ = false;
+};
+
+TEST_F(Kavio5ProcessTest, SecondStartHandsItsParameterOverAndEnds) {
+    Client first(envFor(home_.folder()));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(serving(home_.folder(), first));
+
+    Client second(envFor(home_.folder()), {"/call somebody"});
+    EXPECT_EQ(second.waitForExit(), 0);
+    Client third(envFor(home_.folder()));
+    EXPECT_EQ(third.waitForExit(), 0) << "a start without a parameter hands an empty one";
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(Kavio5ProcessTest, InstanceKilledHardIsTakenOver) {
+    Client first(envFor(home_.folder()));
+    ASSERT_TRUE(serving(home_.folder(), first));
+    first.signal(SIGKILL);
+    ASSERT_EQ(first.waitForExit(), 128 + SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(placesOf(home_.folder()).SocketFile)) << "left behind by the kill";
+
+    Client next(envFor(home_.folder()));
+    ASSERT_TRUE(serving(home_.folder(), next)) << "the new start runs as the first instance";
+    Client later(envFor(home_.folder()));
+    EXPECT_EQ(later.waitForExit(), 0);
+    EXPECT_TRUE(next.running());
+}
+
+TEST_F(Kavio5ProcessTest, ClientsOfDifferentFoldersRunSideBySide) {
+    TempDir otherHome;
+    Client a(envFor(home_.folder()));
+    Client b(envFor(otherHome.folder()));
+    EXPECT_TRUE(serving(home_.folder(), a));
+    EXPECT_TRUE(serving(otherHome.folder(), b));
+    EXPECT_TRUE(a.running());
+    EXPECT_TRUE(b.running());
+}
+
+TEST_F(Kavio5ProcessTest, StopSignalClosesNormallyAndWritesTheIni) {
+    const std::string home = home_.file("fresh") + "/"; // not there yet
+    Client client(envFor(home));
+    ASSERT_TRUE(serving(home, client));
+    client.signal(SIGTERM);
+    ASSERT_EQ(client.waitForExit(), 0);
+
+    struct stat st {};
+    ASSERT_EQ(::stat((home + "kavio.ini").c_str(), &st), 0) << "kavio.ini written at exit";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(placesOf(home).SocketFile));
+
+    Client again(envFor(home));
+    ASSERT_TRUE(serving(home, again)) << "a closed client leaves nothing that stops the next one";
+    again.signal(SIGINT);
+    EXPECT_EQ(again.waitForExit(), 0);
+}
+
+} // namespace
