@@ -1,0 +1,27 @@
+#pragma once
+// The client folder that holds the account files, and how they are read and written.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavio::engine {
+
+// $KAVIO_HOME, else $XDG_DATA_HOME/kavio, else ~/.local/share/kavio.
+std::filesystem::path clientFolder();
+
+// Writes through a temporary file renamed over the old one; secret files are owner-only.
+bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, bool secret = false);
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Lines ended by CR LF (a lone LF is accepted on reading).
+std::vector<std::string> splitLines(const std::string& text);
+std::string joinLines(const std::vector<std::string>& lines);
+
+// key=value lines; values keep CR, LF and backslashes escaped.
+using Fields = std::map<std::string, std::string>;
+Fields parseFields(const std::string& text);
+std::string formatFields(const Fields& fields);
+
+} // namespace kavio::engine

@@ -1,0 +1,150 @@
+#include "Engine.h"
+
+#include "Trace.h"
+
+namespace kavio::engine {
+
+AccountState::AccountState(const std::filesystem::path& f)
+    : folder(f), account(f), pals(f / "pals"), ignored(f / "ignore"), always(f / "always"),
+      never(f / "never"), igrant(f / "igrant"), theygrnt(f / "theygrnt"), accept(f / "accept"), users(f) {}
+
+void AccountState::load() {
+    account.load();
+    for (UidSetFile* set : {&pals, &ignored, &always, &never, &igrant, &theygrnt, &accept})
+        set->load();
+    users.load();
+}
+
+Engine& Engine::instance() {
+    static Engine engine;
+    return engine;
+}
+
+DWYCO_LIST Engine::handOut(dwyco_script::Rows rows, const std::string& origin) {
+    return lists.add(std::move(rows), origin);
+}
+
+void Engine::post(const dwyco_script::Trigger& t, std::function<void()> action) {
+    switch (t.when) {
+    case dwyco_script::When::Now:
+        action();
+        break;
+    case dwyco_script::When::NextService:
+        queue.forService(std::move(action));
+        break;
+    case dwyco_script::When::OnMessage:
+        queue.forMessage(t.message, std::move(action));
+        break;
+    }
+}
+
+bool Engine::start() {
+    if (account)
+        return true;
+    account = std::make_unique<AccountState>(clientFolder());
+    account->load();
+    loggedIn = false;
+    refreshUsers = true;
+    rescanMessages = true;
+    // The engine logs in on its own once it runs.
+    queue.forService([this] { login(); });
+    return true;
+}
+
+void Engine::stop() {
+    account.reset();
+    loggedIn = false;
+    queue.clear();
+    world.currentServer = -1;
+    world.directory = DirectoryState::Offline;
+}
+
+void Engine::reset() {
+    stop();
+    lists.clear();
+    log.clear();
+    script.clear();
+    cb = Registered();
+    world.clear();
+    settings = EngineSettings();
+    refreshUsers = rescanMessages = false;
+    lastIp.clear();
+}
+
+void Engine::login() {
+    if (!account)
+        return;
+    auto failure = script.takeFailure("dwyco_database_login");
+    loggedIn = !failure;
+    const std::string text = failure ? *failure : std::string("Login OK");
+    if (auto fn = cb.loginResult) {
+        Trace::callback("login_result", reinterpret_cast<const void*>(fn))
+            .text("text", text.c_str())
+            .num("result", loggedIn);
+        fn(text.c_str(), loggedIn ? 1 : 0);
+    }
+    if (loggedIn) {
+        refreshUsers = true;
+        if (world.currentServer < 0 && !world.servers.empty())
+            enterServer(0);
+    }
+}
+
+bool Engine::enterServer(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= world.servers.size())
+        return false;
+    world.currentServer = index;
+    world.directory = DirectoryState::Starting;
+    queue.forService([this] {
+        if (world.directory == DirectoryState::Starting)
+            downloadDirectory();
+    });
+    return true;
+}
+
+void Engine::downloadDirectory() {
+    const int server = world.currentServer;
+    world.directory = DirectoryState::Downloading;
+    queue.forService([this, server] {
+        if (world.currentServer != server || world.directory != DirectoryState::Downloading)
+            return;
+        world.directory = DirectoryState::Online;
+        if (auto fn = cb.directoryDownloaded) {
+            DWYCO_LIST list = handOut(world.directoryRows(), "directory_downloaded");
+            Trace::callback("directory_downloaded", reinterpret_cast<const void*>(fn))
+                .ptr("list", static_cast<const void*>(list));
+            fn(list);
+        }
+    });
+}
+
+bool Engine::userInfo(const std::string& uid, std::string& name, std::string& location,
+                      std::string& description) const {
+    if (isOwnUid(uid)) {
+        name = account->account.get("handle");
+        location = account->account.get("location");
+        description = account->account.get("description");
+        return true;
+    }
+    if (const auto* u = world.findUser(uid)) {
+        name = u->name;
+        location = u->location;
+        description = u->comment;
+        return true;
+    }
+    if (account) {
+        if (const Fields* rec = account->users.find(uid)) {
+            auto get = [rec](const char* k) {
+                auto it = rec->find(k);
+                return it == rec->end() ? std::string() : it->second;
+            };
+            name = get("name");
+            location = get("location");
+            description = get("description");
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kavio::engine

@@ -1,0 +1,103 @@
+#pragma once
+// The one engine of the process: registered callbacks, the callback queue, lists, the call log,
+// scripted results, the world the servers know and, between dwyco_init and dwyco_exit, the
+// account read from the client folder. Every export reaches it through instance(); it is only
+// ever used from the thread that drives the engine.
+#include "Account.h"
+#include "CallLog.h"
+#include "CallbackQueue.h"
+#include "ListTable.h"
+#include "ScriptedResults.h"
+#include "UidSetFile.h"
+#include "UserRecords.h"
+#include "World.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kavio::engine {
+
+struct Registered {
+    DwycoEmergencyCallback emergency = nullptr;
+    DwycoDebugMessageCallback debugMessage = nullptr;
+    DwycoLoginResultCallback loginResult = nullptr;
+    DwycoMotdCallback motd = nullptr;
+    DwycoDirectoryDownloadedCallback directoryDownloaded = nullptr;
+    DwycoVideoDisplayCallback videoDisplay = nullptr;
+    DwycoVideoDisplayInitCallback videoDisplayInit = nullptr;
+    DwycoCallAppearanceCallback callAppearance = nullptr;
+    DwycoCallAcceptanceCallback callAcceptance = nullptr;
+    DwycoCallAppearanceDeathCallback callAppearanceDeath = nullptr;
+    DwycoPrivateChatInitCallback privateChatInit = nullptr;
+    DwycoPublicChatInitCallback publicChatInit = nullptr;
+    DwycoPrivateChatDisplayCallback privateChatDisplay = nullptr;
+    DwycoPublicChatDisplayCallback publicChatDisplay = nullptr;
+    DwycoZapAppearanceCallback zapAppearance = nullptr;
+    DwycoPalAuthCallback palAuth = nullptr;
+    DwycoAutoUpdateStatusCallback autoUpdateStatus = nullptr;
+};
+
+// Account files in the client folder, kept while the engine runs.
+struct AccountState {
+    explicit AccountState(const std::filesystem::path& folder);
+    void load();
+
+    std::filesystem::path folder;
+    Account account;
+    UidSetFile pals, ignored, always, never, igrant, theygrnt, accept;
+    UserRecords users;
+};
+
+struct EngineSettings {
+    std::array<int, 9> netData{6780, 6781, 6782, 0, 0, 0, 0, 0, 0};
+    std::string loginPassword; // held in memory only
+    DWYCO_WINDOW mainWindow = nullptr;
+    int sortColumn = 0;
+    int mute = 0, dnd = 0, paused = 0, rating = DWYCO_RATING_GENERAL;
+};
+
+class Engine {
+public:
+    static Engine& instance();
+
+    ListTable lists;
+    CallLog log;
+    ScriptedResults script;
+    CallbackQueue queue;
+    Registered cb;
+    World world;
+    EngineSettings settings;
+    std::unique_ptr<AccountState> account; // null outside dwyco_init .. dwyco_exit
+    bool loggedIn = false;
+    bool refreshUsers = false;
+    bool rescanMessages = false;
+    std::string lastIp; // what dwyco_uid_to_ip handed out last
+
+    // Hands a list to the caller, who must release it.
+    DWYCO_LIST handOut(dwyco_script::Rows rows, const std::string& origin);
+    // Runs the action as the trigger says: at once, at the next service step or on a message.
+    void post(const dwyco_script::Trigger& t, std::function<void()> action);
+
+    bool start();
+    void stop();
+    void reset();
+    // One login attempt with the password given last; the outcome goes to the login callback.
+    void login();
+    // Enters a server of the list: the directory is fetched over the next service steps.
+    bool enterServer(int index);
+    // Fetches the directory of the current server over the next service steps.
+    void downloadDirectory();
+
+    // Name, location and description of a user the engine can resolve.
+    bool userInfo(const std::string& uid, std::string& name, std::string& location,
+                  std::string& description) const;
+    bool isOwnUid(const std::string& uid) const { return account && account->account.uid() == uid; }
+
+private:
+    Engine() = default;
+};
+
+} // namespace kavio::engine

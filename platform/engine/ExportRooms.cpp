@@ -1,0 +1,77 @@
+// Rooms on the current server.
+#include "Exports.h"
+
+#include <algorithm>
+
+using namespace kavio::engine;
+
+namespace {
+
+bool onServer() {
+    return eng().world.currentServer >= 0 && eng().world.directory != DirectoryState::Offline;
+}
+
+std::string roomId(int serial) {
+    std::string id(10, '\0');
+    id[0] = 'R';
+    for (int i = 9; i > 0 && serial > 0; --i, serial >>= 8)
+        id[static_cast<size_t>(i)] = static_cast<char>(serial & 0xFF);
+    return id;
+}
+
+} // namespace
+
+extern "C" {
+
+void dwyco_room_create(const char* name, const char* password, DwycoCommandCallback cb, void* arg) {
+    Trace t("dwyco_room_create");
+    t.text("name", name).text("password", password && *password ? "(set)" : "").fn("cb", cb).ptr("arg", arg);
+    World& w = eng().world;
+    std::string reason;
+    if (auto failure = t.failure())
+        reason = *failure;
+    else if (!onServer())
+        reason = "Not connected to a server";
+    else if (!name || !*name)
+        reason = "No room name";
+    else if (std::any_of(w.rooms.begin(), w.rooms.end(), [name](const auto& r) { return r.name == name; }))
+        reason = "Room already exists";
+    if (reason.empty())
+        w.rooms.push_back({roomId(w.nextRoomSerial++), name, "dbl-click to enter", password ? password : ""});
+    postCommand("create_room", cb, arg, reason.empty(), reason);
+}
+
+void dwyco_room_delete(const char* room_id, DwycoCommandCallback cb, void* arg) {
+    Trace t("dwyco_room_delete");
+    t.text("room_id", room_id).fn("cb", cb).ptr("arg", arg);
+    World& w = eng().world;
+    std::string reason;
+    auto it = room_id ? w.findRoom(room_id) : w.rooms.end();
+    if (auto failure = t.failure())
+        reason = *failure;
+    else if (it == w.rooms.end())
+        reason = "No such room";
+    if (reason.empty())
+        w.rooms.erase(it);
+    postCommand("delete_room", cb, arg, reason.empty(), reason);
+}
+
+void dwyco_room_enter(const char* room_id, const char* password, DwycoCommandCallback cb, void* arg) {
+    Trace t("dwyco_room_enter");
+    t.text("room_id", room_id)
+        .text("password", password && *password ? "(set)" : "")
+        .fn("cb", cb)
+        .ptr("arg", arg);
+    World& w = eng().world;
+    std::string reason;
+    auto it = room_id ? w.findRoom(room_id) : w.rooms.end();
+    if (auto failure = t.failure())
+        reason = *failure;
+    else if (it == w.rooms.end())
+        reason = "No such room";
+    else if (!it->password.empty() && it->password != (password ? password : ""))
+        reason = "Wrong password";
+    postCommand("enter_room", cb, arg, reason.empty(), reason);
+}
+
+} // extern "C"

@@ -1,0 +1,43 @@
+#pragma once
+// What the servers know, held in memory: the server list, the directory of users and rooms,
+// profiles, online states and pending pal authorisation messages. Scripts (and demos) fill it.
+#include "dwyco_script.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavio::engine {
+
+enum class DirectoryState { Offline, Starting, Downloading, Online };
+
+struct PalAuthMessage {
+    std::string uid;
+    int kind = 0;
+};
+
+class World {
+public:
+    std::vector<dwyco_script::Server> servers;
+    std::vector<dwyco_script::DirectoryUser> users;
+    std::vector<dwyco_script::Room> rooms;
+    std::map<std::string, dwyco_script::Profile> profiles;
+    std::map<std::string, int> statuses;
+    std::map<std::string, PalAuthMessage> palAuthMessages;
+
+    int currentServer = -1;
+    DirectoryState directory = DirectoryState::Offline;
+    int nextRoomSerial = 1;
+
+    const dwyco_script::DirectoryUser* findUser(const std::string& uid) const;
+    // A room by its id bytes or their hex text.
+    std::vector<dwyco_script::Room>::iterator findRoom(const std::string& idOrHex);
+    // Odd while online; 0 for a user nobody reported.
+    int statusOf(const std::string& uid) const;
+    dwyco_script::Rows serverRows() const;
+    dwyco_script::Rows directoryRows() const;
+    void clear() { *this = World(); }
+};
+
+} // namespace kavio::engine
