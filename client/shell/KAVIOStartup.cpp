@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ClientFolderRegistry.h"
 #include "KAV2Settings.h"
 #include "KAVIOglobal.h"
 #include "KWFiles.h"
@@ -15,6 +16,8 @@ int Initialize() {
     // A fresh user has no client folder yet; without it nothing could be written back.
     std::error_code ec;
     std::filesystem::create_directories(KWFiles::AppFolder(), ec);
+    // Stands in for the installer's uninstall entry, through which the backup program finds us.
+    ClientFolderRegistry::RegisterClientFolder(KWFiles::AppFolder());
     try {
         Settings = std::make_unique<TKAV2Settings>(
             [](int minimum) { return KAVIOglobal::DirectXVersionAtLeast(minimum); });

@@ -9,7 +9,8 @@ namespace KAVIOStartup {
 inline constexpr const char* ApplicationTitle = "KAVIO 7.5";
 inline constexpr const char* HelpFile = "KAVIO.HLP";
 
-// Resets the options window's start page, creates the client folder when missing, creates the settings object
+// Resets the options window's start page, creates the client folder when missing and names it
+// in the uninstall key for the backup program, creates the settings object
 // in the global Settings (which reads kavio.ini) and sets the rates from the connection type. 0 on success;
 // non-zero, with Settings left empty, when the settings could not be created.
 int Initialize();

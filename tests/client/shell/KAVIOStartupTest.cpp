@@ -1,4 +1,5 @@
 #include "KAVIOStartup.h"
+#include "ClientFolderRegistry.h"
 #include "KAV2Settings.h"
 #include "KAVIOglobal.h"
 #include "TempDir.h"
@@ -36,6 +37,13 @@ TEST(KAVIOStartupTest, RatesFollowTheConnectionType) {
         EXPECT_EQ(KAVIOglobal::OptionsNetworkPage, 0);
         Settings.reset();
     }
+}
+
+TEST(KAVIOStartupTest, NamesTheClientFolderForTheBackupProgram) {
+    TempHome home;
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    EXPECT_EQ(ClientFolderRegistry::FindClientFolder(), home.app().folder());
+    Settings.reset();
 }
 
 } // namespace

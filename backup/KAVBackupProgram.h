@@ -1,0 +1,13 @@
+#pragma once
+// The start-up of the backup program: its one window is the account backup window, and the
+// program ends when that window closes.
+class QApplication;
+
+namespace KAVBackupProgram {
+
+inline constexpr const char* ApplicationTitle = "KAVIO Account Backup";
+
+// Runs the program on an application object that exists already; returns its exit code.
+int Run(QApplication& App);
+
+} // namespace KAVBackupProgram

@@ -1,0 +1,178 @@
+#include "KAVBackupForm.h"
+
+#include "ClientFolderRegistry.h"
+#include "KAVBackupFiles.h"
+#include "KAVBackupProgressForm.h"
+#include "KWFiles.h"
+#include "VclApplication.h"
+#include "uxaFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const ApplicationTitle = "KAVIO Account Backup Utility";
+const char* const OnlineHelpPage = "https://www.kavio.com/help/backup.html";
+const char* const BackupFilter = "KAVIO Backup Files (*.kvb)|*.kvb";
+
+bool IsFolder(const std::string& Path) {
+    struct stat St;
+    return !Path.empty() && ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+bool IsFile(const std::string& Path) {
+    struct stat St;
+    return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+} // namespace
+
+bool TfrmKAVBackup::Execute() {
+    TfrmKAVBackup Form(true, vcl::Application::instance().mainForm());
+    Form.exec();
+    return Form.RestoredInsideClient();
+}
+
+TfrmKAVBackup::TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent)
+    : QDialog(Parent), OpenedFromClient_(OpenedFromClient) {
+    setObjectName("frmKAVBackup");
+    Label1 = new QLabel(" KAVIO Folder:", this);
+    Label1->setObjectName("Label1");
+    editFolder = new QLineEdit(this);
+    editFolder->setObjectName("editFolder");
+    editFolder->setMinimumWidth(320);
+    btnBrowseFolder = new QPushButton("...", this);
+    btnBrowseFolder->setObjectName("btnBrowseFolder");
+    btnBrowseFolder->setToolTip("Select KAVIO Folder");
+    chkIncludeSaved = new QCheckBox("Include Saved Messages In Backup", this);
+    chkIncludeSaved->setObjectName("chkIncludeSaved");
+    chkIncludeSaved->setChecked(false);
+    btnBackup = new QPushButton("&Backup Now...", this);
+    btnBackup->setObjectName("btnBackup");
+    btnRestore = new QPushButton("&Restore From Backup...", this);
+    btnRestore->setObjectName("btnRestore");
+    btnClose = new QPushButton("Close", this);
+    btnClose->setObjectName("btnClose");
+    urlOnlineHelp = new QLabel(this);
+    urlOnlineHelp->setObjectName("urlOnlineHelp");
+    urlOnlineHelp->setTextFormat(Qt::RichText);
+    urlOnlineHelp->setOpenExternalLinks(true);
+
+    for (QPushButton* Button : {btnBrowseFolder, btnBackup, btnRestore, btnClose})
+        Button->setAutoDefault(false);
+
+    auto* Grid = new QGridLayout(this);
+    Grid->addWidget(Label1, 0, 0);
+    Grid->addWidget(editFolder, 0, 1);
+    Grid->addWidget(btnBrowseFolder, 0, 2);
+    Grid->addWidget(chkIncludeSaved, 1, 1, 1, 2);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(btnBackup);
+    Buttons->addWidget(btnRestore);
+    Buttons->addWidget(btnClose);
+    Grid->addLayout(Buttons, 2, 0, 1, 3);
+    Grid->addWidget(urlOnlineHelp, 3, 0, 1, 3);
+    Grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnBrowseFolder, &QPushButton::clicked, this, &TfrmKAVBackup::btnBrowseFolderClick);
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmKAVBackup::btnBackupClick);
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmKAVBackup::btnRestoreClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmKAVBackup::btnCloseClick);
+
+    DialogFolder_ = OpenedFromClient_ ? KWFiles::AppFolder() : uxaFiles::AppFolder();
+    FormCreate();
+}
+
+void TfrmKAVBackup::FormCreate() {
+    setWindowTitle("KAVIO Account Backup Utility - Version 1.0");
+    urlOnlineHelp->setText(QString("<a href=\"%1\">Online Help...</a>").arg(OnlineHelpPage));
+
+    dlgSelectFolder.kind = vcl::FileDialogKind::Folder;
+    dlgSave.kind = vcl::FileDialogKind::Save;
+    dlgSave.defaultExt = "kvb";
+    dlgSave.filter = BackupFilter;
+    dlgOpen.kind = vcl::FileDialogKind::Open;
+    dlgOpen.caption = "Select Backup File to Restore";
+
+    if (!OpenedFromClient_) {
+        vcl::Application::instance().setTitle(ApplicationTitle);
+        QApplication::setApplicationDisplayName(ApplicationTitle);
+        editFolder->setText(QString::fromStdString(ClientFolderRegistry::FindClientFolder()));
+    }
+}
+
+void TfrmKAVBackup::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    if (!Shown_) {
+        Shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmKAVBackup::FormShow() {
+    if (OpenedFromClient_)
+        editFolder->setText(QString::fromStdString(KWFiles::AppFolder()));
+}
+
+void TfrmKAVBackup::btnBrowseFolderClick() {
+    std::string Current = editFolder->text().toStdString();
+    dlgSelectFolder.folder = IsFolder(Current) ? Current : DialogFolder_;
+    dlgSelectFolder.caption = "Select the KAVIO Folder To Backup";
+    if (auto Chosen = vcl::dialogs().fileDialog(dlgSelectFolder))
+        editFolder->setText(QString::fromStdString(KWFiles::AddBackslash(*Chosen)));
+}
+
+std::string TfrmKAVBackup::CheckedFolder() {
+    std::string Folder = KWFiles::AddBackslash(editFolder->text().toStdString());
+    // An empty folder would look for the settings file in the current folder.
+    if (Folder.empty() || !IsFile(Folder + "kavio.ini")) {
+        vcl::messageBox("Incorrect KAVIO Folder",
+                        "The path for the KAVIO folder is incorrect, please ensure it is correct.",
+                        vcl::MsgIcon::Error, vcl::mbOK);
+        return {};
+    }
+    return Folder;
+}
+
+void TfrmKAVBackup::btnBackupClick() {
+    std::string Folder = CheckedFolder();
+    if (Folder.empty())
+        return;
+    QDate Today = Today_();
+    dlgSave.folder = DialogFolder_;
+    dlgSave.fileName = KAVBackupFiles::DefaultArchiveName(Today.year(), Today.month(), Today.day());
+    if (auto Chosen = vcl::dialogs().fileDialog(dlgSave))
+        TfrmKAVBackupProgress::Backup(Folder, *Chosen, chkIncludeSaved->isChecked(), this);
+}
+
+void TfrmKAVBackup::btnRestoreClick() {
+    std::string Folder = CheckedFolder();
+    if (Folder.empty())
+        return;
+    dlgOpen.folder = DialogFolder_;
+    dlgOpen.filter = BackupFilter;
+    auto Chosen = vcl::dialogs().fileDialog(dlgOpen);
+    if (!Chosen)
+        return;
+    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Restore(Folder, *Chosen, this);
+    std::error_code Ignored;
+    if (OpenedFromClient_ && Done.Restored > 0 &&
+        std::filesystem::equivalent(Folder, KWFiles::AppFolder(), Ignored)) {
+        // The client's own files in memory would overwrite the restored ones: it has to end.
+        RestoredInsideClient_ = true;
+        accept();
+    }
+}
+
+void TfrmKAVBackup::btnCloseClick() {
+    reject();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The account backup window: the user picks the client folder and backs its account files
+// up into an archive or restores them from one. The client opens it on its own folder; the
+// backup program shows it as its main window with the folder from the registry.
+#include "DialogService.h"
+
+#include <QDate>
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfrmKAVBackup : public QDialog {
+    Q_OBJECT
+public:
+    // The client's launcher: shows the window modally on the client's folder. Returns true
+    // when account files were restored into the client's own folder (the window then closes
+    // at once): the running client must tell the user that it closes, and end without
+    // writing its own files (kavio.ini, palnames.dat, ignore.dat), which would undo the
+    // restore.
+    static bool Execute();
+
+    explicit TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent = nullptr);
+
+    // Today's date, for the proposed archive name.
+    void SetClock(std::function<QDate()> Today) { Today_ = std::move(Today); }
+    // The folder where the file dialogs start.
+    const std::string& DialogFolder() const { return DialogFolder_; }
+    void SetDialogFolder(const std::string& Folder) { DialogFolder_ = Folder; }
+
+    bool OpenedFromClient() const { return OpenedFromClient_; }
+    // True once a restore from inside the client wrote files.
+    bool RestoredInsideClient() const { return RestoredInsideClient_; }
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* editFolder = nullptr;
+    QPushButton* btnBrowseFolder = nullptr;
+    QCheckBox* chkIncludeSaved = nullptr;
+    QPushButton* btnBackup = nullptr;
+    QPushButton* btnRestore = nullptr;
+    QPushButton* btnClose = nullptr;
+    QLabel* urlOnlineHelp = nullptr;
+    vcl::FileDialogRequest dlgSelectFolder;
+    vcl::FileDialogRequest dlgSave;
+    vcl::FileDialogRequest dlgOpen;
+
+    void btnBrowseFolderClick();
+    void btnBackupClick();
+    void btnRestoreClick();
+    void btnCloseClick();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    // The folder of the edit with a trailing "/" when it is the client's folder; else the
+    // error box is shown and nothing comes back.
+    std::string CheckedFolder();
+
+    bool OpenedFromClient_ = false;
+    bool RestoredInsideClient_ = false;
+    bool Shown_ = false;
+    std::string DialogFolder_;
+    std::function<QDate()> Today_ = [] { return QDate::currentDate(); };
+};

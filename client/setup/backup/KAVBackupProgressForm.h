@@ -1,0 +1,76 @@
+#pragma once
+// The modal progress window of one backup or restore. The work runs on a worker thread and
+// reports through queued calls, so the window paints and answers while it runs; closing the
+// window asks the work to stop and waits for it.
+#include "AccountRestore.h"
+#include "KWFileFinder.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+class TfrmKAVBackupProgress : public QDialog {
+    Q_OBJECT
+public:
+    struct Outcome {
+        bool Completed = false;   // the work ended without error
+        bool Cancelled = false;   // the window was closed while it ran
+        std::size_t Restored = 0; // files written by a restore
+    };
+
+    // Backs the account files of Folder (with a trailing "/") up into ArchiveName.
+    static Outcome Backup(const std::string& Folder, const std::string& ArchiveName, bool IncludeSaved,
+                          QWidget* Parent = nullptr);
+    // Restores the account files of ArchiveName into Folder.
+    static Outcome Restore(const std::string& Folder, const std::string& ArchiveName,
+                           QWidget* Parent = nullptr);
+
+    explicit TfrmKAVBackupProgress(QWidget* Parent = nullptr);
+    ~TfrmKAVBackupProgress() override;
+
+    QLabel* lblStep = nullptr;
+    QLabel* lblStatus = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer* Timer1 = nullptr; // starts a backup once the window is shown
+    QTimer* Timer2 = nullptr; // starts a restore
+    TKWFileFinder KWFileFinder1;
+
+    const Outcome& Result() const { return Outcome_; }
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void reject() override;
+
+private:
+    void Timer1Timer();
+    void Timer2Timer();
+    void RunOnWorker(std::function<void()> Work);
+    void Post(std::function<void()> Call);
+    void SetStep(const std::string& Text);
+    void SetStatus(const std::string& Text);
+    void SetTotalParts(int Parts);
+    void SetPercent(int Percent);
+    void BackupDone(bool Ok, bool Cancelled, const std::string& Error);
+    void RestoreDone(const AccountRestore::Outcome& Done);
+    void Finish(bool Ok, bool Cancelled);
+
+    std::string RootFolder;
+    std::string ArchiveName;
+    bool IncludeSaved = false;
+    bool BackupFlag = false;
+
+    std::atomic<bool> Stop_{false};
+    std::thread Worker_;
+    bool Working_ = false;
+    Outcome Outcome_;
+};

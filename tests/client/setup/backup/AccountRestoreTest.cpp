@@ -1,0 +1,123 @@
+#include "AccountRestore.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using kavio::test::readFile;
+using kavio::test::TempDir;
+using kavio::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FixtureEntry {
+    std::string Name;
+    std::string Data;
+    mode_t Mode = S_IFREG | 0644;
+};
+
+std::string MakeArchive(const TempDir& Dir, const std::vector<FixtureEntry>& Entries) {
+    std::string Path = Dir.file("fixture.kvb");
+    int Code = 0;
+    zip_t* za = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Code);
+    for (const auto& e : Entries) {
+        zip_source_t* src = zip_source_buffer(za, e.Data.data(), e.Data.size(), 0);
+        zip_int64_t i = zip_file_add(za, e.Name.c_str(), src, ZIP_FL_ENC_RAW);
+        EXPECT_GE(i, 0) << e.Name;
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(e.Mode) << 16);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return Path;
+}
+
+std::vector<std::string> Tree(const fs::path& Root) {
+    std::vector<std::string> Out;
+    for (auto& e : fs::recursive_directory_iterator(Root))
+        Out.push_back(fs::relative(e.path(), Root).string() + (e.is_symlink()     ? "@"
+                                                               : e.is_directory() ? "/"
+                                                                                  : ""));
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
+} // namespace
+
+TEST(AccountRestore, HostileEntriesWriteNothingOutsideTheFolder) {
+    TempDir Sandbox, Archives;
+    // The client folder sits two levels down so that "../" and "../../" land in the sandbox.
+    fs::path Root = Sandbox.path() / "a" / "client";
+    fs::create_directories(Root);
+    std::string Archive = MakeArchive(Archives, {
+                                                    {"../x.dif", "x"},
+                                                    {"/tmp/abs.dif", "x"},
+                                                    {"C:\\x.dif", "x"},
+                                                    {"c:x.dif", "x"},
+                                                    {"a\\..\\..\\b.dif", "x"},
+                                                    {"sub//y.dif", "x"},
+                                                    {"link.dif", "../../escaped", S_IFLNK | 0777},
+                                                    {"readme.txt", "x"},
+                                                    {".profile", "x"},
+                                                    {"sub\\x.dif", "restored"},
+                                                    {"kavio.ini", "[General]"},
+                                                });
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.string() + "/", Archive, {});
+    EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_EQ(Done.Restored, (std::vector<std::string>{"sub/x.dif", "kavio.ini"}));
+    EXPECT_EQ(Done.Skipped.size(), 9u);
+    for (const auto& Note : Done.Skipped)
+        EXPECT_FALSE(Note.Reason.empty()) << Note.Name;
+    EXPECT_EQ(readFile(Root / "sub" / "x.dif"), "restored");
+    EXPECT_EQ(Tree(Sandbox.path()), (std::vector<std::string>{"a/", "a/client/", "a/client/kavio.ini",
+                                                              "a/client/sub/", "a/client/sub/x.dif"}));
+}
+
+TEST(AccountRestore, LinksInTheFolderAreNotFollowed) {
+    TempDir Root, Outside, Archives;
+    fs::create_directory_symlink(Outside.path(), Root.path() / "sub");
+    writeFile(Outside.path() / "target", "outside");
+    fs::create_symlink(Outside.path() / "target", Root.path() / "kavio.ini");
+    std::string Archive = MakeArchive(Archives, {{"sub/x.dif", "in"}, {"kavio.ini", "restored"}});
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_FALSE(Done.Result.ok);
+    ASSERT_EQ(Done.Failed.size(), 1u);
+    EXPECT_EQ(Done.Failed[0].Name, "sub/x.dif");
+    // The link to a file is replaced by the file; its target is untouched.
+    EXPECT_FALSE(fs::is_symlink(Root.path() / "kavio.ini"));
+    EXPECT_EQ(readFile(Root.path() / "kavio.ini"), "restored");
+    EXPECT_EQ(Tree(Outside.path()), (std::vector<std::string>{"target"}));
+    EXPECT_EQ(readFile(Outside.path() / "target"), "outside");
+}
+
+TEST(AccountRestore, SizesAreCapped) {
+    TempDir Root, Archives;
+    std::string Archive =
+        MakeArchive(Archives, {{"a.dif", std::string(5000, 'a')}, {"b.dif", std::string(3000, 'b')}});
+    AccountRestore::Limits Small;
+    Small.MaxEntrySize = 4000;
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Small);
+    EXPECT_TRUE(Done.Result.ok);
+    EXPECT_EQ(Done.Restored, (std::vector<std::string>{"b.dif"}));
+    ASSERT_EQ(Done.Skipped.size(), 1u);
+    EXPECT_EQ(Done.Skipped[0].Reason, "too large");
+
+    AccountRestore::Limits Total;
+    Total.MaxTotalSize = 7000;
+    fs::remove(Root.path() / "b.dif");
+    Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Total);
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_TRUE(Done.Restored.empty());
+    EXPECT_TRUE(fs::is_empty(Root.path()));
+}
+
+TEST(AccountRestore, NotAnArchive) {
+    TempDir Root, Archives;
+    writeFile(Archives.path() / "x.kvb", "plain text");
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archives.file("x.kvb"), {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_FALSE(Done.Result.error.empty());
+}

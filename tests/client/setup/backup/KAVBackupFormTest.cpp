@@ -1,0 +1,226 @@
+#include "KAVBackupForm.h"
+#include "AccountBackup.h"
+#include "KAVBackupProgressForm.h"
+#include "ScriptedDialogs.h"
+#include "ZipReader.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using kavio::test::readFile;
+using kavio::test::TempDir;
+using kavio::test::TempHome;
+using kavio::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "KAVBackupFormTest";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+std::vector<std::string> EntryNames(const std::string& Archive) {
+    kzip::ZipReader Reader;
+    EXPECT_TRUE(Reader.open(Archive).ok);
+    std::vector<std::string> Names;
+    for (const auto& e : Reader.entries())
+        Names.push_back(e.name);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+bool HasBox(const vcl::ScriptedDialogs& Dialogs, const std::string& Caption) {
+    for (const auto& b : Dialogs.messageBoxes())
+        if (b.caption == Caption)
+            return true;
+    return false;
+}
+
+class KAVBackupFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Client = Home.app().folder();
+        writeFile(Client + "kavio.ini", "[General]\r\nFirstRun=0\r\n");
+        writeFile(Client + "server.lif", "[Main]\r\n");
+        writeFile(Client + "a.dif", "dif");
+        writeFile(Client + "b.dyc", "saved");
+        writeFile(Client + "readme.txt", "not taken");
+    }
+    TempHome Home;
+    TempDir Out;
+    std::string Client;
+    vcl::ScriptedDialogs Dialogs;
+};
+
+} // namespace
+
+TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
+    TempDir NotClient;
+    for (const std::string& Folder : {NotClient.folder(), std::string(), NotClient.file("missing")}) {
+        TfrmKAVBackup Form(false);
+        Form.editFolder->setText(QString::fromStdString(Folder));
+        for (QPushButton* Button : {Form.btnBackup, Form.btnRestore}) {
+            Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+                return r.caption == "Incorrect KAVIO Folder" &&
+                       r.text == "The path for the KAVIO folder is incorrect, please ensure it is correct." &&
+                       r.icon == vcl::MsgIcon::Error;
+            });
+            Button->click();
+        }
+    }
+    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_TRUE(Dialogs.fileDialogs().empty());
+}
+
+TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
+    TfrmKAVBackup Form(false);
+    Form.SetClock([] { return QDate(2005, 3, 7); });
+    Form.SetDialogFolder(Out.folder());
+    Form.editFolder->setText(QString::fromStdString(Home.app().path().string())); // no trailing "/"
+    Form.chkIncludeSaved->setChecked(true);
+    Dialogs.answerFileDialog(Out.file("03-07-05.kvb"), [&](const vcl::FileDialogRequest& r) {
+        return r.kind == vcl::FileDialogKind::Save && r.fileName == "03-07-05.kvb" &&
+               r.folder == Out.folder() && r.defaultExt == "kvb" &&
+               r.filter == "KAVIO Backup Files (*.kvb)|*.kvb";
+    });
+    Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+        return r.caption == "Backup Complete" && r.text == "The Backup Operation has Completed!" &&
+               r.icon == vcl::MsgIcon::Information;
+    });
+    Form.btnBackup->click();
+    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_EQ(EntryNames(Out.file("03-07-05.kvb")),
+              (std::vector<std::string>{"a.dif", "b.dyc", "kavio.ini", "server.lif"}));
+    struct stat St;
+    ASSERT_EQ(::stat(Out.file("03-07-05.kvb").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0600u);
+}
+
+TEST_F(KAVBackupFormTest, AFailedBackupKeepsTheOldArchiveAndSaysSo) {
+    // A pipe where an account file belongs cannot be read as a file.
+    ASSERT_EQ(::mkfifo((Client + "info").c_str(), 0600), 0);
+    writeFile(Out.file("old.kvb"), "the old backup");
+    TfrmKAVBackup Form(false);
+    Form.editFolder->setText(QString::fromStdString(Client));
+    Dialogs.answerFileDialog(Out.file("old.kvb"));
+    Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+        return r.caption == "Backup Failed" && r.icon == vcl::MsgIcon::Error &&
+               r.text.find("The Backup Operation has Failed!") == 0 &&
+               r.text.find("info") != std::string::npos;
+    });
+    Form.btnBackup->click();
+    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_FALSE(HasBox(Dialogs, "Backup Complete"));
+    EXPECT_EQ(readFile(Out.file("old.kvb")), "the old backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
+}
+
+TEST_F(KAVBackupFormTest, RestoreInsideTheClientIsReported) {
+    // The backup is made of another account, then restored into the client's folder.
+    TempDir Other;
+    writeFile(Other.file("kavio.ini"), "[General]\r\nFirstRun=1\r\n");
+    writeFile(Other.file("palnames.dat"), "pals");
+    TKWFileFinder Finder;
+    ASSERT_TRUE(AccountBackup::Run(Finder, Other.folder(), Out.file("b.kvb"), false, {}).ok);
+
+    Dialogs.answerFileDialog(Out.file("b.kvb"), [](const vcl::FileDialogRequest& r) {
+        return r.kind == vcl::FileDialogKind::Open && r.caption == "Select Backup File to Restore";
+    });
+    Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+        return r.caption == "Backup Complete" && r.text == "The Restore Operation has Completed!";
+    });
+    QString Shown;
+    QTimer::singleShot(0, [&] {
+        auto* Form = qobject_cast<TfrmKAVBackup*>(QApplication::activeModalWidget());
+        ASSERT_NE(Form, nullptr);
+        Shown = Form->editFolder->text();
+        Form->btnRestore->click();
+    });
+    EXPECT_TRUE(TfrmKAVBackup::Execute());
+    EXPECT_EQ(Shown.toStdString(), Client);
+    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_EQ(readFile(Client + "kavio.ini"), "[General]\r\nFirstRun=1\r\n");
+    EXPECT_EQ(readFile(Client + "palnames.dat"), "pals");
+}
+
+TEST_F(KAVBackupFormTest, RestoreListsWhatItLeftOut) {
+    if (::access("/usr/bin/zip", X_OK) != 0 || ::access("/usr/bin/zipnote", X_OK) != 0)
+        GTEST_SKIP() << "no zip tools";
+    TempDir Other;
+    writeFile(Other.file("kavio.ini"), "restored");
+    TKWFileFinder Finder;
+    ASSERT_TRUE(AccountBackup::Run(Finder, Other.folder(), Out.file("b.kvb"), false, {}).ok);
+    // Let another tool add an entry that leads out of the folder.
+    writeFile(Out.file("evil.dif"), "evil");
+    ASSERT_EQ(std::system(("cd '" + Out.path().string() + "' && /usr/bin/zip -q b.kvb evil.dif && " +
+                           "printf '@ evil.dif\\n@=../evil.dif\\n' | /usr/bin/zipnote -w b.kvb")
+                              .c_str()),
+              0);
+
+    TfrmKAVBackup Form(false); // the backup program: a restore there asks nothing of a client
+    Form.editFolder->setText(QString::fromStdString(Client));
+    Dialogs.answerFileDialog(Out.file("b.kvb"));
+    Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+        return r.icon == vcl::MsgIcon::Warning && r.text.find("../evil.dif") != std::string::npos;
+    });
+    Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+    Form.btnRestore->click();
+    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_FALSE(Form.RestoredInsideClient());
+    EXPECT_EQ(readFile(Client + "kavio.ini"), "restored");
+    EXPECT_FALSE(fs::exists(Home.app().path().parent_path() / "evil.dif"));
+}
+
+TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
+    // Enough incompressible data that the work is still running when the close comes.
+    std::string Noise(48u << 20, '\0');
+    std::mt19937 Random(7);
+    for (char& c : Noise)
+        c = static_cast<char>(Random());
+    writeFile(Client + "big.dif", Noise);
+    writeFile(Out.file("x.kvb"), "the old backup");
+
+    bool Closed = false;
+    QTimer::singleShot(400, [&] {
+        if (auto* Progress = qobject_cast<TfrmKAVBackupProgress*>(QApplication::activeModalWidget())) {
+            Progress->close();
+            Closed = true;
+        }
+    });
+    // Should the work win the race, its completion box is answered.
+    Dialogs.answerMessageBox(vcl::mrOk, false, "Completed");
+    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Backup(Client, Out.file("x.kvb"), false);
+    RecordProperty("CancelledInTime", Closed && Done.Cancelled ? "yes" : "no");
+    if (Closed && Done.Cancelled) {
+        EXPECT_FALSE(Done.Completed);
+        EXPECT_EQ(readFile(Out.file("x.kvb")), "the old backup");
+        EXPECT_TRUE(Dialogs.messageBoxes().empty());
+    } else {
+        EXPECT_TRUE(Done.Completed);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
+}
