@@ -1,0 +1,118 @@
+#include "kavioMessageBody.h"
+
+namespace {
+
+const std::string PlainStart = "<plain>";
+const std::string PlainEnd = "</plain>";
+const std::string ExtendedStart = "<extended>";
+const std::string ExtendedEnd = "</extended>";
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+// The text after the first start mark up to the first end mark that follows it; empty when
+// either is missing.
+std::string textBetween(const std::string& text, const std::string& start, const std::string& end) {
+    size_t from = text.find(start);
+    if (from == std::string::npos)
+        return {};
+    from += start.size();
+    size_t to = text.find(end, from);
+    if (to == std::string::npos)
+        return {};
+    return text.substr(from, to - from);
+}
+
+// The part of an HTML text inside its body element: after the first "<BODY" tag, up to
+// "</BODY>"; the whole text when it has no body tag.
+std::string bodyContent(const std::string& html) {
+    size_t tag = html.find("<BODY");
+    if (tag == std::string::npos)
+        return html;
+    size_t open = html.find('>', tag);
+    if (open == std::string::npos)
+        return {};
+    ++open;
+    size_t close = html.find("</BODY>", open);
+    return close == std::string::npos ? html.substr(open) : html.substr(open, close - open);
+}
+
+} // namespace
+
+void TkavioMessageBody::SetRaw(const std::string& text) {
+    Raw = text;
+    Parse();
+}
+
+void TkavioMessageBody::Parse() {
+    Extended.clear();
+    Plain = Raw;
+    IsExtended = false;
+    if (Raw.find(ExtendedStart) == std::string::npos)
+        return;
+    IsExtended = true;
+    Extended = textBetween(Raw, ExtendedStart, ExtendedEnd);
+    Plain = textBetween(Raw, PlainStart, PlainEnd);
+}
+
+std::string TkavioMessageBody::EscapeMarks(const std::string& text) {
+    std::string out = text;
+    replaceAll(out, ExtendedStart, "< extended >");
+    replaceAll(out, PlainStart, "< plain >");
+    replaceAll(out, ExtendedEnd, "< /extended >");
+    replaceAll(out, PlainEnd, "< /plain >");
+    return out;
+}
+
+std::string TkavioMessageBody::Assemble(const std::string& plain, const std::string& html, bool plainOnly) {
+    if (plainOnly)
+        return plain;
+    return PlainStart + EscapeMarks(plain) + PlainEnd + ExtendedStart + EscapeMarks(html) + ExtendedEnd;
+}
+
+std::string TkavioMessageBody::EscapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void TkavioMessageBody::AppendForwardedLayer(std::string& body, const std::string& layerBody,
+                                             const std::string& creatorHex, const std::string& creatorName) {
+    const std::string inner = bodyContent(layerBody);
+    size_t close = body.find("</BODY>");
+    if (close == std::string::npos) {
+        // The name comes from the creator: it must not be able to add marks to the body.
+        body += "\r\n\r\nForwarded Message originally created by:\r\n" + creatorHex + " (" +
+                EscapeMarks(creatorName) + ")\r\n---\r\n" + inner;
+        return;
+    }
+    body.replace(close, 7,
+                 "<p><b><font face=\"Arial\">Forwarded Message originally created by:<br>" + creatorHex +
+                     " (" + EscapeHtml(creatorName) + ")</font></b></p>" + inner + "</BODY>");
+}

@@ -1,0 +1,79 @@
+#include "AIMPacket.h"
+
+#include "OscarCodec.h"
+
+CAIMPacket::CAIMPacket() {
+    header_.SetLength(kFlapHeaderSize);
+}
+
+void CAIMPacket::reset() {
+    phase_ = Phase::Header;
+    headerCount_ = 0;
+    payloadCount_ = 0;
+    expected_ = 0;
+    payload_.Zero();
+}
+
+void CAIMPacket::addByte(uint8_t byte) {
+    switch (phase_) {
+    case Phase::Header:
+        if (headerCount_ == 0 && byte != kFlapStart) {
+            return;
+        }
+        header_[headerCount_++] = byte;
+        if (headerCount_ == kFlapHeaderSize) {
+            headerDone();
+        }
+        return;
+    case Phase::Payload:
+        payload_.Append(byte);
+        if (++payloadCount_ == expected_) {
+            phase_ = Phase::Complete;
+        }
+        return;
+    case Phase::Skipping:
+        if (++payloadCount_ == expected_) {
+            reset();
+        }
+        return;
+    case Phase::Complete:
+        return;
+    }
+}
+
+void CAIMPacket::headerDone() {
+    headerCount_ = 0;
+    payloadCount_ = 0;
+    payload_.Zero();
+    expected_ = getU16(4, header_);
+    if (expected_ == 0) {
+        phase_ = Phase::Complete;
+    } else if (expected_ > kPayloadCapacity) {
+        phase_ = Phase::Skipping;
+    } else {
+        phase_ = Phase::Payload;
+    }
+}
+
+int CAIMPacket::payloadLength() const {
+    if (phase_ == Phase::Header) {
+        return -1;
+    }
+    return getU16(4, header_);
+}
+
+uint8_t CAIMPacket::channel() const {
+    return getU8(1, header_);
+}
+
+uint16_t CAIMPacket::sequence() const {
+    return getU16(2, header_);
+}
+
+uint16_t CAIMPacket::snacFamily() const {
+    return getU16(0, payload_);
+}
+
+uint16_t CAIMPacket::snacSubtype() const {
+    return getU16(2, payload_);
+}

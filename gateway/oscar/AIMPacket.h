@@ -1,0 +1,48 @@
+#pragma once
+// Rebuilds whole FLAP frames from the bytes a socket delivers, one byte at a time, in buffers
+// allocated once.
+//
+// While it waits for a frame start it drops every byte but 0x2A, so it falls back into step
+// after garbage; a 0x2A inside a payload is payload. A frame with an empty payload is complete
+// with its header. A frame longer than the payload buffer is counted off and dropped whole, so
+// the next frame is found where it starts.
+#include "Descriptors.h"
+
+#include <cstdint>
+
+class CAIMPacket {
+public:
+    static constexpr int kPayloadCapacity = 5000;
+
+    CAIMPacket();
+
+    // One received byte, in stream order. The owner tests isComplete after each byte and calls
+    // reset once it has analysed the frame; bytes given to a complete frame are dropped.
+    void addByte(uint8_t byte);
+    bool isComplete() const { return phase_ == Phase::Complete; }
+    // Back to waiting for a frame start; the buffers are kept.
+    void reset();
+
+    // The header's length field once the header is in, else -1.
+    int payloadLength() const;
+    uint8_t channel() const;
+    uint16_t sequence() const;
+    // The big-endian words at payload offsets 0 and 2; 0 when the payload does not hold them.
+    uint16_t snacFamily() const;
+    uint16_t snacSubtype() const;
+
+    const TDesC8& header() const { return header_; }
+    const TDesC8& payload() const { return payload_; }
+
+private:
+    enum class Phase { Header, Payload, Skipping, Complete };
+
+    void headerDone();
+
+    TFixedBuf8<6> header_;
+    TFixedBuf8<kPayloadCapacity> payload_;
+    Phase phase_ = Phase::Header;
+    int headerCount_ = 0;
+    int payloadCount_ = 0;
+    int expected_ = 0;
+};

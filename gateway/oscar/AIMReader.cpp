@@ -1,0 +1,237 @@
+#include "AIMReader.h"
+
+#include "AIMNetworkLink.h"
+#include "AIMWriter.h"
+#include "EventSink.h"
+#include "OscarCodec.h"
+
+namespace {
+
+constexpr int kAnySubtype = -1;
+
+// Event types raised here.
+constexpr int kEventError = 7;
+constexpr int kEventTransportConnected = 8;
+constexpr int kEventTransportDisconnected = 11;
+constexpr int kEventServerClosed = 33;
+
+// Disconnection reasons reported to the transport object.
+constexpr int kStateRunning = 0;
+constexpr int kReasonConnectionLost = 1;
+constexpr int kReasonServerClosed = 2;
+
+std::string hexText(uint32_t value) {
+    TFixedBuf8<10> text;
+    text.AppendNum(static_cast<int>(value), TDes8::Hex);
+    return text.toString();
+}
+
+} // namespace
+
+// One row of the channel-2 dispatch; a null handler takes the SNAC and does nothing.
+struct CAIMReader::SnacRoute {
+    uint16_t family;
+    int subtype;
+    void (CAIMReader::*handler)();
+};
+
+const CAIMReader::SnacRoute CAIMReader::kSnacRoutes[] = {
+    {0x01, 0x02, &CAIMReader::serverReady},
+    {0x01, 0x03, &CAIMReader::familyListReceived},
+    {0x01, 0x07, &CAIMReader::rateInfoReceived},
+    {0x01, 0x13, &CAIMReader::messageOfTheDayReceived},
+    {0x03, 0x0B, &CAIMReader::analyzeReceivedOnLineStatus},
+    {0x03, 0x0C, &CAIMReader::analyzeReceivedOffLineStatus},
+    {0x04, 0x07, &CAIMReader::analyzeReceivedMessage},
+    {0x09, kAnySubtype, nullptr},
+    {0x13, 0x06, &CAIMReader::rosterReplyReceived},
+    {0x13, 0x0E, &CAIMReader::analyze0x13_0x0E},
+    {0x13, 0x19, &CAIMReader::authorizationRequestReceived},
+    {0x13, 0x1C, &CAIMReader::userAddYou},
+    {0x15, 0x03, &CAIMReader::analyze0x15},
+    {0x17, 0x03, &CAIMReader::analyzeAuthResult},
+    {0x17, 0x07, &CAIMReader::analyze0x17_0x07},
+};
+
+CAIMReader::CAIMReader(const CTransportSettings& settings, CSocketEngine* engine, IEventSink& manager,
+                       IAIMNetworkLink* network)
+    : settings_(settings), engine_(engine), manager_(manager), network_(network),
+      contact_(settings.getNetworkId()), message_(contact_), log_(contact_) {
+    log(" CAIMReader::CAIMReader()");
+}
+
+CAIMReader::~CAIMReader() {
+    log(" CAIMReader::~CAIMReader()");
+}
+
+void CAIMReader::log(const std::string& text, int eventType) {
+    log_.setText(text);
+    log_.setEventType(eventType);
+    manager_.meEventReceived(log_);
+}
+
+void CAIMReader::notHandledYet(const char* method) {
+    log(std::string("CAIMReader::") + method + "() not handled yet");
+}
+
+void CAIMReader::meByteReceived(uint8_t byte) {
+    packet_.addByte(byte);
+    if (packet_.isComplete()) {
+        analyzeReceivedPacket();
+        packet_.reset();
+    }
+}
+
+void CAIMReader::MeConnected() {
+    // A new connection is a new byte stream.
+    packet_.reset();
+    manager_.PrintLog(" CAIMReader::MeConnected()  ");
+}
+
+void CAIMReader::ConnectionFailed(int code) {
+    if (code == kConnectionReset) {
+        log(" CAIMReader::ConnectionFailed()=0x0001 (write error)  ", kEventError);
+        contact_.setEventType(kEventTransportDisconnected);
+        manager_.meEventReceived(contact_);
+    } else {
+        log(" CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", kEventError);
+    }
+    reportDisconnection();
+}
+
+void CAIMReader::reportDisconnection() {
+    // A connection already marked closed or refused is not reported twice.
+    if (network_ && network_->getState() == kStateRunning) {
+        network_->disconnected(kReasonConnectionLost);
+    }
+}
+
+bool CAIMReader::isHello() const {
+    const TDesC8& payload = packet_.payload();
+    return packet_.channel() == 1 && payload.Length() == 4 && getU32(0, payload) == 1;
+}
+
+void CAIMReader::logFrame() {
+    log("RECEIVED PACKET:  SNAC Type:" + hexText(packet_.snacFamily()) + " SNAC SubType:" +
+        hexText(packet_.snacSubtype()) + " Length:" + std::to_string(packet_.payload().Length()) +
+        " Channel:" + std::to_string(packet_.channel()));
+}
+
+void CAIMReader::analyzeReceivedPacket() {
+    logFrame();
+    const int channel = packet_.channel();
+
+    if (!loginStarted && isHello()) {
+        log(" this->streamWriter->sendAuthorizationPacket(); ");
+        if (streamWriter) {
+            if (isIcq()) {
+                streamWriter->sendAuthorizationPacket();
+            } else {
+                streamWriter->sendSignOnHello();
+                streamWriter->sendAuthKeyRequest();
+            }
+        }
+        loginStarted = true;
+        return;
+    }
+    if (channel == 4 && !bosSignOnStarted && isIcq()) {
+        log(" this->analyzeAuthResult(); ");
+        analyzeAuthResult();
+        return;
+    }
+    if (loginStarted && isHello()) {
+        bosSignOnStarted = true;
+        log(" streamWriter->packetAuthBOS(); ");
+        log_.setEventType(kEventTransportConnected);
+        manager_.meEventReceived(log_);
+        if (streamWriter) {
+            streamWriter->packetAuthBOS();
+        }
+        return;
+    }
+    if (channel == 2) {
+        routeSnac();
+        return;
+    }
+    if (channel == 4) {
+        // The server ends the connection (signed on elsewhere, or shut down).
+        message_.setEventType(kEventServerClosed);
+        manager_.meEventReceived(message_);
+        if (network_) {
+            network_->disconnected(kReasonServerClosed);
+        }
+    }
+}
+
+void CAIMReader::routeSnac() {
+    const uint16_t family = packet_.snacFamily();
+    const uint16_t subtype = packet_.snacSubtype();
+    for (const SnacRoute& route : kSnacRoutes) {
+        if (route.family == family && (route.subtype == kAnySubtype || route.subtype == subtype)) {
+            if (route.handler) {
+                (this->*route.handler)();
+            }
+            return;
+        }
+    }
+}
+
+void CAIMReader::serverReady() {
+    if (streamWriter) {
+        streamWriter->sendClientVerification();
+    }
+}
+
+void CAIMReader::familyListReceived() {
+    if (streamWriter) {
+        streamWriter->sendFamilyVersions();
+    }
+}
+
+void CAIMReader::messageOfTheDayReceived() {
+    if (streamWriter) {
+        streamWriter->sendRateInfoRequest();
+    }
+}
+
+void CAIMReader::rateInfoReceived() {
+    if (streamWriter) {
+        streamWriter->sendRateAck();
+        streamWriter->sendSelfInfoRequest();
+        streamWriter->sendRosterRightsRequest();
+        streamWriter->sendRosterCheck();
+        streamWriter->sendLocationRightsRequest();
+        streamWriter->sendBuddyRightsRequest();
+        streamWriter->sendIcbmParamsRequest();
+        streamWriter->sendPrivacyRightsRequest();
+    }
+    bosReady = true;
+}
+
+void CAIMReader::rosterReplyReceived() {
+    analyzeReceivedRoster_D();
+    // Every reply once the list is complete ends the sign-on again, as the server expects.
+    if (rosterComplete) {
+        completeSignOn();
+    }
+}
+
+int CAIMReader::mapServerStatus(uint32_t word) {
+    switch (word & 0xFFFF) {
+    case 0x0000:
+        return 1;
+    case 0x0001:
+        return 5;
+    case 0x0005:
+        return 4;
+    case 0x0011:
+    case 0x0013:
+        return 2;
+    case 0x0020:
+        return 3;
+    case 0x0100:
+        return 6;
+    default:
+        return 1;
+    }
+}

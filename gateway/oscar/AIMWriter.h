@@ -1,0 +1,106 @@
+#pragma once
+// The sending half of one ICQ or AIM connection. Each request builds one whole FLAP in a buffer
+// sized for it and hands it to sendPacket, which numbers, writes and logs it.
+#include "AIMRosterOperation.h"
+#include "ContactArray.h"
+#include "ContactElement.h"
+#include "Descriptors.h"
+#include "LogElement.h"
+#include "MessageElement.h"
+#include "TransportSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CSocketEngine;
+class IEventSink;
+
+class CAIMWriter {
+public:
+    CAIMWriter(const CTransportSettings& settings, IEventSink& manager);
+    ~CAIMWriter();
+    CAIMWriter(const CAIMWriter&) = delete;
+    CAIMWriter& operator=(const CAIMWriter&) = delete;
+
+    // Not owned; replaced when the login server hands over to the BOS server.
+    void setEngine(CSocketEngine* engine) { writerEngine = engine; }
+    void setCookie(const TDesC8& cookie);
+    const TDesC8& getCookie() const { return cookie_; }
+
+    // Advances the FLAP sequence (the frame was built with the number before), writes the frame
+    // when there is an engine, and logs it; with dump the log line carries the frame's bytes.
+    void sendPacket(const TDesC8& frame, bool dump);
+
+    uint32_t getFlapSequence() const { return flapSequence; }
+    // Only the BOS sign-on sets it back, to 0.
+    void setFlapSequence(uint32_t sequence) { flapSequence = sequence; }
+
+    // ---- requests of the connection core ----
+    void sendClose();
+    void sendKeepAlive();
+    void sendCapabilities();
+    void sendBuddyListAdd(const TDesC8& name);
+    void sendPrivacyMode(uint32_t itemId, uint8_t mode, uint32_t requestId);
+    void setDenyListMode();
+
+    // ---- login and sign-on ----
+    void sendAuthorizationPacket();
+    void sendSignOnHello();
+    void sendAuthKeyRequest();
+    void packetAuthBOS();
+    void sendClientVerification();
+    void sendFamilyVersions();
+    void sendRateInfoRequest();
+    void sendRateAck();
+    void sendSelfInfoRequest();
+    void sendRosterRightsRequest();
+    void sendRosterCheck();
+    void sendLocationRightsRequest();
+    void sendBuddyRightsRequest();
+    void sendIcbmParamsRequest();
+    void sendPrivacyRightsRequest();
+
+    // ---- state kept for the contact-list and message requests ----
+    const CTransportSettings& getSettings() const { return settings_; }
+    // The request id counter of the message requests; they raise it before each use.
+    uint32_t getRequestId() const { return requestId_; }
+    void setRequestId(uint32_t id) { requestId_ = id; }
+    uint16_t getMessageSequence() const { return messageSequence_; }
+    void setMessageSequence(uint16_t sequence) { messageSequence_ = sequence; }
+    uint32_t getVisibilityItemId() const { return visibilityItemId; }
+    void setVisibilityItemId(uint32_t id) { visibilityItemId = id; }
+    CAIMRosterOperation* getPendingOperation() const { return pendingOperation.get(); }
+    void setPendingOperation(std::unique_ptr<CAIMRosterOperation> operation) {
+        pendingOperation = std::move(operation);
+    }
+    void clearPendingOperation() { pendingOperation.reset(); }
+    CContactArray& getGroupList() { return groupList_; }
+
+    // A log entry (event 1, or 7 for an error) through the writer's log element.
+    void log(const std::string& text, int eventType = 1);
+
+private:
+    // Sets the frame's length to the header plus payloadLength and writes the FLAP header with
+    // the current sequence number. False when the frame does not fit its buffer: the request is
+    // then not sent.
+    bool startFrame(TDes8& frame, int channel, int payloadLength);
+    // The same with the SNAC header after the FLAP header; returns false as above.
+    bool startSnacFrame(TDes8& frame, int payloadLength, uint16_t family, uint16_t subtype,
+                        uint32_t requestId);
+    void notHandledYet(const char* method);
+
+    CSocketEngine* writerEngine = nullptr;
+    CTransportSettings settings_;
+    uint32_t flapSequence = 0;
+    IEventSink& manager_;
+    CContactElement contact_;
+    CMessageElement message_;
+    CLogElement log_;
+    TFixedBuf8<300> cookie_;
+    uint32_t requestId_ = 0;
+    uint16_t messageSequence_ = 0xFFFF;
+    std::unique_ptr<CAIMRosterOperation> pendingOperation;
+    CContactArray groupList_;
+    uint32_t visibilityItemId = 0;
+};

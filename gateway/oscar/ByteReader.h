@@ -1,0 +1,59 @@
+#pragma once
+// A cursor over a received packet through which every length taken from the wire is checked
+// before it is used.
+//
+// Each read either lies wholly inside the packet and moves the cursor on, or fails: it then
+// returns 0 (or nothing), leaves the cursor where it was, and the reader stays failed, so a
+// parser can read a whole record and test ok() once at the end.
+#include "Descriptors.h"
+
+#include <cstdint>
+
+// One TLV as it lies in the packet: its value is `length` bytes from `valueOffset`.
+struct CTlv {
+    uint16_t type = 0;
+    uint16_t length = 0;
+    int valueOffset = 0;
+};
+
+class CByteReader {
+public:
+    // Reads src from offset on; an offset outside src fails the reader at once.
+    explicit CByteReader(const TDesC8& src, int offset = 0);
+
+    bool ok() const { return ok_; }
+    int position() const { return position_; }
+    int remaining() const { return ok_ ? src_.Length() - position_ : 0; }
+    // True when count more bytes lie inside the packet (a negative count never does).
+    bool has(int count) const;
+
+    uint8_t u8();
+    uint16_t u16();
+    uint32_t u32();
+    // Little-endian fields of the ICQ records.
+    uint16_t u16le();
+    uint32_t u32le();
+
+    bool skip(int count);
+    // Moves to an absolute position inside the packet (its end included).
+    bool seek(int position);
+
+    // count bytes into dst, which is emptied first. Fails (dst left empty) when the packet does
+    // not hold them or dst cannot take them; a parser that drops a field too long for its buffer
+    // tests has() and MaxLength() first and skips it.
+    bool bytes(int count, TDes8& dst);
+    // A length-prefixed field: a u8 or u16 length, then that many bytes.
+    bool bytesU8(TDes8& dst);
+    bool bytesU16(TDes8& dst);
+
+    // The TLV at the cursor; the cursor moves past its value. Fails when its value runs past
+    // the packet.
+    bool tlv(CTlv& out);
+
+private:
+    bool fail();
+
+    TDes8 src_;
+    int position_ = 0;
+    bool ok_ = true;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The byte layer of OSCAR: big-endian get and put on descriptors, TLV sizes and the in-place
+// byte reversal for the little-endian ICQ fields.
+//
+// Nothing here reads or writes outside a descriptor's length: a get whose field does not lie
+// wholly inside the source returns 0 (or an empty buffer), a put whose field does not lie wholly
+// inside the destination's length writes nothing. Puts still return the field's width, so a
+// caller's running offset stays where the layout says.
+#include "Descriptors.h"
+
+#include <cstdint>
+
+// FLAP and SNAC header sizes.
+constexpr int kFlapHeaderSize = 6;
+constexpr int kSnacHeaderSize = 10;
+constexpr uint8_t kFlapStart = 0x2A;
+
+// ---- reading ----
+
+uint8_t getU8(int offset, const TDesC8& src);
+uint16_t getU16(int offset, const TDesC8& src);
+uint32_t getU32(int offset, const TDesC8& src);
+
+// count bytes from offset in a buffer of 1600; a count of 1600 or more is cut to 1599. Empty when
+// the source does not hold offset + count bytes.
+TFixedBuf8<1600> getBytes(int offset, int count, const TDesC8& src);
+// The same in a buffer of 2148; a count of 2148 or more is cut to 2147.
+TFixedBuf8<2148> getLongBytes(int offset, int count, const TDesC8& src);
+// count is cut to dst's capacity and to the work buffer (1600 or 2148); dst receives the bytes
+// when src holds them all and becomes empty otherwise.
+void getBytesInto(int offset, int count, const TDesC8& src, TDes8& dst);
+void getLongBytesInto(int offset, int count, const TDesC8& src, TDes8& dst);
+
+// 4 + the value length of the TLV at offset, or -1 when its header or its value runs past src.
+int tlvSize(int offset, const TDesC8& src);
+
+// The text read digit by digit ('0' counts 0) without checking that the bytes are digits.
+uint32_t parseUInt(const TDesC8& text);
+
+// ---- writing (the destination's length is set to the whole frame first) ----
+
+int putU8(int offset, uint8_t value, TDes8& dst);
+int putU16(int offset, uint16_t value, TDes8& dst);
+// High half first.
+int putU32(int offset, uint32_t value, TDes8& dst);
+// At offset 0; sequence and length keep their low 16 bits.
+int putFlapHeader(int channel, uint32_t sequence, uint32_t length, TDes8& dst);
+int putSnacHeader(int offset, TDes8& dst, uint16_t family, uint16_t subtype, uint8_t flag1, uint8_t flag2,
+                  uint32_t requestId);
+// All of src or nothing; returns src's length either way.
+int putBytes(int offset, const TDesC8& src, TDes8& dst);
+// Turns bytes offset .. offset + count - 1 around in place: a big-endian field becomes
+// little-endian and back. Nothing when the run leaves dst's length.
+int reverseBytes(int offset, int count, TDes8& dst);

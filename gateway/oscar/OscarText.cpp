@@ -1,0 +1,111 @@
+#include "OscarText.h"
+
+#include "OscarCodec.h"
+
+namespace {
+
+int lastColon(const TDesC8& text) {
+    for (int i = text.Length() - 1; i >= 0; --i) {
+        if (text.Ptr()[i] == ':') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TFixedBuf8<100> addressHost(const TDesC8& address) {
+    TFixedBuf8<100> host;
+    const int colon = lastColon(address);
+    if (colon > 0) {
+        host.Append(address.Ptr(), colon);
+    }
+    return host;
+}
+
+uint32_t addressPort(const TDesC8& address) {
+    const int colon = lastColon(address);
+    if (colon < 0) {
+        return 0;
+    }
+    TDes8 digits(address.Ptr() + colon + 1, address.Length() - colon - 1);
+    return parseUInt(digits);
+}
+
+TFixedBuf8<1500> leadingText(const TDesC8& text, int count) {
+    TFixedBuf8<1500> out;
+    int n = count < text.Length() ? count : text.Length();
+    if (n > out.MaxLength()) {
+        n = out.MaxLength();
+    }
+    if (n > 0) {
+        out.Append(text.Ptr(), n);
+    }
+    return out;
+}
+
+TFixedBuf8<1500> textRange(const TDesC8& text, int first, int last) {
+    if (first < 0 || first >= text.Length() || last < first) {
+        return TFixedBuf8<1500>();
+    }
+    const int end = last < text.Length() ? last + 1 : text.Length();
+    TDes8 rest(text.Ptr() + first, end - first);
+    return leadingText(rest, rest.Length());
+}
+
+void stripTags(const TDesC8& src, TDes8& dst) {
+    // Bytes that find the work buffer full are dropped.
+    TFixedBuf8<1500> work;
+    const int n = src.Length();
+    const uint8_t* p = src.Ptr();
+    int i = 0;
+    while (i < n) {
+        if (p[i] == '<') {
+            int close = i + 1;
+            while (close < n && p[close] != '>') {
+                ++close;
+            }
+            if (close < n) {
+                i = close + 1;
+                continue;
+            }
+        }
+        work.Append(p[i]);
+        ++i;
+    }
+    if (work.Length() <= dst.MaxLength()) {
+        dst.Zero();
+        dst.Append(work);
+    }
+}
+
+TFixedBuf8<1500> stripMarkup(const TDesC8& text) {
+    if (text.Length() == 0 || text.Ptr()[0] != '<') {
+        return leadingText(text, text.Length());
+    }
+    TFixedBuf8<1500> out;
+    bool inTag = false;
+    for (int i = 0; i < text.Length(); ++i) {
+        const uint8_t c = text.Ptr()[i];
+        if (inTag) {
+            inTag = c != '>';
+        } else if (c == '<') {
+            inTag = true;
+        } else {
+            out.Append(c);
+        }
+    }
+    return out;
+}
+
+TFixedBuf8<100> normalizeScreenName(TDes8& name) {
+    name.LowerCase();
+    TFixedBuf8<100> out;
+    for (int i = 0; i < name.Length(); ++i) {
+        if (name.Ptr()[i] != ' ') {
+            out.Append(name.Ptr()[i]);
+        }
+    }
+    return out;
+}

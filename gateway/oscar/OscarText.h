@@ -1,0 +1,29 @@
+#pragma once
+// Text helpers of the OSCAR parsers: host:port addresses, cut-outs, tag removal and the
+// normal form of screen names.
+#include "Descriptors.h"
+
+#include <cstdint>
+
+// The bytes before the last colon (empty without a colon, or when they do not fit 100 bytes).
+TFixedBuf8<100> addressHost(const TDesC8& address);
+// The number after the last colon; 0 without a colon.
+uint32_t addressPort(const TDesC8& address);
+
+// The first min(count, 1500, length) bytes.
+TFixedBuf8<1500> leadingText(const TDesC8& text, int count);
+// Bytes first .. last inclusive, cut to the text and to 1500 bytes; empty for a range that does
+// not start inside the text.
+TFixedBuf8<1500> textRange(const TDesC8& text, int first, int last);
+
+// Removes every complete tag ("<" through the next ">") of an incoming message; a "<" without a
+// closing ">" stays. The result is cut to 1500 bytes; dst takes it when it fits and is left alone
+// otherwise.
+void stripTags(const TDesC8& src, TDes8& dst);
+// A text that starts with "<" loses every tag (one without its ">" runs to the end); any other
+// text comes back as it is. Cut to 1500 bytes.
+TFixedBuf8<1500> stripMarkup(const TDesC8& text);
+
+// Lower-cases the name in place (A-Z only) and returns it without blanks, cut to 100 bytes: the
+// form in which screen names are compared and kept as contact ids.
+TFixedBuf8<100> normalizeScreenName(TDes8& name);

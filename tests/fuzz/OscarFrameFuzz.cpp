@@ -1,0 +1,108 @@
+// Arbitrary bytes into the OSCAR frame collector and into the reader of a signed-on connection.
+//
+// The first byte picks the mode: bit 0 clear feeds the collector alone and checks what it hands
+// out; bit 0 set builds an ICQ (bit 1 clear) or AIM connection, brings it past the login, the BOS
+// hello and the rate information, and then feeds the rest to the reader byte by byte, as the
+// socket does.
+#include "AIMNetworkLink.h"
+#include "AIMPacket.h"
+#include "AIMReader.h"
+#include "AIMWriter.h"
+#include "EventSink.h"
+#include "OscarCodec.h"
+#include "SocketEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class CountingSink : public IEventSink {
+public:
+    void meEventReceived(CEventElement& element) override { last = element.getEventType(); }
+    void PrintLog(const std::string&) override {}
+    int last = 0;
+};
+
+class QuietNetwork : public IAIMNetworkLink {
+public:
+    int getState() override { return state; }
+    void disconnected(int reason) override { state = reason; }
+    int state = 0;
+};
+
+class DiscardingEngine : public CSocketEngine {
+public:
+    int SetServer(const TDesC8&, int, int) override { return 0; }
+    bool Connect() override { return true; }
+    void Disconnect() override {}
+    int Write(const TDesC8& data) override { return data.Length(); }
+    void SetPort(int) override {}
+    void SetServerName(const TDesC8&) override {}
+    void SetFlag() override {}
+    bool IsConnected() const override { return true; }
+};
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void feedCollector(const uint8_t* data, size_t size) {
+    CAIMPacket packet;
+    for (size_t i = 0; i < size; ++i) {
+        packet.addByte(data[i]);
+        if (packet.isComplete()) {
+            const TDesC8& header = packet.header();
+            check(getU8(0, header) == 0x2A);
+            check(packet.payloadLength() == packet.payload().Length());
+            check(packet.payload().Length() <= CAIMPacket::kPayloadCapacity);
+            packet.reset();
+        }
+    }
+}
+
+void feedReader(int networkId, const uint8_t* data, size_t size) {
+    static const uint8_t kSignOn[] = {
+        0x2A, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, // login hello
+        0x2A, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, // BOS hello
+        0x2A, 0x02, 0x00, 0x02, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x07, // rate information
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    };
+    CTransportSettings settings(networkId, "login", 5190, "123456", "secret", 1, 3, 1252);
+    CountingSink sink;
+    QuietNetwork network;
+    DiscardingEngine engine;
+    CAIMWriter writer(settings, sink);
+    CAIMReader reader(settings, nullptr, sink, &network);
+    writer.setEngine(&engine);
+    reader.setEngine(&engine);
+    reader.setStreamWriter(&writer);
+    reader.MeConnected();
+    for (uint8_t b : kSignOn) {
+        reader.meByteReceived(b);
+    }
+    check(reader.isBosReady());
+    for (size_t i = 0; i < size; ++i) {
+        reader.meByteReceived(data[i]);
+    }
+    reader.ConnectionFailed(1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const uint8_t mode = data[0];
+    if ((mode & 1) == 0) {
+        feedCollector(data + 1, size - 1);
+    } else {
+        feedReader((mode & 2) ? 2 : 0, data + 1, size - 1);
+    }
+    return 0;
+}

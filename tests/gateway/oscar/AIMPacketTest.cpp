@@ -1,0 +1,116 @@
+#include "AIMPacket.h"
+#include "OscarFrames.h"
+#include "OscarTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavio::test;
+namespace ofr = kavio::test::oscar;
+
+struct Seen {
+    int channel;
+    int sequence;
+    std::string payload;
+    bool operator==(const Seen&) const = default;
+};
+
+// Feeds the stream byte by byte, as the socket delivers it, and collects every complete frame.
+std::vector<Seen> collect(CAIMPacket& packet, const std::string& stream) {
+    std::vector<Seen> seen;
+    for (char c : stream) {
+        packet.addByte(static_cast<uint8_t>(c));
+        if (packet.isComplete()) {
+            seen.push_back({packet.channel(), packet.sequence(), str(packet.payload())});
+            packet.reset();
+        }
+    }
+    return seen;
+}
+
+TEST(AIMPacket, CollectsFramesFromAByteStream) {
+    const std::string big(5000, '\x2A');
+    const std::string oversized = ofr::flap(2, 9, std::string(5001, '\x2A'));
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<Seen> expected;
+    };
+    const Case cases[] = {
+        {"leading garbage dropped", ofr::bytes("00 2A 02 00 01 00 02 AB CD"), {{2, 1, ofr::bytes("AB CD")}}},
+        {"0x2A inside the payload is data",
+         ofr::flap(2, 1, "\x2A\x2A\x01") + ofr::flap(5, 2, ""),
+         {{2, 1, "\x2A\x2A\x01"}, {5, 2, ""}}},
+        {"empty frame completes on its header",
+         ofr::flap(5, 3, "") + ofr::flap(4, 4, "x"),
+         {{5, 3, ""}, {4, 4, "x"}}},
+        {"payload exactly the buffer", ofr::flap(2, 5, big), {{2, 5, big}}},
+        // The oversized payload is full of 0x2A: none of it may start a frame.
+        {"oversized frame dropped whole", oversized + ofr::flap(1, 6, ofr::u32(1)), {{1, 6, ofr::u32(1)}}},
+        {"garbage between frames",
+         ofr::flap(2, 7, "a") + "zz\x01" + ofr::flap(2, 8, "b"),
+         {{2, 7, "a"}, {2, 8, "b"}}},
+        {"cut-off frame stays pending", ofr::flap(2, 1, "abc").substr(0, 8), {}},
+    };
+    for (const Case& c : cases) {
+        CAIMPacket packet;
+        EXPECT_EQ(collect(packet, c.stream), c.expected) << c.name;
+        // The independent decoder agrees on the well-formed streams.
+        if (c.stream.size() < 5007) {
+            std::vector<Seen> theirs;
+            for (const auto& f : ofr::splitFlaps(c.stream)) {
+                theirs.push_back({f.channel, f.sequence, f.payload});
+            }
+            EXPECT_EQ(theirs, c.expected) << c.name;
+        }
+    }
+}
+
+TEST(AIMPacket, HeaderFieldsAndReset) {
+    CAIMPacket packet;
+    EXPECT_EQ(packet.payloadLength(), -1);
+    const std::string frame = ofr::flap(2, 0x1234, ofr::snac(0x13, 0x06, 0));
+    for (size_t i = 0; i < 6; ++i) {
+        packet.addByte(static_cast<uint8_t>(frame[i]));
+    }
+    EXPECT_EQ(packet.payloadLength(), 10);
+    EXPECT_FALSE(packet.isComplete());
+    for (size_t i = 6; i < frame.size(); ++i) {
+        packet.addByte(static_cast<uint8_t>(frame[i]));
+    }
+    ASSERT_TRUE(packet.isComplete());
+    EXPECT_EQ(packet.snacFamily(), 0x13);
+    EXPECT_EQ(packet.snacSubtype(), 0x06);
+    EXPECT_EQ(str(packet.header()), frame.substr(0, 6));
+    // Bytes given to a complete frame are dropped until it is reset.
+    packet.addByte(0x2A);
+    EXPECT_EQ(packet.payload().Length(), 10);
+    packet.reset();
+    EXPECT_EQ(packet.payloadLength(), -1);
+    EXPECT_EQ(packet.payload().Length(), 0);
+
+    // An empty payload has no SNAC words.
+    EXPECT_EQ(collect(packet, ofr::flap(2, 1, "")).size(), 1u);
+    for (char c : ofr::flap(2, 1, "")) {
+        packet.addByte(static_cast<uint8_t>(c));
+    }
+    EXPECT_EQ(packet.snacFamily(), 0);
+    EXPECT_EQ(packet.snacSubtype(), 0);
+}
+
+// A reset in the middle of a frame (a new connection) starts over at the next frame start.
+TEST(AIMPacket, ResetDropsAHalfFrame) {
+    CAIMPacket packet;
+    const std::string half = ofr::flap(2, 1, "abcdef").substr(0, 9);
+    collect(packet, half);
+    packet.reset();
+    const auto seen = collect(packet, ofr::flap(1, 0, ofr::u32(1)));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].payload, ofr::u32(1));
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+#include "AIMReader.h"
+#include "AIMWriter.h"
+#include "OscarFrames.h"
+#include "OscarTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavio::test;
+namespace ofr = kavio::test::oscar;
+
+const std::string kHello = ofr::flap(1, 0, ofr::u32(1));
+
+class Connection {
+public:
+    explicit Connection(int networkId)
+        : settings(networkId, "login", 5190, "123456", "pass", 1, 3, 1252), writer(settings, sink),
+          reader(settings, nullptr, sink, &network) {
+        writer.setEngine(&engine);
+        reader.setEngine(&engine);
+        reader.setStreamWriter(&writer);
+    }
+
+    // Byte by byte, as the socket delivers them.
+    void feed(const std::string& bytes) {
+        for (char c : bytes) {
+            reader.meByteReceived(static_cast<uint8_t>(c));
+        }
+    }
+    void feedSnac(uint16_t family, uint16_t subtype, const std::string& body = "") {
+        feed(ofr::flap(2, 0, ofr::snac(family, subtype, 0, body)));
+    }
+    // Log texts since the last call.
+    std::vector<std::string> newLogs() {
+        std::vector<std::string> out;
+        for (; seen < sink.events.size(); ++seen) {
+            const auto& e = sink.events[seen];
+            if (e.type == 1 || e.type == 7) {
+                out.push_back(e.text);
+            }
+        }
+        return out;
+    }
+    // The reader is past the login and the BOS hello.
+    void signOn() {
+        feed(kHello);
+        feed(kHello);
+        newLogs();
+    }
+
+    CTransportSettings settings;
+    RecordingSink sink;
+    RecordingNetwork network;
+    RecordingEngine engine;
+    CAIMWriter writer;
+    CAIMReader reader;
+    size_t seen = 0;
+};
+
+std::string hexNumber(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+std::string pending(const std::string& unit, const std::string& method) {
+    return unit + "::" + method + "() not handled yet";
+}
+
+TEST(AIMReader, LoginHelloStartsTheLoginOfTheNetwork) {
+    struct Case {
+        int networkId;
+        std::vector<std::string> logs;
+    };
+    const Case cases[] = {
+        {0,
+         {"RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1",
+          " this->streamWriter->sendAuthorizationPacket(); ",
+          pending("CAIMWriter", "sendAuthorizationPacket")}},
+        {2,
+         {"RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1",
+          " this->streamWriter->sendAuthorizationPacket(); ", pending("CAIMWriter", "sendSignOnHello"),
+          pending("CAIMWriter", "sendAuthKeyRequest")}},
+    };
+    for (const Case& c : cases) {
+        Connection conn(c.networkId);
+        conn.newLogs();
+        // Garbage before the frame start is dropped by the collector.
+        conn.feed("\x00\x01" + kHello);
+        EXPECT_EQ(conn.newLogs(), c.logs) << c.networkId;
+    }
+}
+
+TEST(AIMReader, HelloWithAnotherPayloadIsOnlyLogged) {
+    Connection conn(0);
+    conn.newLogs();
+    conn.feed(ofr::flap(1, 0, ofr::u32(2)));
+    conn.feed(ofr::flap(1, 0, ofr::u32(1) + "x"));
+    EXPECT_EQ(conn.newLogs(), (std::vector<std::string>{
+                                  "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:2 Length:4 Channel:1",
+                                  "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:5 Channel:1",
+                              }));
+    // The real hello still starts the login afterwards.
+    conn.feed(kHello);
+    EXPECT_TRUE(conn.sink.logged(pending("CAIMWriter", "sendAuthorizationPacket")));
+}
+
+TEST(AIMReader, SecondHelloRaisesConnectedBeforeTheBosSignOn) {
+    Connection conn(0);
+    conn.feed(kHello);
+    const size_t before = conn.sink.events.size();
+    conn.feed(kHello);
+    std::vector<int> types;
+    std::vector<std::string> texts;
+    for (size_t i = before; i < conn.sink.events.size(); ++i) {
+        types.push_back(conn.sink.events[i].type);
+        texts.push_back(conn.sink.events[i].text);
+    }
+    EXPECT_EQ(types, (std::vector<int>{1, 1, 8, 1}));
+    EXPECT_EQ(texts[1], " streamWriter->packetAuthBOS(); ");
+    EXPECT_EQ(texts[3], pending("CAIMWriter", "packetAuthBOS"));
+    // Every further hello does it again.
+    conn.feed(kHello);
+    EXPECT_EQ(conn.sink.texts(8).size(), 2u);
+}
+
+TEST(AIMReader, ChannelFour) {
+    struct Case {
+        const char* name;
+        int networkId;
+        bool signedOn;
+        bool loginReply; // else the server ends the connection
+    };
+    const Case cases[] = {
+        {"ICQ login reply", 0, false, true},
+        {"ICQ after the BOS sign-on", 0, true, false},
+        {"AIM before the BOS sign-on", 2, false, false},
+        {"AIM after the BOS sign-on", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        Connection conn(c.networkId);
+        if (c.signedOn) {
+            conn.signOn();
+        }
+        conn.newLogs();
+        conn.feed(ofr::flap(4, 1, ofr::tlv(1, "123456")));
+        const auto logs = conn.newLogs();
+        if (c.loginReply) {
+            EXPECT_EQ(logs.at(1), " this->analyzeAuthResult(); ") << c.name;
+            EXPECT_EQ(logs.at(2), pending("CAIMReader", "analyzeAuthResult")) << c.name;
+            EXPECT_TRUE(conn.network.reasons.empty()) << c.name;
+            EXPECT_TRUE(conn.sink.texts(33).empty()) << c.name;
+        } else {
+            EXPECT_EQ(logs.size(), 1u) << c.name;
+            EXPECT_EQ(conn.sink.texts(33).size(), 1u) << c.name;
+            EXPECT_EQ(conn.network.reasons, std::vector<int>{2}) << c.name;
+        }
+    }
+}
+
+TEST(AIMReader, SnacDispatch) {
+    struct Case {
+        uint16_t family, subtype;
+        std::vector<std::string> logs; // after the frame's own line
+    };
+    const Case cases[] = {
+        {0x01, 0x02, {pending("CAIMWriter", "sendClientVerification")}},
+        {0x01, 0x03, {pending("CAIMWriter", "sendFamilyVersions")}},
+        {0x01, 0x13, {pending("CAIMWriter", "sendRateInfoRequest")}},
+        {0x03, 0x0B, {pending("CAIMReader", "analyzeReceivedOnLineStatus")}},
+        {0x03, 0x0C, {pending("CAIMReader", "analyzeReceivedOffLineStatus")}},
+        {0x04, 0x07, {pending("CAIMReader", "analyzeReceivedMessage")}},
+        {0x09, 0x03, {}},
+        {0x09, 0x77, {}},
+        {0x13, 0x06, {pending("CAIMReader", "analyzeReceivedRoster_D")}},
+        {0x13, 0x0E, {pending("CAIMReader", "analyze0x13_0x0E")}},
+        {0x13, 0x19, {pending("CAIMReader", "authorizationRequestReceived")}},
+        {0x13, 0x1C, {pending("CAIMReader", "userAddYou")}},
+        {0x15, 0x03, {pending("CAIMReader", "analyze0x15")}},
+        {0x17, 0x03, {pending("CAIMReader", "analyzeAuthResult")}},
+        {0x17, 0x07, {pending("CAIMReader", "analyze0x17_0x07")}},
+        {0x13, 0x07, {}},
+        {0x02, 0x03, {}},
+        {0x01, 0x0F, {}},
+    };
+    for (const Case& c : cases) {
+        Connection conn(0);
+        conn.signOn();
+        conn.feedSnac(c.family, c.subtype, "body");
+        auto logs = conn.newLogs();
+        ASSERT_FALSE(logs.empty());
+        EXPECT_EQ(logs.front(), "RECEIVED PACKET:  SNAC Type:" + hexNumber(c.family) +
+                                    " SNAC SubType:" + hexNumber(c.subtype) + " Length:14 Channel:2");
+        logs.erase(logs.begin());
+        EXPECT_EQ(logs, c.logs) << c.family << "/" << c.subtype;
+    }
+}
+
+TEST(AIMReader, RateInformationMakesTheConnectionReady) {
+    Connection conn(2);
+    conn.signOn();
+    EXPECT_FALSE(conn.reader.isBosReady());
+    conn.feedSnac(0x01, 0x07);
+    EXPECT_TRUE(conn.reader.isBosReady());
+    EXPECT_FALSE(conn.reader.isRosterComplete());
+    auto logs = conn.newLogs();
+    logs.erase(logs.begin());
+    const std::vector<std::string> expected = {
+        pending("CAIMWriter", "sendRateAck"),
+        pending("CAIMWriter", "sendSelfInfoRequest"),
+        pending("CAIMWriter", "sendRosterRightsRequest"),
+        pending("CAIMWriter", "sendRosterCheck"),
+        pending("CAIMWriter", "sendLocationRightsRequest"),
+        pending("CAIMWriter", "sendBuddyRightsRequest"),
+        pending("CAIMWriter", "sendIcbmParamsRequest"),
+        pending("CAIMWriter", "sendPrivacyRightsRequest"),
+    };
+    EXPECT_EQ(logs, expected);
+}
+
+TEST(AIMReader, ConnectionFailed) {
+    struct Case {
+        int code;
+        int stateBefore;
+        std::string log;
+        bool event11;
+        bool reported;
+    };
+    const Case cases[] = {
+        {1, 0, " CAIMReader::ConnectionFailed()=0x0001 (write error)  ", true, true},
+        {2, 0, " CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", false, true},
+        {4, 0, " CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", false, true},
+        {1, 2, " CAIMReader::ConnectionFailed()=0x0001 (write error)  ", true, false},
+        {2, 3, " CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", false, false},
+    };
+    for (const Case& c : cases) {
+        Connection conn(0);
+        conn.network.state = c.stateBefore;
+        conn.sink.events.clear();
+        conn.reader.ConnectionFailed(c.code);
+        ASSERT_FALSE(conn.sink.events.empty());
+        EXPECT_EQ(conn.sink.events[0].type, 7);
+        EXPECT_EQ(conn.sink.events[0].text, c.log);
+        EXPECT_EQ(conn.sink.texts(11).size(), c.event11 ? 1u : 0u) << c.code;
+        EXPECT_EQ(conn.network.reasons, c.reported ? std::vector<int>{1} : std::vector<int>{}) << c.code;
+    }
+}
+
+TEST(AIMReader, ANewConnectionStartsANewByteStream) {
+    Connection conn(0);
+    conn.feed(kHello.substr(0, 5));
+    conn.reader.MeConnected();
+    EXPECT_EQ(conn.sink.printed, std::vector<std::string>{" CAIMReader::MeConnected()  "});
+    conn.newLogs();
+    conn.feed(kHello);
+    const auto logs = conn.newLogs();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs[0], "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1");
+}
+
+TEST(AIMReader, EveryEventNamesTheAccountsNetwork) {
+    Connection conn(2);
+    conn.signOn();
+    conn.feed(ofr::flap(4, 0, ""));
+    conn.reader.ConnectionFailed(1);
+    for (const auto& e : conn.sink.events) {
+        EXPECT_EQ(e.networkId, 2) << e.type << " " << e.text;
+    }
+}
+
+TEST(AIMReader, MapServerStatus) {
+    const std::pair<uint32_t, int> cases[] = {
+        {0x0000, 1}, {0x0001, 5}, {0x0005, 4}, {0x0011, 2},     {0x0013, 2},
+        {0x0020, 3}, {0x0100, 6}, {0x0002, 1}, {0x20000001, 5}, {0xFFFF, 1},
+    };
+    for (const auto& [word, status] : cases) {
+        EXPECT_EQ(CAIMReader::mapServerStatus(word), status) << word;
+    }
+}
+
+} // namespace
