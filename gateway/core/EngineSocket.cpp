@@ -1,0 +1,38 @@
+#include "EngineSocket.h"
+
+#include "AsyncSocketEngine.h"
+#include "OrbiListener.h"
+
+CEngineSocket::CEngineSocket(CAsyncSocketEngine& engine) : engine(&engine) {
+    window = COrbiListener::getEventWindow();
+}
+
+void CEngineSocket::OnReceive(const uint8_t* bytes, int length) {
+    std::weak_ptr<const char> life = engine->lifeToken();
+    CSocketObserver& observer = engine->getObserver();
+    for (int i = 0; i < length; ++i) {
+        observer.meByteReceived(bytes[i]);
+        if (life.expired())
+            return;
+    }
+}
+
+void CEngineSocket::OnConnect() {
+    std::weak_ptr<const char> life = engine->lifeToken();
+    engine->setConnected();
+    engine->getObserver().MeConnected();
+    if (!life.expired())
+        connected = true;
+}
+
+void CEngineSocket::OnClose() {
+    std::weak_ptr<const char> life = engine->lifeToken();
+    engine->errorNotification(0);
+    if (!life.expired())
+        connected = false;
+}
+
+void CEngineSocket::OnConnectError(int code) {
+    close();
+    engine->errorNotification(code);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A tick timer that tells an observer (not owned) when its deadline or alarm passes.
+#include "TickTimer.h"
+#include "TickTimerObserver.h"
+
+#include <memory>
+
+class CObservedTickTimer : public CTickTimer {
+public:
+    // Active, with neither deadline nor alarm: nothing reaches the observer before After.
+    static std::unique_ptr<CObservedTickTimer> create(uint32_t tickInterval, CTickTimerObserver& observer);
+    ~CObservedTickTimer() override;
+
+protected:
+    void OnTimeout() override;
+    void OnAlarm() override { OnTimeout(); }
+
+private:
+    CObservedTickTimer(uint32_t tickInterval, CTickTimerObserver& observer);
+
+    CTickTimerObserver* observer;
+};

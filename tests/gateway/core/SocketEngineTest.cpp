@@ -1,0 +1,316 @@
+#include "SocketEngine.h"
+#include "EventWndProc.h"
+#include "MultyThreadSocket.h"
+#include "OrbiListener.h"
+#include "ReceivedBlock.h"
+#include "StaticResolver.h"
+#include "TempDir.h"
+#include "UniqueFd.h"
+#include "VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using kavio::test::readFile;
+using kavio::test::TempDir;
+using win32::UniqueFd;
+
+namespace {
+
+struct InFolder {
+    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~InFolder() { std::filesystem::current_path(old); }
+    std::filesystem::path old;
+};
+
+sockaddr_in loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A listening socket on 127.0.0.1 with a kernel-chosen port.
+class LoopbackServer {
+public:
+    LoopbackServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a = loopback(0);
+        EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_.get(), 4), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    int port() const { return port_; }
+    UniqueFd accept() { return UniqueFd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
+
+private:
+    UniqueFd fd_;
+    int port_ = 0;
+};
+
+int deadPort() {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in a = loopback(0);
+    ::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+size_t openFds() {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+std::string pattern(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    return s;
+}
+
+struct Recorder : CSocketObserver {
+    std::vector<std::string> calls; // "connected", "failed 2", ...
+    std::string bytes;
+    std::function<void()> onByte;
+    void ConnectionFailed(int code) override { calls.push_back("failed " + std::to_string(code)); }
+    void MeConnected() override { calls.push_back("connected"); }
+    void meByteReceived(uint8_t byte) override {
+        bytes.push_back(static_cast<char>(byte));
+        if (onByte)
+            onByte();
+    }
+};
+
+TDes8 des(const std::string& s) {
+    return TDes8(s, static_cast<int>(s.size()));
+}
+
+struct SocketEngine : ::testing::Test {
+    TempDir dir;
+    InFolder in{dir.path()};
+    std::shared_ptr<win32::StaticResolver> resolver = std::make_shared<win32::StaticResolver>();
+    win32::EventLoop loop{std::make_shared<win32::VirtualClock>(), resolver};
+    COrbiListener listener{nullptr, 1};
+    Recorder observer;
+    std::unique_ptr<CSocketEngine> engine = CSocketEngine::create(observer);
+
+    template <class Pred>
+    bool pumpUntil(Pred pred) {
+        for (int i = 0; i < 3000 && !pred(); ++i)
+            loop.processEvents(5);
+        return pred();
+    }
+    bool connectTo(const std::string& host, int port) {
+        engine->SetServer(des(host), port);
+        return engine->Connect();
+    }
+    std::string log() const { return readFile(dir.file("orbi.log")); }
+};
+
+} // namespace
+
+TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAsTwo) {
+    ASSERT_NE(COrbiListener::getEventWindow(), 0u);
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    EXPECT_TRUE(engine->IsConnected());
+    EXPECT_EQ(resolver->lookups(), 0); // a dotted address needs no look-up
+
+    const std::string burst = pattern(1 << 20);
+    std::thread sender([&] {
+        size_t off = 0;
+        while (off < burst.size()) {
+            ssize_t n = ::send(peer.get(), burst.data() + off, burst.size() - off, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            off += static_cast<size_t>(n);
+        }
+        peer.reset();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return observer.calls.size() == 2; }));
+    sender.join();
+    EXPECT_EQ(observer.bytes.size(), burst.size());
+    EXPECT_TRUE(observer.bytes == burst);
+    EXPECT_EQ(observer.calls.back(), "failed 2");
+    EXPECT_FALSE(engine->IsConnected());
+    for (int i = 0; i < 5; ++i)
+        loop.processEvents(2);
+    EXPECT_EQ(observer.calls.size(), 2u);
+}
+
+TEST_F(SocketEngine, AHostNameIsLookedUpFirst) {
+    resolver->add("server.test", "127.0.0.1");
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("server.test", server.port()));
+    // The connect starts only once the look-up answered; the kernel completes it without accept.
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = server.accept();
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    EXPECT_EQ(resolver->lookups(), 1);
+    ASSERT_EQ(::send(peer.get(), "hi", 2, 0), 2);
+    ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 2; }));
+    EXPECT_EQ(observer.bytes, "hi");
+}
+
+TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
+    struct Case {
+        const char* what;
+        std::string host;
+        int port;
+        bool synchronous;
+    };
+    const Case cases[] = {
+        {"refused", "127.0.0.1", deadPort(), false},
+        {"unresolvable", "nowhere.test", 5190, false},
+        {"name of 100 bytes", std::string(100, 'a'), 5190, true},
+        // The kernel refuses a TCP connect to the broadcast address at once.
+        {"dotted address refused at once", "255.255.255.255", 5190, true},
+        {"looked-up address refused at once", "broadcast.test", 5190, false},
+    };
+    resolver->add("broadcast.test", "255.255.255.255");
+    listener.writeLog("opens the log before the descriptors are counted");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.calls.clear();
+        size_t fdsBefore = openFds();
+        ASSERT_TRUE(connectTo(c.host, c.port));
+        if (c.synchronous) {
+            EXPECT_EQ(observer.calls, std::vector<std::string>{"failed 4"});
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+        for (int i = 0; i < 5; ++i)
+            loop.processEvents(2);
+        EXPECT_EQ(observer.calls, std::vector<std::string>{"failed 4"});
+        EXPECT_FALSE(engine->IsConnected());
+        EXPECT_EQ(openFds(), fdsBefore);
+    }
+    const std::string text = log();
+    EXPECT_NE(text.find("ERROR: Message WM_READY_CONNECT: __CONNECTION_ERROR\r\n\r\n"), std::string::npos);
+    EXPECT_NE(text.find("COrbiListener::EventWndProc():Message WM_SOCKET: ErrCode: 1\r\n\r\n"),
+              std::string::npos);
+}
+
+TEST_F(SocketEngine, AResetByThePeerIsFourAndWritingIntoItRaisesNoSignal) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    linger l{1, 0};
+    ::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    peer.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    struct sigaction old {};
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, &old);
+    int written = 0;
+    for (int i = 0; i < 3 && written >= 0; ++i)
+        written = engine->Write(des("ping"));
+    ::sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_EQ(written, -1);
+    EXPECT_EQ(observer.calls.back(), "failed 4");
+    EXPECT_FALSE(engine->IsConnected());
+}
+
+TEST_F(SocketEngine, AMegabyteWrittenToASlowReaderArrivesWhole) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+
+    const std::string data = pattern(1 << 20);
+    std::string got;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        std::vector<char> buf(16 * 1024);
+        while (got.size() < data.size()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ssize_t n = ::recv(peer.get(), buf.data(), buf.size(), 0);
+            if (n <= 0)
+                break;
+            got.append(buf.data(), static_cast<size_t>(n));
+        }
+        done = true;
+    });
+    // Two writes: the second lands behind bytes that still wait in the queue.
+    EXPECT_EQ(engine->Write(des(data.substr(0, 700000))), 700000);
+    EXPECT_EQ(engine->Write(des(data.substr(700000))), static_cast<int>(data.size() - 700000));
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    reader.join();
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"}); // a full buffer is no failure
+}
+
+TEST_F(SocketEngine, AnObserverMayFreeItsEngineInTheMiddleOfABlock) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    observer.onByte = [&] {
+        if (observer.bytes.size() == 3)
+            engine.reset();
+    };
+    ASSERT_EQ(::send(peer.get(), "abcdefgh", 8, 0), 8);
+    ASSERT_TRUE(pumpUntil([&] { return engine == nullptr; }));
+    for (int i = 0; i < 5; ++i)
+        loop.processEvents(2);
+    EXPECT_EQ(observer.bytes, "abc");
+}
+
+TEST_F(SocketEngine, DisconnectClosesWithoutACallbackAndAReconnectWorks) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd first = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    engine->Disconnect();
+    EXPECT_FALSE(engine->IsConnected());
+    char c;
+    EXPECT_EQ(::recv(first.get(), &c, 1, 0), 0); // the peer sees the close
+    ASSERT_TRUE(engine->Connect());
+    UniqueFd second = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return observer.calls.size() == 2; }));
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "connected"}));
+}
+
+TEST(SocketMap, ASocketRemovesOnlyItsOwnEntry) {
+    struct Plain : CMultyThreadSocket {
+        void OnConnectError(int) override {}
+    };
+    Plain older, newer;
+    COrbiListener::registerSocket(7001, &older);
+    COrbiListener::registerSocket(7001, &newer); // the handle value came back for a new socket
+    COrbiListener::unregisterSocket(7001, &older);
+    EXPECT_EQ(COrbiListener::findSocket(7001), &newer);
+    COrbiListener::unregisterSocket(7001, &newer);
+    EXPECT_EQ(COrbiListener::findSocket(7001), nullptr);
+}
+
+TEST(EventWindow, MessagesForUnknownSocketsOrNullSinksAreIgnored) {
+    // A data block for no sink is still freed (the sanitizer would see a leak).
+    auto* block = new CReceivedBlock{{1, 2, 3}};
+    COrbiListener::dispatchToSink(WM_SINK_DATA, nullptr, reinterpret_cast<intptr_t>(block));
+    COrbiListener::dispatchToSink(WM_SINK_CLOSED, nullptr, 0);
+    EXPECT_EQ(EventWndProc(0, WM_SOCKET, 123456, win32::makeSelectReply(win32::FD_READ, 0)), 0);
+    EXPECT_EQ(EventWndProc(0, WM_READY_CONNECT, 987654, 0), 0);
+}

@@ -1,0 +1,246 @@
+#include "ObservedTickTimer.h"
+#include "StaticResolver.h"
+#include "TaskScheduler.h"
+#include "TickTimer.h"
+#include "VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A tick timer that records its hooks; optional actions run inside them.
+class Probe : public CTickTimer {
+public:
+    explicit Probe(uint32_t tick) : CTickTimer(tick) {}
+    int timeouts = 0;
+    int alarms = 0;
+    int runs = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    std::function<void()> inTimeout;
+    std::function<void()> inRun;
+
+    using CTickTimer::RunL;
+
+protected:
+    void RunL() override {
+        ++runs;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (inRun)
+            inRun();
+        CTickTimer::RunL();
+        --depth;
+    }
+    void OnTimeout() override {
+        ++timeouts;
+        if (inTimeout)
+            inTimeout();
+    }
+    void OnAlarm() override { ++alarms; }
+};
+
+struct Counter : CTickTimerObserver {
+    int expired = 0;
+    std::function<void()> action;
+    void TimerExpired() override {
+        ++expired;
+        if (action)
+            action();
+    }
+};
+
+struct ActiveTimers : ::testing::Test {
+    std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>(
+        std::chrono::system_clock::time_point(std::chrono::seconds(1000000)));
+    win32::EventLoop loop{clock, std::make_shared<win32::StaticResolver>()};
+
+    // Advances the clock in steps of one tick interval, turning the loop after each.
+    void run(uint64_t ms, uint64_t step = 10) {
+        for (uint64_t done = 0; done < ms; done += step) {
+            clock->advance(step);
+            loop.processEvents(0);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ActiveTimers, ADeadlineFiresOnTheFirstTickAfterItPassedAndThenPeriodically) {
+    Probe t(10);
+    ASSERT_NE(t.timerId(), 0u);
+    EXPECT_TRUE(t.isInactive());
+    t.After(2000);
+    run(2000);
+    EXPECT_EQ(t.timeouts, 0); // exactly 2000 ms is not past the deadline
+    run(10);
+    EXPECT_EQ(t.timeouts, 1);
+    run(2000);
+    EXPECT_EQ(t.timeouts, 1);
+    run(10);
+    EXPECT_EQ(t.timeouts, 2);
+}
+
+TEST_F(ActiveTimers, AfterZeroFiresOnEveryTickWhoseCountAdvanced) {
+    Probe t(10);
+    t.After(0);
+    loop.processEvents(0);
+    EXPECT_EQ(t.timeouts, 0);
+    run(30);
+    EXPECT_EQ(t.timeouts, 3);
+}
+
+TEST_F(ActiveTimers, ACancelledOrResetTimerNeverFiresButKeepsTicking) {
+    Probe t(10);
+    t.After(100);
+    run(50);
+    t.Cancel();
+    EXPECT_FALSE(t.isInactive()); // still ticking, nothing armed
+    run(1000);
+    EXPECT_EQ(t.timeouts, 0);
+    EXPECT_GT(t.runs, 0);
+
+    // Cancel then After, as a disconnect handler does: a fresh deadline from now.
+    t.After(100);
+    run(100);
+    EXPECT_EQ(t.timeouts, 0);
+    run(10);
+    EXPECT_EQ(t.timeouts, 1);
+
+    Probe r(10);
+    r.After(10);
+    r.Reset();
+    run(1000);
+    EXPECT_EQ(r.timeouts, 0);
+    EXPECT_EQ(r.runs, 0); // a reset timer is inactive
+}
+
+TEST_F(ActiveTimers, CancelInsideRunLDoesNothingAndAfterInsideRunLRearmsFromNow) {
+    Probe t(10);
+    t.inTimeout = [&] { t.Cancel(); };
+    t.After(20);
+    run(30);
+    EXPECT_EQ(t.timeouts, 1);
+    run(30);
+    EXPECT_EQ(t.timeouts, 2); // the Cancel inside did not stop it
+
+    Probe u(10);
+    u.inTimeout = [&] { u.After(100); };
+    u.After(10);
+    run(20);
+    EXPECT_EQ(u.timeouts, 1);
+    run(100);
+    EXPECT_EQ(u.timeouts, 1);
+    run(10);
+    EXPECT_EQ(u.timeouts, 2);
+}
+
+TEST_F(ActiveTimers, ANestedLoopInsideRunLRunsOtherTimersButNeverReentersThisOne) {
+    Probe other(10);
+    other.After(0);
+    Probe t(10);
+    bool nested = false;
+    t.inRun = [&] {
+        if (nested)
+            return;
+        nested = true;
+        // A modal loop: time passes and the loop turns while RunL is still running.
+        for (int i = 0; i < 5; ++i) {
+            clock->advance(10);
+            loop.processEvents(0);
+        }
+    };
+    t.After(0);
+    int otherBefore = other.timeouts;
+    run(10);
+    EXPECT_EQ(t.maxDepth, 1);
+    EXPECT_GE(other.timeouts - otherBefore, 5);
+    run(10);
+    EXPECT_GE(t.runs, 2); // ticks reach it again once RunL returned
+}
+
+TEST_F(ActiveTimers, TwoTimersWithDifferentTicksRunIndependently) {
+    Probe fast(10), slow(50);
+    fast.After(0);
+    slow.After(0);
+    run(100);
+    EXPECT_EQ(fast.runs, 10);
+    EXPECT_EQ(slow.runs, 2);
+}
+
+TEST_F(ActiveTimers, AnAlarmFiresOnceAfterItsCalendarTime) {
+    Probe t(10);
+    t.At(1000000 + 2);
+    run(2000);
+    EXPECT_EQ(t.alarms, 0); // 1000002 is not after 1000002
+    run(1000);
+    EXPECT_EQ(t.alarms, 1);
+    run(5000);
+    EXPECT_EQ(t.alarms, 1);
+}
+
+TEST_F(ActiveTimers, ObservedTimerReportsOnlyAfterItWasArmed) {
+    Counter counter;
+    auto timer = CObservedTickTimer::create(10, counter);
+    EXPECT_FALSE(timer->isInactive());
+    run(5000);
+    EXPECT_EQ(counter.expired, 0);
+    timer->After(2000);
+    run(2010);
+    EXPECT_EQ(counter.expired, 1);
+    timer->At(0); // an alarm long past also reaches the observer
+    run(10);
+    EXPECT_EQ(counter.expired, 2);
+}
+
+TEST_F(ActiveTimers, AnObserverMayFreeItsTimerFromInsideTheCallback) {
+    Counter counter;
+    std::unique_ptr<CObservedTickTimer> timer = CObservedTickTimer::create(10, counter);
+    counter.action = [&] { timer.reset(); };
+    timer->After(10);
+    run(100);
+    EXPECT_EQ(counter.expired, 1);
+    EXPECT_EQ(timer, nullptr);
+}
+
+TEST_F(ActiveTimers, AFreedTimerIsNeverReachedAgain) {
+    auto t = std::make_unique<Probe>(10);
+    t->After(0);
+    run(20);
+    uint32_t id = t->timerId();
+    t.reset();
+    EXPECT_FALSE(loop.killTimer(id)); // its system timer went with it
+    run(100);
+}
+
+TEST(ActiveTimersWithoutLoop, AnObjectMadeWithoutALoopHasNoTimerUntilSetActiveFindsOne) {
+    Probe t(10);
+    EXPECT_EQ(t.timerId(), 0u);
+    t.After(20); // no loop yet: still no timer, so nothing can tick
+    EXPECT_EQ(t.timerId(), 0u);
+    auto clock = std::make_shared<win32::VirtualClock>();
+    win32::EventLoop loop(clock, std::make_shared<win32::StaticResolver>());
+    CTaskScheduler::Add(t);
+    EXPECT_NE(t.timerId(), 0u);
+    EXPECT_FALSE(t.isInactive());
+    t.After(20);
+    for (int i = 0; i < 3; ++i) {
+        clock->advance(10);
+        loop.processEvents(0);
+    }
+    EXPECT_EQ(t.timeouts, 1);
+    t.StopTimer();
+    EXPECT_EQ(t.timerId(), 0u);
+}
+
+TEST_F(ActiveTimers, RestartTimerKeepsTheActiveStateAndChangesTheTick) {
+    Probe t(10);
+    t.After(0);
+    t.RestartTimer(50);
+    EXPECT_EQ(t.tickInterval(), 50u);
+    EXPECT_FALSE(t.isInactive());
+    run(100);
+    EXPECT_EQ(t.runs, 2);
+}
