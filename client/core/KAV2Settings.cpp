@@ -71,6 +71,8 @@ TKAV2Settings::TKAV2Settings(DirectXCheck directXVersionAtLeast)
 }
 
 TKAV2Settings::~TKAV2Settings() {
+    if (!WriteOnFree)
+        return;
     tlpIni::WriteString(IniFile, "Skins", "LastSkin", SkinFile);
     Save();
 }

@@ -39,6 +39,9 @@ public:
     bool SetStartingPW(const std::string& text);
     bool HasStartingPW() const { return !StartingPW.empty(); }
 
+    // Cleared after an account restore: the restored kavio.ini must not be overwritten at exit.
+    bool WriteOnFree = true;
+
     std::string AppFolder;
     std::string AppTitle;
     std::string ProductName;

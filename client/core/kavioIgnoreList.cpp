@@ -26,6 +26,8 @@ TKAV2IgnoreList::TKAV2IgnoreList() : FileName(KWFiles::AppFolder() + "ignore.dat
 TKAV2IgnoreList::~TKAV2IgnoreList() {
     if (IgnoreList == this)
         IgnoreList = nullptr;
+    if (!WriteOnFree)
+        return;
     try {
         std::vector<std::string> lines;
         lines.reserve(Items.size());

@@ -28,6 +28,8 @@ public:
 
     std::vector<TKAV2IgnoreListItem> Items;
     std::string FileName;
+    // Cleared after an account restore: the restored ignore.dat must not be overwritten.
+    bool WriteOnFree = true;
 };
 
 // The one ignore list while it exists.

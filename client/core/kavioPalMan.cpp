@@ -32,6 +32,8 @@ TKAV2PalMan::TKAV2PalMan() : fileName_(KWFiles::AppFolder() + "palnames.dat") {
 TKAV2PalMan::~TKAV2PalMan() {
     if (PalMan == this)
         PalMan = nullptr;
+    if (!WriteOnFree)
+        return;
     try {
         kavioLineFile::Write(fileName_, Aliases);
     } catch (const std::exception&) {

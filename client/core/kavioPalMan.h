@@ -83,6 +83,8 @@ public:
 
     std::vector<TKAV2PalItem> Pals;   // in the order Refresh first met them
     std::vector<std::string> Aliases; // the lines of palnames.dat
+    // Cleared after an account restore: the restored palnames.dat must not be overwritten.
+    bool WriteOnFree = true;
     bool LoggedIn = false;
 
     TPalAuthorizationRequiredEvent OnPalAuthRequired;

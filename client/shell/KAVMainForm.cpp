@@ -3,8 +3,12 @@
 #include <QApplication>
 
 #include "KAV2Settings.h"
+#include "KAVBackupForm.h"
+#include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "VclApplication.h"
+#include "kavioIgnoreList.h"
+#include "kavioPalMan.h"
 
 TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmKAV2Main");
@@ -32,4 +36,23 @@ void TfrmKAV2Main::BringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+void TfrmKAV2Main::ShowBackupUtility() {
+    if (TfrmKAVBackup::Execute())
+        CloseAfterRestore();
+}
+
+void TfrmKAV2Main::CloseAfterRestore() {
+    KAVIOglobal::SkinMessageBox("KAVIO Backup",
+                                "Your account files have been restored.\n\nKAVIO will now close. "
+                                "Start it again to use the restored account.",
+                                vcl::mbOK, KAVIOglobal::mtInformation);
+    if (Settings)
+        Settings->WriteOnFree = false;
+    if (PalMan)
+        PalMan->WriteOnFree = false;
+    if (IgnoreList)
+        IgnoreList->WriteOnFree = false;
+    close();
 }

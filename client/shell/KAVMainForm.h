@@ -12,4 +12,9 @@ public:
 
     // A later start of the program asked for this client: restore it and come to the front.
     void BringToFront();
+
+    // The account backup window, on the client's own folder. After a restore into that folder
+    // the client must close without writing its files over the restored ones.
+    void ShowBackupUtility();
+    void CloseAfterRestore();
 };

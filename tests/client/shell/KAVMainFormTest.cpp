@@ -1,8 +1,11 @@
 #include "KAVMainForm.h"
 #include "KAV2Settings.h"
 #include "KAVInstanceManager.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "VclApplication.h"
+#include "kavioIgnoreList.h"
+#include "kavioPalMan.h"
 
 #include <QApplication>
 #include <QThread>
@@ -62,6 +65,26 @@ TEST_F(KAVMainFormTest, TakesTheFullTitleAndFreesTheSettingsWhenDestroyed) {
     EXPECT_FALSE(Settings);
     EXPECT_TRUE(std::filesystem::exists(ini)) << "the settings write kavio.ini when freed";
     EXPECT_EQ(vcl::Application::instance().mainForm(), nullptr);
+}
+
+TEST_F(KAVMainFormTest, AfterARestoreTheClientClosesWithoutWritingItsFiles) {
+    const std::string ini = Settings->IniFile;
+    vcl::ScriptedDialogs dialogs;
+    dialogs.answerMessageBox(vcl::mrOk, false, "restored");
+    auto pals = std::make_unique<TKAV2PalMan>();
+    auto ignored = std::make_unique<TKAV2IgnoreList>();
+    {
+        TfrmKAV2Main form;
+        form.show();
+        form.CloseAfterRestore();
+        EXPECT_FALSE(form.isVisible());
+    }
+    pals.reset();
+    ignored.reset();
+    EXPECT_TRUE(dialogs.unanswered().empty());
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_FALSE(std::filesystem::exists(home_.app().file("palnames.dat")));
+    EXPECT_FALSE(std::filesystem::exists(home_.app().file("ignore.dat")));
 }
 
 TEST_F(KAVMainFormTest, ALaterStartBringsTheWindowBack) {
