@@ -93,7 +93,7 @@ TfrmKAVBackupProgress::Restore(const std::string& Folder, const std::string& Arc
 
 void TfrmKAVBackupProgress::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
-    if (Working_ || Worker_.joinable())
+    if (Working_ || Worker_.joinable() || Finished_)
         return;
     (BackupFlag ? Timer1 : Timer2)->start();
 }
@@ -106,6 +106,7 @@ void TfrmKAVBackupProgress::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         return;
     }
+    CancelBeforeStart();
     QDialog::closeEvent(Event);
 }
 
@@ -115,7 +116,18 @@ void TfrmKAVBackupProgress::reject() {
         KWFileFinder1.Stop();
         return;
     }
+    CancelBeforeStart();
     QDialog::reject();
+}
+
+void TfrmKAVBackupProgress::CancelBeforeStart() {
+    // Closed before the work began: nothing was done, and nothing will be.
+    if (Finished_)
+        return;
+    Timer1->stop();
+    Timer2->stop();
+    Finished_ = true;
+    Outcome_.Cancelled = true;
 }
 
 void TfrmKAVBackupProgress::Post(std::function<void()> Call) {
@@ -215,6 +227,7 @@ void TfrmKAVBackupProgress::RestoreDone(const AccountRestore::Outcome& Done) {
 }
 
 void TfrmKAVBackupProgress::Finish(bool Ok, bool Cancelled) {
+    Finished_ = true;
     Outcome_.Completed = Ok;
     Outcome_.Cancelled = Cancelled;
     done(Ok ? QDialog::Accepted : QDialog::Rejected);

@@ -56,6 +56,7 @@ private:
     void Timer2Timer();
     void RunOnWorker(std::function<void()> Work);
     void Post(std::function<void()> Call);
+    void CancelBeforeStart();
     void SetStep(const std::string& Text);
     void SetStatus(const std::string& Text);
     void SetTotalParts(int Parts);
@@ -72,5 +73,6 @@ private:
     std::atomic<bool> Stop_{false};
     std::thread Worker_;
     bool Working_ = false;
+    bool Finished_ = false;
     Outcome Outcome_;
 };

@@ -195,6 +195,19 @@ TEST_F(KAVBackupFormTest, RestoreListsWhatItLeftOut) {
     EXPECT_FALSE(fs::exists(Home.app().path().parent_path() / "evil.dif"));
 }
 
+TEST_F(KAVBackupFormTest, ClosingTheProgressWindowBeforeTheWorkStartsCancelsIt) {
+    writeFile(Out.file("x.kvb"), "the old backup");
+    QTimer::singleShot(0, [] {
+        if (QWidget* Progress = QApplication::activeModalWidget())
+            Progress->close();
+    });
+    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Backup(Client, Out.file("x.kvb"), false);
+    EXPECT_TRUE(Done.Cancelled);
+    EXPECT_FALSE(Done.Completed);
+    EXPECT_EQ(readFile(Out.file("x.kvb")), "the old backup");
+    EXPECT_TRUE(Dialogs.messageBoxes().empty());
+}
+
 TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
     // Enough incompressible data that the work is still running when the close comes.
     std::string Noise(48u << 20, '\0');
