@@ -1,6 +1,10 @@
 #include "Engine.h"
 
+#include "TestPattern.h"
 #include "Trace.h"
+#include "Uid.h"
+
+#include <ctime>
 
 namespace kavio::engine {
 
@@ -13,6 +17,10 @@ void AccountState::load() {
     for (UidSetFile* set : {&pals, &ignored, &always, &never, &igrant, &theygrnt, &accept})
         set->load();
     users.load();
+}
+
+Engine::Engine() {
+    world.loadDefault();
 }
 
 Engine& Engine::instance() {
@@ -43,6 +51,7 @@ bool Engine::start() {
         return true;
     account = std::make_unique<AccountState>(clientFolder());
     account->load();
+    messages.open(account->folder);
     loggedIn = false;
     refreshUsers = true;
     rescanMessages = true;
@@ -55,6 +64,15 @@ void Engine::stop() {
     account.reset();
     loggedIn = false;
     queue.clear();
+    channels.clear();
+    streams.clear();
+    messages.close();
+    zaps.clear();
+    offers.clear();
+    declined.clear();
+    capture = CaptureState();
+    update = UpdateState();
+    networks.clear();
     world.currentServer = -1;
     world.directory = DirectoryState::Offline;
 }
@@ -69,6 +87,8 @@ void Engine::reset() {
     settings = EngineSettings();
     refreshUsers = rescanMessages = false;
     lastIp.clear();
+    streams.interval = Streams().interval;
+    nextOffer = nextUiId = 1;
 }
 
 void Engine::login() {
@@ -145,6 +165,64 @@ bool Engine::userInfo(const std::string& uid, std::string& name, std::string& lo
         }
     }
     return false;
+}
+
+void Engine::deliverFrame(int uiId, int number) {
+    auto fn = cb.videoDisplay;
+    if (!fn)
+        return;
+    std::string frame = TestPattern::frame(TestPattern::kWidth, TestPattern::kHeight, number);
+    Trace::callback("video_display", reinterpret_cast<const void*>(fn))
+        .num("ui_id", uiId)
+        .num("cols", TestPattern::kWidth)
+        .num("rows", TestPattern::kHeight)
+        .num("depth", TestPattern::kDepth);
+    fn(uiId, frame.data(), TestPattern::kWidth, TestPattern::kHeight, TestPattern::kDepth);
+}
+
+void Engine::noteUser(const std::string& uid, const std::string& fallbackName) {
+    if (!account || isOwnUid(uid))
+        return;
+    if (const auto* u = world.findUser(uid))
+        account->users.update(uid,
+                              {{"name", u->name}, {"location", u->location}, {"description", u->comment}});
+    else if (!fallbackName.empty() && !account->users.find(uid))
+        account->users.update(uid, {{"name", fallbackName}, {"location", ""}, {"description", ""}});
+}
+
+void Engine::receive(StoredMessage m, bool direct, const std::string& senderName) {
+    if (!account || m.creator.size() != static_cast<size_t>(kUidLength))
+        return;
+    const std::string from = m.creator;
+    if (account->ignored.contains(from) || declined.count(from))
+        return;
+    m.peer = from;
+    m.sent = false;
+    if (m.date == 0)
+        m.date = std::time(nullptr);
+    // Messages about pal authorisation wait on the server until the client fetches them.
+    if (m.special >= 1 && m.special <= 3)
+        m.onServer = true;
+    noteUser(from, senderName);
+    if (direct && !m.onServer && !settings.zapAutoAccept && !account->accept.contains(from)) {
+        const int offer = nextOffer++;
+        std::string name = senderName;
+        if (const auto* u = world.findUser(from))
+            name = u->name;
+        const int size = static_cast<int>(m.text.size() + m.attachmentBytes.size());
+        offers[offer] = std::move(m);
+        if (auto fn = cb.zapAppearance) {
+            Trace::callback("zap_appearance", reinterpret_cast<const void*>(fn))
+                .num("offer_id", offer)
+                .text("name", name.c_str())
+                .num("size", size)
+                .uid("uid", from.data(), kUidLength);
+            fn(offer, name.c_str(), size, from.data(), kUidLength);
+        }
+        return;
+    }
+    if (messages.addUnsaved(std::move(m)))
+        rescanMessages = true;
 }
 
 } // namespace kavio::engine

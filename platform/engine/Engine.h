@@ -6,8 +6,12 @@
 #include "Account.h"
 #include "CallLog.h"
 #include "CallbackQueue.h"
+#include "Channels.h"
+#include "Compositions.h"
 #include "ListTable.h"
+#include "MessageStore.h"
 #include "ScriptedResults.h"
+#include "Streams.h"
 #include "UidSetFile.h"
 #include "UserRecords.h"
 #include "World.h"
@@ -15,7 +19,9 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace kavio::engine {
@@ -57,6 +63,32 @@ struct EngineSettings {
     DWYCO_WINDOW mainWindow = nullptr;
     int sortColumn = 0;
     int mute = 0, dnd = 0, paused = 0, rating = DWYCO_RATING_GENERAL;
+    bool zapAutoAccept = true; // direct messages are taken without asking
+    bool saveSent = true;      // a copy of each sent message is kept
+};
+
+// The capture driver and the own preview.
+struct CaptureState {
+    int driver = 0;
+    bool started = false;
+    bool noVideo = false;
+    bool external = false;
+    int previewUi = -1;
+};
+
+// The update check and download.
+struct UpdateState {
+    bool setUp = false;
+    bool downloading = false;
+    int serial = 0; // a new download or an abort makes the steps of the old one stale
+};
+
+// One external network account.
+struct ExternalNetwork {
+    std::string name;
+    std::string password; // held in memory only
+    bool running = false;
+    DwycoEimStatusCallback cb = nullptr;
 };
 
 class Engine {
@@ -75,6 +107,26 @@ public:
     bool refreshUsers = false;
     bool rescanMessages = false;
     std::string lastIp; // what dwyco_uid_to_ip handed out last
+
+    Channels channels;
+    Streams streams;
+    MessageStore messages;
+    Compositions zaps;
+    CaptureState capture;
+    UpdateState update;
+    std::map<int, ExternalNetwork> networks;
+    std::map<int, StoredMessage> offers; // direct messages waiting for an answer
+    std::set<std::string> declined;      // senders declined for this run
+    int nextOffer = 1;
+    int nextUiId = 1;
+
+    int newUiId() { return nextUiId++; }
+    // Shows one test-pattern frame of a stream through the video display callback.
+    void deliverFrame(int uiId, int number);
+    // A message from another user arrives: offered, held or stored as the settings say.
+    void receive(StoredMessage m, bool direct, const std::string& senderName = {});
+    // Keeps a user the account exchanged messages with on record.
+    void noteUser(const std::string& uid, const std::string& fallbackName = {});
 
     // Hands a list to the caller, who must release it.
     DWYCO_LIST handOut(dwyco_script::Rows rows, const std::string& origin);
@@ -97,7 +149,7 @@ public:
     bool isOwnUid(const std::string& uid) const { return account && account->account.uid() == uid; }
 
 private:
-    Engine() = default;
+    Engine();
 };
 
 } // namespace kavio::engine

@@ -1,6 +1,7 @@
-// Calls, channels and chat. Registration is kept here; the calls themselves log their arguments
-// and give the scripted (or neutral) result until channels are modelled.
+// Calls, channels and chat: registration, placing and answering calls, ending channels and
+// the keyboard of private and public chat. The channels themselves are in Channels.
 #include "Exports.h"
+#include "Uid.h"
 
 using namespace kavio::engine;
 
@@ -53,6 +54,7 @@ void dwyco_set_video_display_init_callback(DwycoVideoDisplayInitCallback cb) {
 
 void dwyco_set_channel_destroy_callback(int chan_id, DwycoChannelDestroyCallback cb, void* arg) {
     Trace("dwyco_set_channel_destroy_callback").num("chan_id", chan_id).fn("cb", cb).ptr("arg", arg);
+    eng().channels.setDestroyCallback(chan_id, cb, arg);
 }
 
 int dwyco_connect_all(const char** hosts, const char** uids, int count, DwycoChannelDestroyCallback dcb,
@@ -70,35 +72,58 @@ int dwyco_connect_all(const char** hosts, const char** uids, int count, DwycoCha
     t.ptr("scb_arg", scb_arg).num("send_video", send_video).num("recv_video", recv_video);
     t.num("send_audio", send_audio).num("recv_audio", recv_audio).num("private_chat", private_chat);
     t.num("public_chat", public_chat).text("password", password && *password ? "(set)" : "");
-    return static_cast<int>(t.result(0));
+    (void)send_video, (void)send_audio, (void)recv_audio;
+    int first = -1;
+    if (eng().account && eng().loggedIn && !t.failure()) {
+        for (int i = 0; i < count && i < 64; ++i) {
+            CallRequest r;
+            r.host = hosts && hosts[i] ? hosts[i] : "";
+            r.uid = uids && uids[i] ? std::string(uids[i], kUidLength) : std::string(kUidLength, '\0');
+            r.password = password ? password : "";
+            r.video = recv_video != 0;
+            r.privateChat = private_chat != 0;
+            r.publicChat = public_chat != 0;
+            r.destroyCb = dcb;
+            r.destroyArg = dcb_arg;
+            r.establishedCb = ecb;
+            r.establishedArg = ecb_arg;
+            r.statusCb = scb;
+            r.statusArg = scb_arg;
+            const int id = eng().channels.connect(r);
+            if (first < 0)
+                first = id;
+        }
+    }
+    return static_cast<int>(t.result(first));
 }
 
 int dwyco_call_accept(int chan_id) {
     Trace t("dwyco_call_accept");
     t.num("chan_id", chan_id);
-    return static_cast<int>(t.result(0));
+    return static_cast<int>(t.result(eng().channels.accept(chan_id) ? 1 : 0));
 }
 
 int dwyco_call_reject(int chan_id, int block) {
     Trace t("dwyco_call_reject");
     t.num("chan_id", chan_id).num("block", block);
-    return static_cast<int>(t.result(0));
+    return static_cast<int>(t.result(eng().channels.reject(chan_id, block != 0) ? 1 : 0));
 }
 
 void dwyco_hangup_all_calls(void) {
     Trace("dwyco_hangup_all_calls");
+    eng().channels.hangupAll();
 }
 
 int dwyco_destroy_channel(int chan_id) {
     Trace t("dwyco_destroy_channel");
     t.num("chan_id", chan_id);
-    return static_cast<int>(t.result(0));
+    return static_cast<int>(t.result(eng().channels.destroy(chan_id) ? 1 : 0));
 }
 
 int dwyco_destroy_by_ui_id(int ui_id) {
     Trace t("dwyco_destroy_by_ui_id");
     t.num("ui_id", ui_id);
-    return static_cast<int>(t.result(0));
+    return static_cast<int>(t.result(eng().channels.destroyByUi(ui_id) ? 1 : 0));
 }
 
 int dwyco_command_from_keyboard(int ui_id, int com, int arg1, int arg2, const char* str, int len) {
@@ -109,17 +134,20 @@ int dwyco_command_from_keyboard(int ui_id, int com, int arg1, int arg2, const ch
         .num("arg2", arg2)
         .bytes("str", str, len)
         .num("len", len);
-    return static_cast<int>(t.result(0));
+    const bool ok = eng().channels.keyboard(ui_id, com, arg1, arg2, str, len);
+    return static_cast<int>(t.result(ok ? 1 : 0));
 }
 
 int dwyco_line_from_keyboard(int id, const char* line, int len) {
     Trace t("dwyco_line_from_keyboard");
     t.num("id", id).bytes("line", line, len).num("len", len);
-    return static_cast<int>(t.result(0));
+    const std::string text = line && len > 0 ? std::string(line, static_cast<size_t>(len)) : std::string();
+    return static_cast<int>(t.result(eng().channels.chatLine(id, text) ? 1 : 0));
 }
 
 void dwyco_selective_chat_enable(int on) {
     Trace("dwyco_selective_chat_enable").num("on", on);
+    eng().channels.setSelective(on != 0);
 }
 
 void dwyco_selective_chat_recipient_enable(const char* uid, int len_uid, int on) {
@@ -127,10 +155,13 @@ void dwyco_selective_chat_recipient_enable(const char* uid, int len_uid, int on)
         .uid("uid", uid, len_uid)
         .num("len_uid", len_uid)
         .num("on", on);
+    if (auto id = uidArg(uid, len_uid))
+        eng().channels.setRecipient(*id, on != 0);
 }
 
 void dwyco_reset_selective_chat_recipients(void) {
     Trace("dwyco_reset_selective_chat_recipients");
+    eng().channels.resetRecipients();
 }
 
 } // extern "C"

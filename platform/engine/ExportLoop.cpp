@@ -1,6 +1,10 @@
 // Start, loop, emergencies and debugging.
 #include "Exports.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 using namespace kavio::engine;
 
 namespace kavio::engine {
@@ -43,8 +47,15 @@ void dwyco_set_main_msg_window(DWYCO_WINDOW window) {
 void dwyco_service_channels(int* pending) {
     Trace t("dwyco_service_channels");
     t.ptr("pending", pending);
-    eng().queue.fireService();
-    const int waiting = eng().queue.serviceCount();
+    Engine& e = eng();
+    e.queue.fireService();
+    const auto wait = e.streams.step(Streams::Clock::now(), [&e](int ui, int n) { e.deliverFrame(ui, n); });
+    const int queued = e.queue.serviceCount();
+    // A running stream is work too; while it waits for its next frame, a short rest keeps a
+    // host that spins on the pending count from taking a whole processor.
+    if (queued == 0 && e.streams.active() && wait > Streams::Clock::duration::zero())
+        std::this_thread::sleep_for(std::min<Streams::Clock::duration>(wait, std::chrono::milliseconds(5)));
+    const int waiting = queued + (e.streams.active() ? 1 : 0);
     setInt(pending, static_cast<int>(t.outNumber("pending").value_or(waiting)));
 }
 

@@ -2,6 +2,8 @@
 #include "Exports.h"
 #include "Uid.h"
 
+#include <cstdlib>
+
 using namespace kavio::engine;
 using dwyco_script::Row;
 using dwyco_script::Rows;
@@ -70,7 +72,12 @@ void dwyco_pal_relogin(void) {
 int dwyco_pal_type(const char* uid, int len_uid) {
     Trace t("dwyco_pal_type");
     t.uid("uid", uid, len_uid).num("len_uid", len_uid);
-    return static_cast<int>(t.result(0));
+    int type = 0;
+    if (auto id = uidArg(uid, len_uid); id && eng().account)
+        if (const Fields* rec = eng().account->users.find(*id))
+            if (auto it = rec->find("network"); it != rec->end())
+                type = std::atoi(it->second.c_str()) & 0x7F;
+    return static_cast<int>(t.result(type));
 }
 
 int dwyco_uid_status(const char* uid, int len_uid) {
@@ -78,6 +85,13 @@ int dwyco_uid_status(const char* uid, int len_uid) {
     t.uid("uid", uid, len_uid).num("len_uid", len_uid);
     auto id = uidArg(uid, len_uid);
     int status = id ? eng().world.statusOf(*id) : 0;
+    // A pal on an external network is online while that network runs.
+    if (id && eng().account)
+        if (const Fields* rec = eng().account->users.find(*id))
+            if (auto it = rec->find("network"); it != rec->end()) {
+                auto net = eng().networks.find(std::atoi(it->second.c_str()));
+                status = net != eng().networks.end() && net->second.running ? 1 : 0;
+            }
     // Invisible users look offline to everyone.
     if (id && eng().isOwnUid(*id))
         status = eng().account->account.get("invisible") == "1" ? 0 : (eng().loggedIn ? 1 : 0);
@@ -155,10 +169,15 @@ int dwyco_handle_pal_auth(const char* msg_id, int add) {
     t.text("msg_id", msg_id).num("add", add);
     if (!msg_id || !eng().account)
         return static_cast<int>(t.result(0));
-    auto it = eng().world.palAuthMessages.find(msg_id);
-    if (it == eng().world.palAuthMessages.end())
-        return static_cast<int>(t.result(0));
-    const PalAuthMessage m = it->second;
+    PalAuthMessage m;
+    if (const StoredMessage* stored = eng().messages.find(msg_id); stored && stored->special >= 0) {
+        m = {stored->creator, stored->special};
+    } else {
+        auto it = eng().world.palAuthMessages.find(msg_id);
+        if (it == eng().world.palAuthMessages.end())
+            return static_cast<int>(t.result(0));
+        m = it->second;
+    }
     AccountState& a = *eng().account;
     // Kinds 5 and 6 tell what the sender did; an answer to a request is what the user does.
     UidSetFile& set = (m.kind == 5 || m.kind == 6) ? a.theygrnt : a.igrant;

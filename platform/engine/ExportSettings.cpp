@@ -70,6 +70,8 @@ void dwyco_set_zap_data(int always_server, int auto_accept, int auto_play, int u
         .num("save_sent", save_sent)
         .num("reserved1", reserved1)
         .num("reserved2", reserved2);
+    eng().settings.zapAutoAccept = auto_accept != 0;
+    eng().settings.saveSent = save_sent != 0;
 }
 
 void dwyco_set_net_data(int primary_port, int secondary_port, int pal_port, int nat_port, int routed_primary,

@@ -1,6 +1,7 @@
 // The script control of the engine (dwyco_script.h).
 #include "Exports.h"
 #include "Uid.h"
+#include "WorldTable.h"
 
 #include <cstdio>
 
@@ -136,6 +137,8 @@ void palAuthRequest(const std::string& uid, int kind, Trigger t) {
 void incomingCall(int chanId, const std::string& name, const std::string& location, const std::string& uid,
                   Trigger t) {
     eng().post(t, [chanId, name, location, uid] {
+        if (!eng().channels.incoming(chanId, name, location, uid))
+            return;
         if (auto cb = eng().cb.callAppearance) {
             Trace::callback("call_appearance", fnPtr(cb))
                 .num("chan_id", chanId)
@@ -149,6 +152,7 @@ void incomingCall(int chanId, const std::string& name, const std::string& locati
 
 void incomingCallGone(int chanId, Trigger t) {
     eng().post(t, [chanId] {
+        eng().channels.incomingGone(chanId);
         if (auto cb = eng().cb.callAppearanceDeath) {
             Trace::callback("call_appearance_death", fnPtr(cb)).num("chan_id", chanId);
             cb(chanId);
@@ -188,6 +192,48 @@ void setUserStatus(const std::string& uid, int status) {
 
 void palAuthMessage(const std::string& msgId, const std::string& uid, int kind) {
     eng().world.palAuthMessages[msgId] = {uid, kind};
+}
+
+void addCamera(const Camera& c) {
+    eng().world.cameras.push_back(c);
+}
+
+void setUpdate(const Update& u) {
+    eng().world.update = u;
+}
+
+void loadDefaultWorld() {
+    eng().world.loadDefault();
+}
+
+std::string loopbackUid() {
+    for (const auto& u : eng().world.users)
+        if (u.loopback)
+            return u.uid;
+    return {};
+}
+
+void setFrameInterval(int ms) {
+    eng().streams.interval = std::chrono::milliseconds(ms < 0 ? 0 : ms);
+}
+
+std::string receiveMessage(const IncomingMessage& in, Trigger t) {
+    kavio::engine::StoredMessage m;
+    m.id = kavio::engine::MessageStore::newId();
+    m.creator = in.uid;
+    m.text = in.text;
+    m.onServer = in.onServer;
+    m.special = in.specialKind;
+    m.noForward = in.noForward;
+    if (in.attachment == "picture") {
+        m.attachment = m.id + ".jpg";
+        m.attachmentBytes = kavio::engine::WorldTable::picture("808080");
+    } else if (in.attachment == "video") {
+        m.attachment = m.id + ".dyc";
+        m.attachmentBytes = kavio::engine::formatFields({{"media", "video"}, {"frames", "5"}});
+    }
+    eng().post(t, [m, direct = in.direct, name = in.name] { eng().receive(m, direct, name); });
+    return m.id;
 }
 
 std::string Call::arg(const std::string& argName) const {

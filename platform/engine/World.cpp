@@ -1,6 +1,7 @@
 #include "World.h"
 
 #include "Uid.h"
+#include "WorldTable.h"
 
 namespace kavio::engine {
 
@@ -68,6 +69,11 @@ Rows World::directoryRows() const {
                            {"001003003", Value::number(0)},
                            {"001012", Value::nil()}});
     return rows;
+}
+
+void World::loadDefault() {
+    clear();
+    WorldTable::load(*this, WorldTable::builtIn());
 }
 
 } // namespace kavio::engine

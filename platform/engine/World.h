@@ -25,6 +25,8 @@ public:
     std::map<std::string, dwyco_script::Profile> profiles;
     std::map<std::string, int> statuses;
     std::map<std::string, PalAuthMessage> palAuthMessages;
+    std::vector<dwyco_script::Camera> cameras;
+    dwyco_script::Update update;
 
     int currentServer = -1;
     DirectoryState directory = DirectoryState::Offline;
@@ -38,6 +40,8 @@ public:
     dwyco_script::Rows serverRows() const;
     dwyco_script::Rows directoryRows() const;
     void clear() { *this = World(); }
+    // Replaces the world with the built-in default one.
+    void loadDefault();
 };
 
 } // namespace kavio::engine

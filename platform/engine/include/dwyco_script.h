@@ -105,6 +105,8 @@ DWYCO_API void directoryDownloaded(const Rows& rows, Trigger t = {});
 DWYCO_API void quickMessageOffer(int offerId, const std::string& name, int size, const std::string& uid,
                                  Trigger t = {});
 DWYCO_API void palAuthRequest(const std::string& uid, int kind = 1, Trigger t = {});
+// A call that waits for dwyco_call_accept or dwyco_call_reject (a caller rejected with the block
+// flag during this run is turned away without a word).
 DWYCO_API void incomingCall(int chanId, const std::string& name, const std::string& location,
                             const std::string& uid, Trigger t = {});
 DWYCO_API void incomingCallGone(int chanId, Trigger t = {});
@@ -133,6 +135,12 @@ struct DirectoryUser {
     int audioReceive = 0;
     bool moderator = false;
     int status = 1; // odd while online
+    // Takes calls on its own with test-pattern video and echoes what is typed in chat.
+    bool loopback = false;
+    // Body of the quick message the user sends back for each one it gets; empty: none.
+    std::string reply;
+    // The password a caller must give; empty: none.
+    std::string password;
 };
 DWYCO_API void addDirectoryUser(const DirectoryUser& u);
 
@@ -154,6 +162,47 @@ DWYCO_API void setProfile(const std::string& uid, const Profile& p);
 DWYCO_API void setUserStatus(const std::string& uid, int status);
 // A pal authorisation message held for dwyco_handle_pal_auth: its sender and special kind.
 DWYCO_API void palAuthMessage(const std::string& msgId, const std::string& uid, int kind);
+
+struct Camera {
+    std::string name;
+    std::string version = "1.0";
+};
+// A capture driver; its number is its position among the cameras.
+DWYCO_API void addCamera(const Camera& c);
+
+// What the update server says: the status of a check (0 failed, 1 up to date, 2 available),
+// its text, and the result the download ends with (0..3 as in dwyco.h).
+struct Update {
+    int status = 1;
+    std::string text;
+    int downloadResult = 1;
+};
+DWYCO_API void setUpdate(const Update& u);
+
+// The world a person sees when the engine starts: servers, rooms, users with profiles and
+// pictures, a test-pattern camera and a loopback user. reset() empties the world; this puts
+// the default one back.
+DWYCO_API void loadDefaultWorld();
+// The loopback user of the default world.
+DWYCO_API std::string loopbackUid();
+
+// Time between two video frames; 0 gives a frame at every service step.
+DWYCO_API void setFrameInterval(int ms);
+
+// ---- Messages and calls from other users ------------------------------------------------------
+
+struct IncomingMessage {
+    std::string uid;        // the sender, 10 bytes
+    std::string name;       // recorded for a sender the world does not know
+    std::string text;       // the body
+    std::string attachment; // "", "picture" or "video"
+    bool onServer = false;  // held on the server until fetched
+    int specialKind = -1;   // -1 for an ordinary message
+    bool direct = false;    // offered through the zap appearance callback unless auto-accepted
+    bool noForward = false; // its creator closed it to forwarding
+};
+// Delivers a message as the engine would receive it; returns its message id.
+DWYCO_API std::string receiveMessage(const IncomingMessage& m, Trigger t = {});
 
 // ---- Call log ---------------------------------------------------------------------------------
 
