@@ -1,15 +1,19 @@
 #pragma once
-// The library's way out to its host. This part holds the log (orbi.log), the hidden event window
-// that every socket notification and worker reply goes through, and the process-wide map from
-// socket handle to socket object.
+// The library's way out to its host: the host's callback table, the contact and group stores of
+// each transport, the log (orbi.log), the hidden event window that every socket notification and
+// worker reply goes through, and the process-wide map from socket handle to socket object.
+#include "ContactMap.h"
 #include "EventLoop.h"
 #include "HostCallbackTable.h"
 #include "OrbiLogFile.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
+class CContactElement;
+class CEventElement;
 class CLogElement;
 class CMessageElement;
 class CMultyThreadSocket;
@@ -55,10 +59,52 @@ public:
     // connected, error (lParam the code) or closed. A null sink gets nothing.
     static void dispatchToSink(uint32_t message, CWindowEventSink* sink, intptr_t lParam);
 
+    // ---- contact and group stores, one per transport ----
+    CContactMap& getICQContacts() { return icqContacts; }
+    CContactMap& getMSNContacts() { return msnContacts; }
+    CContactMap& getAIMContacts() { return aimContacts; }
+    CContactMap& getYahooContacts() { return yahooContacts; }
+    // Null for an id outside 0..3.
+    CContactMap* contactsOf(int networkId);
+    // A copy of the stored contact; false when it is not stored or the id is outside 0..3.
+    bool findContact(const std::string& contactId, int networkId, CContactElement& out);
+    bool findGroup(int networkId, const std::string& groupName, std::string& groupId) const;
+    // The first group in the store's (name) order; false when the store is empty.
+    bool getFirstGroup(int networkId, std::string& groupName) const;
+
+    // ---- event handlers: the host's callbacks ----
+    void meContactAdded(CContactElement element);
+    void meContactRemoved(CContactElement& element);
+    void meMessageReceived(CMessageElement& element);
+    void meStatusChanged(CContactElement& element);
+    void meConnectionFailed(CEventElement& element);
+    void meConnected(CEventElement& element);
+    void meAuthorizationFailed(CEventElement& element);
+    void meDisconnected(CEventElement& element);
+    void meAuthorizationRequest(CContactElement& element);
+    void meNickChanged(CContactElement& element);
+    void meConnectionGaveUp(CEventElement& element);
+    void meUserAddedToIgnorList(CContactElement& element);
+    void meUserRemovedFromIgnorList(CContactElement& element);
+    void meGroupAdded(CContactElement& element);
+    void meErr(CEventElement& element);
+    void meTransportStarted(CEventElement&) {}
+
 private:
     int logMode;
     const HostCallbackTable* callbackTable = nullptr;
     COrbiLogFile logFile;
     win32::EventLoop* loop = nullptr;
     win32::WindowHandle window = 0;
+    CContactMap msnContacts;
+    CContactMap aimContacts;
+    CContactMap icqContacts;
+    CContactMap yahooContacts;
+    using GroupStore = std::map<std::string, std::string>;
+    GroupStore icqGroups;
+    GroupStore msnGroups;
+    GroupStore aimGroups;
+    GroupStore yahooGroups;
+    const GroupStore* groupsOf(int networkId) const;
+    GroupStore* groupsOf(int networkId);
 };

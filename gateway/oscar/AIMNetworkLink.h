@@ -1,6 +1,8 @@
 #pragma once
-// What the reader asks of the transport object that owns it: the connection state, and where to
-// report that the connection ended.
+// What the reader asks of the transport object that owns it: the connection state, where to
+// report that the connection ended, and the steps of the sign-on that are the object's.
+class CSocketEngine;
+
 class IAIMNetworkLink {
 public:
     virtual ~IAIMNetworkLink() = default;
@@ -9,4 +11,9 @@ public:
     virtual int getState() = 0;
     // Records why the connection ended (one of the values above) and reports it on.
     virtual void disconnected(int reason) = 0;
+
+    // The login server handed over: engine (owned by the reader) now carries the connection.
+    virtual void bosEngineCreated(CSocketEngine* engine) { (void)engine; }
+    // The contact list is in: send the configured status with the direct-connection data.
+    virtual void applyStatusAtSignOn(int status) { (void)status; }
 };

@@ -4,6 +4,7 @@
 #include "AIMWriter.h"
 #include "EventSink.h"
 #include "OscarCodec.h"
+#include "SocketEngine.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ const CAIMReader::SnacRoute CAIMReader::kSnacRoutes[] = {
 CAIMReader::CAIMReader(const CTransportSettings& settings, CSocketEngine* engine, IEventSink& manager,
                        IAIMNetworkLink* network)
     : settings_(settings), engine_(engine), manager_(manager), network_(network),
-      contact_(settings.getNetworkId()), message_(contact_), log_(contact_) {
+      contact_(settings.getNetworkId()), message_(contact_), log_(contact_),
+      engineFactory_([](CSocketObserver& observer) { return CSocketEngine::create(observer); }) {
     log(" CAIMReader::CAIMReader()");
 }
 

@@ -11,6 +11,8 @@
 #include "TransportSettings.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 class CAIMWriter;
@@ -24,6 +26,9 @@ public:
     // Socket failure codes of the engine.
     static constexpr int kConnectionReset = 1;
 
+    // Makes the engine of the BOS connection; CSocketEngine::create unless a test gives another.
+    using EngineFactory = std::function<std::unique_ptr<CSocketEngine>(CSocketObserver&)>;
+
     CAIMReader(const CTransportSettings& settings, CSocketEngine* engine, IEventSink& manager,
                IAIMNetworkLink* network);
     ~CAIMReader() override;
@@ -34,6 +39,9 @@ public:
     void setEngine(CSocketEngine* engine) { engine_ = engine; }
     void setStreamWriter(CAIMWriter* writer) { streamWriter = writer; }
     void setFileTransferServer(CIM2IMFTServer* server) { fileTransferServer_ = server; }
+    void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
+    // The engine of the BOS connection once the login server handed over, else null.
+    CSocketEngine* getBosEngine() const { return bosEngine_.get(); }
 
     bool isBosReady() const { return bosReady; }
     bool isRosterComplete() const { return rosterComplete; }
@@ -48,6 +56,10 @@ public:
 
     // OSCAR status word (its low 16 bits) to the transport's status number.
     static int mapServerStatus(uint32_t word);
+
+    // The roster item at offset of snac into element; the bytes it takes, or -1 when it does not
+    // fit the SNAC.
+    int parseRosterItem(int offset, CContactElement& element, const TDesC8& snac);
 
 private:
     struct SnacRoute;
@@ -82,6 +94,21 @@ private:
     void userAddYou();
     void analyze0x15();
 
+    // Parts of the handlers above.
+    void loginFailed(const std::string& text);
+    void switchToBos(const TDesC8& host, int port);
+    void reportRosterItem(CContactElement& element);
+    void findVisibilityItem(const TDesC8& snac);
+    void recordOwnKindUser(bool quiet);
+    void readIcqPresence(const TDesC8& snac, int from);
+    void deliverMessage(const TDesC8& text);
+    void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
+    void analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
+    void analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
+    void prepareSender();
+    void analyzeOfflineMessage(const TDesC8& snac);
+    void analyzeSearchReply(const TDesC8& snac);
+
     CTransportSettings settings_;
     CSocketEngine* engine_;
     IEventSink& manager_;
@@ -92,9 +119,15 @@ private:
     CMessageElement message_;
     CLogElement log_;
     CAIMPacket packet_;
+    EngineFactory engineFactory_;
+    std::unique_ptr<CSocketEngine> bosEngine_;
+    // The sender of the message in analysis, as received (cut to 80 bytes).
+    std::string senderName_;
 
     bool loginStarted = false;
     bool bosSignOnStarted = false;
     bool bosReady = false;
     bool rosterComplete = false;
+    // The end of the sign-on runs once per connection.
+    bool signOnCompleted = false;
 };

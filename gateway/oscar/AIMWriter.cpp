@@ -43,10 +43,6 @@ void CAIMWriter::log(const std::string& text, int eventType) {
     manager_.meEventReceived(log_);
 }
 
-void CAIMWriter::notHandledYet(const char* method) {
-    log(std::string("CAIMWriter::") + method + "() not handled yet");
-}
-
 void CAIMWriter::setCookie(const TDesC8& cookie) {
     cookie_.Zero();
     cookie_.Append(cookie);
@@ -155,4 +151,19 @@ void CAIMWriter::sendPrivacyMode(uint32_t itemId, uint8_t mode, uint32_t request
 
 void CAIMWriter::setDenyListMode() {
     sendPrivacyMode(visibilityItemId, 4, 0x20009);
+}
+
+CContactElement* CAIMWriter::findGroup(const std::string& groupId) {
+    for (int i = 0; i < groupList_.GetSize(); ++i) {
+        if (groupList_.GetAt(i).getGroupId() == groupId) {
+            return &groupList_.GetAt(i);
+        }
+    }
+    return nullptr;
+}
+
+void CAIMWriter::addGroupToList(const CContactElement& group) {
+    if (!findGroup(group.getGroupId())) {
+        groupList_.Add(group);
+    }
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 class CSocketEngine;
+class CUserInfoElement;
 class IEventSink;
 
 class CAIMWriter {
@@ -48,6 +49,8 @@ public:
     void sendAuthorizationPacket();
     void sendSignOnHello();
     void sendAuthKeyRequest();
+    // The AIM login: the digest of the server's key and the password.
+    void sendMD5Authorization(const TDesC8& key);
     void packetAuthBOS();
     void sendClientVerification();
     void sendFamilyVersions();
@@ -60,6 +63,40 @@ public:
     void sendBuddyRightsRequest();
     void sendIcbmParamsRequest();
     void sendPrivacyRightsRequest();
+    // The end of the sign-on, once the contact list is in.
+    void sendIcbmParams();
+    void sendClientReady();
+    void sendRosterActivate();
+    void sendIdleTime();
+
+    // ---- own status ----
+    // Status number to OSCAR status word.
+    static uint16_t mapInternalStatus(int status);
+    void setStatus(int status);
+    // The status with the direct-connection data that marks a client of our own kind.
+    void setStatusWithDirectInfo(int status);
+
+    // ---- messages ----
+    // A channel-1 text to the message's contact; a text too long for the frame is cut.
+    void sendMessage(const CMessageElement& message);
+    // The ICQ acknowledgement of a received channel-2 or channel-4 message; nothing on AIM.
+    void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
+                        uint16_t sequence);
+    uint32_t getMessageCookie() const { return messageCookie_; }
+    uint16_t getType2Sequence() const { return type2Sequence_; }
+
+    // ---- ICQ meta requests ----
+    void requestOfflineMessages();
+    void deleteOfflineMessages();
+    void searchByNick(const CContactElement& contact);
+    void searchByEmail(const CUserInfoElement& user);
+
+    // ---- groups of the server-stored list ----
+    // The listed group with that id text, or null.
+    CContactElement* findGroup(const std::string& groupId);
+    // Keeps a copy unless the group id is listed already.
+    void addGroupToList(const CContactElement& group);
+    CContactArray getGroups() const { return groupList_; }
 
     // ---- state kept for the contact-list and message requests ----
     const CTransportSettings& getSettings() const { return settings_; }
@@ -88,7 +125,10 @@ private:
     // The same with the SNAC header after the FLAP header; returns false as above.
     bool startSnacFrame(TDes8& frame, int payloadLength, uint16_t family, uint16_t subtype,
                         uint32_t requestId);
-    void notHandledYet(const char* method);
+    void sendEmptySnac(uint16_t family, uint16_t subtype, uint32_t requestId);
+    // An offline-message request or delete (record type) for the account's ICQ number.
+    void sendOfflineRecord(uint32_t requestId, uint16_t recordType);
+    void sendSearch(uint16_t sequence, uint16_t subtype, uint16_t tlvType, const TDesC8& text);
 
     CSocketEngine* writerEngine = nullptr;
     CTransportSettings settings_;
@@ -103,4 +143,6 @@ private:
     std::unique_ptr<CAIMRosterOperation> pendingOperation;
     CContactArray groupList_;
     uint32_t visibilityItemId = 0;
+    uint32_t messageCookie_ = 0;
+    uint16_t type2Sequence_ = 0;
 };

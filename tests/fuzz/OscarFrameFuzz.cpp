@@ -23,6 +23,8 @@ class CountingSink : public IEventSink {
 public:
     void meEventReceived(CEventElement& element) override { last = element.getEventType(); }
     void PrintLog(const std::string&) override {}
+    CContactElement* findContact(int, const std::string&) override { return nullptr; }
+    void addOrbiUser(const CContactElement&) override {}
     int last = 0;
 };
 

@@ -1,10 +1,12 @@
 #include "AIMReader.h"
 #include "AIMWriter.h"
+#include "OscarConnection.h"
 #include "OscarFrames.h"
 #include "OscarTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,24 +77,23 @@ std::string pending(const std::string& unit, const std::string& method) {
 TEST(AIMReader, LoginHelloStartsTheLoginOfTheNetwork) {
     struct Case {
         int networkId;
-        std::vector<std::string> logs;
+        std::vector<int> channels; // of the frames sent
     };
-    const Case cases[] = {
-        {0,
-         {"RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1",
-          " this->streamWriter->sendAuthorizationPacket(); ",
-          pending("CAIMWriter", "sendAuthorizationPacket")}},
-        {2,
-         {"RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1",
-          " this->streamWriter->sendAuthorizationPacket(); ", pending("CAIMWriter", "sendSignOnHello"),
-          pending("CAIMWriter", "sendAuthKeyRequest")}},
-    };
+    const Case cases[] = {{0, {1}}, {2, {1, 2}}};
     for (const Case& c : cases) {
         Connection conn(c.networkId);
         conn.newLogs();
         // Garbage before the frame start is dropped by the collector.
         conn.feed("\x00\x01" + kHello);
-        EXPECT_EQ(conn.newLogs(), c.logs) << c.networkId;
+        const auto logs = conn.newLogs();
+        ASSERT_GE(logs.size(), 2u);
+        EXPECT_EQ(logs[0], "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1");
+        EXPECT_EQ(logs[1], " this->streamWriter->sendAuthorizationPacket(); ");
+        std::vector<int> channels;
+        for (const auto& frame : conn.engine.frames) {
+            channels.push_back(ofr::splitFlaps(frame).at(0).channel);
+        }
+        EXPECT_EQ(channels, c.channels) << c.networkId;
     }
 }
 
@@ -106,8 +107,9 @@ TEST(AIMReader, HelloWithAnotherPayloadIsOnlyLogged) {
                                   "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:5 Channel:1",
                               }));
     // The real hello still starts the login afterwards.
+    EXPECT_TRUE(conn.engine.frames.empty());
     conn.feed(kHello);
-    EXPECT_TRUE(conn.sink.logged(pending("CAIMWriter", "sendAuthorizationPacket")));
+    EXPECT_EQ(conn.engine.frames.size(), 1u);
 }
 
 TEST(AIMReader, SecondHelloRaisesConnectedBeforeTheBosSignOn) {
@@ -121,9 +123,11 @@ TEST(AIMReader, SecondHelloRaisesConnectedBeforeTheBosSignOn) {
         types.push_back(conn.sink.events[i].type);
         texts.push_back(conn.sink.events[i].text);
     }
-    EXPECT_EQ(types, (std::vector<int>{1, 1, 8, 1}));
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 3), (std::vector<int>{1, 1, 8}));
     EXPECT_EQ(texts[1], " streamWriter->packetAuthBOS(); ");
-    EXPECT_EQ(texts[3], pending("CAIMWriter", "packetAuthBOS"));
+    // The sign-on frame follows the event.
+    EXPECT_EQ(conn.engine.frames.back(), ofr::flap(1, 0, ofr::u32(1) + ofr::tlv(6, "")));
     // Every further hello does it again.
     conn.feed(kHello);
     EXPECT_EQ(conn.sink.texts(8).size(), 2u);
@@ -152,8 +156,9 @@ TEST(AIMReader, ChannelFour) {
         const auto logs = conn.newLogs();
         if (c.loginReply) {
             EXPECT_EQ(logs.at(1), " this->analyzeAuthResult(); ") << c.name;
-            EXPECT_EQ(logs.at(2), pending("CAIMReader", "analyzeAuthResult")) << c.name;
-            EXPECT_TRUE(conn.network.reasons.empty()) << c.name;
+            EXPECT_EQ(logs.at(2), " CAIMReader::analyzeAuthResult()") << c.name;
+            // A reply without the BOS address is a refused login.
+            EXPECT_EQ(conn.network.reasons, std::vector<int>{3}) << c.name;
             EXPECT_TRUE(conn.sink.texts(33).empty()) << c.name;
         } else {
             EXPECT_EQ(logs.size(), 1u) << c.name;
@@ -169,21 +174,21 @@ TEST(AIMReader, SnacDispatch) {
         std::vector<std::string> logs; // after the frame's own line
     };
     const Case cases[] = {
-        {0x01, 0x02, {pending("CAIMWriter", "sendClientVerification")}},
-        {0x01, 0x03, {pending("CAIMWriter", "sendFamilyVersions")}},
-        {0x01, 0x13, {pending("CAIMWriter", "sendRateInfoRequest")}},
-        {0x03, 0x0B, {pending("CAIMReader", "analyzeReceivedOnLineStatus")}},
-        {0x03, 0x0C, {pending("CAIMReader", "analyzeReceivedOffLineStatus")}},
-        {0x04, 0x07, {pending("CAIMReader", "analyzeReceivedMessage")}},
+        {0x01, 0x02, {"AIMWriter: data sended "}},
+        {0x01, 0x03, {"AIMWriter: data sended "}},
+        {0x01, 0x13, {"AIMWriter: data sended "}},
+        {0x03, 0x0B, {}}, // the name runs past the packet
+        {0x03, 0x0C, {"CAIMReader::analyzeReceivedOffLineStatus()#2 ERROR"}},
+        {0x04, 0x07, {"CAIMReader::analyzeReceivedMessage()=  TLV Parsing failed - reached end of packet "}},
         {0x09, 0x03, {}},
         {0x09, 0x77, {}},
-        {0x13, 0x06, {pending("CAIMReader", "analyzeReceivedRoster_D")}},
+        {0x13, 0x06, {"Received Roster End"}},
         {0x13, 0x0E, {pending("CAIMReader", "analyze0x13_0x0E")}},
         {0x13, 0x19, {pending("CAIMReader", "authorizationRequestReceived")}},
         {0x13, 0x1C, {pending("CAIMReader", "userAddYou")}},
-        {0x15, 0x03, {pending("CAIMReader", "analyze0x15")}},
-        {0x17, 0x03, {pending("CAIMReader", "analyzeAuthResult")}},
-        {0x17, 0x07, {pending("CAIMReader", "analyze0x17_0x07")}},
+        {0x15, 0x03, {" CAIMReader::analyze0x15() "}},
+        {0x17, 0x03, {" CAIMReader::analyzeAuthResult()"}},
+        {0x17, 0x07, {" CAIMReader::analyze0x17_0x07() "}},
         {0x13, 0x07, {}},
         {0x02, 0x03, {}},
         {0x01, 0x0F, {}},
@@ -197,6 +202,8 @@ TEST(AIMReader, SnacDispatch) {
         EXPECT_EQ(logs.front(), "RECEIVED PACKET:  SNAC Type:" + hexNumber(c.family) +
                                     " SNAC SubType:" + hexNumber(c.subtype) + " Length:14 Channel:2");
         logs.erase(logs.begin());
+        // The handler's first line tells which one ran.
+        logs.resize(std::min<size_t>(logs.size(), 1));
         EXPECT_EQ(logs, c.logs) << c.family << "/" << c.subtype;
     }
 }
@@ -208,19 +215,10 @@ TEST(AIMReader, RateInformationMakesTheConnectionReady) {
     conn.feedSnac(0x01, 0x07);
     EXPECT_TRUE(conn.reader.isBosReady());
     EXPECT_FALSE(conn.reader.isRosterComplete());
-    auto logs = conn.newLogs();
-    logs.erase(logs.begin());
-    const std::vector<std::string> expected = {
-        pending("CAIMWriter", "sendRateAck"),
-        pending("CAIMWriter", "sendSelfInfoRequest"),
-        pending("CAIMWriter", "sendRosterRightsRequest"),
-        pending("CAIMWriter", "sendRosterCheck"),
-        pending("CAIMWriter", "sendLocationRightsRequest"),
-        pending("CAIMWriter", "sendBuddyRightsRequest"),
-        pending("CAIMWriter", "sendIcbmParamsRequest"),
-        pending("CAIMWriter", "sendPrivacyRightsRequest"),
-    };
-    EXPECT_EQ(logs, expected);
+    // After the AIM key request of the login.
+    const std::vector<std::string> expected = {"17/6", "1/8", "1/e", "13/2", "13/5",
+                                               "2/2",  "3/2", "4/4", "9/2"};
+    EXPECT_EQ(OscarConnection::snacNames(conn.engine), expected);
 }
 
 TEST(AIMReader, ConnectionFailed) {

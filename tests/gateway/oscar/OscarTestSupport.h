@@ -10,6 +10,8 @@
 #include "SocketEngine.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,19 @@ public:
             text = contact->getContactId();
         }
         events.push_back({element.getEventType(), element.getNetworkId(), text});
+        if (auto* message = dynamic_cast<CMessageElement*>(&element);
+            message && element.getEventType() == 4) {
+            messages.push_back(*message);
+        } else if (auto* contact = dynamic_cast<CContactElement*>(&element)) {
+            contacts.push_back(*contact);
+        }
     }
     void PrintLog(const std::string& text) override { printed.push_back(text); }
+    CContactElement* findContact(int, const std::string& contactId) override {
+        auto it = store.find(contactId);
+        return it == store.end() ? nullptr : &it->second;
+    }
+    void addOrbiUser(const CContactElement& contact) override { orbiUsers.push_back(contact.getContactId()); }
 
     // Texts of the events of one type, in order.
     std::vector<std::string> texts(int type) const {
@@ -73,6 +86,12 @@ public:
 
     std::vector<RecordedEvent> events;
     std::vector<std::string> printed;
+    // Copies of the messages (event 4) and of every contact element reported.
+    std::vector<CMessageElement> messages;
+    std::vector<CContactElement> contacts;
+    // The manager's contact store, by contact id.
+    std::map<std::string, CContactElement> store;
+    std::vector<std::string> orbiUsers;
 };
 
 class RecordingNetwork : public IAIMNetworkLink {
@@ -83,8 +102,13 @@ public:
         state = reason;
     }
 
+    void applyStatusAtSignOn(int status) override { signOnStatuses.push_back(status); }
+    void bosEngineCreated(CSocketEngine* engine) override { bosEngine = engine; }
+
     int state = 0;
     std::vector<int> reasons;
+    std::vector<int> signOnStatuses;
+    CSocketEngine* bosEngine = nullptr;
 };
 
 class RecordingEngine : public CSocketEngine {
@@ -109,6 +133,20 @@ public:
     std::string host;
     int port = 0;
     bool connected = false;
+};
+
+// Makes RecordingEngines for the reader and remembers the last one.
+struct RecordingEngineFactory {
+    RecordingEngine* last = nullptr;
+    int made = 0;
+    auto make() {
+        return [this](CSocketObserver&) -> std::unique_ptr<CSocketEngine> {
+            auto engine = std::make_unique<RecordingEngine>();
+            last = engine.get();
+            ++made;
+            return engine;
+        };
+    }
 };
 
 } // namespace kavio::test

@@ -1,0 +1,471 @@
+#include "TransportManager.h"
+
+#include "EventLoop.h"
+#include "OrbiListener.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Seconds of the keep-alive pace; belongs to the library, not to one manager.
+int seconds = 0;
+
+} // namespace
+
+int CTransportManager::secondsCounter() {
+    return seconds;
+}
+
+bool CTransportManager::advanceSeconds() {
+    seconds += 2;
+    if (seconds < 60)
+        return false;
+    seconds = 0;
+    return true;
+}
+
+CTransportManager::CTransportManager(COrbiListener* listener, CTransportFactory factory)
+    : factory(std::move(factory)), self(std::make_shared<CTransportManager*>(this)) {
+    transportState.fill(3);
+    eventContact = std::make_unique<CContactElement>(1);
+    eventLog = std::make_unique<CLogElement>(*eventContact);
+    eventLog->setEventType(1);
+    eventMessage = std::make_unique<CMessageElement>(*eventContact);
+    eventMessage->setEventType(1);
+    setListener(listener);
+    timer = CObservedTickTimer::create(10, *this);
+    timer->After(kCheckInterval);
+    keepAliveRound = 0;
+}
+
+CTransportManager::~CTransportManager() {
+    *self = nullptr;
+    // Transports first: their destructors log through this manager and its elements.
+    for (Entry& entry : entries)
+        entry.network.reset();
+    retired.clear();
+    for (Entry& entry : entries)
+        entry.settings.reset();
+    eventLog.reset();
+    eventMessage.reset();
+    eventContact.reset();
+    listener = nullptr;
+    orbiUsers.clear();
+    if (timer)
+        timer->Cancel();
+    timer.reset();
+}
+
+CTransportManager& CTransportManager::setListener(COrbiListener* newListener) {
+    listener = newListener;
+    if (listener) {
+        stores = {&listener->getICQContacts(), &listener->getMSNContacts(), &listener->getAIMContacts(),
+                  &listener->getYahooContacts()};
+    } else {
+        stores.fill(&noStore);
+    }
+    return *this;
+}
+
+void CTransportManager::shutdown() {
+    timer.reset();
+    for (int id = 0; id < kTransportCount; ++id) {
+        if (entries[static_cast<size_t>(id)].network)
+            retire(std::move(entries[static_cast<size_t>(id)].network));
+        transportState[static_cast<size_t>(id)] = 3;
+    }
+    setListener(nullptr);
+}
+
+// ---- helpers ----
+
+CTransportManager::Entry* CTransportManager::entryOf(int networkId) {
+    return validId(networkId) ? &entries[static_cast<size_t>(networkId)] : nullptr;
+}
+
+CNetworkInterface* CTransportManager::networkOf(int networkId) {
+    Entry* entry = entryOf(networkId);
+    return entry ? entry->network.get() : nullptr;
+}
+
+std::string CTransportManager::getNetworkName(int networkId) const {
+    return validId(networkId) ? names[static_cast<size_t>(networkId)] : names[4];
+}
+
+std::string CTransportManager::logName(int networkId) const {
+    static const char* const logNames[] = {"AIM", "MSN", "AOL", "Yahoo"};
+    return validId(networkId) ? logNames[networkId] : "UNKNOWN";
+}
+
+void CTransportManager::log(const std::string& text) {
+    if (!eventLog)
+        return;
+    eventLog->setText(text);
+    eventLog->setEventType(1);
+    meEventReceived(*eventLog);
+}
+
+void CTransportManager::PrintLog(const std::string& text) {
+    log(text);
+}
+
+void CTransportManager::addSecret(const std::string& secret) {
+    if (!secret.empty() && std::find(secrets.begin(), secrets.end(), secret) == secrets.end())
+        secrets.push_back(secret);
+}
+
+std::string CTransportManager::masked(std::string text) const {
+    for (const std::string& secret : secrets) {
+        size_t at = 0;
+        while ((at = text.find(secret, at)) != std::string::npos) {
+            text.replace(at, secret.size(), "********");
+            at += 8;
+        }
+    }
+    return text;
+}
+
+void CTransportManager::errorReport(int networkId, const std::string& a, const std::string& b,
+                                    int eventType) {
+    errorText = a + " " + b;
+    if (!eventMessage)
+        return;
+    eventMessage->setNetworkId(networkId);
+    eventMessage->setEventType(eventType);
+    eventMessage->setText(errorText);
+    eventMessage->setKind(3);
+    meEventReceived(*eventMessage);
+}
+
+void CTransportManager::retire(std::unique_ptr<CNetworkInterface> network) {
+    if (!network)
+        return;
+    network->retire();
+    retired.push_back(std::move(network));
+    scheduleReap();
+}
+
+void CTransportManager::scheduleReap() {
+    if (reapScheduled)
+        return;
+    win32::EventLoop* loop = win32::EventLoop::current();
+    if (!loop)
+        return; // kept until deleteRetired or the destructor
+    reapScheduled = true;
+    std::weak_ptr<CTransportManager*> weak = self;
+    loop->post([weak] {
+        if (auto alive = weak.lock(); alive && *alive) {
+            (*alive)->reapScheduled = false;
+            (*alive)->deleteRetired();
+        }
+    });
+}
+
+void CTransportManager::deleteRetired() {
+    // A destructor that logs may reach a host that stops another transport: take them out first.
+    while (!retired.empty()) {
+        std::vector<std::unique_ptr<CNetworkInterface>> batch;
+        batch.swap(retired);
+        batch.clear();
+    }
+}
+
+// ---- start and stop ----
+
+void CTransportManager::startTransport(const CTransportSettings* settings) {
+    if (!settings)
+        return;
+    CTransportSettings work(*settings);
+    const int id = work.getNetworkId();
+    addSecret(work.getPassword());
+    if (work.getLogin().empty() || work.getPassword().empty()) {
+        errorText = "You must configure " + getNetworkName(id) + " transport first.";
+        if (!eventMessage)
+            return;
+        eventMessage->setNetworkId(id);
+        eventMessage->setEventType(10);
+        eventMessage->setText(errorText);
+        eventMessage->setKind(4);
+        if (listener)
+            listener->meDisconnected(*eventMessage);
+        meEventReceived(*eventMessage);
+        return;
+    }
+    Entry* entry = entryOf(id);
+    if (!entry || !factory.canMake(id))
+        return;
+    if (transportState[static_cast<size_t>(id)] == 0)
+        return;
+    stopTransport(id, true);
+    transportState[static_cast<size_t>(id)] = 0;
+    log("Starting " + logName(id) + " Transport....");
+    if (!entry->settings) {
+        entry->settings = std::make_unique<CTransportSettings>(work);
+    } else {
+        entry->settings->setLogin(work.getLogin());
+        entry->settings->setPassword(work.getPassword());
+    }
+    entry->network = factory.make(id, *this, *entry->settings);
+    if (!entry->network) {
+        // Nothing could be made: back to stopped, as if the start never happened.
+        transportState[static_cast<size_t>(id)] = 3;
+        return;
+    }
+    // start may raise events whose host callbacks stop this very transport: it stays alive (retired)
+    // until the next turn of the loop.
+    CNetworkInterface* network = entry->network.get();
+    network->start();
+    if (listener) {
+        CEventElement started(id);
+        listener->meTransportStarted(started);
+    }
+}
+
+void CTransportManager::stopTransport(int networkId, bool keepSettings) {
+    Entry* entry = entryOf(networkId);
+    if (!entry)
+        return;
+    transportState[static_cast<size_t>(networkId)] = 2;
+    if (!entry->network)
+        return;
+    const std::string name = logName(networkId);
+    log("Stopping " + name + " Transport....");
+    retire(std::move(entry->network));
+    transportState[static_cast<size_t>(networkId)] = 3;
+    if (!entry->settings || !keepSettings) {
+        entry->settings.reset();
+        log(name + " Transport stopped....");
+    } else if (networkId == 0 || networkId == 2) {
+        log(name + " Transport try to reconnect....");
+    } else {
+        log(name + " Transport re-connecting....");
+    }
+    if (!keepSettings && eventContact) {
+        eventContact->setNetworkId(networkId);
+        eventContact->setEventType(11);
+        meEventReceived(*eventContact);
+    }
+}
+
+int CTransportManager::getTransportState(int networkId) const {
+    return validId(networkId) ? transportState[static_cast<size_t>(networkId)] : 3;
+}
+
+bool CTransportManager::setTransportState(int networkId, int state) {
+    if (!validId(networkId) || state < 0 || state > 3)
+        return false;
+    transportState[static_cast<size_t>(networkId)] = state;
+    return true;
+}
+
+bool CTransportManager::isTransportStarted(int networkId) {
+    CNetworkInterface* network = networkOf(networkId);
+    return network && network->getState() == 0;
+}
+
+// ---- routed operations ----
+
+int CTransportManager::sendMessage(CMessageElement& message) {
+    if (message.getText().empty()) {
+        errorReport(message.getNetworkId(), " Can't send message.", "Message is empty.", 58);
+        return 1;
+    }
+    if (message.getContact().getContactId().empty()) {
+        errorReport(message.getContact().getNetworkId(), " Can't send message.", "ID is empty.", 58);
+        return 1;
+    }
+    const int id = message.getNetworkId();
+    if (!networkOf(id))
+        return 1;
+    log(logName(id) + " Transport: try to send message");
+    if (CNetworkInterface* network = networkOf(id))
+        network->sendMessage(message);
+    return 1;
+}
+
+void CTransportManager::authorizationAnswer(CContactElement& contact) {
+    const int id = contact.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to send authorization answer");
+    if (CNetworkInterface* network = networkOf(id))
+        network->authorizationAnswer(contact);
+}
+
+void CTransportManager::changeStatus(int networkId, int status) {
+    if (!networkOf(networkId))
+        return;
+    log(logName(networkId) + " Transport: try to change status");
+    if (CNetworkInterface* network = networkOf(networkId))
+        network->changeStatus(status);
+}
+
+void CTransportManager::addUser(CContactElement& contact) {
+    if (contact.getContactId().empty()) {
+        errorReport(contact.getNetworkId(), "Can't add user.", "ID is empty.", 55);
+        return;
+    }
+    const int id = contact.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to add user");
+    if (CNetworkInterface* network = networkOf(id))
+        network->addUser(contact);
+}
+
+void CTransportManager::removeUser(CContactElement& contact) {
+    if (contact.getContactId().empty()) {
+        errorReport(contact.getNetworkId(), "Can't remove user.", "ID is empty.", 56);
+        return;
+    }
+    const int id = contact.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to remove user");
+    if (CNetworkInterface* network = networkOf(id))
+        network->removeUser(contact);
+}
+
+void CTransportManager::changeNick(CContactElement contact) {
+    if (contact.getContactId().empty()) {
+        errorReport(contact.getNetworkId(), "Can't change nick.", "ID is empty.", 10);
+        return;
+    }
+    if (contact.getNick().empty()) {
+        errorReport(contact.getNetworkId(), "Can't change nick.", "Nick is empty.", 10);
+        return;
+    }
+    const int id = contact.getNetworkId();
+    if (id == 2 || !networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to change user nick");
+    if (CNetworkInterface* network = networkOf(id))
+        network->changeNick(contact);
+}
+
+void CTransportManager::addUserToIgnorList(CContactElement& contact) {
+    const int id = contact.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to add user to ignore list(addUserToIgnorList)");
+    if (CNetworkInterface* network = networkOf(id))
+        network->addUserToIgnorList(contact);
+}
+
+void CTransportManager::removeUserFromIgnorList(CContactElement& contact) {
+    const int id = contact.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to remove user from ignore list(removeUserFromIgnorList)");
+    if (CNetworkInterface* network = networkOf(id))
+        network->removeUserFromIgnorList(contact);
+}
+
+// ---- operations no export reaches ----
+
+void CTransportManager::getGroups(int networkId, CContactArray& groups) {
+    if (CNetworkInterface* network = networkOf(networkId))
+        network->getGroups(groups);
+}
+
+void CTransportManager::sendAuthorizationRequest(CContactElement& contact) {
+    if (contact.getContactId().empty()) {
+        errorReport(contact.getNetworkId(), " Can't send authorization request.", "ID is empty.", 10);
+        return;
+    }
+    const int id = contact.getNetworkId();
+    if (id == 2)
+        return;
+    if (CNetworkInterface* network = networkOf(id))
+        network->sendAuthorizationRequest(contact);
+}
+
+void CTransportManager::addGroup(CContactElement& contact) {
+    if (contact.getGroupName().empty()) {
+        errorReport(contact.getNetworkId(), " Can't add group.", "Group name is empty.", 10);
+        return;
+    }
+    const int id = contact.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to add group");
+    if (CNetworkInterface* network = networkOf(id))
+        network->addGroup(contact);
+}
+
+void CTransportManager::sendFile(CFileTransferElement& transfer) {
+    const int id = transfer.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to send file");
+    if (CNetworkInterface* network = networkOf(id); network && id != 1)
+        network->sendFile(transfer);
+}
+
+void CTransportManager::acceptFile(CFileTransferElement& transfer) {
+    const int id = transfer.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to aceept file");
+    if (CNetworkInterface* network = networkOf(id); network && id != 1)
+        network->acceptFile(transfer);
+}
+
+void CTransportManager::rejectFile(CFileTransferElement& transfer) {
+    const int id = transfer.getNetworkId();
+    if (!networkOf(id))
+        return;
+    log(logName(id) + " Transport: try to reject file");
+    if (CNetworkInterface* network = networkOf(id); network && id != 1)
+        network->rejectFile(transfer);
+}
+
+void CTransportManager::setOption(int value) {
+    for (int id : {3, 1, 2, 0}) {
+        if (CNetworkInterface* network = networkOf(id))
+            network->setOption(value);
+    }
+}
+
+std::string CTransportManager::checkUserInfo(CUserInfoElement info) {
+    const std::string email = info.getEmail();
+    const std::string nick = info.getNick();
+    if (email.empty() && nick.empty())
+        return "Please, first fill \na field";
+    if ((email.find('@') == std::string::npos || email.find('.') == std::string::npos) && nick.empty())
+        return "Correct e-mail address.";
+    if (networkOf(0))
+        log("AIM Transport: try to add user");
+    return {};
+}
+
+// ---- stores and own-kind users ----
+
+CContactMap& CTransportManager::getContactList(int networkId) {
+    return *stores[static_cast<size_t>(validId(networkId) ? networkId : 2)];
+}
+
+CContactElement* CTransportManager::findContact(const std::string& contactId, int networkId) {
+    return getContactList(networkId).PLookup(contactId);
+}
+
+void CTransportManager::addOrbiUser(const CContactElement& contact) {
+    removeOrbiUser(contact);
+    orbiUsers.push_back(contact);
+}
+
+void CTransportManager::removeOrbiUser(const CContactElement& contact) {
+    const std::string id = contact.getContactId();
+    std::erase_if(orbiUsers, [&](const CContactElement& user) { return user.getContactId() == id; });
+}
+
+bool CTransportManager::isOrbiUser(const CContactElement& contact) const {
+    const std::string id = contact.getContactId();
+    return std::any_of(orbiUsers.begin(), orbiUsers.end(),
+                       [&](const CContactElement& user) { return user.getContactId() == id; });
+}
+
+void CTransportManager::dropOrbiUsersOfNetwork(int networkId) {
+    std::erase_if(orbiUsers, [&](const CContactElement& user) { return user.getNetworkId() == networkId; });
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Owns the four transports and their settings, routes the host's operations to them, turns their
+// events into host calls (meEventReceived) and, on its timer, restarts lost transports and paces
+// their keep-alives.
+//
+// Everything runs on the thread that made it. Calls nest: a transport raises events while a
+// manager operation that called it still runs, and a host callback may call back in, even to stop
+// the transport that is raising. A stopped transport is therefore only retired at once (cut off
+// and out of every field) and deleted on the next turn of the event loop.
+#include "ContactElement.h"
+#include "ContactMap.h"
+#include "FileTransferElement.h"
+#include "IEventSink.h"
+#include "LogElement.h"
+#include "MessageElement.h"
+#include "NetworkInterface.h"
+#include "ObservedTickTimer.h"
+#include "TickTimerObserver.h"
+#include "TransportFactory.h"
+#include "TransportSettings.h"
+#include "UserInfoElement.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COrbiListener;
+
+class CTransportManager : public CTickTimerObserver, public IEventSink {
+public:
+    static constexpr int kTransportCount = 4;
+    static constexpr uint32_t kCheckInterval = 2000;
+    static constexpr uint32_t kNoticeInterval = 200;
+
+    CTransportManager(COrbiListener* listener, CTransportFactory factory);
+    // Deletes each transport before its settings and before the elements it logs through.
+    ~CTransportManager() override;
+    CTransportManager(const CTransportManager&) = delete;
+    CTransportManager& operator=(const CTransportManager&) = delete;
+
+    // Host operations (their arguments are checked by the host interface).
+    void startTransport(const CTransportSettings* settings);
+    // True when the library carries a transport for the id.
+    bool canStart(int networkId) const { return factory.canMake(networkId); }
+    void stopTransport(int networkId, bool keepSettings);
+    int getTransportState(int networkId) const;
+    bool isTransportStarted(int networkId);
+    int sendMessage(CMessageElement& message);
+    void changeStatus(int networkId, int status);
+    void addUser(CContactElement& contact);
+    void removeUser(CContactElement& contact);
+    void authorizationAnswer(CContactElement& contact);
+    void changeNick(CContactElement contact);
+    void addUserToIgnorList(CContactElement& contact);
+    void removeUserFromIgnorList(CContactElement& contact);
+    void keepAlive(int value) { keepAliveSwitch = value; }
+
+    // Operations no export reaches.
+    void getGroups(int networkId, CContactArray& groups);
+    void sendAuthorizationRequest(CContactElement& contact);
+    void addGroup(CContactElement& contact);
+    void sendFile(CFileTransferElement& transfer);
+    void acceptFile(CFileTransferElement& transfer);
+    void rejectFile(CFileTransferElement& transfer);
+    void setOption(int value);
+    bool setTransportState(int networkId, int state);
+    CTransportManager& setListener(COrbiListener* newListener);
+    // Returns the message a window would show ("" when none); sends nothing.
+    std::string checkUserInfo(CUserInfoElement info);
+
+    // The event sink of every transport.
+    void meEventReceived(CEventElement& element) override;
+    void PrintLog(const std::string& text) override;
+
+    COrbiListener* getListener() const { return listener; }
+    CContactMap& getContactList(int networkId);
+    CContactElement* findContact(const std::string& contactId, int networkId);
+    CContactElement* findContact(int networkId, const std::string& contactId) override {
+        return findContact(contactId, networkId);
+    }
+    std::string getNetworkName(int networkId) const;
+
+    void addOrbiUser(const CContactElement& contact) override;
+    void removeOrbiUser(const CContactElement& contact);
+    bool isOrbiUser(const CContactElement& contact) const;
+    void dropOrbiUsersOfNetwork(int networkId);
+
+    // Supervision.
+    void networkDisconnected();
+    void TimerExpired() override;
+
+    // The library is going away inside a call: stops the timer, retires every transport without an
+    // event and forgets the listener, so nothing reaches the host any more.
+    void shutdown();
+    // Deletes the retired transports now (the event loop's next turn does it otherwise).
+    void deleteRetired();
+
+    // A text that must never reach the log (a password, a ticket): every log line is masked.
+    void addSecret(const std::string& secret);
+
+    // The seconds counter of the keep-alive pace (shared by every manager of the process).
+    static int secondsCounter();
+    // Adds one expiry's 2 s; true (and back to 0) once a minute is full.
+    static bool advanceSeconds();
+
+private:
+    struct Entry {
+        std::unique_ptr<CNetworkInterface> network;
+        std::unique_ptr<CTransportSettings> settings;
+    };
+
+    Entry* entryOf(int networkId);
+    CNetworkInterface* networkOf(int networkId);
+    static bool validId(int networkId) { return networkId >= 0 && networkId < kTransportCount; }
+    std::string logName(int networkId) const;
+    void log(const std::string& text);
+    void errorReport(int networkId, const std::string& a, const std::string& b, int eventType);
+    void retire(std::unique_ptr<CNetworkInterface> network);
+    void scheduleReap();
+    std::string masked(std::string text) const;
+
+    // Dispatch steps.
+    void dispatch(CEventElement& element);
+    void failure(CEventElement& element, int canonical);
+    void resolveSender(CMessageElement& message);
+
+    void noticeNetwork(int networkId, const char* name, const char* refusedName);
+    void superviseNetwork(int networkId);
+
+    std::array<int, kTransportCount> transportState{};
+    int keepAliveSwitch = 0;
+    // By network id: ICQ, MSN, AIM, Yahoo.
+    std::array<Entry, kTransportCount> entries;
+    CTransportFactory factory;
+    COrbiListener* listener = nullptr;
+    std::array<const char*, 5> names{"ICQ", "MSN", "AOL", "Yahoo", "UNKNOWN"};
+
+    std::unique_ptr<CContactElement> eventContact;
+    std::unique_ptr<CLogElement> eventLog;
+    std::unique_ptr<CMessageElement> eventMessage;
+    std::string errorText;
+    std::vector<CContactElement> orbiUsers;
+    std::unique_ptr<CObservedTickTimer> timer;
+    int keepAliveRound = 0;
+
+    std::vector<std::unique_ptr<CNetworkInterface>> retired;
+    bool reapScheduled = false;
+    std::vector<std::string> secrets;
+    std::array<CContactMap*, kTransportCount> stores{};
+    CContactMap noStore;
+    std::shared_ptr<CTransportManager*> self;
+};

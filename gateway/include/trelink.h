@@ -1,0 +1,84 @@
+/* The trelink gateway library's interface for host programs (plain C).
+ *
+ * Every function must be called on the thread that called dllInit; every callback is made on that
+ * thread, during an exported call (dllProcessEvents included). A callback may call any function
+ * again. Texts are UTF-8, passed as a pointer to zero-terminated bytes followed by a length.
+ * Transport ids: 0 ICQ, 1 MSN, 2 AIM, 3 Yahoo.
+ *
+ * Result codes: 0 done; 1 bad interface version; 2 bad log mode; 3 bad callback count; 7 not
+ * initialised or transport not started; 8 already started; 9 not available on that transport;
+ * 10 bad argument; 12 null pointer; 13 text longer than its stated length; 15 exception caught. */
+#ifndef TRELINK_H
+#define TRELINK_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The host's eleven callbacks, in slot order. A text argument is a pointer to a zero-terminated
+ * copy, valid only during the call, followed by its length in bytes (the zero not counted). */
+typedef void (*ContactAddedProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength,
+                                 const char* nick, int32_t nickLength, int32_t status);
+typedef void (*ContactProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength);
+typedef void (*ContactTextProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength,
+                                const char* text, int32_t textLength);
+typedef void (*StatusChangedProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength,
+                                  int32_t status);
+typedef void (*NetworkProc)(uint32_t networkId);
+typedef void (*NoticeProc)(uint32_t networkId, int32_t code);
+
+typedef struct HostCallbackTable {
+    ContactAddedProc contactAdded;
+    ContactProc contactRemoved;
+    ContactTextProc messageReceived;
+    StatusChangedProc statusChanged;
+    NetworkProc transportConnected;
+    NetworkProc transportDisconnected;
+    ContactProc authorizationRequest;
+    ContactTextProc nickChanged;
+    ContactProc userAddedToIgnorList;
+    ContactProc userRemovedFromIgnorList;
+    /* Codes: 1 adding a contact failed, 2 nick change failed, 3 removing a contact failed,
+     * 4 message not sent, 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
+     * 8 connection lost and no reconnect attempt left. */
+    NoticeProc notice;
+} HostCallbackTable;
+
+/* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11. */
+uint32_t dllInit(int32_t version, int32_t logMode, const HostCallbackTable* callbacks, int32_t callbackCount);
+/* Stops every started transport and frees the library; 0 also when it was not initialised. */
+uint32_t dllDeinit(void);
+uint32_t startTransport(uint32_t id, const char* login, int32_t loginLength, const char* password,
+                        int32_t passwordLength, const char* host, int32_t hostLength, int32_t port,
+                        int32_t status, int32_t attempts);
+uint32_t stopTransport(uint32_t id);
+/* 0 started, 1 connected, 2 stop asked while not running, 3 stopped; or 7, 10, 15. */
+uint32_t getTransportState(uint32_t id);
+/* 1 when started and running, else 0. */
+uint32_t isTransportStarted(uint32_t id);
+uint32_t sendMessage(uint32_t id, const char* text, int32_t textLength, const char* contact,
+                     int32_t contactLength);
+uint32_t changeStatus(uint32_t id, int32_t status);
+uint32_t addUser(uint32_t id, const char* contact, int32_t contactLength, const char* nick,
+                 int32_t nickLength);
+uint32_t removeUser(uint32_t id, const char* contact, int32_t contactLength);
+uint32_t authorizationAnswer(uint32_t id, const char* contact, int32_t contactLength, int32_t grant);
+uint32_t changeNick(uint32_t id, const char* contact, int32_t contactLength, const char* nick,
+                    int32_t nickLength);
+uint32_t addUserToIgnorList(uint32_t id, const char* contact, int32_t contactLength);
+uint32_t removeUserFromIgnorList(uint32_t id, const char* contact, int32_t contactLength);
+uint32_t keepAlive(int32_t flag);
+
+/* The pump. dllEventHandle: a descriptor that becomes readable when work is due (-1 while not
+ * initialised). dllProcessEvents: serves sockets, posted work and due timers, waiting up to
+ * maxWaitMs for them; 0, or 7 while not initialised. */
+int32_t dllEventHandle(void);
+uint32_t dllProcessEvents(int32_t maxWaitMs);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,202 @@
+// Incoming instant messages: channel-1 texts, channel-2 rendezvous texts and channel-4 messages.
+#include "AIMReader.h"
+#include "AIMWriter.h"
+#include "ByteReader.h"
+#include "EventSink.h"
+#include "HtmlEntities.h"
+#include "IM2IMFTMarker.h"
+#include "OscarCodec.h"
+#include "OscarText.h"
+#include "PacketDump.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kEventError = 7;
+constexpr int kEventMessageReceived = 4;
+constexpr int kSenderNameLimit = 80;
+constexpr int kRawTextLimit = 2147;
+constexpr int kRawTextCut = 2048;
+constexpr int kTextLimit = 1499;
+
+const char kTextNotHeld[] =
+    "CAIMReader::analyzeReceivedMessage()= text runs past the packet, message dropped ";
+
+// n bytes at the reader's position into text, or false (text empty) when the packet lacks them.
+bool takeText(CByteReader& in, int n, TDes8& text) {
+    text.Zero();
+    return n >= 0 && in.bytes(n, text);
+}
+
+} // namespace
+
+void CAIMReader::analyzeReceivedMessage() {
+    const TDesC8& snac = packet_.payload();
+    message_.stampTime();
+    TFixedBuf8<4000> dump;
+    dumpPacket(snac, dump);
+    manager_.PrintLog("CAIMReader::analyzeReceivedMessage()");
+    manager_.PrintLog(dump.toString());
+
+    CByteReader in(snac, kSnacHeaderSize);
+    TFixedBuf8<8> cookie;
+    in.bytes(8, cookie);
+    in.u16(); // channel: the TLVs tell
+    const int nameLength = in.u8();
+    TFixedBuf8<kSenderNameLimit> name;
+    if (in.has(nameLength) && nameLength <= kSenderNameLimit) {
+        in.bytes(nameLength, name);
+    } else {
+        in.skip(nameLength);
+    }
+    senderName_ = name.toString();
+    in.u16(); // warning level
+    in.u16(); // user-info TLV count: the scan below does not need it
+
+    int position = in.ok() ? in.position() : snac.Length();
+    while (position + 4 <= snac.Length()) {
+        const int size = tlvSize(position, snac);
+        const uint16_t type = getU16(position, snac);
+        if (size < 0 || type == 2 || type == 5) {
+            break;
+        }
+        position += size;
+    }
+    if (position + 2 >= snac.Length()) {
+        log("CAIMReader::analyzeReceivedMessage()=  TLV Parsing failed - reached end of packet ",
+            kEventError);
+        return;
+    }
+    switch (getU16(position, snac)) {
+    case 2:
+        analyzeChannel1Text(snac, position);
+        break;
+    case 5:
+        if (getU16(position + 4, snac) == 0) {
+            analyzeRendezvous(snac, position, cookie);
+        } else {
+            analyzeOldStyleMessage(snac, position, cookie);
+        }
+        break;
+    default:
+        log("CAIMReader::analyzeReceivedMessage()=Unknow msg format received  ", kEventError);
+        break;
+    }
+}
+
+void CAIMReader::prepareSender() {
+    contact_.Clear();
+    message_.Clear();
+    TFixedBuf8<kSenderNameLimit> name;
+    name.Append(reinterpret_cast<const uint8_t*>(senderName_.data()), static_cast<int>(senderName_.size()));
+    contact_.setContactId(normalizeScreenName(name).toString());
+    message_.setContact(contact_);
+}
+
+void CAIMReader::deliverMessage(const TDesC8& text) {
+    TFixedBuf8<1500> plain;
+    htmlUnescape(text, plain);
+    message_.setText(plain.toString());
+    message_.setEventType(kEventMessageReceived);
+    manager_.meEventReceived(message_);
+}
+
+void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
+    CByteReader in(snac, tlvOffset + 4);
+    in.skip(2); // fragment id and version
+    const int capabilities = in.u16();
+    in.skip(capabilities);
+    in.skip(2); // fragment id and version
+    const int fragment = in.u16();
+    in.skip(4); // character set and subset: no conversion is made
+    int n = fragment - 4;
+    if (n > kRawTextLimit) {
+        n = kRawTextCut;
+    }
+    log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
+    TFixedBuf8<kRawTextLimit + 1> raw;
+    if (!in.ok() || !takeText(in, n, raw)) {
+        log(kTextNotHeld, kEventError);
+        return;
+    }
+    prepareSender();
+    if (startsWithIM2IMFTMarker(raw)) {
+        // A file transfer between two gateways is not a text for the host.
+        log("CAIMReader::analyzeReceivedMessage()#1.1 file-transfer message from " + contact_.getContactId() +
+            " not handled, dropped ");
+        return;
+    }
+    TFixedBuf8<1500> text;
+    text.Append(raw.Ptr(), raw.Length() < kTextLimit ? raw.Length() : kTextLimit);
+    TFixedBuf8<1500> stripped;
+    stripTags(text, stripped);
+    deliverMessage(stripped);
+}
+
+void CAIMReader::analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDesC8& cookie) {
+    const int inner = tlvOffset + 30;
+    if (getU32(inner, snac) == 0x000A0002 && getU16(inner + 4, snac) == 2) {
+        return;
+    }
+    log("CAIMReader::analyzeReceivedMessage()# 2.0");
+    if (getU16(inner + 4, snac) != 1) {
+        log("CAIMReader::analyzeReceivedMessage()# 2.7");
+        return;
+    }
+    log("CAIMReader::analyzeReceivedMessage()# 2.1");
+    int position = inner + 6;
+    while (position + 2 <= snac.Length() && getU16(position, snac) != 0x2711) {
+        position += 2;
+    }
+    if (position + 2 > snac.Length()) {
+        log("CAIMReader::analyzeReceivedMessage()# 2.6");
+        return;
+    }
+    CByteReader in(snac, position + 4);
+    in.skip(in.u16le());
+    in.u16le(); // the second block's length: taken as fixed
+    const uint16_t sequence = in.u16le();
+    in.skip(12);
+    const int messageType = in.u8();
+    if (!in.ok() || messageType != 1) {
+        log("CAIMReader::analyzeReceivedMessage()# 2.5");
+        return;
+    }
+    log("CAIMReader::analyzeReceivedMessage()=msg type - middle");
+    in.skip(5); // flags, status, priority
+    int n = in.u16le() - 1;
+    if (n >= 1500) {
+        n = kTextLimit;
+    }
+    TFixedBuf8<1500> text;
+    if (!in.ok() || !takeText(in, n, text)) {
+        log(kTextNotHeld, kEventError);
+        return;
+    }
+    prepareSender();
+    if (streamWriter) {
+        streamWriter->sendMessageAck(contact_, text, cookie, sequence);
+    }
+    deliverMessage(text);
+}
+
+void CAIMReader::analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const TDesC8& cookie) {
+    log("CAIMReader::analyzeReceivedMessage()=msg type - last");
+    CByteReader in(snac, tlvOffset + 10);
+    // The length counts the terminating zero.
+    int n = in.u16le() - 1;
+    if (n >= 1500) {
+        n = kTextLimit;
+    }
+    TFixedBuf8<1500> text;
+    if (!in.ok() || !takeText(in, n, text)) {
+        log(kTextNotHeld, kEventError);
+        return;
+    }
+    prepareSender();
+    if (streamWriter) {
+        streamWriter->sendMessageAck(contact_, text, cookie, 0);
+    }
+    deliverMessage(text);
+}

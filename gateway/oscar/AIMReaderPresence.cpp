@@ -1,0 +1,172 @@
+// Buddy-arrived and buddy-departed notices.
+#include "AIMReader.h"
+#include "ByteReader.h"
+#include "EventSink.h"
+#include "OscarCodec.h"
+#include "OwnKindMarks.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kEventStatusChanged = 5;
+constexpr int kIcqNameLimit = 50;
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string withoutBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The screen name at offset 10; empty when it is not all there or longer than limit.
+std::string noticeName(const TDesC8& snac, int limit) {
+    CByteReader in(snac, kSnacHeaderSize);
+    const int length = in.u8();
+    TFixedBuf8<256> name;
+    if (!in.ok() || length > limit || !in.bytes(length, name)) {
+        return {};
+    }
+    return name.toString();
+}
+
+bool bytesAt(const TDesC8& snac, int at, const uint8_t* pattern, int count) {
+    return at >= 0 && at + count <= snac.Length() && std::memcmp(snac.Ptr() + at, pattern, count) == 0;
+}
+
+bool ownKindCapabilityAt(const TDesC8& snac, int at) {
+    if (!bytesAt(snac, at, kOwnKindCapabilityPrefix, 4) || at + 5 > snac.Length()) {
+        return false;
+    }
+    const uint8_t fifth = snac.Ptr()[at + 4];
+    return fifth == kOwnKindCapabilityFifth[0] || fifth == kOwnKindCapabilityFifth[1];
+}
+
+std::string dotted(const TDesC8& snac, int at) {
+    return std::to_string(getU8(at, snac)) + "." + std::to_string(getU8(at + 1, snac)) + "." +
+           std::to_string(getU8(at + 2, snac)) + "." + std::to_string(getU8(at + 3, snac));
+}
+
+} // namespace
+
+void CAIMReader::analyzeReceivedOffLineStatus() {
+    contact_.Clear();
+    contact_.setStatus(0);
+    contact_.setEventType(kEventStatusChanged);
+    const std::string name = noticeName(packet_.payload(), 255);
+    if (name.empty()) {
+        log("CAIMReader::analyzeReceivedOffLineStatus()#2 ERROR");
+        return;
+    }
+    contact_.setNick(name);
+    contact_.setContactId(withoutBlanks(lowerCase(name)));
+    log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
+    manager_.meEventReceived(contact_);
+}
+
+void CAIMReader::recordOwnKindUser(bool quiet) {
+    if (!quiet) {
+        log("CAIMReader::analyzeReceivedOnLineStatus()#4");
+        log("Added OB+ User");
+    }
+    manager_.addOrbiUser(contact_);
+    if (!quiet) {
+        log("CAIMReader::analyzeReceivedOnLineStatus()#4.1");
+    }
+}
+
+void CAIMReader::analyzeReceivedOnLineStatus() {
+    const TDesC8& snac = packet_.payload();
+    contact_.Clear();
+    contact_.setStatus(1);
+    contact_.setEventType(kEventStatusChanged);
+    const int networkId = settings_.getNetworkId();
+    if (networkId == 0) {
+        const std::string name = noticeName(snac, kIcqNameLimit);
+        if (name.empty()) {
+            return;
+        }
+        contact_.setNick(name);
+        contact_.setContactId(lowerCase(name));
+        log("CAIMReader::analyzeReceivedOnLineStatus()#1.0 \n uin: " + contact_.getContactId());
+        readIcqPresence(snac, kSnacHeaderSize + 1 + static_cast<int>(name.size()));
+        log("CAIMReader::analyzeReceivedOnLineStatus()#7");
+        manager_.meEventReceived(contact_);
+        log("CAIMReader::analyzeReceivedOnLineStatus()#8");
+    } else if (networkId == 2) {
+        contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
+        const std::string line =
+            " Received online status from AOL transport.\n User Id='" + contact_.getContactId() + "'";
+        log(line);
+        static constexpr uint8_t kCapabilityTlv[2] = {0x00, 0x0D};
+        for (int i = kSnacHeaderSize; i < snac.Length() - 5; ++i) {
+            if (i >= 4 && bytesAt(snac, i - 4, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
+                recordOwnKindUser(true);
+            }
+            if (i + 4 < snac.Length() && bytesAt(snac, i, kOwnKindMarker, 3)) {
+                log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
+                log("Added new  OB+ User");
+                manager_.addOrbiUser(contact_);
+                log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
+            }
+        }
+        log(line);
+        manager_.meEventReceived(contact_);
+    }
+}
+
+void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
+    static constexpr uint8_t kStatusTlv[4] = {0x00, 0x06, 0x00, 0x04};
+    static constexpr uint8_t kCapabilityTlv[2] = {0x00, 0x0D};
+    static constexpr uint8_t kExternalIpTlv[4] = {0x00, 0x0A, 0x00, 0x04};
+    static constexpr uint8_t kDirectInfo[8] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x50, 0x00, 0x0C};
+    const int length = snac.Length();
+    for (int i = from; i < length - 5; ++i) {
+        if (i + 7 < length && bytesAt(snac, i, kStatusTlv, 4)) {
+            contact_.setStatus(mapServerStatus(getU16(i + 6, snac)));
+        }
+        if (i >= 4 && i + 5 < length && bytesAt(snac, i - 4, kCapabilityTlv, 2) &&
+            ownKindCapabilityAt(snac, i)) {
+            recordOwnKindUser(false);
+        }
+        if (i + 4 < length && bytesAt(snac, i, kOwnKindMarker, 3)) {
+            log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
+            log("Added new  OB+ User");
+            manager_.addOrbiUser(contact_);
+            log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
+        }
+        if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
+            const std::string address = dotted(snac, i + 4);
+            if (CContactElement* stored = manager_.findContact(0, contact_.getContactId())) {
+                log("Received External Direct IP. \nDirect IP:" + address);
+                stored->setExternalIp(address);
+            }
+        }
+        if (i + 25 < length && bytesAt(snac, i, kDirectInfo, 8)) {
+            const int value = i + 10;
+            const std::string address = dotted(snac, value);
+            const int port = getU16(value + 6, snac);
+            if (CContactElement* stored = manager_.findContact(0, contact_.getContactId())) {
+                log("Received Direct Info. \nDirect IP:" + address + "Direct Port:" + std::to_string(port));
+                stored->setDirectCookie(TDes8(snac.Ptr() + i + 21, 4));
+                stored->setDirectPort(port);
+                if (stored->getExternalIp().empty()) {
+                    stored->setExternalIp(address);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,189 @@
+// The server-stored contact list: groups, buddies and the visibility settings item.
+#include "AIMReader.h"
+#include "AIMWriter.h"
+#include "ByteReader.h"
+#include "EventSink.h"
+#include "OscarCodec.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kEventAddContact = 2;
+constexpr int kEventAddGroup = 32;
+constexpr int kKindUser = 1;
+constexpr int kKindGroup = 3;
+constexpr int kNameLimit = 180;
+constexpr int kAliasLimit = 200;
+// Shorter replies carry no item and end the list.
+constexpr int kShortestRosterReply = 25;
+constexpr char kUnknownListType[] =
+    "CAIMReader::analyzeReceivedRoster_D()# unknown List Type of USER_TYPE_NORMAL";
+
+std::string hexText(const std::string& decimal) {
+    TFixedBuf8<10> text;
+    text.AppendNum(static_cast<int>(std::stoul(decimal.empty() ? "0" : decimal)), TDes8::Hex);
+    return text.toString();
+}
+
+std::string normalizedId(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c != ' ') {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void CAIMReader::analyzeReceivedRoster_D() {
+    const TDesC8& snac = packet_.payload();
+    const int length = snac.Length();
+    if (streamWriter && streamWriter->getVisibilityItemId() == 0) {
+        findVisibilityItem(snac);
+    }
+    if (length < kShortestRosterReply || getU32(length - 4, snac) != 0) {
+        rosterComplete = true;
+        log("Received Roster End");
+    }
+
+    int position = 13;
+    while (position < length - 4) {
+        const int size = parseRosterItem(position, contact_, snac);
+        if (size <= 0) {
+            // Step over what the item's name length says and try again from there.
+            position += position + 4 < length ? 2 + getU16(position + 2, snac) : 2;
+            continue;
+        }
+        position += size;
+        reportRosterItem(contact_);
+    }
+}
+
+void CAIMReader::findVisibilityItem(const TDesC8& snac) {
+    static constexpr int kPattern[12] = {0x00, 0x00, -1, -1, 0x00, 0x04, 0x00, 0x05, 0x00, 0xCA, 0x00, 0x01};
+    const uint8_t* p = snac.Ptr();
+    for (int i = 1; i + 12 <= snac.Length(); ++i) {
+        bool match = true;
+        for (int k = 0; k < 12 && match; ++k) {
+            match = kPattern[k] < 0 || p[i + k] == kPattern[k];
+        }
+        if (match) {
+            streamWriter->setVisibilityItemId(getU16(i + 2, snac));
+            log("Founded Visibility Id");
+            return;
+        }
+    }
+}
+
+void CAIMReader::reportRosterItem(CContactElement& element) {
+    if (element.getKind() == kKindUser) {
+        switch (element.getItemType()) {
+        case 0:
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 14:
+            return;
+        default:
+            log(kUnknownListType);
+            return;
+        }
+        element.setContactId(normalizedId(element.getContactId()));
+        element.setStatus(0);
+        if (element.getContactId() == "wsjonline") {
+            return;
+        }
+        element.setEventType(kEventAddContact);
+        log("ADD USER \n Uin=" + element.getContactId() + "; Nick=" + element.getNick() + "; groupId=0x" +
+            hexText(element.getGroupId()) + "; internalId=0x" + hexText(element.getItemId()));
+        manager_.meEventReceived(element);
+    } else if (element.getKind() == kKindGroup) {
+        if (element.getGroupName().empty()) {
+            return;
+        }
+        if (streamWriter) {
+            streamWriter->addGroupToList(element);
+        }
+        element.setEventType(kEventAddGroup);
+        manager_.meEventReceived(element);
+        log(" ADD Group \n Name= " + element.getGroupName() + " Id=0x" + hexText(element.getGroupId()));
+    } else {
+        log("CAIMReader::analyzeReceivedRoster_D()# unknown element Type");
+    }
+}
+
+int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDesC8& snac) {
+    element.Clear();
+    element.setStatus(0);
+    element.setAwaitingAuth(false);
+    element.setItemType(0);
+
+    CByteReader in(snac, offset);
+    const int nameLength = in.u16();
+    TFixedBuf8<kNameLimit> name;
+    if (nameLength > 0 && nameLength < kNameLimit) {
+        in.bytes(nameLength, name);
+    } else {
+        in.skip(nameLength);
+    }
+    // The fixed fields must end before the SNAC does.
+    if (!in.ok() || !in.has(9)) {
+        return -1;
+    }
+    const uint16_t groupId = in.u16();
+    const uint16_t itemId = in.u16();
+    const uint16_t itemType = in.u16();
+    const int blockLength = in.u16();
+    const int blockStart = in.position();
+    const int blockEnd = blockStart + blockLength;
+    if (blockEnd >= snac.Length()) {
+        return -1;
+    }
+    const int size = 2 + nameLength + 8 + blockLength;
+    const std::string nameText = name.toString();
+    CContactElement* listed = streamWriter ? streamWriter->findGroup(std::to_string(groupId)) : nullptr;
+
+    if (itemId == 0 && itemType == 1) {
+        element.setItemType(1);
+        element.setGroupName(listed ? listed->getGroupName() : nameText);
+        element.setGroupId(std::to_string(groupId));
+        element.setKind(kKindGroup);
+        return size;
+    }
+
+    if (itemId != 0) {
+        element.setItemType(itemType);
+    }
+    element.setContactId(nameText);
+    element.setNick(nameText);
+    element.setGroupId(std::to_string(groupId));
+    if (listed) {
+        element.setGroupName(listed->getGroupName());
+    }
+    element.setItemId(std::to_string(itemId));
+    element.setKind(kKindUser);
+    // The authorization flag: set unless the buddy still has to authorize the user.
+    element.setAwaitingAuth(true);
+
+    CByteReader block(snac, blockStart);
+    while (block.position() + 4 <= blockEnd) {
+        CTlv tlv;
+        if (!block.tlv(tlv)) {
+            return -1;
+        }
+        if (tlv.type == 0x0066) {
+            element.setAwaitingAuth(false);
+        } else if (tlv.type == 0x0131 && tlv.length >= 1 && tlv.length < kAliasLimit) {
+            TFixedBuf8<kAliasLimit> alias;
+            CByteReader value(snac, tlv.valueOffset);
+            if (value.bytes(tlv.length, alias)) {
+                element.setNick(alias.toString());
+            }
+        }
+    }
+    return size;
+}

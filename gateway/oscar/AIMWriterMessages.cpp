@@ -1,0 +1,99 @@
+// Outgoing instant messages and the ICQ acknowledgement of received ones.
+#include "AIMWriter.h"
+#include "FrameCursor.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMessageFrameCapacity = 1600;
+// FLAP header and the fixed fields of a channel-1 message.
+constexpr int kMessageOverhead = kFlapHeaderSize + 45;
+
+TDes8 textOf(const std::string& text) {
+    return TDes8(text, static_cast<int>(text.size()));
+}
+
+} // namespace
+
+void CAIMWriter::sendMessage(const CMessageElement& message) {
+    const TDes8 contactId = textOf(message.getContact().getContactId());
+    TDes8 text = textOf(message.getText());
+    const int room = kMessageFrameCapacity - kMessageOverhead - contactId.Length();
+    if (room < 0) {
+        log("CAIMWriter::sendMessage(): contact id too long, message not sent ", 7);
+        return;
+    }
+    if (text.Length() > room) {
+        log("CAIMWriter::sendMessage(): text cut from " + std::to_string(text.Length()) + " to " +
+                std::to_string(room) + " bytes ",
+            7);
+        text.SetLength(room);
+    }
+
+    ++requestId_;
+    const uint32_t first = static_cast<uint32_t>(std::rand() & 0x7FFF);
+    messageCookie_ = static_cast<uint32_t>(std::rand() & 0x7FFF);
+
+    TFixedBuf8<kMessageFrameCapacity> frame;
+    if (!startSnacFrame(frame, 45 + contactId.Length() + text.Length(), 0x04, 0x06, requestId_)) {
+        return;
+    }
+    CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
+    out.u32(first);
+    out.u32(messageCookie_);
+    out.u16(1); // channel
+    out.u8(static_cast<uint8_t>(contactId.Length()));
+    out.bytes(contactId);
+    out.u16(0x0002);
+    out.u16(static_cast<uint16_t>(text.Length() + 16));
+    out.u32(0x05010004); // capability fragment of 4 bytes
+    out.u32(0x01020101);
+    out.u16(0x0101); // text fragment
+    out.u16(static_cast<uint16_t>(text.Length() + 4));
+    out.u32(0); // character set and subset
+    out.bytes(text);
+    out.u32(0x00060000); // keep the message while the buddy is offline
+    sendPacket(frame, false);
+}
+
+void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
+                                uint16_t sequence) {
+    if (settings_.getNetworkId() != 0) {
+        return;
+    }
+    ++type2Sequence_;
+    const TDes8 contactId = textOf(contact.getContactId());
+    TFixedBuf8<1900> frame;
+    if (!startSnacFrame(frame, 85 + contactId.Length() + text.Length(), 0x04, 0x0B, 0)) {
+        return;
+    }
+    CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
+    for (int i = 0; i < 8; ++i) {
+        out.u8(i < cookie.Length() ? cookie[i] : 0);
+    }
+    out.u16(2); // channel
+    out.u8(static_cast<uint8_t>(contactId.Length()));
+    out.bytes(contactId);
+    out.u16(3); // reason
+    out.u16le(27);
+    out.u16le(8); // protocol version
+    for (int i = 0; i < 4; ++i) {
+        out.u32(0);
+    }
+    out.bytes(reinterpret_cast<const uint8_t*>("\x00\x00\x03\x00\x00\x00\x00"), 7);
+    out.u16le(sequence);
+    out.u16le(14);
+    out.u16le(sequence);
+    for (int i = 0; i < 3; ++i) {
+        out.u32(0);
+    }
+    out.u32(0x01000400); // plain text, flags, status
+    out.u16(0);
+    out.u16le(static_cast<uint16_t>(text.Length() + 1));
+    out.bytes(text);
+    out.u8(0);
+    out.u32(0);          // text colour
+    out.u32(0xFFFFFF00); // background colour
+    sendPacket(frame, false);
+}

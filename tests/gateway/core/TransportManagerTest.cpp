@@ -1,0 +1,528 @@
+// The transport manager with fake transports: starting and stopping, routing, event dispatch to
+// the host, supervision in virtual time, nested calls from host callbacks, and the log.
+#include "GatewayFakes.h"
+#include "LogElement.h"
+#include "OrbiListener.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace gwfake;
+
+namespace {
+
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+size_t count(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<size_t>(std::count(v.begin(), v.end(), s));
+}
+
+// Runs the test in a fresh working folder, where orbi.log is written.
+struct InTempDir {
+    kavio::test::TempDir dir;
+    std::filesystem::path old = std::filesystem::current_path();
+    InTempDir() { std::filesystem::current_path(dir.path()); }
+    ~InTempDir() { std::filesystem::current_path(old); }
+    std::string log() const { return kavio::test::readFile(dir.path() / "orbi.log"); }
+};
+
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { record() = &host; }
+    void TearDown() override { record() = nullptr; }
+
+    void make(int logMode = 0, std::initializer_list<int> ids = {0, 1, 2, 3}) {
+        listener = std::make_unique<COrbiListener>(&table, logMode);
+        manager = std::make_unique<CTransportManager>(listener.get(), fakes.make(ids));
+    }
+    void start(int id, int attempts = 0, std::string login = "me", std::string password = "pw") {
+        CTransportSettings settings(id, "host", 5190, login, password, 0, attempts, 1252);
+        manager->startTransport(&settings);
+    }
+    FakeTransport& fake(int id) { return *fakes.live[id]; }
+    void raise(int id, CEventElement& element) {
+        element.setNetworkId(id);
+        manager->meEventReceived(element);
+    }
+    void addContact(int id, const std::string& contactId, int status = 1) {
+        CContactElement c(id);
+        c.setContactId(contactId);
+        c.setNick("nick-" + contactId);
+        c.setStatus(status);
+        c.setEventType(2);
+        raise(id, c);
+    }
+
+    InTempDir cwd;
+    VirtualLoop loop;
+    HostRecord host;
+    HostCallbackTable table = recordingTable();
+    FakeFactory fakes;
+    std::unique_ptr<COrbiListener> listener;
+    std::unique_ptr<CTransportManager> manager;
+};
+
+TEST_F(ManagerTest, StartStopAndStates) {
+    make(1);
+    EXPECT_EQ(manager->getTransportState(1), 3);
+    start(1);
+    EXPECT_EQ(manager->getTransportState(1), 0);
+    EXPECT_TRUE(manager->isTransportStarted(1));
+    EXPECT_TRUE(has(fakes.journal->calls, "1:start"));
+    CEventElement connected(1, 8);
+    raise(1, connected);
+    EXPECT_EQ(manager->getTransportState(1), 1);
+    EXPECT_TRUE(has(host.calls, "transportConnected 1"));
+    manager->stopTransport(1, false);
+    EXPECT_EQ(manager->getTransportState(1), 3);
+    EXPECT_TRUE(has(host.calls, "transportDisconnected 1"));
+    EXPECT_FALSE(manager->isTransportStarted(1));
+    // Deleted on the next turn of the loop, not inside the stop.
+    EXPECT_EQ(fakes.journal->deleted, 0);
+    loop.turn();
+    EXPECT_EQ(fakes.journal->deleted, 1);
+    const std::string log = cwd.log();
+    EXPECT_NE(log.find("Starting MSN Transport...."), std::string::npos);
+    EXPECT_NE(log.find("CTransportManager::meEventReceived()=__EVENT_TRANSPORT_CONNECTED"),
+              std::string::npos);
+    EXPECT_NE(log.find("Stopping MSN Transport...."), std::string::npos);
+    EXPECT_NE(log.find("MSN Transport stopped...."), std::string::npos);
+}
+
+TEST_F(ManagerTest, StartWithoutPasswordTellsHostAndMakesNothing) {
+    make(1);
+    start(1, 0, "me", "");
+    EXPECT_EQ(host.calls, std::vector<std::string>{"transportDisconnected 1"});
+    EXPECT_EQ(manager->getTransportState(1), 3);
+    EXPECT_EQ(fakes.journal->made, 0);
+    EXPECT_NE(cwd.log().find("CTransportManager::meEventReceived()=__EVENT_ERT"), std::string::npos);
+}
+
+TEST_F(ManagerTest, StopOfNeverStartedTransportIsState2AndSilent) {
+    make(1);
+    manager->stopTransport(2, false);
+    EXPECT_EQ(manager->getTransportState(2), 2);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(cwd.log(), "");
+}
+
+TEST_F(ManagerTest, TransportWithoutMakerLeavesNoState) {
+    make(0, {1});
+    EXPECT_FALSE(manager->canStart(0));
+    start(0);
+    EXPECT_EQ(manager->getTransportState(0), 3);
+    EXPECT_EQ(fakes.journal->made, 0);
+}
+
+TEST_F(ManagerTest, RestartByHostKeepsOldSettingsButNewPassword) {
+    make();
+    start(0, 5, "me", "old");
+    CEventElement connected(0, 8);
+    raise(0, connected);
+    fake(0).disconnected(1);
+    start(0, 9, "me2", "new");
+    EXPECT_EQ(fakes.journal->made, 2);
+    EXPECT_EQ(fake(0).settings().getPassword(), "new");
+    EXPECT_EQ(fake(0).settings().getLogin(), "me2");
+    EXPECT_EQ(fake(0).settings().getAttempts(), 5);
+}
+
+TEST_F(ManagerTest, RoutedOperationsReachTheTransport) {
+    make();
+    start(1);
+    CMessageElement message;
+    message.setNetworkId(1);
+    message.getContact().setContactId("bob");
+    message.setText("hi");
+    EXPECT_EQ(manager->sendMessage(message), 1);
+    manager->changeStatus(1, 4);
+    CContactElement c(1);
+    c.setContactId("bob");
+    c.setNick("Bob");
+    manager->addUser(c);
+    manager->removeUser(c);
+    manager->changeNick(c);
+    manager->addUserToIgnorList(c);
+    manager->removeUserFromIgnorList(c);
+    c.setEventType(14);
+    manager->authorizationAnswer(c);
+    manager->setOption(3);
+    const std::vector<std::string> expected{"1:start",
+                                            "1:sendMessage bob hi",
+                                            "1:changeStatus 4",
+                                            "1:addUser bob Bob /",
+                                            "1:removeUser bob",
+                                            "1:changeNick bob Bob",
+                                            "1:addUserToIgnorList bob",
+                                            "1:removeUserFromIgnorList bob",
+                                            "1:authorizationAnswer bob 14",
+                                            "1:setOption 3"};
+    EXPECT_EQ(fakes.journal->calls, expected);
+}
+
+TEST_F(ManagerTest, EmptyInputsBecomeErrorEventsEvenWhenStopped) {
+    make(1);
+    CMessageElement message;
+    message.setNetworkId(2);
+    message.getContact().setContactId("bob");
+    EXPECT_EQ(manager->sendMessage(message), 1);
+    CContactElement empty(2);
+    manager->addUser(empty);
+    manager->removeUser(empty);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 2 4", "notice 2 1", "notice 2 3"}));
+    EXPECT_NE(cwd.log().find(" Can't send message. Message is empty."), std::string::npos);
+}
+
+TEST_F(ManagerTest, ChangeNickOnAimDoesNothing) {
+    make(1);
+    start(2);
+    CContactElement c(2);
+    c.setContactId("bob");
+    c.setNick("Bob");
+    const std::string before = cwd.log();
+    manager->changeNick(c);
+    EXPECT_EQ(cwd.log(), before);
+    EXPECT_FALSE(has(fakes.journal->calls, "2:changeNick bob Bob"));
+}
+
+TEST_F(ManagerTest, OrbiUsers) {
+    make();
+    CContactElement a(0), b(0), c(3);
+    a.setContactId("a");
+    b.setContactId("b");
+    c.setContactId("c");
+    manager->addOrbiUser(a);
+    a.setNick("second");
+    manager->addOrbiUser(a);
+    manager->addOrbiUser(b);
+    manager->addOrbiUser(c);
+    EXPECT_TRUE(manager->isOrbiUser(a));
+    manager->dropOrbiUsersOfNetwork(0);
+    EXPECT_FALSE(manager->isOrbiUser(a));
+    EXPECT_FALSE(manager->isOrbiUser(b));
+    EXPECT_TRUE(manager->isOrbiUser(c));
+    EXPECT_EQ(&manager->getContactList(7), &listener->getAIMContacts());
+}
+
+// ---- dispatch ----
+
+struct DispatchCase {
+    int type;
+    std::string host; // expected single host call, "" for none
+};
+
+TEST_F(ManagerTest, EveryEventTypeReachesTheHostAsItShould) {
+    const std::vector<DispatchCase> cases = {{2, "contactAdded 0 c1 n 1"},
+                                             {3, "contactRemoved 0 c1"},
+                                             {4, "messageReceived 0 c1 text"},
+                                             {5, "statusChanged 0 c1 1"},
+                                             {6, "notice 0 7"},
+                                             {8, "transportConnected 0"},
+                                             {9, "notice 0 6"},
+                                             {11, "transportDisconnected 0"},
+                                             {12, "authorizationRequest 0 c1"},
+                                             {16, "nickChanged 0 c1 n"},
+                                             {27, "notice 0 8"},
+                                             {28, "userAddedToIgnorList 0 c1"},
+                                             {29, "userRemovedFromIgnorList 0 c1"},
+                                             {33, "notice 0 5"},
+                                             {36, "notice 0 1"},
+                                             {43, "notice 0 1"},
+                                             {45, "notice 0 1"},
+                                             {46, "notice 0 1"},
+                                             {47, "notice 0 3"},
+                                             {48, "notice 0 3"},
+                                             {49, "notice 0 2"},
+                                             {53, "notice 0 1"},
+                                             {55, "notice 0 1"},
+                                             {56, "notice 0 3"},
+                                             {57, "notice 0 2"},
+                                             {58, "notice 0 4"},
+                                             {60, "notice 0 1"}};
+    for (int type = -1; type <= 61; ++type) {
+        SCOPED_TRACE(type);
+        host.calls.clear();
+        make();
+        if (type == 3) // removal needs a stored contact
+            addContact(0, "c1");
+        host.calls.clear();
+        std::unique_ptr<CEventElement> element;
+        if (type == 4) {
+            auto m = std::make_unique<CMessageElement>();
+            m->getContact().setContactId("c1");
+            m->setText("text");
+            element = std::move(m);
+        } else {
+            auto c = std::make_unique<CContactElement>(0);
+            c->setContactId("c1");
+            c->setNick("n");
+            c->setStatus(1);
+            element = std::move(c);
+        }
+        element->setEventType(type);
+        raise(0, *element);
+        auto it =
+            std::find_if(cases.begin(), cases.end(), [&](const DispatchCase& c) { return c.type == type; });
+        if (it == cases.end())
+            EXPECT_TRUE(host.calls.empty());
+        else
+            EXPECT_EQ(host.calls, std::vector<std::string>{it->host});
+    }
+}
+
+TEST_F(ManagerTest, LogLinesOfTheDispatch) {
+    make(1);
+    const std::vector<std::pair<int, std::string>> named = {
+        {8, "CTransportManager::meEventReceived()=__EVENT_TRANSPORT_CONNECTED"},
+        {15, "CTransportManager::meEventReceived()=__EVENT_USER_ADD_YOU"},
+        {26, "CTransportManager::meEventReceived()=__EVENT_FILE_PART_SENT"},
+        {54, "CTransportManager::meEventReceived()=__EVENT_USER_FOUND__"}};
+    for (const auto& [type, line] : named) {
+        CEventElement e(3, type);
+        raise(3, e);
+        EXPECT_NE(cwd.log().find(line), std::string::npos) << type;
+    }
+    CEventElement refused(3, 9);
+    raise(3, refused);
+    EXPECT_NE(cwd.log().find("log>\r\n__EVENT_AUTHORIZATION_FAILED\r\n"), std::string::npos);
+    const std::string before = cwd.log();
+    for (int silent : {13, 14, 44, 50, 51, 59, 0, 61}) {
+        CEventElement e(3, silent);
+        raise(3, e);
+    }
+    EXPECT_EQ(cwd.log(), before);
+    CMessageElement failed;
+    failed.setText("step refused");
+    failed.setEventType(45);
+    raise(2, failed);
+    EXPECT_EQ(failed.getEventType(), 55);
+    EXPECT_NE(cwd.log().find("log>\r\nstep refused\r\n"), std::string::npos);
+}
+
+TEST_F(ManagerTest, StoresFollowTheEvents) {
+    make();
+    addContact(1, "bob");
+    addContact(1, "bob"); // already stored: no second call
+    addContact(1, "Bob"); // other case, other contact
+    EXPECT_EQ(count(host.calls, "contactAdded 1 bob nick-bob 1"), 1u);
+    EXPECT_EQ(listener->getMSNContacts().GetCount(), 2);
+
+    CMessageElement m;
+    m.getContact().setContactId("bob");
+    m.setText("hi");
+    m.setEventType(4);
+    raise(1, m);
+    EXPECT_EQ(m.getContact().getNick(), "nick-bob");
+    CMessageElement stranger;
+    stranger.getContact().setContactId("eve");
+    stranger.setEventType(4);
+    stranger.setText("x");
+    raise(1, stranger);
+    EXPECT_EQ(stranger.getContact().getNick(), "eve");
+    EXPECT_TRUE(has(host.calls, "messageReceived 1 eve x"));
+
+    CContactElement offline(1);
+    offline.setContactId("bob");
+    offline.setStatus(0);
+    offline.setEventType(5);
+    manager->addOrbiUser(offline);
+    raise(1, offline);
+    EXPECT_FALSE(manager->isOrbiUser(offline));
+    EXPECT_EQ(manager->findContact("bob", 1)->getStatus(), 0);
+
+    CContactElement renamed(1);
+    renamed.setContactId("bob");
+    renamed.setNick("Robert");
+    renamed.setEventType(16);
+    raise(1, renamed);
+    EXPECT_EQ(manager->findContact("bob", 1)->getNick(), "nick-bob");
+
+    CEventElement down(1, 11);
+    raise(1, down);
+    EXPECT_EQ(listener->getMSNContacts().GetCount(), 0);
+    host.calls.clear();
+    addContact(1, "bob");
+    EXPECT_EQ(host.calls, std::vector<std::string>{"contactAdded 1 bob nick-bob 1"});
+
+    CContactElement group(1);
+    group.setGroupName("Friends");
+    group.setGroupId("7");
+    group.setEventType(32);
+    raise(1, group);
+    std::string id;
+    EXPECT_TRUE(listener->findGroup(1, "Friends", id));
+    EXPECT_EQ(id, "7");
+}
+
+TEST_F(ManagerTest, NoListenerNoEventNoLog) {
+    make(1);
+    manager->setListener(nullptr);
+    CEventElement e(1, 8);
+    manager->meEventReceived(e);
+    manager->PrintLog("x");
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(cwd.log(), "");
+}
+
+TEST_F(ManagerTest, NoPasswordInTheLogInAnyMode) {
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove(cwd.dir.path() / "orbi.log");
+        make(mode);
+        start(0, 0, "me", "s3cret-pw");
+        // A transport in mode 3 names its account on its connection line, as the OSCAR one does.
+        CLogElement line(CEventElement(0), "login me s3cret-pw");
+        line.setEventType(1);
+        fake(0).raise(line);
+        CLogElement error(CEventElement(0), "failed with s3cret-pw");
+        error.setEventType(7);
+        fake(0).raise(error);
+        manager->addSecret("ticket-42");
+        manager->PrintLog("t=ticket-42&p=s3cret-pw");
+        manager.reset(); // destructor lines too
+        const std::string log = cwd.log();
+        EXPECT_NE(log.find("login me ********"), std::string::npos);
+        EXPECT_EQ(log.find("s3cret-pw"), std::string::npos);
+        EXPECT_EQ(log.find("ticket-42"), std::string::npos);
+    }
+}
+
+// ---- supervision ----
+
+TEST_F(ManagerTest, ReconnectsWhileAttemptsLastThenGivesUp) {
+    make();
+    start(0, 2);
+    for (int loss = 1; loss <= 3; ++loss) {
+        SCOPED_TRACE(loss);
+        host.calls.clear();
+        fake(0).disconnected(1);
+        EXPECT_TRUE(host.calls.empty()); // reason 1 is only noted
+        loop.run(2100);
+        if (loss < 3) {
+            EXPECT_EQ(host.calls, std::vector<std::string>{"notice 0 7"});
+            EXPECT_EQ(fakes.journal->made, loss + 1);
+            EXPECT_EQ(manager->getTransportState(0), 0);
+        } else {
+            EXPECT_EQ(host.calls, (std::vector<std::string>{"transportDisconnected 0", "notice 0 8"}));
+            EXPECT_EQ(manager->getTransportState(0), 3);
+        }
+    }
+    EXPECT_EQ(fakes.journal->made, 3);
+    loop.run(500);
+    EXPECT_EQ(fakes.journal->deleted, 3);
+}
+
+TEST_F(ManagerTest, ReasonsTwoAndThreeStopForGood) {
+    struct Case {
+        int id, reason;
+        std::vector<std::string> atOnce, later;
+    };
+    const std::vector<Case> cases = {
+        {0, 2, {"notice 0 7"}, {"transportDisconnected 0"}},
+        {1, 3, {"notice 1 6"}, {"transportDisconnected 1"}},
+        // OSCAR and Yahoo do not tell of reason 3: the next regular check finds it.
+        {3, 3, {}, {"transportDisconnected 3"}},
+        {3, 2, {"notice 3 7"}, {"transportDisconnected 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.reason));
+        make();
+        start(c.id, 5);
+        host.calls.clear();
+        fake(c.id).disconnected(c.reason);
+        EXPECT_EQ(host.calls, c.atOnce);
+        host.calls.clear();
+        loop.run(c.atOnce.empty() ? 2100 : 300);
+        EXPECT_EQ(host.calls, c.later);
+        EXPECT_EQ(manager->getTransportState(c.id), 3);
+        EXPECT_EQ(fakes.journal->made, 1) << "no restart";
+        fakes.journal->made = 0;
+    }
+}
+
+TEST_F(ManagerTest, KeepAlivePaceIs60And180Seconds) {
+    make(1);
+    for (int id = 0; id < 4; ++id)
+        start(id);
+    // A reason-2 notice shortens the deadline to 200 ms; the pace must not follow it.
+    start(2);
+    manager->keepAlive(1);
+    fake(2).disconnected(2);
+    loop.run(1000);
+    const int before[4] = {fakes.journal->keepAlives[0], fakes.journal->keepAlives[1], 0,
+                           fakes.journal->keepAlives[3]};
+    // Align on a keep-alive round: the seconds counter belongs to the process.
+    int guard = 0;
+    while (fakes.journal->keepAlives[0] == before[0] && guard++ < 7000)
+        loop.run(10);
+    ASSERT_GT(fakes.journal->keepAlives[0], before[0]);
+    const int icq = fakes.journal->keepAlives[0];
+    const int msn = fakes.journal->keepAlives[1];
+    // Each expiry comes one 10 ms tick after its 2000 ms deadline.
+    loop.run(182000);
+    EXPECT_EQ(fakes.journal->keepAlives[0] - icq, 3);
+    EXPECT_EQ(fakes.journal->keepAlives[1] - msn, 1);
+    EXPECT_EQ(fakes.journal->keepAlives[2], 0) << "AIM was stopped";
+    manager->keepAlive(0);
+    loop.run(120000);
+    EXPECT_EQ(fakes.journal->keepAlives[0] - icq, 3);
+    EXPECT_NE(cwd.log().find("CTransportManager::TimerExpired()"), std::string::npos);
+}
+
+// ---- nested calls ----
+
+TEST_F(ManagerTest, CallbackStopsTheTransportThatRaises) {
+    make();
+    fakes.onStart = [&](FakeTransport& t) {
+        CEventElement connected(t.id(), 8);
+        t.raise(connected);
+        // Still alive and usable here: deleted only on the loop's next turn.
+        CContactElement c(t.id());
+        c.setContactId("x");
+        c.setEventType(2);
+        t.raise(c);
+    };
+    host.onCall = [&](const std::string& call) {
+        if (call == "transportConnected 3")
+            manager->stopTransport(3, false);
+    };
+    start(3);
+    EXPECT_EQ(manager->getTransportState(3), 3);
+    EXPECT_TRUE(has(host.calls, "transportDisconnected 3"));
+    EXPECT_EQ(fakes.journal->deleted, 0);
+    EXPECT_TRUE(has(fakes.journal->calls, "3:retire"));
+    loop.turn();
+    EXPECT_EQ(fakes.journal->deleted, 1);
+}
+
+TEST_F(ManagerTest, CallbackStopsDuringSupervisionRestart) {
+    make();
+    start(0, 3);
+    host.onCall = [&](const std::string& call) {
+        if (call == "notice 0 7")
+            manager->stopTransport(0, false);
+    };
+    fake(0).disconnected(1);
+    loop.run(2100);
+    EXPECT_EQ(fakes.journal->made, 1) << "no restart after the host stopped it";
+    EXPECT_FALSE(manager->isTransportStarted(0));
+    EXPECT_EQ(manager->getTransportState(0), 2);
+}
+
+TEST_F(ManagerTest, DestructorDeletesTransportsBeforeWhatTheyLogThrough) {
+    make(1);
+    start(0);
+    start(1);
+    manager->stopTransport(1, true); // one retired, one running
+    manager.reset();
+    EXPECT_EQ(fakes.journal->deleted, 2);
+    EXPECT_NE(cwd.log().find("fake 0 closed"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "HtmlEntities.h"
+#include "IM2IMFTMarker.h"
+#include "OscarConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavio::test;
+namespace ofr = kavio::test::oscar;
+
+const std::string kCookie = ofr::bytes("11 22 33 44 55 66 77 88");
+
+std::string head(uint16_t channel, const std::string& sender, const std::string& userInfo = "") {
+    return kCookie + ofr::u16(channel) + ofr::u8(static_cast<uint8_t>(sender.size())) + sender + ofr::u16(0) +
+           ofr::u16(1) + userInfo;
+}
+
+std::string channel1(const std::string& text, int announced = -1) {
+    const uint16_t m = static_cast<uint16_t>((announced < 0 ? static_cast<int>(text.size()) : announced) + 4);
+    return ofr::tlv(2, ofr::bytes("05 01") + ofr::u16(1) + ofr::u8(1) + ofr::bytes("01 01") + ofr::u16(m) +
+                           ofr::u32(0) + text);
+}
+
+std::string channel2(const std::string& text, uint16_t sequence, uint16_t ackType = 1) {
+    const std::string ext = ofr::u16le(27) + std::string(27, '\0') + ofr::u16le(14) + ofr::u16le(sequence) +
+                            std::string(12, '\0') + ofr::u8(1) + ofr::u8(0) + ofr::u16le(0) + ofr::u16le(1) +
+                            ofr::u16le(static_cast<uint16_t>(text.size() + 1)) + text + std::string(1, '\0');
+    return ofr::tlv(5, ofr::u16(0) + std::string(8, 'c') + std::string(16, 'k') +
+                           ofr::tlv(0x0A, ofr::u16(ackType)) + ofr::tlv(0x0F, "") + ofr::tlv(0x2711, ext));
+}
+
+std::string channel4(const std::string& text) {
+    return ofr::tlv(5, ofr::u32le(1001) + ofr::u8(1) + ofr::u8(0) +
+                           ofr::u16le(static_cast<uint16_t>(text.size() + 1)) + text + std::string(1, '\0'));
+}
+
+// The ICQ acknowledgement as the server expects it.
+std::string ackBody(const std::string& contact, const std::string& text, uint16_t sequence) {
+    return kCookie + ofr::u16(2) + ofr::u8(static_cast<uint8_t>(contact.size())) + contact + ofr::u16(3) +
+           ofr::u16le(27) + ofr::u16le(8) + std::string(16, '\0') + ofr::bytes("00 00 03 00 00 00 00") +
+           ofr::u16le(sequence) + ofr::u16le(14) + ofr::u16le(sequence) + std::string(12, '\0') +
+           ofr::bytes("01 00 04 00") + ofr::u16(0) + ofr::u16le(static_cast<uint16_t>(text.size() + 1)) +
+           text + std::string(1, '\0') + ofr::u32(0) + ofr::bytes("FF FF FF 00");
+}
+
+TEST(OscarMessages, IncomingMessagesOnEachChannel) {
+    const std::string longText(1600, 'x');
+    const struct {
+        const char* what;
+        int networkId;
+        std::string sender;
+        std::string tlvs;
+        std::string text; // "" when nothing is delivered
+        std::string ackText;
+        uint16_t ackSequence;
+    } cases[] = {
+        {"channel 1", 2, "Some Body", channel1("<b>word</b> more &lt;x&gt; a &amp; b <i"),
+         "word more <x> a & b <i", "", 0},
+        {"channel 1 long", 0, "1001", channel1(longText), std::string(1499, 'x'), "", 0},
+        {"channel 1 after user info", 0, "1001", ofr::tlv(6, ofr::u32(0)) + channel1("hi"), "hi", "", 0},
+        {"channel 2 on ICQ", 0, "1001", channel2("hello &gt; there", 0xFFF1), "hello > there",
+         "hello &gt; there", 0xFFF1},
+        {"channel 2 on AIM", 2, "1001", channel2("hello", 3), "hello", "", 0},
+        {"channel 4 on ICQ", 0, "1001", channel4("old style"), "old style", "old style", 0},
+        {"sender of 80 bytes", 0, std::string(80, 'N'), channel1("hi"), "hi", "", 0},
+    };
+    for (const auto& c : cases) {
+        OscarConnection conn(c.networkId);
+        conn.feedSnac(0x04, 0x07, head(c.tlvs.find('\x05') == 0 ? 2 : 1, c.sender) + c.tlvs);
+        ASSERT_EQ(conn.sink.messages.size(), 1u) << c.what;
+        const CMessageElement& m = conn.sink.messages[0];
+        EXPECT_EQ(m.getText(), c.text) << c.what;
+        std::string id;
+        for (char ch : c.sender) {
+            if (ch != ' ') {
+                id += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+        }
+        EXPECT_EQ(m.getContact().getContactId(), id) << c.what;
+        EXPECT_EQ(m.getNetworkId(), c.networkId) << c.what;
+        if (c.ackText.empty()) {
+            EXPECT_TRUE(conn.engine.frames.empty()) << c.what;
+        } else {
+            ASSERT_EQ(conn.engine.frames.size(), 1u) << c.what;
+            EXPECT_EQ(OscarConnection::payload(conn.engine, 0),
+                      ofr::snac(4, 0x0B, 0, ackBody(id, c.ackText, c.ackSequence)))
+                << c.what;
+        }
+    }
+}
+
+TEST(OscarMessages, MessagesThatAreNotDelivered) {
+    const std::string marked = std::string(kIM2IMFTMarker) + ofr::u16(1) + "file part";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string log; // empty: no log line is checked
+    } cases[] = {
+        {"text past the packet", head(1, "1001") + channel1("short", 3000).substr(0, 24),
+         "CAIMReader::analyzeReceivedMessage()= text runs past the packet, message dropped "},
+        {"channel 2 text past the packet", head(2, "1001") + channel2("hello", 1).substr(0, 100), ""},
+        {"file-transfer message", head(1, "1001") + channel1(marked), ""},
+        {"no message TLV", head(1, "1001") + ofr::tlv(6, ofr::u32(0)) + ofr::tlv(3, "x"),
+         "CAIMReader::analyzeReceivedMessage()=  TLV Parsing failed - reached end of packet "},
+        {"header past the packet", kCookie + ofr::u16(1) + ofr::u8(50) + "1001",
+         "CAIMReader::analyzeReceivedMessage()=  TLV Parsing failed - reached end of packet "},
+        {"rendezvous acknowledgement", head(2, "1001") + channel2("x", 1, 2), ""},
+        {"rendezvous cancel kind", head(2, "1001") + channel2("x", 1, 3),
+         "CAIMReader::analyzeReceivedMessage()# 2.7"},
+    };
+    for (const auto& c : cases) {
+        OscarConnection conn(0);
+        conn.feedSnac(0x04, 0x07, c.body);
+        EXPECT_TRUE(conn.sink.messages.empty()) << c.what;
+        EXPECT_TRUE(conn.engine.frames.empty()) << c.what;
+        if (!c.log.empty()) {
+            EXPECT_TRUE(conn.sink.logged(c.log)) << c.what;
+        }
+    }
+}
+
+TEST(OscarMessages, OutgoingMessageByteForByte) {
+    OscarConnection conn(0);
+    conn.writer.setRequestId(6);
+    CContactElement to(0);
+    to.setContactId("1001");
+    CMessageElement message(to, "hello");
+    std::srand(42);
+    const uint32_t first = static_cast<uint32_t>(std::rand() & 0x7FFF);
+    const uint32_t second = static_cast<uint32_t>(std::rand() & 0x7FFF);
+    std::srand(42);
+    conn.writer.sendMessage(message);
+    ASSERT_EQ(conn.engine.frames.size(), 1u);
+    const std::string body = ofr::u32(first) + ofr::u32(second) + ofr::u16(1) + ofr::u8(4) + "1001" +
+                             ofr::u16(2) + ofr::u16(21) + ofr::bytes("05 01 00 04 01 02 01 01 01 01") +
+                             ofr::u16(9) + ofr::u32(0) + "hello" + ofr::bytes("00 06 00 00");
+    EXPECT_EQ(conn.engine.frames[0], ofr::flap(2, 0, ofr::snac(4, 6, 7, body)));
+    EXPECT_EQ(conn.writer.getMessageCookie(), second);
+
+    // A text too long for the frame is cut to what fits, with a log line.
+    CMessageElement longMessage(to, std::string(1600, 'y'));
+    conn.writer.sendMessage(longMessage);
+    ASSERT_EQ(conn.engine.frames.size(), 2u);
+    EXPECT_EQ(conn.engine.frames[1].size(), 1600u);
+    EXPECT_EQ(OscarConnection::payload(conn.engine, 1).size(), 45u + 4 + 1545);
+    EXPECT_TRUE(conn.sink.logged("CAIMWriter::sendMessage(): text cut from 1600 to 1545 bytes "));
+}
+
+TEST(OscarMessages, HtmlEntities) {
+    const struct {
+        std::string plain, escaped;
+    } both[] = {
+        {"a<b>c", "a&lt;b&gt;c"}, {"fish & chips", "fish &amp; chips"}, {"", ""}, {"&lt;", "&amp;lt;"}};
+    for (const auto& c : both) {
+        TFixedBuf8<500> out;
+        htmlEscape(out, des(c.plain));
+        EXPECT_EQ(str(out), c.escaped);
+        TFixedBuf8<500> back;
+        htmlUnescape(out, back);
+        EXPECT_EQ(str(back), c.plain);
+    }
+    const std::pair<std::string, std::string> unescapes[] = {
+        {"&gtX", ">"}, {"a &g", "a &g"}, {"&", "&"}, {"&am", "&am"}, {"&amp", "&amp"}, {"&quot;", "&quot;"}};
+    for (const auto& [in, plain] : unescapes) {
+        TFixedBuf8<500> out;
+        htmlUnescape(des(in), out);
+        EXPECT_EQ(str(out), plain) << in;
+    }
+    // Cut at the capacity, never inside an entity.
+    TFixedBuf8<5> small;
+    htmlEscape(small, des("ab<cd"));
+    EXPECT_EQ(str(small), "abcd");
+}
+
+} // namespace

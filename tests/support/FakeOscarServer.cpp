@@ -1,0 +1,115 @@
+#include "FakeOscarServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kavio::test::oscar {
+
+FakeOscarServer::FakeOscarServer() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listenFd_, 1) == 0) {
+        socklen_t len = sizeof a;
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+}
+
+FakeOscarServer::~FakeOscarServer() {
+    stop_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+    }
+}
+
+void FakeOscarServer::onSnac(uint16_t family, uint16_t subtype, Handler handler) {
+    routes_.push_back({2, family, subtype, std::move(handler)});
+}
+
+void FakeOscarServer::onChannel(uint8_t channel, Handler handler) {
+    routes_.push_back({channel, 0, 0, std::move(handler)});
+}
+
+void FakeOscarServer::start() {
+    thread_ = std::thread([this] { serve(); });
+}
+
+std::vector<Flap> FakeOscarServer::received() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+void FakeOscarServer::send(int fd, const std::vector<Reply>& replies) {
+    for (const Reply& r : replies) {
+        const std::string frame = flap(r.channel, sequence_++, r.payload);
+        size_t off = 0;
+        while (off < frame.size()) {
+            const ssize_t n = ::send(fd, frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;
+            }
+            off += static_cast<size_t>(n);
+        }
+    }
+}
+
+void FakeOscarServer::serve() {
+    // Wait for the client, a little at a time so that the destructor is never kept waiting.
+    int fd = -1;
+    while (!stop_ && fd < 0) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+    }
+    if (fd < 0) {
+        return;
+    }
+    accepted_ = true;
+    send(fd, greeting_);
+    std::string stream;
+    while (!stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            clientClosed_ = true;
+            break;
+        }
+        stream.append(buffer, static_cast<size_t>(n));
+        size_t rest = 0;
+        const std::vector<Flap> frames = splitFlaps(stream, &rest);
+        stream.erase(0, stream.size() - rest);
+        for (const Flap& f : frames) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.push_back(f);
+            }
+            const auto snac = f.channel == 2 ? parseSnac(f.payload) : std::nullopt;
+            for (const Route& r : routes_) {
+                const bool match =
+                    r.channel == f.channel &&
+                    (f.channel != 2 || (snac && snac->family == r.family && snac->subtype == r.subtype));
+                if (match) {
+                    send(fd, r.handler(f));
+                    break;
+                }
+            }
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace kavio::test::oscar

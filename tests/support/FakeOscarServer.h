@@ -1,0 +1,73 @@
+#pragma once
+// A scripted OSCAR server on 127.0.0.1 (port chosen by the kernel) for one client connection,
+// served on a thread of its own. Frames are encoded with OscarFrames, never with the product's
+// codec. The script answers each frame the client sends; every frame is recorded.
+#include "OscarFrames.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kavio::test::oscar {
+
+struct Reply {
+    uint8_t channel;
+    std::string payload;
+};
+
+class FakeOscarServer {
+public:
+    // Answers one received frame (nothing for no answer).
+    using Handler = std::function<std::vector<Reply>(const Flap&)>;
+
+    FakeOscarServer();
+    ~FakeOscarServer();
+    FakeOscarServer(const FakeOscarServer&) = delete;
+    FakeOscarServer& operator=(const FakeOscarServer&) = delete;
+
+    int port() const { return port_; }
+
+    // Sent as soon as the client is accepted (the server's hello, usually).
+    void onConnect(std::vector<Reply> greeting) { greeting_ = std::move(greeting); }
+    // The answer to channel-2 frames of a SNAC family and subtype.
+    void onSnac(uint16_t family, uint16_t subtype, Handler handler);
+    // The answer to frames of another channel.
+    void onChannel(uint8_t channel, Handler handler);
+
+    // Accepts one client and serves it until it closes or the server is destroyed.
+    void start();
+
+    // Thread-safe copies of what has happened so far.
+    std::vector<Flap> received() const;
+    bool clientClosed() const { return clientClosed_; }
+    bool accepted() const { return accepted_; }
+
+private:
+    struct Route {
+        uint8_t channel;
+        uint16_t family;
+        uint16_t subtype;
+        Handler handler;
+    };
+
+    void serve();
+    void send(int fd, const std::vector<Reply>& replies);
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::vector<Reply> greeting_;
+    std::vector<Route> routes_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> clientClosed_{false};
+    std::atomic<bool> accepted_{false};
+    mutable std::mutex mutex_;
+    std::vector<Flap> received_;
+    uint16_t sequence_ = 0x1000;
+};
+
+} // namespace kavio::test::oscar
