@@ -5,6 +5,7 @@
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
 #include "kavioUserMan.h"
+#include "kavioVideoWindows.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -72,11 +73,12 @@ private:
 
 } // namespace
 
-TKAV2ConMan::TKAV2ConMan() {
+TKAV2ConMan::TKAV2ConMan(std::unique_ptr<TKAV2VideoWindows> VideoWindows) {
     const TKAV2Settings& s = settings();
     PalMan = std::make_unique<TKAV2PalMan>();
     UserMan = std::make_unique<TKAV2UserMan>();
     // TODO: the call manager is created here, after the user manager.
+    VideoMan = std::move(VideoWindows);
     Inbox = std::make_unique<TkavioInbox>();
     try {
         (void)Inbox->Load();
@@ -97,6 +99,7 @@ TKAV2ConMan::~TKAV2ConMan() {
     dwyco_exit();
     // The engine has stopped: the owned managers go last, in reverse order of creation.
     Inbox.reset();
+    VideoMan.reset();
     UserMan.reset();
     PalMan.reset();
 }

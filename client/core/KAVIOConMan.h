@@ -23,6 +23,7 @@ class TKAV2PalMan;
 class TKAV2UserMan;
 class TkavioInbox;
 class TkavioMessageItem;
+class TKAV2VideoWindows;
 
 // Sender is the manager, or null where the event is raised without one.
 using TConManNotifyEvent = std::function<void(TKAV2ConMan* Sender)>;
@@ -67,8 +68,9 @@ enum : uint8_t { dsStarting = 0, dsOnline = 1, dsDownloading = 2, dsOffline = 3 
 
 class TKAV2ConMan {
 public:
-    // Creates the managers and loads the message index. Needs the settings object.
-    TKAV2ConMan();
+    // Creates the managers and loads the message index. Needs the settings object. The video
+    // window manager is the window layer's; without one, streams open no window.
+    explicit TKAV2ConMan(std::unique_ptr<TKAV2VideoWindows> VideoWindows = nullptr);
     // Shuts capture down and exits the engine before the managers go. From the first step on,
     // no engine callback reaches this manager.
     ~TKAV2ConMan();
@@ -199,8 +201,8 @@ public:
     TServerMessageStatusEvent OnServerMessageStatus;
     TServerMessageProgressEvent OnServerMessageProgress;
 
-    // TODO: the video window manager (TKAV2VideoMan) comes with the video windows; it opens a
-    // window per stream and routes frames to it.
+    // Opens a window per stream and routes frames to it; may be empty.
+    std::unique_ptr<TKAV2VideoWindows> VideoMan;
     std::unique_ptr<TKAV2PalMan> PalMan;
     std::unique_ptr<TKAV2UserMan> UserMan;
     // TODO: the call manager (TKAV2CallMan) comes with the call unit; it is created after the

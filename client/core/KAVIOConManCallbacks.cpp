@@ -3,6 +3,7 @@
 #include "KAVIOConMan.h"
 #include "UserId.h"
 #include "kavioEngineList.h"
+#include "kavioVideoWindows.h"
 
 #include <string>
 #include <string_view>
@@ -185,14 +186,15 @@ void TKAV2ConMan::VideoDisplayCallback(int UIId, void* Pixels, int Width, int He
             OnPreviewFrame(UIId, Pixels, Width, Height, Depth);
         return;
     }
-    // TODO: the video window manager paints the frame first (RouteFrame) and the event is
-    // raised only when no window has the ui id; until it exists no window has one.
+    if (VideoMan && VideoMan->RouteFrame(UIId, Pixels, Width, Height, Depth))
+        return;
     if (OnVideoFrame)
         OnVideoFrame(UIId, Pixels, Width, Height, Depth);
 }
 
 void TKAV2ConMan::VideoDisplayInitCallback(int ChanId, int UIId) {
-    // TODO: the video window manager opens a window for the stream here (CreateVideoWindow).
+    if (VideoMan)
+        VideoMan->CreateVideoWindow(UIId, ChanId, ConferenceMode);
     if (ConferenceMode && OnVideoWindowInit)
         OnVideoWindowInit(UIId, ChanId);
 }

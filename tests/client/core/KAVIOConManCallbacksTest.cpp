@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -297,3 +298,53 @@ TEST_F(ConManCallbacksTest, AHandlerThatFreesTheManagerAndThrowsIsSafe) {
 }
 
 } // namespace
+
+// A window layer that records what it is asked and owns windows for the ui ids it opened.
+class RecordingVideoWindows : public TKAV2VideoWindows {
+public:
+    explicit RecordingVideoWindows(std::vector<std::string>& log) : log_(log) {}
+    void CreateVideoWindow(int ui, int chan, bool conference) override {
+        open_.push_back(ui);
+        log_.push_back("Create " + std::to_string(ui) + " " + std::to_string(chan) + " " + b(conference));
+    }
+    void CloseChannelWindow(int chan, bool conference) override {
+        log_.push_back("Close " + std::to_string(chan) + " " + b(conference));
+    }
+    bool RouteFrame(int ui, void*, int w, int h, int d) override {
+        const bool known = std::find(open_.begin(), open_.end(), ui) != open_.end();
+        if (known)
+            log_.push_back("Paint " + std::to_string(ui) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                           "x" + std::to_string(d));
+        return known;
+    }
+    void SetWindowCaption(int chan, const std::string& text) override {
+        log_.push_back("Caption " + std::to_string(chan) + " " + text);
+    }
+    void SetConferenceMode(bool v) override { log_.push_back("Conference " + b(v)); }
+    void CloseAllWindows() override { log_.push_back("CloseAll"); }
+
+private:
+    std::vector<std::string>& log_;
+    std::vector<int> open_;
+};
+
+TEST_F(ConManCallbacksTest, StreamsOpenWindowsAndFramesGoToTheirWindowBeforeTheEvent) {
+    std::vector<std::string> log;
+    TKAV2ConMan& m = make(std::make_unique<RecordingVideoWindows>(log));
+    ASSERT_TRUE(m.Initialize(true, nullptr));
+    m.FvideoPreviewID = 1;
+    m.OnVideoFrame = [&log](int ui, void*, int, int, int) { log.push_back("Event " + std::to_string(ui)); };
+    m.OnPreviewFrame = [&log](int ui, void*, int, int, int) {
+        log.push_back("Preview " + std::to_string(ui));
+    };
+    unsigned char pixels[3] = {};
+    cb::VideoDisplayInit(0, 5); // channel 0 is a real channel
+    m.ConferenceMode = true;
+    cb::VideoDisplayInit(4, 6);
+    cb::VideoDisplay(5, pixels, 160, 120, 3);
+    cb::VideoDisplay(9, pixels, 160, 120, 3);
+    cb::VideoDisplay(1, pixels, 160, 120, 3);
+    man_.reset();
+    EXPECT_THAT(log,
+                ElementsAre("Create 5 0 0", "Create 6 4 1", "Paint 5 160x120x3", "Event 9", "Preview 1"));
+}

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "dwyco.h"
 #include "dwyco_script.h"
+#include "kavioVideoWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ protected:
     }
 
     // A manager with debugging on; the log of engine calls starts empty after it.
-    TKAV2ConMan& make() {
-        man_ = std::make_unique<TKAV2ConMan>();
+    TKAV2ConMan& make(std::unique_ptr<TKAV2VideoWindows> videoWindows = nullptr) {
+        man_ = std::make_unique<TKAV2ConMan>(std::move(videoWindows));
         man_->DebugMode = true;
         man_->OnDebugMessage = [this](const std::string& line) { debug_.push_back(line); };
         dwyco_script::clearLog();
