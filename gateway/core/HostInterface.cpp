@@ -8,6 +8,7 @@
 #include "TransportSettings.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -47,6 +48,19 @@ bool statusRefused(uint32_t id, int32_t status) {
     default:
         return true;
     }
+}
+
+// The length checks shared by the text-taking operations: any text longer than stated is too
+// long; a required text that is empty is a bad argument.
+uint32_t checkTexts(std::initializer_list<const HostText*> all,
+                    std::initializer_list<const HostText*> required) {
+    for (const HostText* t : all)
+        if (t->tooLong())
+            return CHostInterface::kTooLong;
+    for (const HostText* t : required)
+        if (t->empty())
+            return CHostInterface::kBadArgument;
+    return CHostInterface::kDone;
 }
 
 } // namespace
@@ -117,6 +131,18 @@ uint32_t CHostInterface::dllInit(int32_t version, int32_t logMode, const HostCal
     return kDone;
 }
 
+bool CHostInterface::findContactOrReport(int network, const std::string& contact, int eventType,
+                                         CContactElement& stored) {
+    if (listener_->findContact(contact, network, stored))
+        return true;
+    // The host learns of the unknown contact through an event, not through the result code.
+    CContactElement missing(network);
+    missing.setContactId(contact);
+    missing.setEventType(eventType);
+    manager_->meEventReceived(missing);
+    return false;
+}
+
 void CHostInterface::stopAllStarted() {
     for (uint32_t id : {0u, 2u, 1u, 3u}) {
         if (manager_ && isTransportStarted(id) == 1)
@@ -154,10 +180,9 @@ uint32_t CHostInterface::startTransport(uint32_t id, const char* login, int32_t 
         return kNotReady;
     const HostText loginText(login, loginLength), passwordText(password, passwordLength),
         hostText(host, hostLength);
-    if (loginText.tooLong() || passwordText.tooLong() || hostText.tooLong())
-        return kTooLong;
-    if (loginText.empty() || passwordText.empty() || hostText.empty())
-        return kBadArgument;
+    if (const uint32_t r =
+            checkTexts({&loginText, &passwordText, &hostText}, {&loginText, &passwordText, &hostText}))
+        return r;
     const int network = static_cast<int>(id);
     if (manager_->isTransportStarted(network))
         return kAlreadyStarted;
@@ -205,21 +230,14 @@ uint32_t CHostInterface::sendMessage(uint32_t id, const char* text, int32_t text
     if (!initialised())
         return kNotReady;
     const HostText message(text, textLength), contactText(contact, contactLength);
-    if (message.tooLong() || contactText.tooLong())
-        return kTooLong;
-    if (contactText.empty() || message.empty())
-        return kBadArgument;
+    if (const uint32_t r = checkTexts({&message, &contactText}, {&contactText, &message}))
+        return r;
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
     CContactElement stored;
-    if (!listener_->findContact(contactText.value, network, stored)) {
-        CContactElement missing(network);
-        missing.setContactId(contactText.value);
-        missing.setEventType(58);
-        manager_->meEventReceived(missing);
+    if (!findContactOrReport(network, contactText.value, 58, stored))
         return kDone;
-    }
     if ((id == 1 || id == 2) && stored.getStatus() == 0) {
         stored.setEventType(58);
         manager_->meEventReceived(stored);
@@ -253,10 +271,8 @@ uint32_t CHostInterface::addUser(uint32_t id, const char* contact, int32_t conta
     if (!validId(id))
         return kBadArgument;
     const HostText contactText(contact, contactLength), nickText(nick, nickLength);
-    if (contactText.tooLong() || nickText.tooLong())
-        return kTooLong;
-    if (contactText.empty())
-        return kBadArgument;
+    if (const uint32_t r = checkTexts({&contactText, &nickText}, {&contactText}))
+        return r;
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
@@ -295,21 +311,14 @@ uint32_t CHostInterface::removeUser(uint32_t id, const char* contact, int32_t co
     if (!initialised())
         return kNotReady;
     const HostText contactText(contact, contactLength);
-    if (contactText.tooLong())
-        return kTooLong;
-    if (contactText.empty())
-        return kBadArgument;
+    if (const uint32_t r = checkTexts({&contactText}, {&contactText}))
+        return r;
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
     CContactElement stored;
-    if (!listener_->findContact(contactText.value, network, stored)) {
-        CContactElement missing(network);
-        missing.setContactId(contactText.value);
-        missing.setEventType(56);
-        manager_->meEventReceived(missing);
+    if (!findContactOrReport(network, contactText.value, 56, stored))
         return kDone;
-    }
     manager_->removeUser(stored);
     return kDone;
 }
@@ -324,10 +333,8 @@ uint32_t CHostInterface::authorizationAnswer(uint32_t id, const char* contact, i
     if (!initialised())
         return kNotReady;
     const HostText contactText(contact, contactLength);
-    if (contactText.tooLong())
-        return kTooLong;
-    if (contactText.empty())
-        return kBadArgument;
+    if (const uint32_t r = checkTexts({&contactText}, {&contactText}))
+        return r;
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
@@ -349,23 +356,16 @@ uint32_t CHostInterface::changeNick(uint32_t id, const char* contact, int32_t co
     if (!initialised())
         return kNotReady;
     const HostText contactText(contact, contactLength), nickText(nick, nickLength);
-    if (contactText.tooLong() || nickText.tooLong())
-        return kTooLong;
-    if (contactText.empty() || nickText.empty())
-        return kBadArgument;
+    if (const uint32_t r = checkTexts({&contactText, &nickText}, {&contactText, &nickText}))
+        return r;
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
     if (id == 2 || id == 3)
         return kNotSupported;
     CContactElement stored;
-    if (!listener_->findContact(contactText.value, network, stored)) {
-        CContactElement missing(network);
-        missing.setContactId(contactText.value);
-        missing.setEventType(57);
-        manager_->meEventReceived(missing);
+    if (!findContactOrReport(network, contactText.value, 57, stored))
         return kDone;
-    }
     stored.setNick(nickText.value);
     manager_->changeNick(stored);
     return kDone;
@@ -381,10 +381,8 @@ uint32_t CHostInterface::addOrRemoveIgnored(uint32_t id, const char* contact, in
     if (!initialised())
         return kNotReady;
     const HostText contactText(contact, contactLength);
-    if (contactText.tooLong())
-        return kTooLong;
-    if (contactText.empty())
-        return kBadArgument;
+    if (const uint32_t r = checkTexts({&contactText}, {&contactText}))
+        return r;
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;

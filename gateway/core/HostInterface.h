@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CContactElement;
 class COrbiListener;
 class CTransportManager;
 struct HostCallbackTable;
@@ -74,6 +75,8 @@ public:
 
 private:
     class Call;
+    // Finds a contact of the transport; an unknown one is reported to the host as eventType.
+    bool findContactOrReport(int network, const std::string& contact, int eventType, CContactElement& stored);
     uint32_t addOrRemoveIgnored(uint32_t id, const char* contact, int32_t contactLength, bool add);
     void stopAllStarted();
     void destroyNow();
