@@ -1,6 +1,22 @@
 #include "TrelinkTransports.h"
 
+#include "AIMNetwork.h"
+
+namespace {
+
+constexpr int kIcq = 0;
+constexpr int kAim = 2;
+
+std::unique_ptr<CNetworkInterface> makeOscar(CTransportManager& manager, CTransportSettings& settings) {
+    return std::make_unique<CAIMNetwork>(manager, settings);
+}
+
+} // namespace
+
 CTransportFactory makeTrelinkTransports() {
-    // Each transport gets its maker here when it lands; until then no id can be started.
-    return CTransportFactory{};
+    // Ids without a maker here cannot be started yet.
+    CTransportFactory factory;
+    factory.setMaker(kIcq, makeOscar);
+    factory.setMaker(kAim, makeOscar);
+    return factory;
 }

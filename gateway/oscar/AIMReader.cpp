@@ -66,6 +66,11 @@ CAIMReader::~CAIMReader() {
     log(" CAIMReader::~CAIMReader()");
 }
 
+void CAIMReader::dropEngines() {
+    engine_ = nullptr;
+    bosEngine_.reset();
+}
+
 void CAIMReader::log(const std::string& text, int eventType) {
     log_.setText(text);
     log_.setEventType(eventType);

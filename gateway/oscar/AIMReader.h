@@ -42,6 +42,9 @@ public:
     void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
     // The engine of the BOS connection once the login server handed over, else null.
     CSocketEngine* getBosEngine() const { return bosEngine_.get(); }
+    // The transport lets the connection go: frees the BOS engine and forgets the other one, so
+    // no socket notification reaches the reader any more. Safe inside the engine's own calls.
+    void dropEngines();
 
     bool isBosReady() const { return bosReady; }
     bool isRosterComplete() const { return rosterComplete; }

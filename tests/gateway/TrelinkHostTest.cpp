@@ -182,11 +182,10 @@ TEST_F(TrelinkHostTest, WithoutTransports) {
             {"empty password", [](const Api& a) { return a.start(0, "l", 1, "", 0, "h", 1, 1, 0, 0); }, 10},
             {"status 8", [](const Api& a) { return a.start(0, "l", 1, "p", 1, "h", 1, 1, 8, 0); }, 10},
             {"port -1", [](const Api& a) { return a.start(0, "l", 1, "p", 1, "h", 1, -1, 0, 0); }, 10},
-            {"no ICQ", [](const Api& a) { return a.start(0, "l", 100, "p", 1, "h", 1, 1, 0, 0); }, 9},
-            {"no MSN", [](const Api& a) { return a.start(1, "l", 1, "p", 1, "h", 1, 1, 0, 0); }, 9},
-            {"no AIM", [](const Api& a) { return a.start(2, "l", 1, "p", 1, "h", 1, 1, 0, 0); }, 9},
+            {"no MSN, stated length past the text",
+             [](const Api& a) { return a.start(1, "l", 100, "p", 1, "h", 1, 1, 0, 0); }, 9},
             {"no Yahoo", [](const Api& a) { return a.start(3, "l", 1, "p", 1, "h", 1, 1, 0, 0); }, 9},
-            {"no state left", [](const Api& a) { return a.state(0); }, 3},
+            {"no state left", [](const Api& a) { return a.state(1); }, 3},
             {"stop", [](const Api& a) { return a.stop(1); }, 0},
             {"state after stop", [](const Api& a) { return a.state(1); }, 2},
             {"stop bad id", [](const Api& a) { return a.stop(4); }, 10},
@@ -210,6 +209,18 @@ TEST_F(TrelinkHostTest, WithoutTransports) {
             {"keepAlive", [](const Api& a) { return a.keep(1); }, 0},
         });
     EXPECT_TRUE(recorded.empty());
+}
+
+TEST_F(TrelinkHostTest, CarriesIcqAndAim) {
+    ASSERT_EQ(api.init(1, 0, &table, 11), 0u);
+    for (uint32_t id : {0u, 2u}) {
+        // Nothing listens there; the transport is stopped before the pump could tell.
+        EXPECT_EQ(api.start(id, "123456", 6, "p", 1, "127.0.0.1", 9, 1, 1, 0), 0u) << id;
+        EXPECT_EQ(api.started(id), 1u) << id;
+        EXPECT_EQ(api.start(id, "123456", 6, "p", 1, "127.0.0.1", 9, 1, 1, 0), 8u) << id;
+        EXPECT_EQ(api.stop(id), 0u) << id;
+        EXPECT_EQ(api.state(id), 3u) << id;
+    }
 }
 
 TEST_F(TrelinkHostTest, PumpsThroughItsHandle) {

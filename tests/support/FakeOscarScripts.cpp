@@ -1,5 +1,7 @@
 #include "FakeOscarScripts.h"
 
+#include <algorithm>
+
 namespace kavio::test::oscar {
 
 namespace {
@@ -32,6 +34,22 @@ void scriptAimLogin(FakeOscarServer& server, const std::string& key, const std::
     });
     server.onSnac(0x17, 0x02, [=](const Flap&) {
         return std::vector<Reply>{{2, snac(0x17, 0x03, 0, loginReply(bosAddress, cookie))}};
+    });
+}
+
+void scriptLoginRefused(FakeOscarServer& server, int networkId) {
+    // Error 5: wrong password.
+    const std::string refusal = tlv(1, "screenname") + tlv(4, "http://refused.invalid/") + tlv(8, u16(5));
+    server.onConnect({hello()});
+    if (networkId == 0) {
+        server.onChannel(1, [=](const Flap&) { return std::vector<Reply>{{4, refusal}}; });
+        return;
+    }
+    server.onSnac(0x17, 0x06, [](const Flap&) {
+        return std::vector<Reply>{{2, snac(0x17, 0x07, 0, u16(4) + "4711")}};
+    });
+    server.onSnac(0x17, 0x02, [=](const Flap&) {
+        return std::vector<Reply>{{2, snac(0x17, 0x03, 0, refusal)}};
     });
 }
 
@@ -71,6 +89,71 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
         out.push_back({2, metaRecord(0x42, u8(0))});
         return out;
     });
+}
+
+std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,
+                       const std::string& tlvs) {
+    return u16(static_cast<uint16_t>(name.size())) + name + u16(groupId) + u16(itemId) + u16(type) +
+           u16(static_cast<uint16_t>(tlvs.size())) + tlvs;
+}
+
+std::string visibilityItem(uint16_t itemId, uint8_t mode) {
+    return rosterItem("", 0, itemId, 4, tlv(0xCA, u8(mode)));
+}
+
+std::string rosterReply(const std::vector<std::string>& items, uint32_t timestamp) {
+    std::string body = u8(0) + u16(static_cast<uint16_t>(items.size()));
+    for (const std::string& item : items) {
+        body += item;
+    }
+    return body + u32(timestamp);
+}
+
+namespace {
+
+// Cookie, message channel, sender and its user info (class and status only).
+std::string messageHead(const std::string& cookie, uint16_t channel, const std::string& from) {
+    return cookie.substr(0, 8) + std::string(8 - std::min<size_t>(8, cookie.size()), '\0') + u16(channel) +
+           u8(static_cast<uint8_t>(from.size())) + from + u16(0) + u16(2) + tlv(1, u16(0x50)) +
+           tlv(6, u32(0));
+}
+
+} // namespace
+
+std::string buddyArrived(const std::string& name, uint16_t statusWord) {
+    return snac(0x03, 0x0B, 0,
+                u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(2) + tlv(1, u16(0x50)) +
+                    tlv(6, u16(0) + u16(statusWord)));
+}
+
+std::string buddyDeparted(const std::string& name) {
+    return snac(0x03, 0x0C, 0, u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(0));
+}
+
+std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text) {
+    const std::string fragments = u8(5) + u8(1) + u16(1) + u8(1) + u8(1) + u8(1) +
+                                  u16(static_cast<uint16_t>(text.size() + 4)) + u16(0) + u16(0) + text;
+    return snac(0x04, 0x07, 0, messageHead(cookie, 1, from) + tlv(2, fragments));
+}
+
+std::string channel2Message(const std::string& cookie, const std::string& from, const std::string& text,
+                            uint16_t sequence) {
+    // The ICQ server-relay block: its header, then the message with its zero-terminated text.
+    const std::string relay = u16le(27) + u16le(8) + std::string(16, '\0') + u16(0) + u32(3) + u8(0) +
+                              u16le(sequence) + u16le(14) + u16le(sequence) + std::string(12, '\0') + u8(1) +
+                              u8(0) + u16le(0) + u16le(1) + u16le(static_cast<uint16_t>(text.size() + 1)) +
+                              text + std::string(1, '\0') + u32(0) + u32(0xFFFFFF00);
+    const std::string serverRelay = bytes("09 46 13 49 4C 7F 11 D1 82 22 44 45 53 54 00 00");
+    const std::string rendezvous =
+        u16(0) + cookie.substr(0, 8) + serverRelay + tlv(0x0A, u16(1)) + tlv(0x0F, "") + tlv(0x2711, relay);
+    return snac(0x04, 0x07, 0, messageHead(cookie, 2, from) + tlv(5, rendezvous));
+}
+
+std::string channel4Message(const std::string& cookie, const std::string& from, uint32_t uin,
+                            const std::string& text) {
+    const std::string body = u32le(uin) + u8(1) + u8(0) + u16le(static_cast<uint16_t>(text.size() + 1)) +
+                             text + std::string(1, '\0');
+    return snac(0x04, 0x07, 0, messageHead(cookie, 4, from) + tlv(5, body));
 }
 
 } // namespace kavio::test::oscar

@@ -12,10 +12,34 @@ void scriptIcqLogin(FakeOscarServer& server, const std::string& bosAddress, cons
 // Hello, the key (17/07) to the key request, the login reply (17/03) to the digest.
 void scriptAimLogin(FakeOscarServer& server, const std::string& key, const std::string& bosAddress,
                     const std::string& cookie);
+// Hello, then a login reply that refuses the account (error code, no BOS address): on channel 4
+// for ICQ (network id 0), as 17/03 to the digest for AIM.
+void scriptLoginRefused(FakeOscarServer& server, int networkId);
 // Hello, then the sign-on handshake; the contact list (one 13/06 body per reply) answers the list
 // check; the offline-message request is answered by one ICQ offline record per text and the end
 // record.
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
                const std::vector<std::pair<uint32_t, std::string>>& offlineMessages);
+
+// SNAC payloads that a BOS server sends.
+
+// One item of the server-stored list (TLVs as its data block).
+std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,
+                       const std::string& tlvs = "");
+// The visibility settings item (type 4) with its TLV 0xCA.
+std::string visibilityItem(uint16_t itemId, uint8_t mode);
+// A contact-list reply body (13/06): version, item count, the items and the list's time stamp;
+// a time stamp of 0 says that more replies follow.
+std::string rosterReply(const std::vector<std::string>& items, uint32_t timestamp);
+// 3/0B and 3/0C: a buddy arrives with a status word, a buddy leaves.
+std::string buddyArrived(const std::string& name, uint16_t statusWord);
+std::string buddyDeparted(const std::string& name);
+// 4/07 on message channel 1 (a text fragment), 2 (an ICQ rendezvous with sequence number) and
+// 4 (an ICQ old-style message from uin).
+std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text);
+std::string channel2Message(const std::string& cookie, const std::string& from, const std::string& text,
+                            uint16_t sequence);
+std::string channel4Message(const std::string& cookie, const std::string& from, uint32_t uin,
+                            const std::string& text);
 
 } // namespace kavio::test::oscar

@@ -49,44 +49,86 @@ std::vector<Flap> FakeOscarServer::received() const {
 }
 
 void FakeOscarServer::send(int fd, const std::vector<Reply>& replies) {
+    // One write for the whole batch, so the client finds the frames in one read.
+    std::string stream;
     for (const Reply& r : replies) {
-        const std::string frame = flap(r.channel, sequence_++, r.payload);
-        size_t off = 0;
-        while (off < frame.size()) {
-            const ssize_t n = ::send(fd, frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) {
-                return;
-            }
-            off += static_cast<size_t>(n);
+        stream += flap(r.channel, sequence_++, r.payload);
+    }
+    size_t off = 0;
+    while (off < stream.size()) {
+        const ssize_t n = ::send(fd, stream.data() + off, stream.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
         }
+        off += static_cast<size_t>(n);
     }
 }
 
+void FakeOscarServer::push(std::vector<Reply> frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Reply& r : frames) {
+        pushed_.push_back(std::move(r));
+    }
+}
+
+void FakeOscarServer::closeClient() {
+    closeRequested_ = true;
+}
+
+size_t FakeOscarServer::receivedCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_.size();
+}
+
 void FakeOscarServer::serve() {
-    // Wait for the client, a little at a time so that the destructor is never kept waiting.
-    int fd = -1;
-    while (!stop_ && fd < 0) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0) {
-            fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (!stop_) {
+        // Wait for a client, a little at a time so that the destructor is never kept waiting.
+        int fd = -1;
+        while (!stop_ && fd < 0) {
+            pollfd p{listenFd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            }
         }
+        if (fd < 0) {
+            return;
+        }
+        serveClient(fd);
+        ::close(fd);
     }
-    if (fd < 0) {
-        return;
+}
+
+void FakeOscarServer::serveClient(int fd) {
+    {
+        // What was pushed for an earlier client is not for this one.
+        std::lock_guard<std::mutex> lock(mutex_);
+        pushed_.clear();
     }
+    closeRequested_ = false;
     accepted_ = true;
+    ++connections_;
     send(fd, greeting_);
     std::string stream;
     while (!stop_) {
+        std::vector<Reply> pushed;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pushed.swap(pushed_);
+        }
+        send(fd, pushed);
+        if (closeRequested_) {
+            closeRequested_ = false;
+            return;
+        }
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) {
+        if (::poll(&p, 1, 5) <= 0) {
             continue;
         }
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
             clientClosed_ = true;
-            break;
+            return;
         }
         stream.append(buffer, static_cast<size_t>(n));
         size_t rest = 0;
@@ -109,7 +151,6 @@ void FakeOscarServer::serve() {
             }
         }
     }
-    ::close(fd);
 }
 
 } // namespace kavio::test::oscar

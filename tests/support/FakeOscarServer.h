@@ -1,7 +1,8 @@
 #pragma once
-// A scripted OSCAR server on 127.0.0.1 (port chosen by the kernel) for one client connection,
-// served on a thread of its own. Frames are encoded with OscarFrames, never with the product's
-// codec. The script answers each frame the client sends; every frame is recorded.
+// A scripted OSCAR server on 127.0.0.1 (port chosen by the kernel), served on a thread of its
+// own. It serves one client connection at a time and takes the next one when a client has gone
+// (a reconnecting client finds it again). Frames are encoded with OscarFrames, never with the
+// product's codec. The script answers each frame the client sends; every frame is recorded.
 #include "OscarFrames.h"
 
 #include <atomic>
@@ -38,13 +39,24 @@ public:
     // The answer to frames of another channel.
     void onChannel(uint8_t channel, Handler handler);
 
-    // Accepts one client and serves it until it closes or the server is destroyed.
+    // Accepts clients one after the other and serves each until it closes or the server is
+    // destroyed.
     void start();
+
+    // Thread-safe: sent to the current client on the server's next turn (the frames a server
+    // sends unasked: presence, messages, the end of a connection).
+    void push(std::vector<Reply> frames);
+    // Thread-safe: the server closes the current client's connection on its next turn.
+    void closeClient();
 
     // Thread-safe copies of what has happened so far.
     std::vector<Flap> received() const;
     bool clientClosed() const { return clientClosed_; }
     bool accepted() const { return accepted_; }
+    // Clients accepted so far.
+    int connections() const { return connections_; }
+    // Frames received so far.
+    size_t receivedCount() const;
 
 private:
     struct Route {
@@ -55,6 +67,8 @@ private:
     };
 
     void serve();
+    // Serves one accepted client until it closes, the server closes it or the server stops.
+    void serveClient(int fd);
     void send(int fd, const std::vector<Reply>& replies);
 
     int listenFd_ = -1;
@@ -65,6 +79,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> clientClosed_{false};
     std::atomic<bool> accepted_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<bool> closeRequested_{false};
+    std::vector<Reply> pushed_;
     mutable std::mutex mutex_;
     std::vector<Flap> received_;
     uint16_t sequence_ = 0x1000;

@@ -1,0 +1,138 @@
+// The transport object's life: the start of a connection, the disconnection report, the
+// keep-alive gate, letting go and destruction.
+#include "AIMNetwork.h"
+
+#include "AIMReader.h"
+#include "AIMWriter.h"
+#include "OrbiListener.h"
+#include "SocketEngine.h"
+#include "TransportManager.h"
+
+namespace {
+
+constexpr int kEventError = 7;
+// The log mode in which the connection line names the account.
+constexpr int kLogModeFull = 3;
+constexpr int kShownHostLimit = 30;
+constexpr int kServerNameLimit = 150;
+constexpr char kPasswordMask[] = "********";
+
+TDes8 textOf(const std::string& text) {
+    return TDes8(text, static_cast<int>(text.size()));
+}
+
+} // namespace
+
+CAIMNetwork::CAIMNetwork(CTransportManager& manager, const CTransportSettings& settings, int value)
+    : manager_(manager), settings_(std::make_unique<CTransportSettings>(settings)),
+      contact_(std::make_unique<CContactElement>(settings.getNetworkId())),
+      message_(std::make_unique<CMessageElement>(*contact_)), log_(std::make_unique<CLogElement>(*contact_)),
+      value_(value) {}
+
+CAIMNetwork::~CAIMNetwork() {
+    log(" CAIMNetwork::~CAIMNetwork()");
+    closeConnection();
+    if (writer_) {
+        writer_->setEngine(nullptr);
+    }
+    loginEngine_.reset();
+    if (reader_) {
+        reader_->dropEngines();
+    }
+    currentEngine_ = nullptr;
+    log(" CAIMNetwork::~CAIMNetwork()#1");
+    // The file-transfer server comes with its own unit; there is none to delete yet.
+    log(" CAIMNetwork::~CAIMNetwork()#2");
+    writer_.reset();
+    reader_.reset();
+}
+
+void CAIMNetwork::log(const std::string& text, int eventType) {
+    log_->setText(text);
+    log_->setEventType(eventType);
+    manager_.meEventReceived(*log_);
+}
+
+void CAIMNetwork::notAvailableYet(const char* method) {
+    log(std::string("CAIMNetwork::") + method + "() not available yet, request dropped", kEventError);
+}
+
+bool CAIMNetwork::bosReady() const {
+    return reader_ && reader_->isBosReady();
+}
+
+void CAIMNetwork::go() {
+    const std::string password = settings_->getPassword();
+    manager_.addSecret(password);
+
+    TFixedBuf8<kShownHostLimit> shownHost;
+    shownHost.Copy(textOf(settings_->getHost()));
+    std::string line = "go() initial  connection to: " + shownHost.toString() +
+                       "; Port=" + std::to_string(settings_->getPort());
+    const COrbiListener* listener = manager_.getListener();
+    if (listener && listener->getLogMode() == kLogModeFull) {
+        // The account is named, the password never: it would be kept in orbi.log in the clear.
+        line += "; Login=" + settings_->getLogin() + "; Passw=" + kPasswordMask;
+    }
+    log(line);
+
+    reader_ = std::make_unique<CAIMReader>(*settings_, nullptr, manager_, this);
+    loginEngine_ = CSocketEngine::create(*reader_);
+    currentEngine_ = loginEngine_.get();
+    loginEngine_->SetPort(settings_->getPort());
+    TFixedBuf8<kServerNameLimit> serverName;
+    serverName.Copy(textOf(settings_->getHost()));
+    loginEngine_->SetServerName(serverName);
+
+    writer_ = std::make_unique<CAIMWriter>(*settings_, manager_);
+    writer_->setEngine(loginEngine_.get());
+    reader_->setEngine(loginEngine_.get());
+    reader_->setStreamWriter(writer_.get());
+    log("CAIMNetwork::go()#1");
+
+    // The file-transfer server and the direct-sender list are made here once their units exist.
+    notAvailableYet("go: file-transfer server");
+    notAvailableYet("go: direct-sender list");
+    log("CAIMNetwork::go()#2");
+
+    loginEngine_->Connect();
+    log("connection stated....");
+}
+
+void CAIMNetwork::bosEngineCreated(CSocketEngine* engine) {
+    // The login engine stays ours (as the previous one) until the object goes.
+    currentEngine_ = engine;
+}
+
+void CAIMNetwork::disconnected(int reason) {
+    disconnectReason = reason;
+    // A refused login is raised by the reader itself; the manager's check ends the transport.
+    if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
+        manager_.networkDisconnected();
+    }
+}
+
+void CAIMNetwork::sendKeepAlive() {
+    if (reader_ && writer_ && reader_->isBosReady() && reader_->isRosterComplete()) {
+        writer_->sendKeepAlive();
+    }
+}
+
+void CAIMNetwork::closeConnection() {
+    if (writer_ && currentEngine_ && currentEngine_->IsConnected()) {
+        writer_->sendClose();
+    }
+}
+
+void CAIMNetwork::retire() {
+    // The server is told goodbye now; afterwards no engine is left that could call the reader.
+    closeConnection();
+    if (writer_) {
+        writer_->setEngine(nullptr);
+    }
+    if (reader_) {
+        reader_->dropEngines();
+    }
+    loginEngine_.reset();
+    currentEngine_ = nullptr;
+}

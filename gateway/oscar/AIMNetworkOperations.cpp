@@ -1,0 +1,178 @@
+// The manager's operations on a signed-on connection: own status, messages, contact-list and
+// authorization requests, searches and files. Each is dropped silently before the sign-on.
+#include "AIMNetwork.h"
+
+#include "AIMReader.h"
+#include "AIMWriter.h"
+#include "HtmlEntities.h"
+#include "OscarText.h"
+#include "TransportManager.h"
+#include "UserInfoElement.h"
+
+namespace {
+
+constexpr int kInvisible = 6;
+constexpr uint8_t kPrivacyInvisible = 3;
+constexpr uint8_t kPrivacyVisible = 4;
+constexpr uint32_t kPrivacyRequestId = 0xE50009;
+constexpr int kEscapedTextLimit = 500;
+constexpr int kContactIdLimit = 50;
+constexpr int kEventContactExists = 43;
+
+} // namespace
+
+// ---- own status ----
+
+void CAIMNetwork::changeStatus(int status) {
+    if (!bosReady()) {
+        return;
+    }
+    if (!isIcq()) {
+        writer_->setStatus(status);
+        writer_->sendIdleTime();
+    } else if (status == kInvisible) {
+        writer_->sendPrivacyMode(writer_->getVisibilityItemId(), kPrivacyInvisible, kPrivacyRequestId);
+        writer_->setStatus(status);
+    } else if (currentStatus == kInvisible || currentStatus == -1) {
+        writer_->setStatus(status);
+        writer_->sendPrivacyMode(writer_->getVisibilityItemId(), kPrivacyVisible, kPrivacyRequestId);
+    } else {
+        writer_->setStatus(status);
+    }
+    currentStatus = status;
+}
+
+void CAIMNetwork::applyStatusAtSignOn(int status) {
+    if (!bosReady()) {
+        return;
+    }
+    if (!isIcq()) {
+        writer_->setStatusWithDirectInfo(status);
+    } else if (status == kInvisible) {
+        writer_->sendPrivacyMode(writer_->getVisibilityItemId(), kPrivacyInvisible, kPrivacyRequestId);
+        writer_->setStatusWithDirectInfo(status);
+    } else {
+        writer_->setStatusWithDirectInfo(status);
+        writer_->sendPrivacyMode(writer_->getVisibilityItemId(), kPrivacyVisible, kPrivacyRequestId);
+    }
+    writer_->sendIdleTime();
+    currentStatus = status;
+}
+
+// ---- messages ----
+
+void CAIMNetwork::sendMessage(CMessageElement& message) {
+    if (!bosReady()) {
+        return;
+    }
+    if (!isIcq()) {
+        // AIM carries HTML: the text's own angle brackets must stay text.
+        const std::string text = message.getText();
+        TFixedBuf8<kEscapedTextLimit> escaped;
+        htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
+        message.setText(escaped.toString());
+    }
+    writer_->sendMessage(message);
+}
+
+// ---- contact list ----
+
+void CAIMNetwork::addUser(CContactElement& contact) {
+    if (!bosReady()) {
+        return;
+    }
+    writer_->clearPendingOperation();
+    const std::string given = contact.getContactId();
+    TDes8 name(given, static_cast<int>(given.size()));
+    TFixedBuf8<kContactIdLimit> id;
+    id.Append(normalizeScreenName(name));
+    id.LowerCase();
+    contact_->setContactId(id.toString());
+    if (manager_.findContact(contact_->getContactId(), settings_->getNetworkId())) {
+        message_->setNetworkId(contact.getNetworkId());
+        message_->setEventType(kEventContactExists);
+        manager_.meEventReceived(*message_);
+        return;
+    }
+    // The add request and its step machine come with the contact-list changes.
+    notAvailableYet("addUser");
+}
+
+void CAIMNetwork::removeUser(CContactElement&) {
+    if (!bosReady()) {
+        return;
+    }
+    writer_->clearPendingOperation();
+    // The remove request comes with the contact-list changes.
+    notAvailableYet("removeUser");
+}
+
+void CAIMNetwork::changeNick(CContactElement&) {
+    if (!bosReady()) {
+        return;
+    }
+    writer_->clearPendingOperation();
+    // The rename request comes with the contact-list changes.
+    notAvailableYet("changeNick");
+}
+
+void CAIMNetwork::addGroup(CContactElement&) {
+    if (!bosReady()) {
+        return;
+    }
+    writer_->clearPendingOperation();
+    // The group request comes with the contact-list changes.
+    notAvailableYet("addGroup");
+}
+
+void CAIMNetwork::getGroups(CContactArray& groups) {
+    if (writer_) {
+        groups = writer_->getGroups();
+    }
+}
+
+// ---- authorization ----
+
+void CAIMNetwork::authorizationAnswer(CContactElement&) {
+    if (!bosReady()) {
+        return;
+    }
+    // The authorization reply comes with the authorization unit.
+    notAvailableYet("authorizationAnswer");
+}
+
+void CAIMNetwork::sendAuthorizationRequest(CContactElement&) {
+    if (!bosReady()) {
+        return;
+    }
+    // The authorization request comes with the authorization unit.
+    notAvailableYet("sendAuthorizationRequest");
+}
+
+// ---- searches ----
+
+void CAIMNetwork::searchByNick(CContactElement& contact) {
+    if (bosReady()) {
+        writer_->searchByNick(contact);
+    }
+}
+
+void CAIMNetwork::searchByEmail(CUserInfoElement& user) {
+    if (bosReady()) {
+        writer_->searchByEmail(user);
+    }
+}
+
+// ---- files: the file operations and the direct senders come with their own units ----
+
+void CAIMNetwork::sendFile(CFileTransferElement&) {
+    notAvailableYet("sendFile");
+}
+
+void CAIMNetwork::acceptFile(CFileTransferElement&) {
+    notAvailableYet("acceptFile");
+}
+
+void CAIMNetwork::rejectFile(CFileTransferElement&) {
+    notAvailableYet("rejectFile");
+}

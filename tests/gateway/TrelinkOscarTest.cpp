@@ -1,0 +1,581 @@
+// ICQ and AIM accounts driven through the library's exported functions against fake login and BOS
+// servers on loopback. The servers speak through the test's own frame coder; the library runs on
+// this thread's loop, whose clock moves only when a test advances it.
+#include "trelink.h"
+
+#include "EventLoop.h"
+#include "FakeOscarScripts.h"
+#include "StaticResolver.h"
+#include "TempDir.h"
+#include "VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace ofr = kavio::test::oscar;
+using kavio::test::readFile;
+using kavio::test::TempDir;
+
+constexpr char kPassword[] = "Pa55w0rd-x9";
+constexpr uint16_t kVisibilityId = 0x1234;
+
+// ---- the host ----
+
+std::vector<std::string>* hostCalls = nullptr;
+// What the host does on a call, inside the callback.
+std::function<void(const std::string&)> hostReacts;
+
+void put(const std::string& call) {
+    if (hostCalls) {
+        hostCalls->push_back(call);
+    }
+    if (hostReacts) {
+        hostReacts(call);
+    }
+}
+
+std::string text(const char* p, int32_t n) {
+    return std::string(p, static_cast<size_t>(n));
+}
+
+std::string num(int64_t n) {
+    return std::to_string(n);
+}
+
+HostCallbackTable hostTable() {
+    HostCallbackTable t{};
+    t.contactAdded = [](uint32_t id, const char* c, int32_t cl, const char* n, int32_t nl, int32_t s) {
+        put("added " + num(id) + " " + text(c, cl) + " " + text(n, nl) + " " + num(s));
+    };
+    t.contactRemoved = [](uint32_t id, const char* c, int32_t cl) {
+        put("removed " + num(id) + " " + text(c, cl));
+    };
+    t.messageReceived = [](uint32_t id, const char* c, int32_t cl, const char* m, int32_t ml) {
+        put("message " + num(id) + " " + text(c, cl) + " " + text(m, ml));
+    };
+    t.statusChanged = [](uint32_t id, const char* c, int32_t cl, int32_t s) {
+        put("status " + num(id) + " " + text(c, cl) + " " + num(s));
+    };
+    t.transportConnected = [](uint32_t id) { put("connected " + num(id)); };
+    t.transportDisconnected = [](uint32_t id) { put("disconnected " + num(id)); };
+    t.authorizationRequest = [](uint32_t id, const char* c, int32_t cl) {
+        put("auth " + num(id) + " " + text(c, cl));
+    };
+    t.nickChanged = [](uint32_t id, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put("nick " + num(id) + " " + text(c, cl) + " " + text(n, nl));
+    };
+    t.userAddedToIgnorList = [](uint32_t id, const char* c, int32_t cl) {
+        put("ignored " + num(id) + " " + text(c, cl));
+    };
+    t.userRemovedFromIgnorList = [](uint32_t id, const char* c, int32_t cl) {
+        put("unignored " + num(id) + " " + text(c, cl));
+    };
+    t.notice = [](uint32_t id, int32_t code) { put("notice " + num(id) + " " + num(code)); };
+    return t;
+}
+
+// ---- what the server expects, from the protocol's layouts ----
+
+std::string statusPayload(uint16_t word) {
+    return ofr::snac(0x01, 0x1E, 0x1E, ofr::tlv(6, ofr::u8(0x10) + ofr::u8(0x01) + ofr::u16(word)));
+}
+
+std::string privacyPayload(uint8_t mode) {
+    return ofr::snac(0x13, 0x09, 0xE50009,
+                     ofr::u16(0) + ofr::u16(0) + ofr::u16(kVisibilityId) + ofr::u16(4) + ofr::u16(5) +
+                         ofr::tlv(0xCA, ofr::u8(mode)));
+}
+
+std::string messagePayload(uint32_t requestId, const std::string& cookie, const std::string& to,
+                           const std::string& body) {
+    const auto t = static_cast<uint16_t>(body.size());
+    return ofr::snac(0x04, 0x06, requestId,
+                     cookie + ofr::u16(1) + ofr::u8(static_cast<uint8_t>(to.size())) + to + ofr::u16(2) +
+                         ofr::u16(t + 16) + ofr::bytes("05 01 00 04 01 02 01 01 01 01") + ofr::u16(t + 4) +
+                         ofr::u32(0) + body + ofr::bytes("00 06 00 00"));
+}
+
+std::string ackPayload(const std::string& cookie, const std::string& to, const std::string& body,
+                       uint16_t sequence) {
+    return ofr::snac(0x04, 0x0B, 0,
+                     cookie + ofr::u16(2) + ofr::u8(static_cast<uint8_t>(to.size())) + to + ofr::u16(3) +
+                         ofr::u16le(27) + ofr::u16le(8) + std::string(16, '\0') +
+                         ofr::bytes("00 00 03 00 00 00 00") + ofr::u16le(sequence) + ofr::u16le(14) +
+                         ofr::u16le(sequence) + std::string(12, '\0') + ofr::bytes("01 00 04 00") +
+                         ofr::u16(0) + ofr::u16le(static_cast<uint16_t>(body.size() + 1)) + body +
+                         ofr::u8(0) + ofr::u32(0) + ofr::bytes("FF FF FF 00"));
+}
+
+// "family/subtype" of a channel-2 frame, "ch<n>" of any other.
+std::string nameOf(const ofr::Flap& f) {
+    if (f.channel != 2) {
+        return "ch" + num(f.channel);
+    }
+    const auto s = ofr::parseSnac(f.payload);
+    if (!s) {
+        return "?";
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%x/%x", s->family, s->subtype);
+    return name;
+}
+
+// ---- the accounts ----
+
+// One own-status change and the frames it must send: the whole payload, or only the frame's name
+// where the payload is "".
+struct StatusStep {
+    int status;
+    std::vector<std::pair<std::string, std::string>> frames;
+};
+
+struct Account {
+    const char* name;
+    uint32_t id;
+    std::string login;
+    // A stored contact who comes online and writes.
+    std::string buddy;
+    // What the host is told when the buddy arrives with the status word 0x0011 (occupied).
+    int arrivalStatus;
+    // The name in the manager's supervision lines.
+    std::string noticeName;
+    // Whether the account keeps offline messages and acknowledges channel-2 and -4 messages.
+    bool icq;
+    std::vector<StatusStep> statusSteps;
+};
+
+void PrintTo(const Account& a, std::ostream* os) {
+    *os << a.name;
+}
+
+const Account kIcq{"ICQ",
+                   0,
+                   "123456",
+                   "1001",
+                   2,
+                   "ICQ",
+                   true,
+                   {{6, {{"13/9", privacyPayload(3)}, {"1/1e", statusPayload(0x0100)}}},
+                    {1, {{"1/1e", statusPayload(0x0000)}, {"13/9", privacyPayload(4)}}},
+                    {2, {{"1/1e", statusPayload(0x0013)}}}}};
+const Account kAim{"AIM",
+                   2,
+                   "myscreen",
+                   "alice",
+                   1,
+                   "AOL",
+                   false,
+                   {{1, {{"1/1e", statusPayload(0x0000)}, {"1/11", ""}}},
+                    {0, {{"1/1e", statusPayload(0x0000)}, {"1/11", ""}}}}};
+
+struct InFolder {
+    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~InFolder() { std::filesystem::current_path(old); }
+    std::filesystem::path old;
+};
+
+class OscarHost {
+protected:
+    void setUpHost() { hostCalls = &calls; }
+    void tearDownHost() {
+        hostReacts = nullptr;
+        dllDeinit();
+        hostCalls = nullptr;
+    }
+
+    // Hello, the login reply (or a refusal), and a BOS server whose contact list comes in two
+    // replies: a group and the buddy, then "My Name" and the visibility item.
+    void scriptServers(const Account& a, bool refuse = false, bool withList = true) {
+        if (refuse) {
+            ofr::scriptLoginRefused(loginServer, static_cast<int>(a.id));
+        } else if (a.icq) {
+            ofr::scriptIcqLogin(loginServer, bosAddress(), std::string(256, '\x5A'));
+        } else {
+            ofr::scriptAimLogin(loginServer, "4711", bosAddress(), std::string(256, '\x5A'));
+        }
+        std::vector<std::string> list;
+        if (withList) {
+            list = {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
+                                      ofr::rosterItem(a.buddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One"))},
+                                     0),
+                    finalListReply()};
+        }
+        ofr::scriptBos(bos, list, {{2002, "one"}, {3003, "two"}, {4004, "three"}});
+        loginServer.start();
+        bos.start();
+    }
+    static std::string finalListReply() {
+        return ofr::rosterReply({ofr::rosterItem("My Name", 3, 8, 0), ofr::visibilityItem(kVisibilityId, 4)},
+                                0x3DFC5381);
+    }
+    std::string bosAddress() const { return "127.0.0.1:" + num(bos.port()); }
+
+    uint32_t start(const Account& a, int logMode = 1, int attempts = 0) {
+        EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
+        return startTransport(a.id, a.login.c_str(), static_cast<int32_t>(a.login.size()), kPassword,
+                              static_cast<int32_t>(sizeof kPassword - 1), "127.0.0.1", 9, loginServer.port(),
+                              1, attempts);
+    }
+
+    template <class Pred>
+    bool pumpUntil(Pred pred) {
+        for (int i = 0; i < 4000 && !pred(); ++i) {
+            dllProcessEvents(5);
+        }
+        return pred();
+    }
+    // Moves virtual time on in 10 ms steps, serving the library at each.
+    void advance(uint64_t ms) {
+        for (uint64_t t = 0; t < ms; t += 10) {
+            clock->advance(10);
+            dllProcessEvents(0);
+        }
+    }
+
+    size_t count(const std::string& call) const {
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+    bool called(const std::string& call) const { return count(call) > 0; }
+    size_t framesToBos(const std::string& name) const {
+        const auto frames = bos.received();
+        return static_cast<size_t>(std::count_if(frames.begin(), frames.end(),
+                                                 [&](const ofr::Flap& f) { return nameOf(f) == name; }));
+    }
+    // The whole sign-on is through: the host was told, the status and the closing idle time have
+    // reached the server and, on ICQ, so has the delete request after the offline messages.
+    bool signedOn(const Account& a) {
+        return pumpUntil([&] {
+            return called("connected " + num(a.id)) && framesToBos("1/11") >= 2 &&
+                   (!a.icq || framesToBos("15/2") >= 2);
+        });
+    }
+    // Waits for n more frames at the BOS server than it had at mark, and returns them.
+    std::vector<ofr::Flap> framesAfter(size_t mark, size_t n) {
+        pumpUntil([&] { return bos.receivedCount() >= mark + n; });
+        const auto frames = bos.received();
+        return std::vector<ofr::Flap>(frames.begin() + static_cast<long>(std::min(mark, frames.size())),
+                                      frames.end());
+    }
+    // Sends an own-status request and waits until it has reached the server: every frame the
+    // library sent before it has arrived too.
+    void syncWithServer(uint32_t networkId) {
+        const size_t before = framesToBos("1/1e");
+        ASSERT_EQ(changeStatus(networkId, 1), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return framesToBos("1/1e") > before; }));
+    }
+    std::string orbiLog() const { return readFile(dir.file("orbi.log")); }
+
+    TempDir dir;
+    InFolder in{dir.path()};
+    std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>();
+    win32::EventLoop loop{clock, std::make_shared<win32::StaticResolver>()};
+    ofr::FakeOscarServer loginServer;
+    ofr::FakeOscarServer bos;
+    std::vector<std::string> calls;
+    HostCallbackTable table = hostTable();
+};
+
+class TrelinkOscar : public OscarHost, public ::testing::TestWithParam<Account> {
+protected:
+    void SetUp() override { setUpHost(); }
+    void TearDown() override { tearDownHost(); }
+    const Account& a() const { return GetParam(); }
+    std::string id() const { return num(a().id); }
+
+    void signOn(int attempts = 0) {
+        scriptServers(a());
+        ASSERT_EQ(start(a(), 1, attempts), 0u);
+        ASSERT_TRUE(signedOn(a()));
+    }
+    // The buddy comes online (occupied) and the host has been told.
+    void buddyArrives() {
+        bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011)}});
+        ASSERT_TRUE(pumpUntil(
+            [&] { return called("status " + id() + " " + a().buddy + " " + num(a().arrivalStatus)); }));
+    }
+};
+
+TEST_P(TrelinkOscar, SignsOnWithTheListInTwoRepliesAndTheOfflineMessages) {
+    signOn();
+    EXPECT_EQ(count("connected " + id()), 1u);
+    std::vector<std::string> added;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(added),
+                 [](const std::string& c) { return c.rfind("added ", 0) == 0; });
+    EXPECT_EQ(added, (std::vector<std::string>{"added " + id() + " " + a().buddy + " Buddy One 0",
+                                               "added " + id() + " myname My Name 0"}));
+    // The group is kept by the library (event 32), with no host call.
+    EXPECT_NE(orbiLog().find("__EVENT_ADD_GROUP_TO_CONTACT_LIST"), std::string::npos);
+    EXPECT_EQ(getTransportState(a().id), 1u);
+    EXPECT_EQ(isTransportStarted(a().id), 1u);
+
+    // The configured status went out with the direct-connection data, on ICQ followed by the
+    // visibility item of the list.
+    const auto frames = bos.received();
+    std::vector<std::string> names;
+    for (const auto& f : frames) {
+        names.push_back(nameOf(f));
+    }
+    const auto status = std::find(names.begin(), names.end(), "1/1e");
+    ASSERT_NE(status, names.end());
+    const auto at = static_cast<size_t>(status - names.begin());
+    EXPECT_EQ(frames[at].payload.size(), 65u);
+    if (a().icq) {
+        ASSERT_LT(at + 1, frames.size());
+        EXPECT_EQ(frames[at + 1].payload, privacyPayload(4));
+    }
+
+    std::vector<std::string> messages;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(messages),
+                 [](const std::string& c) { return c.rfind("message ", 0) == 0; });
+    if (a().icq) {
+        EXPECT_EQ(messages, (std::vector<std::string>{"message 0 2002 Offline Msg:one",
+                                                      "message 0 3003 Offline Msg:two",
+                                                      "message 0 4004 Offline Msg:three"}));
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+    // One request, one delete, and no second round even when the list is sent again (the message
+    // behind it shows that the library has taken it).
+    bos.push({{2, ofr::snac(0x13, 0x06, 0, finalListReply())},
+              {2, ofr::channel1Message("cookie09", a().buddy, "next")}});
+    ASSERT_TRUE(pumpUntil([&] { return called("message " + id() + " " + a().buddy + " next"); }));
+    syncWithServer(a().id);
+    EXPECT_EQ(framesToBos("15/2"), a().icq ? 2u : 0u);
+    EXPECT_EQ(count("message 0 2002 Offline Msg:one"), a().icq ? 1u : 0u);
+}
+
+TEST_P(TrelinkOscar, ABuddyComesOnlineAndGoesOffline) {
+    signOn();
+    buddyArrives();
+    bos.push({{2, ofr::buddyDeparted(a().buddy)}});
+    EXPECT_TRUE(pumpUntil([&] { return called("status " + id() + " " + a().buddy + " 0"); }));
+}
+
+TEST_P(TrelinkOscar, ReceivesMessagesOnTheThreeChannels) {
+    signOn();
+    const std::string c1 = "cookie01", c2 = "cookie02", c4 = "cookie04", ft = "cookieFT";
+    bos.push({{2, ofr::channel1Message(ft, a().buddy, "KAVIOGATEWAYFT001 part of a file transfer")},
+              {2, ofr::channel1Message(c1, a().buddy, "<HTML><BODY>Hi &amp; bye</BODY></HTML>")},
+              {2, ofr::channel2Message(c2, a().buddy, "second &lt;2&gt;", 0x0102)},
+              {2, ofr::channel4Message(c4, a().buddy, 1001, "third")}});
+    const std::string from = "message " + id() + " " + a().buddy + " ";
+    ASSERT_TRUE(pumpUntil([&] { return called(from + "third"); }));
+    // A frame sent afterwards has reached the server, so every acknowledgement has too.
+    syncWithServer(a().id);
+
+    std::vector<std::string> messages;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(messages), [](const std::string& c) {
+        return c.rfind("message ", 0) == 0 && c.find("Offline") == std::string::npos;
+    });
+    EXPECT_EQ(messages, (std::vector<std::string>{from + "Hi & bye", from + "second <2>", from + "third"}));
+
+    std::vector<std::string> acks;
+    for (const auto& f : bos.received()) {
+        if (nameOf(f) == "4/b") {
+            acks.push_back(f.payload);
+        }
+    }
+    if (a().icq) {
+        EXPECT_EQ(acks, (std::vector<std::string>{ackPayload(c2, a().buddy, "second &lt;2&gt;", 0x0102),
+                                                  ackPayload(c4, a().buddy, "third", 0)}));
+    } else {
+        EXPECT_TRUE(acks.empty());
+    }
+}
+
+TEST_P(TrelinkOscar, SendsAMessage) {
+    signOn();
+    buddyArrives();
+    const size_t mark = bos.receivedCount();
+    ASSERT_EQ(sendMessage(a().id, "a<b", 3, a().buddy.c_str(), static_cast<int32_t>(a().buddy.size())), 0u);
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    const auto sent = ofr::parseSnac(frames[0].payload);
+    ASSERT_TRUE(sent.has_value());
+    ASSERT_GE(sent->body.size(), 8u);
+    // The cookie is random and the request id counts: the rest is fixed.
+    const std::string body = a().icq ? "a<b" : "a&lt;b";
+    EXPECT_EQ(ofr::hex(frames[0].payload),
+              ofr::hex(messagePayload(sent->requestId, sent->body.substr(0, 8), a().buddy, body)));
+}
+
+TEST_P(TrelinkOscar, SetsTheOwnStatus) {
+    signOn();
+    for (const StatusStep& step : a().statusSteps) {
+        const size_t mark = bos.receivedCount();
+        ASSERT_EQ(changeStatus(a().id, step.status), 0u);
+        const auto frames = framesAfter(mark, step.frames.size());
+        ASSERT_EQ(frames.size(), step.frames.size()) << "status " << step.status;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(nameOf(frames[i]), step.frames[i].first) << "status " << step.status;
+            if (!step.frames[i].second.empty()) {
+                EXPECT_EQ(ofr::hex(frames[i].payload), ofr::hex(step.frames[i].second))
+                    << "status " << step.status;
+            }
+        }
+    }
+}
+
+TEST_P(TrelinkOscar, AddingAStoredContactTellsTheHost) {
+    signOn();
+    ASSERT_EQ(addUser(a().id, "My Name", 7, "x", 1), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return called("notice " + id() + " 1"); }));
+}
+
+TEST_P(TrelinkOscar, ARefusedLoginStops) {
+    scriptServers(a(), true);
+    ASSERT_EQ(start(a()), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("notice " + id() + " 6"); }));
+    EXPECT_EQ(isTransportStarted(a().id), 0u);
+    // The manager's check ends the transport.
+    advance(2100);
+    EXPECT_EQ(getTransportState(a().id), 3u);
+    EXPECT_TRUE(called("disconnected " + id()));
+    EXPECT_EQ(count("notice " + id() + " 6"), 1u);
+    EXPECT_FALSE(called("connected " + id()));
+    EXPECT_FALSE(bos.accepted());
+    EXPECT_EQ(loginServer.connections(), 1);
+}
+
+TEST_P(TrelinkOscar, AServerCloseReconnects) {
+    signOn(1);
+    bos.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(a().id) == 0; }));
+    EXPECT_NE(orbiLog().find(a().noticeName + ": DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT"),
+              std::string::npos);
+    EXPECT_EQ(loginServer.connections(), 1);
+
+    // The supervision restarts the transport with a fresh object.
+    advance(2100);
+    EXPECT_TRUE(called("notice " + id() + " 7"));
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
+    EXPECT_EQ(loginServer.connections(), 2);
+    EXPECT_EQ(bos.connections(), 2);
+    EXPECT_EQ(isTransportStarted(a().id), 1u);
+}
+
+TEST_P(TrelinkOscar, TheServersEndStops) {
+    signOn(3);
+    bos.push({{4, ""}});
+    ASSERT_TRUE(pumpUntil([&] { return called("notice " + id() + " 5"); }));
+    EXPECT_EQ(isTransportStarted(a().id), 0u);
+    const std::string log = orbiLog();
+    EXPECT_NE(log.find(a().noticeName + ": DISCONNECTION_STATUS_DISCONNECT\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("DISCONNECT_AND_RECONECT"), std::string::npos);
+
+    advance(3000);
+    EXPECT_EQ(getTransportState(a().id), 3u);
+    EXPECT_TRUE(called("disconnected " + id()));
+    EXPECT_EQ(loginServer.connections(), 1);
+}
+
+TEST_P(TrelinkOscar, StoppingSaysGoodbyeAndLetsGo) {
+    signOn();
+    ASSERT_EQ(stopTransport(a().id), 0u);
+    EXPECT_TRUE(called("disconnected " + id()));
+    ASSERT_TRUE(pumpUntil([&] { return bos.clientClosed(); }));
+    const auto frames = bos.received();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(nameOf(frames.back()), "ch4");
+    EXPECT_EQ(getTransportState(a().id), 3u);
+}
+
+TEST_P(TrelinkOscar, TheHostMayStopTheTransportInsideAMessageCallback) {
+    signOn();
+    const std::string first = "message " + id() + " " + a().buddy + " first";
+    hostReacts = [&](const std::string& call) {
+        if (call == first) {
+            stopTransport(a().id);
+        }
+    };
+    bos.push({{2, ofr::channel1Message("cookie01", a().buddy, "first")},
+              {2, ofr::channel1Message("cookie02", a().buddy, "second")}});
+    ASSERT_TRUE(pumpUntil([&] { return bos.clientClosed(); }));
+    for (int i = 0; i < 20; ++i) {
+        dllProcessEvents(5);
+    }
+    // What came behind the stopping message reaches nobody.
+    EXPECT_EQ(count(first), 1u);
+    EXPECT_FALSE(called("message " + id() + " " + a().buddy + " second"));
+    EXPECT_EQ(getTransportState(a().id), 3u);
+}
+
+TEST_P(TrelinkOscar, KeepAlivesOnlyOnceTheListIsIn) {
+    scriptServers(a(), false, false);
+    ASSERT_EQ(start(a()), 0u);
+    ASSERT_EQ(keepAlive(1), 0u);
+    // The last request of the handshake; the list never answers.
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("9/2") == 1; }));
+    advance(62000);
+    // A frame sent afterwards has reached the server, so a keep-alive would have too. No status
+    // was applied yet, so ICQ also leaves the invisible mode.
+    const size_t mark = bos.receivedCount();
+    ASSERT_EQ(changeStatus(a().id, 1), 0u);
+    const auto frames = framesAfter(mark, 2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(nameOf(frames[1]), a().icq ? "13/9" : "1/11");
+    EXPECT_EQ(framesToBos("ch5"), 0u);
+
+    bos.push({{2, ofr::snac(0x13, 0x06, 0, finalListReply())}});
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("1/11") >= 2; }));
+    advance(62000);
+    EXPECT_TRUE(pumpUntil([&] { return framesToBos("ch5") >= 1; }));
+    for (const auto& f : bos.received()) {
+        if (f.channel == 5) {
+            EXPECT_TRUE(f.payload.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscar, ::testing::Values(kIcq, kAim),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The password in every log mode that writes orbi.log.
+class TrelinkOscarLog : public OscarHost, public ::testing::TestWithParam<std::tuple<Account, int>> {
+protected:
+    void SetUp() override { setUpHost(); }
+    void TearDown() override { tearDownHost(); }
+};
+
+TEST_P(TrelinkOscarLog, ThePasswordNeverReachesTheLog) {
+    const auto& [account, logMode] = GetParam();
+    scriptServers(account);
+    ASSERT_EQ(start(account, logMode), 0u);
+    ASSERT_TRUE(signedOn(account));
+    ASSERT_EQ(stopTransport(account.id), 0u);
+    dllProcessEvents(0);
+    dllDeinit();
+
+    const std::string log = orbiLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+    const std::string go = "go() initial  connection to: 127.0.0.1; Port=" + num(loginServer.port());
+    EXPECT_NE(log.find(go), std::string::npos);
+    // Only the fullest mode names the account, and then with the password masked.
+    EXPECT_EQ(log.find(go + "; Login=" + account.login + "; Passw=********") != std::string::npos,
+              logMode == 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarLog,
+                         ::testing::Combine(::testing::Values(kIcq, kAim), ::testing::Values(1, 2, 3)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "Mode" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+} // namespace
