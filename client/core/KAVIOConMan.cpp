@@ -2,9 +2,11 @@
 
 #include "KAV2Settings.h"
 #include "KAVIOConManCallbacks.h"
+#include "kavioCallMan.h"
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
 #include "kavioUserMan.h"
+#include "kavioVideoDrivers.h"
 #include "kavioVideoWindows.h"
 
 #include <filesystem>
@@ -75,9 +77,10 @@ private:
 
 TKAV2ConMan::TKAV2ConMan(std::unique_ptr<TKAV2VideoWindows> VideoWindows) {
     const TKAV2Settings& s = settings();
+    VideoDrivers = std::make_unique<TVideoDriverListManager>();
     PalMan = std::make_unique<TKAV2PalMan>();
     UserMan = std::make_unique<TKAV2UserMan>();
-    // TODO: the call manager is created here, after the user manager.
+    CallMan = std::make_unique<TKAV2CallMan>();
     VideoMan = std::move(VideoWindows);
     Inbox = std::make_unique<TkavioInbox>();
     try {
@@ -97,9 +100,11 @@ TKAV2ConMan::~TKAV2ConMan() {
     Moderators.clear();
     dwyco_shutdown_vfw();
     dwyco_exit();
+    VideoDrivers.reset();
     // The engine has stopped: the owned managers go last, in reverse order of creation.
     Inbox.reset();
     VideoMan.reset();
+    CallMan.reset();
     UserMan.reset();
     PalMan.reset();
 }
@@ -107,6 +112,7 @@ TKAV2ConMan::~TKAV2ConMan() {
 bool TKAV2ConMan::Initialize(bool SkipSettings, DWYCO_WINDOW MainWindow) {
     const TKAV2Settings& s = settings();
     SetupAutoUpdate();
+    appWindow_ = MainWindow;
     dwyco_set_main_msg_window(MainWindow);
     dwyco_set_login_password(s.ServerPassword.data(), static_cast<int>(s.ServerPassword.size()));
     if (s.UseOldPalUDPPorts)
@@ -139,13 +145,12 @@ void TKAV2ConMan::ChangeSettings(bool UpdateDriver) {
     DebugLog("Change Settings Started...");
     dwyco_set_user_data(s.Comment.c_str(), s.NickName.c_str(), s.Email.c_str(), s.NickName.c_str(),
                         s.Location.c_str(), 0);
-    // TODO: the call manager pushes the call-accept policy here: SetCallAccept with
-    // (AudioDisable ? 0 : MaxSimUsers, MaxSimUsers, AudioDisable ? 0 : 1, MaxPrivChat, AutoAccept,
-    // ScreeningPWon, AcceptOther, ScreeningPWon ? ScreenPW : "", NoVideo).
+    CallMan->SetCallAccept(s.AudioDisable ? 0 : s.MaxSimUsers, s.MaxSimUsers, s.AudioDisable ? 0 : 1,
+                           s.MaxPrivChat, s.AutoAccept, s.ScreeningPWon, s.AcceptOther,
+                           s.ScreeningPWon ? s.ScreenPW : std::string(), s.NoVideo);
     dwyco_set_moron_dork_mode(flag(s.ShowAllFrames));
-    if (UpdateDriver) {
-        // TODO: the capture unit applies the saved mode and driver here (VideoDriverUpdateSettings).
-    }
+    if (UpdateDriver)
+        VideoDriverUpdateSettings();
     DebugLog("  Setting rate_tweaks...");
     DebugLog("    KbpsSend: " + std::to_string(s.KbpsSend));
     DebugLog("    KbpsRcv: " + std::to_string(s.KbpsRcv));
@@ -181,14 +186,7 @@ void TKAV2ConMan::Service(bool& Done) {
         PalMan->Refresh();
         dwyco_set_refresh_users(0);
     }
-    if (dwyco_get_rescan_messages() != 0) {
-        // TODO: the message unit rebuilds the index here: when the engine's unsaved count
-        // (GetUnsavedCount) is above the index's count, or MessageCenterShown, RescanPending or
-        // not yet Inbox->Purged(), reload the user list (UserMan->Refresh) and the index
-        // (GetUnreadMessages), then while not purged Inbox->Purge() with the debug line
-        // "Inbox, Items Purged: " + count; then dwyco_set_rescan_messages(0). Until then the
-        // engine's flag stays set so that no scan is lost.
-    }
+    ServiceMessageScan();
     PollAudio();
 }
 

@@ -8,8 +8,9 @@
 //
 // The operations of this class live in one file each by subject: KAVIOConMan.cpp (start,
 // settings, service step, small wrappers), KAVIOConManCallbacks.cpp (engine callbacks),
-// KAVIOConManDirectory.cpp (directory, servers, rooms, login), and those to come for
-// messages, capture and calls.
+// KAVIOConManDirectory.cpp (directory, servers, rooms, login), KAVIOConManMessages.cpp (quick
+// messages and the message index) and KAVIOConManCapture.cpp (video capture, drivers, preview).
+// Calls and chat are the call manager's (kavioCallMan.h).
 #include "dwyco.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class TKAV2UserMan;
 class TkavioInbox;
 class TkavioMessageItem;
 class TKAV2VideoWindows;
+class TVideoDriverListManager;
+class TKAV2CallMan;
 
 // Sender is the manager, or null where the event is raised without one.
 using TConManNotifyEvent = std::function<void(TKAV2ConMan* Sender)>;
@@ -133,8 +136,94 @@ public:
     // Leaves both texts alone for an index outside the list.
     void GetModerator(int Index, std::string& Name, std::string& UserID) const;
 
-    // TODO: the capture driver list (TVideoDriverListManager) comes with the capture unit,
-    // created first and freed after the engine has exited.
+    // Login, servers, directory and rooms (KAVIOConManDirectory.cpp). Room operations answer
+    // through RoomCommandCallback.
+    int DatabaseLogin();
+    void GetServerList();
+    // Only a server of the chosen rating (or one of the two clean chat servers) is entered.
+    void SwitchToServer(const std::string& ServerName);
+    void ServerDisconnect();
+    int RefreshDirectory();
+    // The directory window's column index: 0 name, 1 location, 2 comment.
+    void SetDirectorySortColumn(int Column);
+    void RoomCreate(const std::string& RoomName, const std::string& Password);
+    void RoomDelete(const std::string& RoomID);
+    void RoomEnter(const std::string& RoomID, const std::string& Password);
+    void RoomCommandCallback(const std::string& Command, bool Success, const std::string& FailedReason);
+
+    // Quick messages (KAVIOConManMessages.cpp). User ids are texts of 20 hexadecimal digits
+    // unless said otherwise; an id that is not one reaches no engine call.
+    int GetUnsavedCount();
+    // Brings the index in step with the engine's unsaved messages.
+    void GetUnreadMessages();
+    void ListUnreadMessages();
+    void GetMessagesForUser(const std::string& UserID);
+    int GetSpecialMessageKind(const std::string& MessageID);
+    bool GetUserInfo(const std::string& UserID, std::string& Location, std::string& Description,
+                     std::string& Name);
+    // Empty when the message has no body yet or its sender is no user id.
+    std::string GetMessageSenderUid(const std::string& MessageID);
+    void DeleteUser(const std::string& UserID);
+    void MessageBodyGetUnread(const std::string& MessageID, std::string& Attachment, std::string& Body);
+    void MessageBodyGetSaved(const std::string& MessageID, const std::string& UserID, std::string& Attachment,
+                             std::string& Sender, std::string& Body);
+    bool PlayPreview(int CompId, int& UIId);
+    bool PlaySavedMessage(const std::string& MessageID, const std::string& UserID, int& UIId, int& ViewId,
+                          bool Preview);
+    bool PlayUnreadMessage(const std::string& MessageID, int& UIId, int& ViewId, bool Preview);
+    int StopView(int ViewId);
+    void DeleteZapView(int ViewId);
+    int SaveMessage(const std::string& MessageID);
+    void DeleteUnsavedMessage(const std::string& MessageID);
+    void DeleteSavedMessage(const std::string& UserID, const std::string& MessageID);
+    int EmptyTrash();
+    // The download's id; its outcome comes through ServerMessageStatusCallback.
+    int FetchServerMessage(const std::string& MessageID);
+    // SpecialType -1 makes an ordinary composition; UserID "0" or empty names nobody.
+    int NewComposition(int SpecialType, const std::string& UserID, const std::string& Text);
+    int NewForwardComposition(const std::string& UserID, const std::string& MessageID);
+    bool DeleteComposition(int CompId);
+    bool Flim(int CompId);
+    bool PlayComposition(int CompId, int& UIId);
+    void StopComposition(int CompId);
+    int RecordComposition(int CompId, bool Video, bool Audio, bool Picture, int FrameLimit, int& UIId);
+    // RecipientUid is the recipient's 10 bytes.
+    bool SendComposition(int CompId, const std::string& RecipientUid, const std::string& Body,
+                         bool NoForward);
+    bool CancelSend(int CompId);
+    // 0 accept, 1 always accept from this sender, 2 decline, 3 decline and ignore the sender.
+    void AnswerZap(int OfferId, int Answer);
+    // Kind 3 grants, kind 2 refuses.
+    bool AnswerPalAuthorization(const std::string& MessageID, const std::string& UserID, int Kind);
+    void ServerMessageStatusCallback(int Id, int Status, const std::string& MessageID);
+
+    // Capture (KAVIOConManCapture.cpp).
+    void SetVideoMode(bool DirectX);
+    // Starts (true) or shuts down Video for Windows capture; a second start does nothing.
+    void SetVFW(bool Value);
+    // Lists the capture drivers into VideoDrivers, leaving out unusable cameras unless the
+    // settings want them (BadCams).
+    void VideoDriversListGet();
+    void VideoDriverUpdateCameraMode();
+    // Applies the saved mode and driver. A saved driver that is not listed turns video off in
+    // the settings and raises OnBadCam.
+    void VideoDriverUpdateSettings();
+    // Turns the own preview on or off; on while a preview id is held does nothing.
+    void VideoPreviewSet(bool On);
+    void SetCaptureEnabled(bool Value);
+    int ShowVfwFormatDialog();
+    int ShowVfwSourceDialog();
+    int VfwPreviewOn(DWYCO_WINDOW Window);
+    int VfwPreviewOff();
+
+    // What the window layer lends the capture operations. Unset, there is no DirectX (which is
+    // the truth on this platform) and the cursor stays as it is. Busy cursor calls nest.
+    std::function<std::string()> DirectXVersion;
+    std::function<bool(int Minimum)> DirectXVersionAtLeast;
+    std::function<void(bool Busy)> ShowBusyCursor;
+
+    // Created first and freed only after the engine has exited.
+    std::unique_ptr<TVideoDriverListManager> VideoDrivers;
     uint8_t DirectoryState = dsOffline;
     bool DX9Mode = false;
     bool DirectoryReady = false;
@@ -205,16 +294,20 @@ public:
     std::unique_ptr<TKAV2VideoWindows> VideoMan;
     std::unique_ptr<TKAV2PalMan> PalMan;
     std::unique_ptr<TKAV2UserMan> UserMan;
-    // TODO: the call manager (TKAV2CallMan) comes with the call unit; it is created after the
-    // user manager and registers its callbacks before the engine starts.
+    // Created after the user manager; registers its callbacks before the engine starts.
+    std::unique_ptr<TKAV2CallMan> CallMan;
     std::unique_ptr<TkavioInbox> Inbox;
 
 private:
     void PollCaptureStop();
     void PollDirectoryState();
     void PollAudio();
+    // The service step's message scan (KAVIOConManMessages.cpp).
+    void ServiceMessageScan();
 
     bool initialized_ = false;
+    // The window given to Initialize, which capture is started with.
+    DWYCO_WINDOW appWindow_ = nullptr;
 };
 
 // The one connection manager while it exists; the engine's callbacks reach it through here.

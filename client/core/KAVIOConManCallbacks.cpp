@@ -166,6 +166,16 @@ void ServerMessageProgress(int id, const char* t, int percent, void*) {
                 [&](TKAV2ConMan& m) { m.ServerMessageProgressCallback(id, t, percent); });
 }
 
+void ServerMessageStatus(int id, int status, const char* msg_id, void*) {
+    withManager("server message status",
+                [&](TKAV2ConMan& m) { m.ServerMessageStatusCallback(id, status, text(msg_id)); });
+}
+
+void RoomCommand(const char* cmd, void*, int success, const char* failed_reason) {
+    withManager("room command",
+                [&](TKAV2ConMan& m) { m.RoomCommandCallback(text(cmd), success != 0, text(failed_reason)); });
+}
+
 } // namespace KAVIOConManCallbacks
 
 // ---- The manager's side ----------------------------------------------------------------------

@@ -25,5 +25,7 @@ void ViewStopped(int id, void* arg);
 void MessageSendStatus(int comp_id, int code, void* arg);
 void MessageSendDetail(int comp_id, const char* text, int percent, void* arg);
 void ServerMessageProgress(int id, const char* text, int percent, void* arg);
+void ServerMessageStatus(int id, int status, const char* msg_id, void* arg);
+void RoomCommand(const char* cmd, void* arg, int success, const char* failed_reason);
 
 } // namespace KAVIOConManCallbacks

@@ -3,7 +3,7 @@
 #include <charconv>
 
 TkavioEngineList::~TkavioEngineList() {
-    if (list_)
+    if (list_ && owned_)
         dwyco_list_release(list_);
 }
 
@@ -24,6 +24,15 @@ std::optional<std::string> TkavioEngineList::Text(int row, const char* column) c
     if (!value || len <= 0)
         return std::string();
     return std::string(value, static_cast<size_t>(len));
+}
+
+std::optional<int> TkavioEngineList::Type(int row, const char* column) const {
+    const char* value = nullptr;
+    int len = 0;
+    int type = 0;
+    if (!list_ || !dwyco_list_get(list_, row, column, &value, &len, &type))
+        return std::nullopt;
+    return type;
 }
 
 std::optional<UserId> TkavioEngineList::Uid(int row, const char* column) const {

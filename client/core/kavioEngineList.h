@@ -11,6 +11,9 @@ class TkavioEngineList {
 public:
     // Takes the list over; a null list reads as empty.
     explicit TkavioEngineList(DWYCO_LIST list) : list_(list) {}
+    // Reads a list that its giver releases (a callback's argument).
+    struct Borrowed {};
+    TkavioEngineList(DWYCO_LIST list, Borrowed) : list_(list), owned_(false) {}
     ~TkavioEngineList();
     TkavioEngineList(const TkavioEngineList&) = delete;
     TkavioEngineList& operator=(const TkavioEngineList&) = delete;
@@ -20,6 +23,8 @@ public:
     // The bytes of the cell, exactly as long as the engine says; nothing when the row lacks
     // the column.
     std::optional<std::string> Text(int row, const char* column) const;
+    // The value's type (DWYCO_TYPE_...); nothing when the row lacks the column.
+    std::optional<int> Type(int row, const char* column) const;
     // The cell as a user id: nothing unless it holds exactly 10 bytes.
     std::optional<UserId> Uid(int row, const char* column) const;
     // The cell as a decimal number (an optional "-" and digits, nothing else): nothing when
@@ -28,4 +33,5 @@ public:
 
 private:
     DWYCO_LIST list_;
+    bool owned_ = true;
 };

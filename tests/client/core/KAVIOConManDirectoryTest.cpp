@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace {
 
 using conman_test::ConManFixture;
 using dwyco_script::ListBuilder;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 class ConManDirectoryTest : public ConManFixture {
@@ -185,6 +188,256 @@ TEST_F(ConManDirectoryTest, TheEnginesOwnDirectoryReachesTheEvents) {
                                           .rows());
     service(*man_);
     EXPECT_THAT(events_, ElementsAre("Clear 1", "zed|far|yo|" + kHex + "|1|user", "Loaded"));
+}
+
+// ---- Login, servers and rooms -----------------------------------------------------------------
+
+TEST_F(ConManDirectoryTest, ANewLoginReportsItsFirstFailureAgain) {
+    Settings->ServerPassword = "s3cret";
+    TKAV2ConMan& m = wired();
+    KAVIOConManCallbacks::LoginResult("bad", 0);
+    KAVIOConManCallbacks::LoginResult("bad", 0);
+    EXPECT_THAT(events_, ElementsAre("LoginFailed bad"));
+
+    dwyco_script::clearLog();
+    dwyco_script::failNext("dwyco_database_login", "Wrong password");
+    EXPECT_EQ(m.DatabaseLogin(), 1);
+    EXPECT_EQ(m.LoginFailures, 0);
+    EXPECT_THAT(callNames(), ElementsAre("dwyco_set_login_password", "dwyco_database_login"));
+    EXPECT_EQ(only("dwyco_set_login_password").arg("len_password"), "6");
+    for (int i = 0; i < 3; ++i)
+        service(m);
+    KAVIOConManCallbacks::LoginResult("bad", 0);
+    EXPECT_THAT(events_, ElementsAre("LoginFailed bad", "LoginFailed Wrong password"));
+    EXPECT_EQ(m.LoginFailures, 2);
+}
+
+class ConManServerTest : public ConManDirectoryTest {
+protected:
+    TKAV2ConMan& withServers() {
+        const std::vector<std::vector<std::string>> servers = {
+            {"General", "General Chat", "g"},  {"Adult", "Adult Chat", "a"},
+            {"Clean Chat #1", "Clean 1", "g"}, {"Clean Chat #2", "Clean 2", "a"},
+            {"Twin", "Twin G", "g"},           {"Twin", "Twin A", "a"}};
+        for (const auto& fields : servers) {
+            dwyco_script::Server server;
+            server.name = fields[0];
+            server.caption = fields[1];
+            server.rating = fields[2];
+            server.description = "about " + fields[0];
+            dwyco_script::addServer(server);
+        }
+        TKAV2ConMan& m = wired();
+        m.OnServerListClear = [this](TKAV2ConMan* sender) {
+            events_.push_back(std::string("ServerListClear ") + (sender ? "manager" : "nil"));
+        };
+        m.OnServerEntry = [this](const std::string& caption, const std::string& name, bool flag) {
+            events_.push_back(caption + "|" + name + "|" + (flag ? "1" : "0"));
+        };
+        m.OnServerListDone = [this](TKAV2ConMan*) { events_.push_back("ServerListDone"); };
+        m.OnFetchingDirectory = [this](TKAV2ConMan*) { events_.push_back("Fetching"); };
+        m.OnDirectoryStatus = [this](const std::string& text) { events_.push_back("Status " + text); };
+        return m;
+    }
+};
+
+TEST_F(ConManServerTest, TheServerListStartsWithTheOtherRatingsHeader) {
+    TKAV2ConMan& m = withServers();
+    for (bool adult : {false, true}) {
+        m.AdultRating = adult;
+        events_.clear();
+        m.GetServerList();
+        EXPECT_THAT(events_, ElementsAre("ServerListClear nil", "Clear 0",
+                                         adult ? "No Sex Clean Chat|Click to Switch|1"
+                                               : "Adult Rated Servers|Click to Switch|0",
+                                         "General Chat|General|0", "Adult Chat|Adult|1",
+                                         "Clean 1|Clean Chat #1|0", "Clean 2|Clean Chat #2|1",
+                                         "Twin G|Twin|0", "Twin A|Twin|1", "ServerListDone"));
+    }
+    EXPECT_THAT(debug_, Contains("  Get Servers Returned: 6 Servers"));
+    EXPECT_THAT(debug_, Contains("General Chat General g"));
+}
+
+TEST_F(ConManServerTest, ServerRowsWithoutAnAddressAreLeftOutAndMissingTextsAreEmpty) {
+    TKAV2ConMan& m = withServers();
+    dwyco_script::setOutList("dwyco_get_server_list", "list_out",
+                             ListBuilder()
+                                 .row()
+                                 .text("004", "No address")
+                                 .text("005", "x")
+                                 .row()
+                                 .text("000", "10.0.0.9:1")
+                                 .row()
+                                 .text("000", "10.0.0.9:2")
+                                 .text("003", "a")
+                                 .text("004", "Bare")
+                                 .rows());
+    m.GetServerList();
+    EXPECT_THAT(events_,
+                ElementsAre("ServerListClear nil", "Clear 0", "Adult Rated Servers|Click to Switch|0", "||0",
+                            "|Bare|1", "ServerListDone"));
+}
+
+TEST_F(ConManServerTest, SwitchingEntersOnlyServersOfTheChosenRating) {
+    struct Case {
+        const char* name;
+        bool adult;
+        int index; // -1: no switch
+    };
+    const std::vector<Case> cases = {
+        {"General", false, 0}, {"General", true, -1},      {"Adult", false, -1},
+        {"Adult", true, 1},    {"Clean Chat #1", true, 2}, {"Clean Chat #2", false, 3},
+        {"Twin", false, 4},    {"Twin", true, 5},          {"Nowhere", false, -1},
+    };
+    TKAV2ConMan& m = withServers();
+    for (const auto& c : cases) {
+        m.AdultRating = c.adult;
+        m.ConferenceMode = true;
+        events_.clear();
+        debug_.clear();
+        dwyco_script::clearLog();
+        m.SwitchToServer(c.name);
+        const std::string label = std::string(c.name) + (c.adult ? " adult" : " general");
+        EXPECT_FALSE(m.ConferenceMode) << label;
+        EXPECT_EQ(callNames().front(), "dwyco_disconnect_server") << label;
+        if (c.index >= 0) {
+            EXPECT_THAT(events_, ElementsAre("Fetching")) << label;
+            EXPECT_EQ(only("dwyco_switch_to_server").arg("index"), std::to_string(c.index)) << label;
+        } else {
+            EXPECT_TRUE(events_.empty()) << label;
+            EXPECT_EQ(countOf("dwyco_switch_to_server"), 0u) << label;
+            EXPECT_THAT(debug_, Contains("  ERROR: Server NOT FOUND In Switch to server.")) << label;
+        }
+        EXPECT_EQ(debug_.back(), "Switch To Server Finished.") << label;
+    }
+}
+
+TEST_F(ConManServerTest, ASwitchRaisesEachDirectoryStateOnceAndDeliversTheDirectory) {
+    dwyco_script::DirectoryUser ann;
+    ann.uid = kUid;
+    ann.name = "ann";
+    ann.location = "here";
+    ann.comment = "hi";
+    dwyco_script::addDirectoryUser(ann);
+    TKAV2ConMan& m = withServers();
+    m.DebugVerbose = true;
+    m.SwitchToServer("Clean Chat #1");
+    EXPECT_THAT(debug_, Contains("  General about General"));
+    for (int i = 0; i < 6; ++i)
+        service(m);
+    // The directory arrives inside the engine step, before the state is polled.
+    EXPECT_THAT(events_, ElementsAre("Fetching", "Status Downloading...", "Clear 1",
+                                     "ann|here|hi|" + kHex + "|0|user", "Loaded", "Status Online!"));
+    EXPECT_TRUE(m.DirectoryReady);
+
+    events_.clear();
+    m.ServerDisconnect();
+    service(m);
+    service(m);
+    EXPECT_THAT(events_, ElementsAre("Status Offline"));
+    EXPECT_THAT(debug_, Contains("ConMan.ServerDisconnect Finished."));
+}
+
+TEST_F(ConManServerTest, RefreshAndSortGoToTheEngine) {
+    TKAV2ConMan& m = withServers();
+    std::vector<std::string> status;
+    m.OnStatusText = [&](const std::string& text) { status.push_back(text); };
+    EXPECT_EQ(m.RefreshDirectory(), 1);
+    dwyco_script::failNext("dwyco_refresh_directory", "busy");
+    EXPECT_EQ(m.RefreshDirectory(), 0);
+    EXPECT_THAT(status, ElementsAre("Refreshing Directory...", "Refreshing Directory..."));
+    EXPECT_THAT(debug_, Contains("Calling dwyco_refresh_directory"));
+
+    dwyco_script::clearLog();
+    for (int column : {0, 1, 2, 3, -1})
+        m.SetDirectorySortColumn(column);
+    std::vector<std::string> sent;
+    for (const auto& c : dwyco_script::calls("dwyco_set_directory_sort_column"))
+        sent.push_back(c.arg("column"));
+    EXPECT_THAT(sent, ElementsAre("0", "2", "1"));
+}
+
+dwyco_script::Room roomOf(const std::string& id, const std::string& password) {
+    dwyco_script::Room r;
+    r.id = id;
+    r.name = "Lounge";
+    r.password = password;
+    return r;
+}
+
+class RecordingConference : public TKAV2VideoWindows {
+public:
+    explicit RecordingConference(std::vector<std::string>& log) : log_(log) {}
+    void CreateVideoWindow(int, int, bool) override {}
+    void CloseChannelWindow(int, bool) override {}
+    bool RouteFrame(int, void*, int, int, int) override { return false; }
+    void SetWindowCaption(int, const std::string&) override {}
+    void SetConferenceMode(bool on) override { log_.push_back(on ? "VideoMan conference on" : "off"); }
+    void CloseAllWindows() override {}
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(ConManDirectoryTest, EnteringARoomTurnsConferenceModeOn) {
+    const std::string room = std::string("R") + std::string(9, '\x01');
+    dwyco_script::addRoom(roomOf(room, "pw"));
+    make(std::make_unique<RecordingConference>(events_));
+    TKAV2ConMan& m = *man_;
+    ASSERT_TRUE(m.Initialize(true, nullptr));
+    m.OnStatusText = [this](const std::string& text) { events_.push_back("Status " + text); };
+    m.OnConferenceMode = [this](bool on) { events_.push_back(on ? "Conference on" : "Conference off"); };
+
+    m.RoomEnter(room, "wrong");
+    service(m);
+    EXPECT_THAT(events_, ElementsAre("Status Enter Room Failed: Wrong password"));
+    EXPECT_FALSE(m.ConferenceMode);
+    EXPECT_THAT(debug_, Contains("cmd_Callback Called.... Wrong password FAILED"));
+
+    events_.clear();
+    debug_.clear();
+    dwyco_script::clearLog();
+    m.RoomEnter(room, "pw");
+    EXPECT_EQ(only("dwyco_room_enter").arg("room_id"), room);
+    EXPECT_THAT(debug_, ElementsAre(" ", "Calling dwyco_room_enter."));
+    service(m);
+    EXPECT_THAT(events_, ElementsAre("Status Entering Room...", "Conference on", "VideoMan conference on"));
+    EXPECT_TRUE(m.ConferenceMode);
+    EXPECT_THAT(debug_, Contains("Conference Mode ON"));
+    EXPECT_THAT(debug_, Contains("cmd_Callback Called.... enter_room OK"));
+}
+
+TEST_F(ConManDirectoryTest, RoomFailuresAreReportedAndOtherSuccessesAreSilent) {
+    const std::string room = std::string("R") + std::string(9, '\x02');
+    dwyco_script::addRoom(roomOf(room, ""));
+    TKAV2ConMan& m = wired();
+    m.OnStatusText = [this](const std::string& text) { events_.push_back(text); };
+    m.OnConferenceMode = [this](bool) { events_.push_back("Conference"); };
+    struct Case {
+        std::function<void()> run;
+        const char* status; // null: nothing
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {[&] { m.RoomCreate("New", ""); }, "Create Room Failed: Not connected to a server",
+         "cmd_Callback Called.... Not connected to a server FAILED"},
+        {[&] { m.RoomDelete("nope"); }, "Delete Room Failed: No such room",
+         "cmd_Callback Called.... No such room FAILED"},
+        {[&] { m.RoomDelete(room); }, nullptr, "cmd_Callback Called.... delete_room OK"},
+    };
+    for (const auto& c : cases) {
+        events_.clear();
+        debug_.clear();
+        c.run();
+        service(m);
+        if (c.status) {
+            EXPECT_THAT(events_, ElementsAre(c.status));
+        } else {
+            EXPECT_TRUE(events_.empty());
+        }
+        EXPECT_THAT(debug_, Contains(c.line));
+        EXPECT_FALSE(m.ConferenceMode);
+    }
 }
 
 } // namespace

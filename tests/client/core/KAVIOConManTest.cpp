@@ -68,9 +68,13 @@ TEST_F(ConManTest, InitializeStartsTheEngineInOrderAndRaisesInitialized) {
                                             "dwyco_set_old_pal_recv",
                                             "dwyco_set_emergency_callback",
                                             "dwyco_init"};
+    // No camera in this engine's world, so the driver update takes the bad-camera path.
     const std::vector<std::string> settingsPush = {
-        "dwyco_set_user_data", "dwyco_set_moron_dork_mode", "dwyco_set_rate_tweaks", "dwyco_set_zap_data",
-        "dwyco_set_all_mute",  "dwyco_set_auto_squelch",    "dwyco_set_full_duplex"};
+        "dwyco_set_user_data",  "dwyco_set_call_accept", "dwyco_set_moron_dork_mode",
+        "dwyco_start_vfw",      "dwyco_set_video_input", "dwyco_get_vfw_drivers",
+        "dwyco_list_release",   "dwyco_set_video_input", "dwyco_set_rate_tweaks",
+        "dwyco_set_zap_data",   "dwyco_set_all_mute",    "dwyco_set_auto_squelch",
+        "dwyco_set_full_duplex"};
     EXPECT_THAT(callNames(), ElementsAreArray(concat(concat(start, settingsPush), kCallbackRegistrations)));
     EXPECT_THAT(initialized, ElementsAre(&m));
     EXPECT_TRUE(m.Initialized());
