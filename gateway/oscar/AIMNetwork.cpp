@@ -90,9 +90,8 @@ void CAIMNetwork::go() {
     reader_->setStreamWriter(writer_.get());
     log("CAIMNetwork::go()#1");
 
-    // The file-transfer server and the direct-sender list are made here once their units exist.
-    notAvailableYet("go: file-transfer server");
-    notAvailableYet("go: direct-sender list");
+    // The file-transfer server and the direct-sender list are made here once their units exist;
+    // until then no transfer can be offered, so there is nothing to report at each sign-on.
     log("CAIMNetwork::go()#2");
 
     loginEngine_->Connect();
