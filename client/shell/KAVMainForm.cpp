@@ -1,34 +1,166 @@
 #include "KAVMainForm.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
+#include "DirectoryForm.h"
 #include "KAV2Settings.h"
+#include "KAV2StatusBar.h"
 #include "KAVBackupForm.h"
+#include "KAVIOConMan.h"
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
+#include "PreviewForm.h"
 #include "VclApplication.h"
 #include "kavioIgnoreList.h"
 #include "kavioPalMan.h"
+#include "kavioVideoWindows.h"
+
+std::unique_ptr<QImage> FrameBitmap;
 
 TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmKAV2Main");
     vcl::Application::instance().setMainForm(this);
 
+    // The toolbar, the menus and the status bar hold only what start-up needs so far; their
+    // commands come with the main window's commands.
+    auto* toolbar = addToolBar("Toolbar");
+    toolbar->setObjectName("tbMain");
+    btnSelfView = new QToolButton(toolbar);
+    btnSelfView->setObjectName("btnSelfView");
+    btnSelfView->setText("Self View");
+    btnSelfView->setToolTip("Show/Hide Self View");
+    btnSelfView->setEnabled(false);
+    toolbar->addWidget(btnSelfView);
+    imgPNG = new QLabel(toolbar);
+    imgPNG->setObjectName("imgPNG");
+    toolbar->addWidget(imgPNG);
+
+    mnuWindow = menuBar()->addMenu("&Window");
+    mnuWindow->setObjectName("mnuWindow");
+    connect(mnuWindow, &QMenu::aboutToShow, this, [this] { RebuildWindowMenu(mnuWindow, this); });
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    mnuCheckForUpdates = help->addAction(QString());
+    mnuCheckForUpdates->setObjectName("mnuCheckForUpdates");
+
+    sbMain = new TKAV2StatusBar(this);
+    setStatusBar(sbMain);
+
+    timerIdle = new QTimer(this);
+    timerIdle->setObjectName("timerIdle");
+    timerIdle->setInterval(100);
+    connect(timerIdle, &QTimer::timeout, this, &TfrmKAV2Main::timerIdleTimer);
+
+    // The engine is told this window's handle; what it posts there passes the message hook.
+    queue_ = win32::EventLoop::current();
+    if (queue_)
+        handle_ = queue_->createWindow(
+            [](win32::WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; });
+
+    FormCreate();
+}
+
+void TfrmKAV2Main::FormCreate() {
+    vcl::Application& app = vcl::Application::instance();
+    app.OnMessage = [this](const win32::QueuedMessage& Msg) { return AppMessage(Msg); };
+    app.OnRestore = [this] { RestoreHandler(); };
+
+    PanicMode = 0;
+    FrameBitmap = std::make_unique<QImage>();
+    FComposers.clear();
+    FPrivateChats.clear();
+
+    ChangeSkin("");
+
+    if (!(Settings && Settings->NoVideo)) {
+        btnSelfView->setEnabled(true);
+        sbMain->SetItemState("CAMERA", true);
+    }
+
+    FFirstActivation = true;
+
     if (KAVInstanceManager* guard = KAVInstanceManager::Running())
-        guard->OnInstance = [this] { BringToFront(); };
+        guard->OnInstance = [this] { RestoreApplication(); };
 
     const QString caption = Settings ? QString::fromStdString(Settings->GetFullTitle()) : QString();
     setWindowTitle(caption);
-    vcl::Application::instance().setTitle(caption);
+    app.setTitle(caption);
     if (qApp)
         QApplication::setApplicationDisplayName(caption);
+
+    // The minimise event is the window's own state change (changeEvent).
+
+    const QString product = Settings ? QString::fromStdString(Settings->ProductName) : QString();
+    imgPNG->setToolTip("Go to the " + product + " Website");
+    mnuCheckForUpdates->setText("Check For Updates to " + product + "...");
 }
 
 TfrmKAV2Main::~TfrmKAV2Main() {
-    // The guard outlives this window; it must not call into it afterwards.
+    // Nothing may call into this window once it goes: the application's hooks and the guard's
+    // instance event are taken back before anything is freed.
+    vcl::Application& app = vcl::Application::instance();
+    app.OnMessage = nullptr;
+    app.OnIdle = nullptr;
+    app.OnRestore = nullptr;
+    if (app.mainForm() == this)
+        app.setMainForm(nullptr);
     if (KAVInstanceManager* guard = KAVInstanceManager::Running())
         guard->OnInstance = nullptr;
+    timerIdle->stop();
+    FormDestroy();
+}
+
+void TfrmKAV2Main::FormDestroy() {
+    if (ConMan) {
+        // The manager's events point here; none may fire while the manager goes.
+        ConMan->OnEmergency = nullptr;
+        ConMan->OnAdminMessage = nullptr;
+        ConMan->OnBadCam = nullptr;
+        ConMan->OnInitialized = nullptr;
+        // The engine exits here; the global manager is cleared before that.
+        ConMan.reset();
+    }
+    // The windows the application owned go with the program.
+    delete FDirectory.data();
+    delete FPreview.data();
+    if (queue_ && handle_)
+        queue_->destroyWindow(handle_);
+    handle_ = 0;
+    FrameBitmap.reset();
+    // Writes kavio.ini once more.
     Settings.reset();
+}
+
+bool TfrmKAV2Main::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::WindowActivate:
+        if (FFirstActivation)
+            FormActivate();
+        break;
+    case QEvent::Show:
+        // Some window systems never activate a new window (a bare X server): the start-up
+        // sequence then runs once the window is up.
+        if (FFirstActivation)
+            QTimer::singleShot(0, this, [this] {
+                if (FFirstActivation)
+                    FormActivate();
+            });
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(e);
+}
+
+void TfrmKAV2Main::RestoreApplication() {
+    vcl::Application::instance().Restore();
+    BringToFront();
 }
 
 void TfrmKAV2Main::BringToFront() {

@@ -1,20 +1,140 @@
 #pragma once
-// The client's main window. It is the only window created at start-up; the windows, menus
-// and the engine it drives arrive with their own units.
+// The client's main window. It is the only window created at start-up: its creation hooks the
+// engine into the application's loop, its first activation runs the client's start-up
+// sequence, and closing it tears the client down and ends the program.
+//
+// The application loop (vcl::ApplicationLoop) must exist before the window and outlive it.
+//
+// Its files by subject: KAVMainForm.cpp (creation, destruction, small operations),
+// KAVMainFormStartup.cpp (first activation and the windows it opens), KAVMainFormLoop.cpp
+// (the engine loop, the engine's events, minimise and restore, closing).
+#include <QImage>
 #include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EventLoop.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TKAV2ConMan;
+class TKAV2StatusBar;
+class TfrmDirectory;
+class TfrmFirstRun;
+class TfrmPreview;
+
+// The one bitmap through which video frames are drawn onto windows; it exists from the main
+// window's creation until it closes.
+extern std::unique_ptr<QImage> FrameBitmap;
 
 class TfrmKAV2Main : public QMainWindow {
     Q_OBJECT
 public:
+    // Forms hidden by a minimise carry this tag until the next restore.
+    static constexpr int MinimizedFormTag = 123456;
+
     explicit TfrmKAV2Main(QWidget* parent = nullptr);
-    // Frees the settings object, which writes kavio.ini once more.
+    // Unhooks the application's hooks, the instance event and the manager's events, frees the
+    // connection manager (the engine exits) and then the settings object, which writes
+    // kavio.ini once more.
     ~TfrmKAV2Main() override;
 
+    // The first activation's start-up sequence; later activations do nothing. Runs on the
+    // window's first activation, or right after it is first shown when no activation comes.
+    void FormActivate();
+
     // A later start of the program asked for this client: restore it and come to the front.
+    void RestoreApplication();
     void BringToFront();
 
     // The account backup window, on the client's own folder. After a restore into that folder
     // the client must close without writing its files over the restored ones.
     void ShowBackupUtility();
     void CloseAfterRestore();
+
+    // Start-up steps.
+    bool CheckStartupPassword();
+    bool CreateConnectionManager();
+    void LoadServerPassword();
+    void UpdateExternalIM(bool AtStartUp);
+
+    // The windows the main window keeps one of.
+    void ShowDirectory(bool Show);
+    void ShowSelfView(bool Show);
+    void ChangeSkin(const std::string& File);
+
+    // The engine loop.
+    bool AppMessage(const win32::QueuedMessage& Msg);
+    void AppIdle(bool& Done);
+
+    // Handlers of the connection manager's events.
+    void EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage);
+    void AdminMessageHandler(const std::string& Text);
+    void BadCamHandler();
+    void InitializedHandler();
+
+    // The application's restore event and the window's minimise.
+    void RestoreHandler();
+    void MinimizeHandler();
+
+    // Fills Item with one entry per open window; the window named like Shower is left out.
+    void RebuildWindowMenu(QMenu* Item, QWidget* Shower);
+    void OnWindowMenuCommand(QAction* Sender);
+
+    bool IsClosing() const { return FClosing; }
+    // The window's message window in the application's queue; the engine posts to it.
+    win32::WindowHandle Handle() const { return handle_; }
+
+    std::unique_ptr<TKAV2ConMan> ConMan;
+
+    QPointer<TfrmDirectory> FDirectory;
+    // These windows come with their own units; until then they never exist.
+    QPointer<QWidget> FMessageCenter;
+    QPointer<QWidget> FPublicChat;
+    QPointer<QWidget> FAutoUpdateForm;
+    QPointer<TfrmPreview> FPreview;
+    QPointer<TfrmFirstRun> FFirstRun;
+    std::vector<QPointer<QWidget>> FComposers;
+    std::vector<QPointer<QWidget>> FPrivateChats;
+
+    // 0 none, 1 exit, 2 hide.
+    uint8_t PanicMode = 0;
+    bool DirectoryShown = false;
+    bool SelfViewShown = false;
+    bool FirstRunActive = false;
+    bool AutoUpdateSeen = false;
+    bool ServerPasswordSet = false;
+
+    TKAV2StatusBar* sbMain = nullptr;
+    QToolButton* btnSelfView = nullptr;
+    QLabel* imgPNG = nullptr;
+    QMenu* mnuWindow = nullptr;
+    QAction* mnuCheckForUpdates = nullptr;
+    QTimer* timerIdle = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void WireManagerEvents();
+    void timerIdleTimer();
+
+    win32::EventLoop* queue_ = nullptr;
+    win32::WindowHandle handle_ = 0;
+    bool FFirstActivation = false;
+    bool FClosing = false;
+    bool FDirectoryMinimized = false;
+    bool FMessageCenterMinimized = false;
 };

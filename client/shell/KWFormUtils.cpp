@@ -99,6 +99,10 @@ Rect GetWorkArea(const ScreenProvider& screens) {
     return workAreaAtPoint(monitors, QPoint(1, 1)).value_or(primaryWorkArea(monitors, screens));
 }
 
+Rect GetWorkAreaOf(const QWidget* window, const ScreenProvider& screens) {
+    return workAreaOfWindow(window, screens);
+}
+
 void PlaceTopLeft(QWidget* form, const ScreenProvider& screens) {
     place(form, GetWorkArea(screens), FormPlacement::PlaceTopLeft);
 }

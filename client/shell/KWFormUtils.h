@@ -22,6 +22,8 @@ using FormPlacement::Rect;
 // The work area of the monitor of the application's main window; before there is one, that
 // of the monitor holding the point (1,1), else of the primary monitor.
 Rect GetWorkArea(const ScreenProvider& screens = ScreenProvider::system());
+// The work area of the monitor a window overlaps most; the primary one when it overlaps none.
+Rect GetWorkAreaOf(const QWidget* window, const ScreenProvider& screens = ScreenProvider::system());
 
 // These set the form's position only, from its present size.
 void PlaceTopLeft(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());

@@ -1,8 +1,10 @@
 // kavio5: the video chat client.
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "KAVIOStartup.h"
 #include "KAVInstanceManager.h"
@@ -11,6 +13,7 @@
 #include "KWFiles.h"
 #include "QtDialogService.h"
 #include "VclApplication.h"
+#include "VclApplicationLoop.h"
 
 int main(int argc, char* argv[]) {
     // The guard runs before anything else, and before there is a display to talk to, so a
@@ -30,6 +33,10 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    // The program ends when its main window closes, not when its last window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Joins the window system's queue to Qt's loop; it outlives the main window.
+    vcl::ApplicationLoop appLoop;
     if (!claim.Guard->Serve()) {
         std::fprintf(stderr, "kavio5: cannot answer later starts on %s\n",
                      claim.Guard->Places().SocketFile.c_str());
@@ -53,6 +60,12 @@ int main(int argc, char* argv[]) {
         mainForm.show();
         status = app.exec();
     }
+    // The windows the application still owns go with it.
+    std::vector<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        left.emplace_back(w);
+    for (QPointer<QWidget>& w : left)
+        delete w.data();
     vcl::setDialogs(nullptr);
     return status;
 }

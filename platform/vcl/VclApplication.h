@@ -1,8 +1,14 @@
 #pragma once
-// What the programs set on their application object: title, help file and main form.
+// What the programs set on their application object: title, help file and main form, and the
+// application's hooks: the message hook (every message taken from the window system's queue),
+// the idle hook, and its minimise and restore.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
+
+#include "EventLoop.h"
 
 namespace vcl {
 
@@ -15,14 +21,37 @@ public:
     QString helpFile() const { return helpFile_; }
     void setHelpFile(const QString& file) { helpFile_ = file; }
 
-    // The program's main window; null before it exists and after it is gone.
+    // The program's main window; null before it exists and after it is gone. A new main
+    // window starts with the application not minimised.
     QWidget* mainForm() const { return mainForm_.data(); }
-    void setMainForm(QWidget* form) { mainForm_ = form; }
+    void setMainForm(QWidget* form) {
+        mainForm_ = form;
+        minimized_ = false;
+    }
+
+    // Every posted message taken from the queue (see ApplicationLoop); true marks it handled,
+    // so it does not reach its window.
+    std::function<bool(const win32::QueuedMessage& Msg)> OnMessage;
+    // Runs each time the loop is about to wait. Done arrives true; left false, the loop does
+    // not wait but comes straight back here.
+    std::function<void(bool& Done)> OnIdle;
+    // Raised when the minimised application is restored.
+    std::function<void()> OnRestore;
+
+    // Minimises the main window and marks the application minimised.
+    void Minimize();
+    // When minimised: takes the mark off, brings the main window out of its minimised state
+    // and raises OnRestore. Otherwise nothing.
+    void Restore();
+    bool minimized() const { return minimized_; }
+    // Ends the program's loop.
+    void Terminate();
 
 private:
     QString title_;
     QString helpFile_;
     QPointer<QWidget> mainForm_;
+    bool minimized_ = false;
 };
 
 } // namespace vcl

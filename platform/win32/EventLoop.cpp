@@ -99,8 +99,25 @@ void EventLoop::post(std::function<void()> task) {
 bool EventLoop::postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (!wake_.valid())
         return false;
-    post([this, window, message, wParam, lParam] { sendMessage(window, message, wParam, lParam); });
+    post([this, window, message, wParam, lParam] { deliverPosted(window, message, wParam, lParam); });
     return true;
+}
+
+void EventLoop::setMessageHook(MessageHook hook) {
+    hook_ = hook ? std::make_shared<MessageHook>(std::move(hook)) : nullptr;
+}
+
+void EventLoop::deliverPosted(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    // A window's messages leave the queue with it.
+    if (!isWindow(window))
+        return;
+    if (hook_) {
+        // Held here, so the hook may replace or remove itself.
+        std::shared_ptr<MessageHook> hook = hook_;
+        if ((*hook)(QueuedMessage{window, message, wParam, lParam, clock_->tickMs()}))
+            return;
+    }
+    sendMessage(window, message, wParam, lParam);
 }
 
 int EventLoop::servePosted() {

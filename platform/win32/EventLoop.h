@@ -27,6 +27,19 @@ namespace win32 {
 
 class AsyncSocket;
 
+// A posted message as the queue hands it out, before it goes to its window.
+struct QueuedMessage {
+    WindowHandle window;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    uint64_t time; // the clock's tick when it was taken from the queue
+};
+
+// Sees every posted message taken from the queue; true marks it handled, so it is not
+// dispatched to its window.
+using MessageHook = std::function<bool(const QueuedMessage& message)>;
+
 class EventLoop {
 public:
     // The machine's clock and resolver.
@@ -57,6 +70,9 @@ public:
     // Thread-safe: delivers the message to the window at the loop's next turn; dropped when the
     // window is gone by then. False when the loop cannot be woken.
     bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    // Installs the hook (empty removes it). Messages sent with sendMessage never pass it.
+    void setMessageHook(MessageHook hook);
 
     // Windows exist only as message procedures; handles are never reused by one loop.
     WindowHandle createWindow(WindowProc proc);
@@ -93,6 +109,7 @@ private:
     void watch(int fd, uint64_t key, uint32_t events, bool& registered);
     AsyncSocket* findSocket(uint64_t key) const;
 
+    void deliverPosted(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     int serveRound(int timeoutMs);
     int servePosted();
     int serveTimers();
@@ -110,6 +127,7 @@ private:
     mutable std::mutex postMutex_;
     std::deque<std::function<void()>> posted_;
 
+    std::shared_ptr<MessageHook> hook_;
     std::unordered_map<WindowHandle, std::shared_ptr<WindowProc>> windows_;
     WindowHandle nextWindow_ = 1;
     std::map<uint32_t, Timer> timers_;

@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "VclApplication.h"
+#include "dwyco_script.h"
 #include "kavioIgnoreList.h"
 #include "kavioPalMan.h"
 
@@ -44,9 +45,18 @@ class KAVMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        dwyco_script::reset();
+        dwyco_script::loadDefaultWorld();
         Settings = std::make_unique<TKAV2Settings>();
+        // Shown, the window starts the client: keep that to the main window alone.
+        Settings->FirstRun = false;
+        Settings->ShowDirectory = false;
+        Settings->NoVideo = true;
     }
-    void TearDown() override { Settings.reset(); }
+    void TearDown() override {
+        Settings.reset();
+        dwyco_script::reset();
+    }
 
     TempHome home_;
     TempDir runtime_;

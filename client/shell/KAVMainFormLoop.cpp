@@ -1,0 +1,279 @@
+// The engine loop, the connection manager's events handled here, minimise and restore, the
+// Window menu and closing.
+#include "KAVMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include "AdminMsgForm.h"
+#include "AtomicFile.h"
+#include "DebugForm.h"
+#include "DialogService.h"
+#include "DirectoryForm.h"
+#include "KAV2Settings.h"
+#include "KAVIOConMan.h"
+#include "KAVIOglobal.h"
+#include "KWFormUtils.h"
+#include "KWIni.h"
+#include "PreviewForm.h"
+#include "VclApplication.h"
+#include "VclTag.h"
+#include "dwyco.h"
+#include "kavioCallMan.h"
+#include "kavioVideoWindows.h"
+
+namespace {
+
+// The window system's message record as the engine reads it (28 bytes).
+struct EngineMessage {
+    uint32_t hwnd;
+    uint32_t message;
+    uint32_t wParam;
+    int32_t lParam;
+    uint32_t time;
+    int32_t x;
+    int32_t y;
+};
+static_assert(sizeof(EngineMessage) == 28);
+
+// The program's own windows: every top-level window or dialog (menus, tool tips and the
+// desktop are no forms).
+std::vector<QWidget*> applicationForms() {
+    std::vector<QWidget*> forms;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool)
+            forms.push_back(w);
+    }
+    return forms;
+}
+
+} // namespace
+
+// ---- the engine loop ----
+
+bool TfrmKAV2Main::AppMessage(const win32::QueuedMessage& Msg) {
+    const EngineMessage record{Msg.window,
+                               Msg.message,
+                               static_cast<uint32_t>(Msg.wParam),
+                               static_cast<int32_t>(Msg.lParam),
+                               static_cast<uint32_t>(Msg.time),
+                               0,
+                               0};
+    dwyco_handle_msg(&record, sizeof record, Msg.message, Msg.wParam, Msg.lParam);
+    return false;
+}
+
+void TfrmKAV2Main::AppIdle(bool& Done) {
+    if (!FClosing && ConMan)
+        ConMan->Service(Done);
+}
+
+void TfrmKAV2Main::InitializedHandler() {
+    timerIdle->start();
+}
+
+void TfrmKAV2Main::timerIdleTimer() {
+    timerIdle->stop();
+    if (FClosing || !ConMan)
+        return;
+    bool done = true;
+    ConMan->Service(done);
+}
+
+// ---- the connection manager's events ----
+
+void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage) {
+    KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
+    if (Settings)
+        Settings->Save();
+    // The engine cannot go on after a problem 1 or when it says so.
+    if (Problem == 1 || MustExit)
+        close();
+}
+
+void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {
+    // Hidden in panic mode; the text is not recorded as seen, so it shows when it comes again.
+    if (PanicMode != 0 || !Settings)
+        return;
+    if (KWIni::ReadBool(Settings->IniFile, "General", "NoNagAdmin", false)) {
+        const std::string file = Settings->AppFolder + "lastmsg.txt";
+        if (AtomicFile::ReadAll(file).value_or(std::string()) == Text)
+            return;
+        AtomicFile::Replace(file, Text);
+    }
+    auto* window = new TfrmAdminMsg;
+    window->memMessage->setPlainText(QString::fromStdString(Text));
+    window->show();
+}
+
+void TfrmKAV2Main::BadCamHandler() {
+    if (FPreview)
+        ShowSelfView(false);
+}
+
+// ---- minimise and restore ----
+
+void TfrmKAV2Main::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+        const bool minimized = windowState() & Qt::WindowMinimized;
+        vcl::Application& app = vcl::Application::instance();
+        if (minimized && !wasMinimized && !app.minimized())
+            MinimizeHandler();
+        else if (!minimized && wasMinimized && app.minimized())
+            app.Restore();
+    }
+    QMainWindow::changeEvent(e);
+}
+
+void TfrmKAV2Main::MinimizeHandler() {
+    FDirectoryMinimized = false;
+    FMessageCenterMinimized = false;
+    if (DirectoryShown && FDirectory) {
+        FDirectoryMinimized = true;
+        FDirectory->showMinimized();
+    }
+    if (FMessageCenter && FMessageCenter->isVisible()) {
+        FMessageCenterMinimized = true;
+        FMessageCenter->showMinimized();
+    }
+    for (QWidget* form : applicationForms()) {
+        try {
+            if (PanicMode != 2 && (form == this || form->objectName() == "frmDirectory" ||
+                                   form->objectName() == "frmMessageCenter"))
+                continue;
+            // A window hidden already stays hidden after the restore.
+            if (!form->isVisible())
+                continue;
+            vcl::setTag(form, MinimizedFormTag);
+            form->hide();
+        } catch (...) {
+            // One window that fails does not keep the others up.
+        }
+    }
+    vcl::Application::instance().Minimize();
+}
+
+void TfrmKAV2Main::RestoreHandler() {
+    if (PanicMode == 2)
+        PanicMode = 0;
+    if (FDirectoryMinimized && FDirectory)
+        FDirectory->setWindowState(FDirectory->windowState() & ~Qt::WindowMinimized);
+    if (FMessageCenterMinimized && FMessageCenter)
+        FMessageCenter->setWindowState(FMessageCenter->windowState() & ~Qt::WindowMinimized);
+    FDirectoryMinimized = false;
+    FMessageCenterMinimized = false;
+    PanicMode = 0;
+    for (QWidget* form : applicationForms()) {
+        if (vcl::tag(form) != MinimizedFormTag)
+            continue;
+        try {
+            if (form->objectName() != "frmPreview" || SelfViewShown)
+                form->show();
+        } catch (...) {
+            // One window that fails does not keep the others hidden.
+        }
+        vcl::setTag(form, 0);
+    }
+}
+
+// ---- the Window menu ----
+
+void TfrmKAV2Main::RebuildWindowMenu(QMenu* Item, QWidget* Shower) {
+    if (!Item)
+        return;
+    Item->clear();
+    const QString showerName = Shower ? Shower->objectName() : QString();
+    auto add = [&](const QString& caption, int tag, QWidget* window) {
+        if (!window || (Shower && window->objectName() == showerName))
+            return;
+        QAction* action = Item->addAction(caption.isEmpty() ? window->windowTitle() : caption);
+        action->setData(tag);
+        connect(action, &QAction::triggered, this, [this, action] { OnWindowMenuCommand(action); });
+    };
+    if (DirectoryShown)
+        add("Directory", 301, FDirectory);
+    if (SelfViewShown)
+        add("Self View", 303, FPreview);
+    if (FMessageCenter)
+        add("Message Center", 302, FMessageCenter);
+    for (QWidget* form : applicationForms())
+        if (form->inherits("TfrmAcceptCall")) {
+            add("Accept Call", -1, form);
+            break;
+        }
+    if (FAutoUpdateForm && FAutoUpdateForm->isVisible())
+        add("Auto Update", -1, FAutoUpdateForm);
+}
+
+void TfrmKAV2Main::OnWindowMenuCommand(QAction* Sender) {
+    if (!Sender)
+        return;
+    switch (Sender->data().toInt()) {
+    case 301:
+        ShowDirectory(true);
+        if (FDirectory)
+            FDirectory->activateWindow();
+        break;
+    case 303:
+        ShowSelfView(true);
+        if (FPreview)
+            FPreview->activateWindow();
+        break;
+    default:
+        // The message center (302) and the windows restored by their caption (-1) come with
+        // the message center and the window manager.
+        break;
+    }
+}
+
+// ---- closing ----
+
+void TfrmKAV2Main::closeEvent(QCloseEvent* e) {
+    if (!FClosing)
+        FormClose();
+    e->accept();
+}
+
+void TfrmKAV2Main::FormClose() {
+    // From here on the idle hook and the service timer leave the engine alone.
+    FClosing = true;
+    FFirstActivation = false;
+    timerIdle->stop();
+    if (ConMan) {
+        if (ConMan->CallMan)
+            ConMan->CallMan->HangupAllCalls();
+        ConMan->EmptyTrash();
+    }
+    KWFormUtils::SaveFormPosition(this);
+    if (FDirectory) {
+        FDirectory->close();
+        delete FDirectory.data();
+    }
+    // The room chat window keeps its two boxes and its position here when it comes.
+    // After an account restore the restored kavio.ini stays as it is.
+    if (Settings && Settings->WriteOnFree)
+        Settings->Save();
+    if (ConMan && ConMan->VideoMan)
+        ConMan->VideoMan->CloseAllWindows();
+    for (QPointer<QWidget>& composer : FComposers)
+        if (composer)
+            composer->close();
+    FComposers.clear();
+    for (QPointer<QWidget>& chat : FPrivateChats)
+        delete chat.data();
+    FPrivateChats.clear();
+    if (ConMan)
+        ConMan->VideoPreviewSet(false);
+    FrameBitmap.reset();
+    DebugForm::FreeDebugWindow();
+    if (vcl::Application::instance().mainForm() == this)
+        vcl::Application::instance().Terminate();
+}

@@ -1,0 +1,214 @@
+// The main window's first activation and the windows it opens.
+#include "KAVMainForm.h"
+
+#include <QApplication>
+#include <QToolButton>
+
+#include <exception>
+
+#include "DialogService.h"
+#include "DirectoryForm.h"
+#include "FirstRunForm.h"
+#include "KAV2Settings.h"
+#include "KAV2StatusBar.h"
+#include "KAVIOConMan.h"
+#include "KWFormUtils.h"
+#include "KWIni.h"
+#include "KWStrings.h"
+#include "KavioVideoMan.h"
+#include "LoginPasswordForm.h"
+#include "PreviewForm.h"
+#include "VclApplication.h"
+#include "kavioPalMan.h"
+#include "kavioVideoWindows.h"
+
+void TfrmKAV2Main::FormActivate() {
+    if (!FFirstActivation)
+        return;
+    FFirstActivation = false;
+    if (FClosing)
+        return;
+
+    QApplication::processEvents();
+    if (FClosing)
+        return;
+    if (!CheckStartupPassword())
+        return;
+    if (!CreateConnectionManager())
+        return;
+    vcl::Application::instance().OnIdle = [this](bool& Done) { AppIdle(Done); };
+    LoadServerPassword();
+    (void)ConMan->Initialize(Settings->FirstRun,
+                             reinterpret_cast<DWYCO_WINDOW>(static_cast<uintptr_t>(handle_)));
+
+    if (Settings->FirstRun) {
+        ConMan->SetVideoMode(Settings->VideoDX9Mode);
+        TfrmFirstRun::Execute();
+        return;
+    }
+
+    AutoUpdateSeen = false;
+    ConMan->SetupAutoUpdate();
+    ConMan->SetVideoMode(Settings->VideoDX9Mode);
+    if (!Settings->NoVideo) {
+        try {
+            ShowSelfView(true);
+        } catch (...) {
+            // The client runs on without a self view.
+        }
+    }
+    QApplication::processEvents();
+    // A handler run in the meantime may have closed the program.
+    if (FClosing || !ConMan)
+        return;
+    if (Settings->ShowDirectory)
+        ShowDirectory(true);
+    UpdateExternalIM(true);
+    ConMan->PalMan->Refresh();
+}
+
+bool TfrmKAV2Main::CheckStartupPassword() {
+    if (!Settings || !Settings->HasStartingPW())
+        return true;
+    TfrmLoginPassword prompt(this);
+    if (prompt.ShowModal() == vcl::mrOk)
+        return true;
+    close();
+    return false;
+}
+
+bool TfrmKAV2Main::CreateConnectionManager() {
+    try {
+        ConMan = std::make_unique<TKAV2ConMan>(std::make_unique<TKAV2VideoMan>());
+        ConMan->DebugMode = Settings->Debug;
+        ConMan->SetAdultRating(Settings->AdultRating);
+        WireManagerEvents();
+    } catch (const std::exception&) {
+        ConMan.reset();
+        vcl::messageBox("Error", "Unable to create connection manager!", vcl::MsgIcon::Error, vcl::mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TfrmKAV2Main::WireManagerEvents() {
+    ConMan->OnEmergency = [this](int Problem, bool MustExit, const std::string& DllMessage) {
+        EmergencyHandler(Problem, MustExit, DllMessage);
+    };
+    ConMan->OnBadCam = [this](TKAV2ConMan*) { BadCamHandler(); };
+    ConMan->OnAdminMessage = [this](const std::string& Text) { AdminMessageHandler(Text); };
+    ConMan->OnInitialized = [this](TKAV2ConMan*) { InitializedHandler(); };
+    // The other events of the connection manager (auto-update, speaker and microphone,
+    // directory status, login failure, status text, debug lines, frames, video window init,
+    // capture stop, conference mode, quick-message composition and offers, new quick
+    // messages), the call manager's nine and the user manager's four are wired here once
+    // their handlers come with the main window's event handlers.
+}
+
+void TfrmKAV2Main::LoadServerPassword() {
+    const std::string file = Settings->AppFolder + "server.lif";
+    ServerPasswordSet = KWIni::ReadBool(file, "Main", "Set", false);
+    if (ServerPasswordSet) {
+        Settings->ServerPassword = KWIni::ReadString(file, "Main", "Server", "");
+        return;
+    }
+    Settings->ServerPassword = KWStrings::RandomString(8);
+    KWIni::WriteString(file, "Main", "Server", Settings->ServerPassword);
+    KWIni::WriteInteger(file, "Main", "Set", 1);
+}
+
+void TfrmKAV2Main::UpdateExternalIM(bool AtStartUp) {
+    if (!ConMan || !Settings)
+        return;
+    const TKAV2Settings& s = *Settings;
+    ConMan->SetExternalIMAccount(DWYCO_EIM_ICQ, s.ICQName, s.ICQPassword);
+    ConMan->SetExternalIMAccount(DWYCO_EIM_AIM, s.AIMName, s.AIMPassword);
+    ConMan->SetExternalIMAccount(DWYCO_EIM_MSN, s.MSNName, s.MSNPassword);
+    ConMan->SetExternalIMAccount(DWYCO_EIM_YAHOO, s.YahName, s.YahPassword);
+    const std::pair<int, bool> networks[] = {{DWYCO_EIM_ICQ, s.UseICQ},
+                                             {DWYCO_EIM_AIM, s.UseAIM},
+                                             {DWYCO_EIM_MSN, s.UseMSN},
+                                             {DWYCO_EIM_YAHOO, s.UseYah}};
+    for (const auto& [network, on] : networks) {
+        if (on) {
+            ConMan->StartExternalIM(network);
+        } else if (!AtStartUp) {
+            ConMan->PalMan->RemoveNetworkPals(network);
+            ConMan->StopExternalIM(network);
+        }
+    }
+    // TODO: with the directory window itself, a shown directory refreshes its external
+    // network buttons here (TfrmDirectory.RefreshExternalIM).
+}
+
+void TfrmKAV2Main::ShowDirectory(bool Show) {
+    if (DirectoryShown && FDirectory) {
+        if (FDirectory->isMinimized()) {
+            FDirectory->setWindowState(FDirectory->windowState() & ~Qt::WindowMinimized);
+            return;
+        }
+        FDirectory->raise();
+    }
+    if (Show && !DirectoryShown) {
+        if (FDirectory) {
+            FDirectory->show();
+            DirectoryShown = true;
+            if (FDirectory->isMinimized())
+                FDirectory->setWindowState(FDirectory->windowState() & ~Qt::WindowMinimized);
+            return;
+        }
+        try {
+            FDirectory = new TfrmDirectory;
+            // The directory's handlers of the connection manager's directory events and of
+            // the pal manager's five events are wired here once the directory has them.
+            FDirectory->show();
+            DirectoryShown = true;
+            QApplication::processEvents();
+            if (ConMan) {
+                ConMan->GetServerList();
+                ConMan->PalMan->ReloadPals();
+            }
+        } catch (const std::exception&) {
+            DirectoryShown = false;
+            vcl::messageBox("", "Unable to create Directory Window", vcl::MsgIcon::None, vcl::mbOK);
+        }
+    } else if (!Show && DirectoryShown) {
+        if (FDirectory)
+            FDirectory->hide();
+        DirectoryShown = false;
+    }
+}
+
+void TfrmKAV2Main::ShowSelfView(bool Show) {
+    if (Show) {
+        SelfViewShown = true;
+        if (!FPreview) {
+            FPreview = new TfrmPreview;
+            if (!KWFormUtils::RestoreFormPositionAs(FPreview, "SelfView", false, false))
+                FPreview->move(geometry().left() + geometry().width(), geometry().top());
+            FPreview->SetTitle("Preview");
+            FPreview->show();
+            KWFormUtils::RestoreFormPositionAs(FPreview, "SelfView", false, false);
+        } else {
+            FPreview->show();
+        }
+        if (ConMan)
+            ConMan->VideoPreviewSet(true);
+        sbMain->SetItemState("CAMERA", true);
+    } else {
+        SelfViewShown = false;
+        if (ConMan)
+            ConMan->VideoPreviewSet(false);
+        if (FPreview)
+            FPreview->hide();
+    }
+    if (ConMan)
+        ConMan->VideoDriverUpdateCameraMode();
+}
+
+void TfrmKAV2Main::ChangeSkin(const std::string& File) {
+    // Skins come with the skin layer: loading the file (an empty name takes the settings'
+    // skin) into every window's look, the "File Not Found" message, storing the choice and
+    // the window's size that follows from the skin.
+    (void)File;
+}

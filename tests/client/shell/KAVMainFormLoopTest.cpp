@@ -1,0 +1,246 @@
+// The main window's engine loop, the engine's events it handles, minimise and restore, and
+// closing.
+#include "MainFormFixture.h"
+
+#include "AdminMsgForm.h"
+#include "DirectoryForm.h"
+#include "KAVIOConMan.h"
+#include "KWIni.h"
+#include "PreviewForm.h"
+#include "VclTag.h"
+
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+
+using namespace mainform_test;
+using kavio::test::readFile;
+
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class MainFormLoop : public MainFormFixture {
+protected:
+    // A started client with only its main window, logged in, the engine idle.
+    TfrmKAV2Main& quiet() {
+        Settings->NoVideo = true;
+        Settings->ShowDirectory = false;
+        TfrmKAV2Main& f = started();
+        EXPECT_TRUE(
+            runUntil([] { return callbackSeen("login_result") && dwyco_script::pendingCallbacks() == 0; }));
+        return f;
+    }
+
+    static std::vector<std::string> shownAdminTexts() {
+        std::vector<std::string> texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<TfrmAdminMsg*>(w); m && m->isVisible())
+                texts.push_back(m->memMessage->toPlainText().toStdString());
+        return texts;
+    }
+};
+
+TEST_F(MainFormLoop, TheIdleHookServicesTheEngineWhilePendingAndThenLetsTheLoopSleep) {
+    quiet();
+    // A chain of work, each step due at the next service step: nothing but the idle hook
+    // keeps the loop turning through it.
+    int left = 40;
+    std::function<void()> step = [&] {
+        if (--left > 0)
+            dwyco_script::queue(dwyco_script::Trigger::nextService(), step);
+    };
+    dwyco_script::queue(dwyco_script::Trigger::nextService(), step);
+    EXPECT_TRUE(runUntil([&] { return left == 0; }, 2000));
+
+    runFor(50);
+    const size_t before = countOf("dwyco_service_channels");
+    runFor(300);
+    EXPECT_LE(countOf("dwyco_service_channels") - before, 5u) << "an idle engine leaves the loop asleep";
+}
+
+TEST_F(MainFormLoop, MessagesOfTheQueueReachTheEngine) {
+    TfrmKAV2Main& f = quiet();
+    bool fired = false;
+    dwyco_script::queue(dwyco_script::Trigger::onMessage(0x4321), [&] { fired = true; });
+    appLoop_.queue().postMessage(f.Handle(), 0x4321, 5, 6);
+    ASSERT_TRUE(runUntil([&] { return fired; }));
+    const auto handled = dwyco_script::calls("dwyco_handle_msg");
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].arg("msg_size"), "28");
+    EXPECT_EQ(handled[0].arg("message"), std::to_string(0x4321));
+    EXPECT_EQ(handled[0].arg("wparam"), "5");
+    EXPECT_EQ(handled[0].arg("lparam"), "6");
+}
+
+struct AdminCase {
+    const char* name;
+    bool noNag;
+    uint8_t panic;
+    std::vector<std::string> arriving;
+    std::vector<std::string> shown;
+    const char* lastmsg; // nullptr: no file
+};
+
+class MainFormAdmin : public MainFormLoop, public ::testing::WithParamInterface<AdminCase> {};
+
+TEST_P(MainFormAdmin, AdministratorMessagesShowAsTheNagSettingSays) {
+    const AdminCase& c = GetParam();
+    KWIni::WriteBool(Settings->IniFile, "General", "NoNagAdmin", c.noNag);
+    TfrmKAV2Main& f = quiet();
+    f.PanicMode = c.panic;
+    std::vector<std::string> shown;
+    for (const std::string& text : c.arriving) {
+        dwyco_script::motd(0, text, 0, dwyco_script::Trigger::nextService());
+        ASSERT_TRUE(runUntil([] { return dwyco_script::pendingCallbacks() == 0; }));
+        for (const std::string& t : shownAdminTexts())
+            shown.push_back(t);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmAdminMsg*>(w))
+                w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(shown, c.shown);
+    const std::filesystem::path last = home_.app().file("lastmsg.txt");
+    if (c.lastmsg)
+        EXPECT_EQ(readFile(last), c.lastmsg);
+    else
+        EXPECT_FALSE(std::filesystem::exists(last));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainFormAdmin,
+                         ::testing::Values(AdminCase{"NagAlways",
+                                                     false,
+                                                     0,
+                                                     {"Hello <b>all</b>", "Hello <b>all</b>"},
+                                                     {"Hello <b>all</b>", "Hello <b>all</b>"},
+                                                     nullptr},
+                                           AdminCase{"NoNagShowsEachNewTextOnce",
+                                                     true,
+                                                     0,
+                                                     {"one", "one", "two", "two", "one"},
+                                                     {"one", "two", "one"},
+                                                     "one"},
+                                           AdminCase{"NeverInPanic", true, 2, {"one", "two"}, {}, nullptr},
+                                           AdminCase{"NeverInPanicNagging", false, 1, {"one"}, {}, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormLoop, MinimisingInPanicHidesEveryWindowAndRestoringBringsThemBack) {
+    TfrmKAV2Main& f = started();
+    auto* note = new TfrmAdminMsg;
+    note->show();
+    auto* hidden = new TfrmAdminMsg;
+    hidden->setObjectName("hiddenBefore");
+    ASSERT_EQ(visibleForms(),
+              (std::vector<std::string>{"frmAdminMsg", "frmDirectory", "frmKAV2Main", "frmPreview"}));
+
+    f.PanicMode = 2;
+    f.setWindowState(f.windowState() | Qt::WindowMinimized); // as the window system minimises
+    EXPECT_EQ(visibleForms(), std::vector<std::string>{});
+    EXPECT_TRUE(vcl::Application::instance().minimized());
+    EXPECT_EQ(vcl::tag(&f), TfrmKAV2Main::MinimizedFormTag);
+
+    vcl::Application::instance().Restore();
+    EXPECT_EQ(visibleForms(),
+              (std::vector<std::string>{"frmAdminMsg", "frmDirectory", "frmKAV2Main", "frmPreview"}));
+    EXPECT_EQ(f.PanicMode, 0);
+    EXPECT_FALSE(f.isMinimized());
+    EXPECT_FALSE(f.FDirectory->isMinimized());
+    EXPECT_EQ(vcl::tag(&f), 0);
+    EXPECT_EQ(vcl::tag(note), 0);
+    EXPECT_FALSE(hidden->isVisible()) << "a window hidden before stays hidden";
+}
+
+TEST_F(MainFormLoop, AnOrdinaryMinimiseKeepsTheMainWindowAndDirectoryAndRestoresTheSelfViewOnlyWhileShown) {
+    TfrmKAV2Main& f = started();
+    f.showMinimized();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.FDirectory->isVisible());
+    EXPECT_TRUE(f.FDirectory->isMinimized());
+    EXPECT_FALSE(f.FPreview->isVisible());
+
+    f.SelfViewShown = false;
+    f.showNormal(); // the user restores the window
+    EXPECT_FALSE(vcl::Application::instance().minimized());
+    EXPECT_FALSE(f.FDirectory->isMinimized());
+    EXPECT_FALSE(f.FPreview->isVisible());
+    EXPECT_EQ(vcl::tag(f.FPreview), 0);
+}
+
+TEST_F(MainFormLoop, ClosingMakesNoEngineCallAfterTheManagerIsFreed) {
+    TfrmKAV2Main& f = started();
+    EXPECT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
+    // Work that would reach the window if anything still serviced the engine.
+    dwyco_script::motd(0, "late", 0, dwyco_script::Trigger::nextService());
+    const win32::WindowHandle handle = f.Handle();
+
+    f.close();
+    EXPECT_TRUE(f.IsClosing());
+    EXPECT_FALSE(f.FDirectory);
+    EXPECT_TRUE(std::filesystem::exists(Settings->IniFile));
+    runFor(50);
+    EXPECT_EQ(countOf("dwyco_handle_msg"), 0u);
+
+    dwyco_script::clearLog();
+    form_.reset();
+    EXPECT_FALSE(vcl::Application::instance().OnIdle);
+    EXPECT_FALSE(vcl::Application::instance().OnMessage);
+    EXPECT_FALSE(vcl::Application::instance().OnRestore);
+    EXPECT_EQ(ConMan, nullptr);
+    appLoop_.queue().postMessage(handle, 0x400, 0, 0);
+    runFor(50);
+    const std::vector<std::string> names = callNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "dwyco_exit");
+    EXPECT_TRUE(shownAdminTexts().empty());
+}
+
+struct EmergencyCase {
+    const char* name;
+    int problem;
+    int exitCode;
+    bool closes;
+};
+
+class MainFormEmergency : public MainFormLoop, public ::testing::WithParamInterface<EmergencyCase> {};
+
+TEST_P(MainFormEmergency, TheEngineTextIsShownAndTheClientClosesWhenTheEngineCannotGoOn) {
+    TfrmKAV2Main& f = quiet();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "engine trouble");
+    dwyco_script::emergency(GetParam().problem, GetParam().exitCode, "engine trouble");
+    ASSERT_TRUE(runUntil([] { return dwyco_script::pendingCallbacks() == 0; }));
+
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.messageBoxes()[0].icon, vcl::MsgIcon::Warning);
+    EXPECT_TRUE(std::filesystem::exists(Settings->IniFile)) << "the settings are saved";
+    EXPECT_EQ(f.IsClosing(), GetParam().closes);
+    EXPECT_EQ(f.isVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainFormEmergency,
+                         ::testing::Values(EmergencyCase{"ProblemOne", 1, 0, true},
+                                           EmergencyCase{"MustExit", 3, 1, true},
+                                           EmergencyCase{"Warning", 3, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {
+    TfrmKAV2Main& f = started();
+    QMenu menu;
+    f.RebuildWindowMenu(&menu, &f);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[0]->text(), "Directory");
+    EXPECT_EQ(menu.actions()[0]->data().toInt(), 301);
+    EXPECT_EQ(menu.actions()[1]->text(), "Self View");
+    EXPECT_EQ(menu.actions()[1]->data().toInt(), 303);
+
+    f.RebuildWindowMenu(&menu, f.FDirectory);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), "Self View");
+
+    f.ShowSelfView(false);
+    f.RebuildWindowMenu(&menu, f.FDirectory);
+    EXPECT_TRUE(menu.actions().empty());
+}
+
+} // namespace

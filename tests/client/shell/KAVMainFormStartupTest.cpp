@@ -1,0 +1,188 @@
+// The main window's first activation.
+#include "MainFormFixture.h"
+
+#include "DirectoryForm.h"
+#include "FirstRunForm.h"
+#include "KAV2StatusBar.h"
+#include "KAVIOConMan.h"
+#include "KWIni.h"
+#include "PreviewForm.h"
+
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+
+using namespace mainform_test;
+
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+using MainFormStartup = MainFormFixture;
+
+// Runs look once the wizard is up, then finishes the wizard.
+void whenWizardShows(TfrmKAV2Main& f, std::function<void()> look) {
+    auto* poll = new QTimer(&f);
+    QObject::connect(poll, &QTimer::timeout, [&f, poll, look] {
+        if (!f.FFirstRun || !f.FFirstRun->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        look();
+        f.FFirstRun->accept();
+    });
+    poll->start(5);
+}
+
+TEST_F(MainFormStartup, ANormalStartOpensTheDirectoryAndTheSelfViewAndStartsTheEnabledNetworks) {
+    Settings->UseICQ = true;
+    Settings->UseYah = false;
+    TfrmKAV2Main& f = started();
+
+    ASSERT_TRUE(f.ConMan);
+    EXPECT_EQ(visibleForms(), (std::vector<std::string>{"frmDirectory", "frmKAV2Main", "frmPreview"}));
+    EXPECT_TRUE(f.DirectoryShown);
+    EXPECT_TRUE(f.SelfViewShown);
+    EXPECT_EQ(countOf("dwyco_init"), 1u);
+    EXPECT_EQ(dwyco_script::calls("dwyco_set_main_msg_window").at(0).arg("window"),
+              dwyco_script::ptr(reinterpret_cast<void*>(static_cast<uintptr_t>(f.Handle()))));
+    ASSERT_EQ(countOf("dwyco_eim_start"), 1u);
+    EXPECT_EQ(dwyco_script::calls("dwyco_eim_start")[0].arg("network"), "1");
+    EXPECT_EQ(countOf("dwyco_eim_set_acct_info"), 4u);
+    EXPECT_TRUE(f.timerIdle->isActive()) << "the engine's start arms the first service step";
+
+    // The engine logs in through the loop: the service timer and the idle hook drive it.
+    EXPECT_TRUE(runUntil([&] { return callbackSeen("login_result") && !f.timerIdle->isActive(); }));
+}
+
+TEST_F(MainFormStartup, AFirstRunShowsOnlyTheWizardAndThenWhatTheWizardLeavesOn) {
+    Settings->FirstRun = true;
+    Settings->UseICQ = true;
+    std::vector<std::string> whileWizard;
+    bool activeWhileWizard = false;
+    size_t eimWhileWizard = 99;
+    TfrmKAV2Main& f = form();
+    whenWizardShows(f, [&] {
+        whileWizard = visibleForms();
+        activeWhileWizard = f.FirstRunActive;
+        eimWhileWizard = countOf("dwyco_eim_start");
+    });
+    f.show();
+    f.FormActivate();
+
+    EXPECT_EQ(whileWizard, (std::vector<std::string>{"frmFirstRun", "frmKAV2Main"}));
+    EXPECT_TRUE(activeWhileWizard);
+    EXPECT_EQ(eimWhileWizard, 0u);
+    EXPECT_FALSE(f.FirstRunActive);
+    EXPECT_FALSE(f.FFirstRun);
+    EXPECT_FALSE(Settings->FirstRun);
+    EXPECT_EQ(KWIni::ReadBool(Settings->IniFile, "General", "FirstRun", true), false)
+        << "saved after the wizard";
+    // The settings were pushed once, after the wizard, and the networks wait for the user.
+    EXPECT_EQ(countOf("dwyco_set_rate_tweaks"), 1u);
+    EXPECT_EQ(countOf("dwyco_eim_start"), 0u);
+    EXPECT_EQ(visibleForms(), (std::vector<std::string>{"frmDirectory", "frmKAV2Main", "frmPreview"}));
+}
+
+TEST_F(MainFormStartup, AFirstRunWithoutVideoLeavesTheSelfViewOff) {
+    Settings->FirstRun = true;
+    Settings->NoVideo = true;
+    Settings->ShowDirectory = false;
+    TfrmKAV2Main& f = form();
+    whenWizardShows(f, [] {});
+    f.FormActivate();
+    EXPECT_FALSE(f.btnSelfView->isEnabled());
+    EXPECT_FALSE(f.sbMain->ItemState("CAMERA"));
+    EXPECT_FALSE(f.FPreview);
+    EXPECT_FALSE(f.FDirectory);
+}
+
+struct PasswordCase {
+    const char* name;
+    std::vector<std::optional<std::string>> typed;
+    bool starts;
+};
+
+class MainFormPassword : public MainFormFixture, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(MainFormPassword, OnlyTheRightStartUpPasswordLetsTheClientStart) {
+    ASSERT_TRUE(Settings->SetStartingPW("open sesame"));
+    for (const auto& typed : GetParam().typed) {
+        dialogs_.answerInputBox(typed, "Login Password");
+        if (typed && *typed != "open sesame")
+            dialogs_.answerMessageBox(vcl::mrOk, false, "Incorrect Password, Please try again.");
+    }
+    TfrmKAV2Main& f = started();
+    if (GetParam().starts) {
+        EXPECT_TRUE(f.ConMan);
+        EXPECT_FALSE(f.IsClosing());
+        EXPECT_EQ(countOf("dwyco_init"), 1u);
+    } else {
+        EXPECT_FALSE(f.ConMan);
+        EXPECT_TRUE(f.IsClosing());
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(callNames().empty()) << "no engine call before the password";
+    }
+    EXPECT_EQ(dialogs_.pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainFormPassword,
+                         ::testing::Values(PasswordCase{"Cancelled", {std::nullopt}, false},
+                                           PasswordCase{"WrongThenCancelled", {"guess", std::nullopt}, false},
+                                           PasswordCase{"WrongThenRight", {"guess", "open sesame"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormStartup, ASecondActivationDoesNothing) {
+    TfrmKAV2Main& f = started();
+    TKAV2ConMan* first = f.ConMan.get();
+    dwyco_script::clearLog();
+
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&f, &activate);
+    f.FormActivate();
+
+    EXPECT_EQ(f.ConMan.get(), first);
+    EXPECT_TRUE(callNames().empty());
+}
+
+TEST_F(MainFormStartup, TheFirstShowStartsTheClientWhenNoActivationComes) {
+    TfrmKAV2Main& f = form();
+    f.show();
+    EXPECT_TRUE(runUntil([&] { return f.ConMan != nullptr; }));
+}
+
+TEST_F(MainFormStartup, AManagerThatCannotBeCreatedIsReportedAndTheWindowStaysWithoutEngine) {
+    TfrmKAV2Main& f = form();
+    f.show();
+    Settings.reset(); // the manager cannot be made without the settings
+    dialogs_.answerMessageBox(vcl::mrOk, false, "Unable to create connection manager!");
+    f.FormActivate();
+
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.messageBoxes()[0].caption, "Error");
+    EXPECT_EQ(dialogs_.messageBoxes()[0].icon, vcl::MsgIcon::Error);
+    EXPECT_FALSE(f.ConMan);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(callNames().empty());
+}
+
+TEST_F(MainFormStartup, TheServerPasswordComesFromServerLifOrIsMadeOnce) {
+    const std::string lif = home_.app().file("server.lif");
+    TfrmKAV2Main& f = started();
+    EXPECT_FALSE(f.ServerPasswordSet);
+    const std::string made = Settings->ServerPassword;
+    EXPECT_EQ(made.size(), 8u);
+    EXPECT_EQ(KWIni::ReadString(lif, "Main", "Server", ""), made);
+    EXPECT_EQ(KWIni::ReadInteger(lif, "Main", "Set", 0), 1);
+    EXPECT_EQ(std::filesystem::status(lif).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(dwyco_script::calls("dwyco_set_login_password").at(0).arg("len_password"), "8");
+
+    Settings->ServerPassword.clear();
+    f.LoadServerPassword();
+    EXPECT_TRUE(f.ServerPasswordSet);
+    EXPECT_EQ(Settings->ServerPassword, made);
+}
+
+} // namespace

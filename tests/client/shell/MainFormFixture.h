@@ -1,0 +1,129 @@
+#pragma once
+// A main window on a fresh engine (the default world), client folder and settings object,
+// with the application loop joined to Qt's and every dialog answered from a script.
+#include "KAV2Settings.h"
+#include "KAVMainForm.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "VclApplication.h"
+#include "VclApplicationLoop.h"
+#include "dwyco_script.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mainform_test {
+
+// The application object lives for the whole run and goes before static destruction starts.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "MainFormTest";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+class MainFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        dwyco_script::reset();
+        dwyco_script::loadDefaultWorld();
+        Settings = std::make_unique<TKAV2Settings>();
+        Settings->FirstRun = false;
+    }
+    void TearDown() override {
+        form_.reset();
+        // Windows the tests left behind (administrator messages, the debug log).
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            left.emplace_back(w);
+        for (QPointer<QWidget>& w : left)
+            delete w.data();
+        Settings.reset();
+        dwyco_script::reset();
+        EXPECT_TRUE(dialogs_.unanswered().empty()) << dialogs_.unanswered().front();
+    }
+
+    TfrmKAV2Main& form() {
+        if (!form_)
+            form_ = std::make_unique<TfrmKAV2Main>();
+        return *form_;
+    }
+
+    // Shows the window and runs its first activation.
+    TfrmKAV2Main& started() {
+        TfrmKAV2Main& f = form();
+        f.show();
+        f.FormActivate();
+        return f;
+    }
+
+    // Runs Qt's loop as the program does (waiting, so the idle hook runs) until the
+    // predicate holds or the limit passes.
+    static bool runUntil(const std::function<bool()>& pred, int limitMs = 5000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!pred() && clock.elapsed() < limitMs)
+            runFor(10);
+        return pred();
+    }
+    static void runFor(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Names of the engine calls logged so far (callbacks left out).
+    static std::vector<std::string> callNames() {
+        std::vector<std::string> names;
+        for (const auto& c : dwyco_script::calls())
+            if (!c.isCallback)
+                names.push_back(c.name);
+        return names;
+    }
+    static size_t countOf(const std::string& call) { return dwyco_script::calls(call).size(); }
+    static bool callbackSeen(const std::string& kind) {
+        for (const auto& c : dwyco_script::calls())
+            if (c.isCallback && c.name == kind)
+                return true;
+        return false;
+    }
+
+    // The visible windows' object names.
+    static std::vector<std::string> visibleForms() {
+        std::vector<std::string> names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                names.push_back(w->objectName().toStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    kavio::test::TempHome home_;
+    kavio::test::TempDir runtime_;
+    vcl::ApplicationLoop appLoop_;
+    vcl::ScriptedDialogs dialogs_;
+    std::unique_ptr<TfrmKAV2Main> form_;
+};
+
+} // namespace mainform_test
