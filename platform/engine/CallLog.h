@@ -18,7 +18,7 @@ public:
     void clear();
 
 private:
-    static constexpr size_t kKeep = 100000;
+    static constexpr size_t kKeep = 20000; // a few MB at most
     std::deque<dwyco_script::Call> entries_;
     size_t first_ = 0; // number of entries_.front()
 };
