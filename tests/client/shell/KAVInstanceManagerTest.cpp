@@ -1,4 +1,5 @@
 #include "KAVInstanceManager.h"
+#include "QtTestEnvironment.h"
 #include "TempDir.h"
 
 #include <QCoreApplication>
@@ -27,22 +28,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The application object lives for the whole run and goes before static destruction starts.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "KAVInstanceManagerTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QCoreApplication>);
 
 void pump(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;

@@ -1,6 +1,7 @@
 #include "KAVMainForm.h"
 #include "KAV2Settings.h"
 #include "KAVInstanceManager.h"
+#include "QtTestEnvironment.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "VclApplication.h"
@@ -24,22 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The application object lives for the whole run and goes before static destruction starts.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "KAVMainFormTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
 class KAVMainFormTest : public ::testing::Test {
 protected:

@@ -9,6 +9,8 @@
 #include "VclApplicationLoop.h"
 #include "dwyco_script.h"
 
+#include "QtTestEnvironment.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,20 +28,13 @@
 
 namespace mainform_test {
 
-// The application object lives for the whole run and goes before static destruction starts.
-class QtEnvironment : public ::testing::Environment {
+// The programs' application object; a test closes windows without ending the application.
+class QtEnvironment : public kavio::test::QtEnvironment<QApplication> {
 public:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "MainFormTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        kavio::test::QtEnvironment<QApplication>::SetUp();
         QApplication::setQuitOnLastWindowClosed(false);
     }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
 };
 
 class MainFormFixture : public ::testing::Test {

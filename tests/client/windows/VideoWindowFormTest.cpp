@@ -1,4 +1,5 @@
 #include "VideoWindowForm.h"
+#include "QtTestEnvironment.h"
 #include "dwyco_script.h"
 #include "kavioCallMan.h"
 
@@ -14,22 +15,8 @@
 
 namespace {
 
-// The application object lives for the whole run and goes before static destruction starts.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "VideoWindowFormTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
 QLabel* label(const TfrmVideoWindow& w, const char* name) {
     return w.findChild<QLabel*>(name);

@@ -1,5 +1,6 @@
 #include "QtDialogService.h"
 
+#include "QtTestEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +22,8 @@ using namespace vcl;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "QtDialogServiceTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
 // Runs act on the modal dialog as soon as one is up, the way a person would answer it.
 // A dialog that act leaves open, or one of another kind, fails the test and is closed, so a

@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "ZipReader.h"
 
+#include "QtTestEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "KAVBackupFormTest";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
 std::vector<std::string> EntryNames(const std::string& Archive) {
     kzip::ZipReader Reader;
