@@ -1,6 +1,11 @@
 # Shared build rules for every target of the tree.
 
 set(KAVIO_WARNINGS -Wall -Wextra)
+# GCC 12 flags std::string concatenation in optimised builds as overlapping copies, a false
+# positive inside its own library that says nothing about the code being compiled.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KAVIO_WARNINGS -Wno-restrict)
+endif()
 
 function(kavio_add_folders)
   foreach(folder IN LISTS ARGN)
