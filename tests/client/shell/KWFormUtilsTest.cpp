@@ -1,6 +1,7 @@
 #include "KWFormUtils.h"
 
 #include "KWIni.h"
+#include "QtTestEnvironment.h"
 #include "TempDir.h"
 #include "VclApplication.h"
 
@@ -27,17 +28,11 @@ public:
     std::size_t primary = 0;
 };
 
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
 class KWFormUtilsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "KWFormUtilsTest";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            app = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { app.reset(); }
-
     void SetUp() override {
         main.setObjectName("frmKAV2Main");
         main.setGeometry(100, 100, 400, 300); // on the left monitor
@@ -60,7 +55,6 @@ protected:
         return KWIni::ReadInteger(home.app().file("forminfo.ini"), name + "Position", key, -99);
     }
 
-    static inline std::unique_ptr<QApplication> app;
     kavio::test::TempHome home;
     TwoMonitors screens;
     QWidget main;
