@@ -182,11 +182,12 @@ void TKAV2ConMan::Service(bool& Done) {
 
     PollCaptureStop();
     PollDirectoryState();
-    if (dwyco_get_refresh_users() != 0) {
+    const bool usersRefreshed = dwyco_get_refresh_users() != 0;
+    if (usersRefreshed) {
         PalMan->Refresh();
         dwyco_set_refresh_users(0);
     }
-    ServiceMessageScan();
+    ServiceMessageScan(usersRefreshed);
     PollAudio();
 }
 

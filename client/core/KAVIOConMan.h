@@ -302,8 +302,9 @@ private:
     void PollCaptureStop();
     void PollDirectoryState();
     void PollAudio();
-    // The service step's message scan (KAVIOConManMessages.cpp).
-    void ServiceMessageScan();
+    // The service step's message scan (KAVIOConManMessages.cpp). UsersRefreshed: the engine
+    // has news of users this step, so a sender still unknown may have a name now.
+    void ServiceMessageScan(bool UsersRefreshed);
 
     bool initialized_ = false;
     // The window given to Initialize, which capture is started with.

@@ -138,11 +138,12 @@ std::uint8_t storedKind(int specialKind) {
 
 // ---- The index -------------------------------------------------------------------------------
 
-void TKAV2ConMan::ServiceMessageScan() {
+void TKAV2ConMan::ServiceMessageScan(bool UsersRefreshed) {
     const bool engineAsks = dwyco_get_rescan_messages() != 0;
-    // A sender whose name the engine did not have at the last scan is looked up again at the
-    // next step; the engine need not ask for that.
-    if (!engineAsks && !RescanPending)
+    // A sender whose name the engine did not have at the last scan is looked up again once the
+    // engine has news of users, even when it does not ask for a rescan itself; not at every
+    // step, which would rescan at frame rate while a sender stays unknown.
+    if (!engineAsks && !(RescanPending && UsersRefreshed))
         return;
     const int unsaved = GetUnsavedCount();
     if (unsaved > Inbox->Messages.Count() || MessageCenterShown || RescanPending || !Inbox->Purged()) {
@@ -151,7 +152,8 @@ void TKAV2ConMan::ServiceMessageScan() {
         if (!Inbox->Purged())
             DebugLog("Inbox, Items Purged: " + std::to_string(Inbox->Purge()));
     }
-    dwyco_set_rescan_messages(0);
+    if (engineAsks)
+        dwyco_set_rescan_messages(0);
 }
 
 int TKAV2ConMan::GetUnsavedCount() {

@@ -175,6 +175,8 @@ void addServer(const Server& s) {
 
 void addDirectoryUser(const DirectoryUser& u) {
     eng().world.users.push_back(u);
+    // A user the engine learns of is news for the host's user lists.
+    eng().refreshUsers = true;
 }
 
 void addRoom(const Room& r) {

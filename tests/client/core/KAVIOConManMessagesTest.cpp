@@ -170,8 +170,13 @@ TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
     EXPECT_EQ(announced_, 0);
     EXPECT_EQ(dwyco_get_rescan_messages(), 0);
 
-    // The engine does not ask again; the pending rescan does.
+    // Nothing new of users: the unknown sender is not looked up at every step.
     debug_.clear();
+    service(m);
+    EXPECT_FALSE(scanned());
+
+    // The engine does not ask again, but has news of users: the pending rescan runs.
+    dwyco_set_refresh_users(1);
     service(m);
     EXPECT_TRUE(scanned());
     EXPECT_EQ(entry(id), nullptr);
