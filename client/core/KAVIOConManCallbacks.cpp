@@ -14,20 +14,13 @@ std::string text(const char* s) {
     return s ? std::string(s) : std::string();
 }
 
-// Runs the manager's part of a callback. An exception from a handler must not unwind into
-// the engine; the manager may be gone by the time it is caught, so it is looked up again.
+// Runs the manager's part of a callback, when the manager is still there.
 template <class F>
 void withManager(const char* name, F&& f) noexcept {
-    try {
+    KAVIOConManCallbacks::Guarded(name, [&] {
         if (TKAV2ConMan* m = ConMan)
             f(*m);
-    } catch (...) {
-        try {
-            if (TKAV2ConMan* m = ConMan)
-                m->DebugLog(std::string("EXCEPTION in engine callback ") + name);
-        } catch (...) {
-        }
-    }
+    });
 }
 
 std::string uidHex(const char* uid, int len) {
@@ -174,6 +167,15 @@ void ServerMessageStatus(int id, int status, const char* msg_id, void*) {
 void RoomCommand(const char* cmd, void*, int success, const char* failed_reason) {
     withManager("room command",
                 [&](TKAV2ConMan& m) { m.RoomCommandCallback(text(cmd), success != 0, text(failed_reason)); });
+}
+
+void ReportException(const char* name) noexcept {
+    // The manager may be gone by the time the exception is caught, so it is looked up again.
+    try {
+        if (TKAV2ConMan* m = ConMan)
+            m->DebugLog(std::string("EXCEPTION in engine callback ") + name);
+    } catch (...) {
+    }
 }
 
 } // namespace KAVIOConManCallbacks

@@ -6,6 +6,20 @@
 
 namespace KAVIOConManCallbacks {
 
+// Writes "EXCEPTION in engine callback <name>" to the manager's debug log when the manager is
+// still there; never throws.
+void ReportException(const char* name) noexcept;
+
+// Runs the client's part of an engine callback. No exception may unwind into the engine.
+template <class F>
+void Guarded(const char* name, F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        ReportException(name);
+    }
+}
+
 void Emergency(int problem, int must_exit, const char* text);
 void LoginResult(const char* text, int result);
 void Motd(int id, const char* text, int flags);

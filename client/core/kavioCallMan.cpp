@@ -1,6 +1,7 @@
 #include "kavioCallMan.h"
 
 #include "KAVIOConMan.h"
+#include "KAVIOConManCallbacks.h"
 #include "UserId.h"
 #include "dwyco.h"
 #include "kavioVideoWindows.h"
@@ -32,20 +33,13 @@ TKAV2VideoWindows* videoWindows() {
     return ConMan ? ConMan->VideoMan.get() : nullptr;
 }
 
-// Runs the manager's part of a callback. An exception from a handler must not unwind into the
-// engine; the managers may be gone by the time it is caught, so they are looked up again.
+// Runs the call manager's part of a callback, when the manager is still there.
 template <class F>
 void withManager(const char* name, F&& f) noexcept {
-    try {
+    KAVIOConManCallbacks::Guarded(name, [&] {
         if (TKAV2CallMan* m = CallMan)
             f(*m);
-    } catch (...) {
-        try {
-            if (TKAV2ConMan* c = ConMan)
-                c->DebugLog(std::string("EXCEPTION in engine callback ") + name);
-        } catch (...) {
-        }
-    }
+    });
 }
 
 // The 10 bytes sent for a user id text: "0", or a text that is no user id, sends none (zeros).

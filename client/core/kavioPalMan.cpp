@@ -1,5 +1,6 @@
 #include "kavioPalMan.h"
 
+#include "KAVIOConManCallbacks.h"
 #include "KWFiles.h"
 #include "UserId.h"
 #include "dwyco.h"
@@ -242,12 +243,14 @@ void TKAV2PalMan::RegisterPalAuthCallback() {
 }
 
 void TKAV2PalMan::PalAuthCallback(const char* uid, int len_uid, int kind) {
-    if (kind != 1 || !PalMan || !PalMan->OnPalAuthRequired || !uid ||
-        len_uid != static_cast<int>(UserId::Size))
-        return;
-    std::optional<UserId> id = UserId::fromBytes(std::string_view(uid, UserId::Size));
-    if (id)
-        PalMan->OnPalAuthRequired(id->hex(), "");
+    KAVIOConManCallbacks::Guarded("pal authorization", [&] {
+        if (kind != 1 || !PalMan || !PalMan->OnPalAuthRequired || !uid ||
+            len_uid != static_cast<int>(UserId::Size))
+            return;
+        std::optional<UserId> id = UserId::fromBytes(std::string_view(uid, UserId::Size));
+        if (id)
+            PalMan->OnPalAuthRequired(id->hex(), "");
+    });
 }
 
 TKAV2PalUser* TKAV2PalMan::FindPal(const std::string& UserID) {

@@ -1,5 +1,6 @@
 #include "kavioUserMan.h"
 
+#include "KAVIOConManCallbacks.h"
 #include "UserId.h"
 #include "dwyco.h"
 #include "kavioEngineList.h"
@@ -209,23 +210,29 @@ int TKAV2UserMan::GetPalType(const std::string& UserID) {
 void TKAV2UserMan::ProfileCallback(int result, const char* reason, const char* s1, int len_s1, const char* s2,
                                    int len_s2, const char* s3, int len_s3, const char* filename,
                                    const char* uid, int len_uid, void* /*arg*/) {
-    if (UserMan)
-        FireProfile(UserMan->OnProfile, result, reason, s1, len_s1, s2, len_s2, s3, len_s3, filename, uid,
-                    len_uid);
+    KAVIOConManCallbacks::Guarded("profile", [&] {
+        if (UserMan)
+            FireProfile(UserMan->OnProfile, result, reason, s1, len_s1, s2, len_s2, s3, len_s3, filename, uid,
+                        len_uid);
+    });
 }
 
 void TKAV2UserMan::MyProfileCallback(int result, const char* reason, const char* s1, int len_s1,
                                      const char* s2, int len_s2, const char* s3, int len_s3,
                                      const char* filename, const char* uid, int len_uid, void* /*arg*/) {
-    if (UserMan)
-        FireProfile(UserMan->OnMyProfile, result, reason, s1, len_s1, s2, len_s2, s3, len_s3, filename, uid,
-                    len_uid);
+    KAVIOConManCallbacks::Guarded("my profile", [&] {
+        if (UserMan)
+            FireProfile(UserMan->OnMyProfile, result, reason, s1, len_s1, s2, len_s2, s3, len_s3, filename,
+                        uid, len_uid);
+    });
 }
 
 void TKAV2UserMan::ProfileSavedCallback(const char* /*cmd*/, void* /*arg*/, int success,
                                         const char* failed_reason) {
-    if (UserMan && UserMan->OnProfileSaved)
-        UserMan->OnProfileSaved(success == 1, CText(failed_reason));
+    KAVIOConManCallbacks::Guarded("profile saved", [&] {
+        if (UserMan && UserMan->OnProfileSaved)
+            UserMan->OnProfileSaved(success == 1, CText(failed_reason));
+    });
 }
 
 int TKAV2UserMan::IndexOfUser(const std::string& UserID) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,16 @@ TEST_F(PalManTest, PalAuthCallbackRaisesPalAuthRequired) {
     EXPECT_EQ(PalMan, nullptr);
     dwyco_script::palAuthRequest(uid('e'), 1, dwyco_script::Trigger::now());
     EXPECT_EQ(asked.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PalManTest, AThrowingPalAuthHandlerStaysOutOfTheEngine) {
+    TKAV2PalMan m;
+    m.OnPalAuthRequired = [](const std::string&, const std::string&) { throw std::runtime_error("handler"); };
+    EXPECT_NO_THROW(TKAV2PalMan::PalAuthCallback(uid('a').data(), 10, 1));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,20 @@ TEST_F(UserManTest, TheGlobalReferencesLiveAsLongAsTheManager) {
     EXPECT_EQ(IgnoreList, nullptr);
     // A late answer finds no manager.
     TKAV2UserMan::ProfileSavedCallback("set_profile", nullptr, 1, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UserManTest, AThrowingProfileHandlerStaysOutOfTheEngine) {
+    TKAV2UserMan m;
+    m.OnProfile = [](bool, const std::string&, const std::string&, const std::string&, const std::string&,
+                     const std::string&, const std::string&) { throw std::runtime_error("handler"); };
+    m.OnProfileSaved = [](bool, const std::string&) { throw 1; };
+    EXPECT_NO_THROW(
+        TKAV2UserMan::ProfileCallback(1, "", "g", 1, "", 0, "", 0, "", uid('c').data(), 10, nullptr));
+    EXPECT_NO_THROW(TKAV2UserMan::ProfileSavedCallback("", nullptr, 1, nullptr));
 }
 
 } // namespace
