@@ -182,6 +182,8 @@ void TkavioMessageCollection::Delete(int index) {
 TkavioInbox::TkavioInbox() : Messages(*this), InboxFile(KWFiles::AppFolder() + "kavio.tdb") {}
 
 TkavioInbox::~TkavioInbox() {
+    if (!WriteOnFree)
+        return;
     try {
         Save();
     } catch (...) {

@@ -68,7 +68,8 @@ private:
 class TkavioInbox {
 public:
     TkavioInbox();
-    // Saves the index; a failure is lost here, so callers that care save before.
+    // Saves the index unless WriteOnFree was cleared; a failure is lost here, so callers that
+    // care save before.
     ~TkavioInbox();
     TkavioInbox(const TkavioInbox&) = delete;
     TkavioInbox& operator=(const TkavioInbox&) = delete;
@@ -93,6 +94,8 @@ public:
     TkavioMessageCollection Messages;
     std::string InboxFile;
     bool UseLocalTime = false;
+    // Cleared when the file must be left as it is (after an account restore).
+    bool WriteOnFree = true;
     // An entry was added or updated (not while loading; special entries only of kinds 0, 4, 5).
     TkavioMessageEvent OnNewMessage;
 

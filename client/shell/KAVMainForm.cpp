@@ -18,6 +18,7 @@
 #include "PreviewForm.h"
 #include "VclApplication.h"
 #include "kavioIgnoreList.h"
+#include "kavioInbox.h"
 #include "kavioPalMan.h"
 #include "kavioVideoWindows.h"
 
@@ -186,5 +187,7 @@ void TfrmKAV2Main::CloseAfterRestore() {
         PalMan->WriteOnFree = false;
     if (IgnoreList)
         IgnoreList->WriteOnFree = false;
+    if (ConMan && ConMan->Inbox)
+        ConMan->Inbox->WriteOnFree = false;
     close();
 }

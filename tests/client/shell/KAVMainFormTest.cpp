@@ -1,5 +1,6 @@
 #include "KAVMainForm.h"
 #include "KAV2Settings.h"
+#include "KAVIOConMan.h"
 #include "KAVInstanceManager.h"
 #include "QtTestEnvironment.h"
 #include "ScriptedDialogs.h"
@@ -7,6 +8,7 @@
 #include "VclApplication.h"
 #include "dwyco_script.h"
 #include "kavioIgnoreList.h"
+#include "kavioInbox.h"
 #include "kavioPalMan.h"
 
 #include <QApplication>
@@ -73,12 +75,18 @@ TEST_F(KAVMainFormTest, AfterARestoreTheClientClosesWithoutWritingItsFiles) {
     {
         TfrmKAV2Main form;
         form.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.ConMan) << "the client started";
+        TkavioMessageItem item;
+        item.ID = "restored-over";
+        form.ConMan->Inbox->Messages.AddOrUpdate(item);
         form.CloseAfterRestore();
         EXPECT_FALSE(form.isVisible());
     }
     pals.reset();
     ignored.reset();
     EXPECT_TRUE(dialogs.unanswered().empty());
+    EXPECT_FALSE(std::filesystem::exists(home_.app().file("kavio.tdb")));
     EXPECT_FALSE(std::filesystem::exists(ini));
     EXPECT_FALSE(std::filesystem::exists(home_.app().file("palnames.dat")));
     EXPECT_FALSE(std::filesystem::exists(home_.app().file("ignore.dat")));
