@@ -70,21 +70,18 @@ TEST_F(KAVMainFormTest, AfterARestoreTheClientClosesWithoutWritingItsFiles) {
     const std::string ini = Settings->IniFile;
     vcl::ScriptedDialogs dialogs;
     dialogs.answerMessageBox(vcl::mrOk, false, "restored");
-    auto pals = std::make_unique<TKAV2PalMan>();
-    auto ignored = std::make_unique<TKAV2IgnoreList>();
     {
         TfrmKAV2Main form;
         form.show();
         QApplication::processEvents();
-        ASSERT_TRUE(form.ConMan) << "the client started";
+        // The started client holds the pal list, the ignore list and the message index.
+        ASSERT_TRUE(form.ConMan && PalMan && IgnoreList);
         TkavioMessageItem item;
         item.ID = "restored-over";
         form.ConMan->Inbox->Messages.AddOrUpdate(item);
         form.CloseAfterRestore();
         EXPECT_FALSE(form.isVisible());
     }
-    pals.reset();
-    ignored.reset();
     EXPECT_TRUE(dialogs.unanswered().empty());
     EXPECT_FALSE(std::filesystem::exists(home_.app().file("kavio.tdb")));
     EXPECT_FALSE(std::filesystem::exists(ini));
