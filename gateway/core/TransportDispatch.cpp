@@ -116,6 +116,7 @@ std::string firstText(const CEventElement& element) {
 void CTransportManager::meEventReceived(CEventElement& element) {
     if (!listener)
         return;
+    DispatchScope scope(*this);
     const int type = element.getEventType();
     if (type < 1 || type > 60)
         return;

@@ -44,7 +44,7 @@ CTransportManager::~CTransportManager() {
     // Transports first: their destructors log through this manager and its elements.
     for (Entry& entry : entries)
         entry.network.reset();
-    retired.clear();
+    deleteRetired();
     for (Entry& entry : entries)
         entry.settings.reset();
     eventLog.reset();
@@ -157,7 +157,10 @@ void CTransportManager::scheduleReap() {
     loop->post([weak] {
         if (auto alive = weak.lock(); alive && *alive) {
             (*alive)->reapScheduled = false;
-            (*alive)->deleteRetired();
+            // A pump nested in a host callback: the transport that raised the event is still on the
+            // stack. The outermost dispatch schedules the deletion again when it ends.
+            if (!(*alive)->dispatching())
+                (*alive)->deleteRetired();
         }
     });
 }
@@ -187,8 +190,10 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
         eventMessage->setEventType(10);
         eventMessage->setText(errorText);
         eventMessage->setKind(4);
-        if (listener)
+        if (listener) {
+            DispatchScope scope(*this);
             listener->meDisconnected(*eventMessage);
+        }
         meEventReceived(*eventMessage);
         return;
     }
@@ -217,6 +222,7 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
     CNetworkInterface* network = entry->network.get();
     network->start();
     if (listener) {
+        DispatchScope scope(*this);
         CEventElement started(id);
         listener->meTransportStarted(started);
     }

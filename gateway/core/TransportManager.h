@@ -6,7 +6,8 @@
 // Everything runs on the thread that made it. Calls nest: a transport raises events while a
 // manager operation that called it still runs, and a host callback may call back in, even to stop
 // the transport that is raising. A stopped transport is therefore only retired at once (cut off
-// and out of every field) and deleted on the next turn of the event loop.
+// and out of every field) and deleted on a later turn of the event loop, never while an event is
+// on its way to the host (a callback may pump the loop while the transport's code is below it).
 #include "ContactElement.h"
 #include "ContactMap.h"
 #include "FileTransferElement.h"
@@ -95,6 +96,8 @@ public:
     void shutdown();
     // Deletes the retired transports now (the event loop's next turn does it otherwise).
     void deleteRetired();
+    // True while an event or a notice is on its way to the host.
+    bool dispatching() const { return dispatchDepth > 0; }
 
     // A text that must never reach the log (a password, a ticket): every log line is masked.
     void addSecret(const std::string& secret);
@@ -108,6 +111,21 @@ private:
     struct Entry {
         std::unique_ptr<CNetworkInterface> network;
         std::unique_ptr<CTransportSettings> settings;
+    };
+
+    // Counts a call towards the host; when the outermost ends, the retired transports may go.
+    class DispatchScope {
+    public:
+        explicit DispatchScope(CTransportManager& manager) : manager(manager) { ++manager.dispatchDepth; }
+        ~DispatchScope() {
+            if (--manager.dispatchDepth == 0 && !manager.retired.empty())
+                manager.scheduleReap();
+        }
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+
+    private:
+        CTransportManager& manager;
     };
 
     Entry* entryOf(int networkId);
@@ -146,6 +164,8 @@ private:
 
     std::vector<std::unique_ptr<CNetworkInterface>> retired;
     bool reapScheduled = false;
+    // Calls towards the host now running (they nest through callbacks).
+    int dispatchDepth = 0;
     std::vector<std::string> secrets;
     std::array<CContactMap*, kTransportCount> stores{};
     CContactMap noStore;

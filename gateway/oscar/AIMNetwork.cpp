@@ -31,6 +31,10 @@ CAIMNetwork::CAIMNetwork(CTransportManager& manager, const CTransportSettings& s
 
 CAIMNetwork::~CAIMNetwork() {
     log(" CAIMNetwork::~CAIMNetwork()");
+    // Cut off before the goodbye: a goodbye that fails must not re-enter the manager.
+    if (reader_) {
+        reader_->retire();
+    }
     closeConnection();
     if (writer_) {
         writer_->setEngine(nullptr);
@@ -124,7 +128,12 @@ void CAIMNetwork::closeConnection() {
 }
 
 void CAIMNetwork::retire() {
-    // The server is told goodbye now; afterwards no engine is left that could call the reader.
+    // The reader is cut off first, so that neither the rest of its frame nor a goodbye that fails
+    // to write reaches the manager. The server is told goodbye now; afterwards no engine is left
+    // that could call the reader.
+    if (reader_) {
+        reader_->retire();
+    }
     closeConnection();
     if (writer_) {
         writer_->setEngine(nullptr);

@@ -71,10 +71,33 @@ void CAIMReader::dropEngines() {
     bosEngine_.reset();
 }
 
+void CAIMReader::retire() {
+    retired_ = true;
+    network_ = nullptr;
+}
+
+void CAIMReader::raise(CEventElement& element) {
+    const int type = element.getEventType();
+    if (retired_ && type != 1 && type != kEventError) {
+        return;
+    }
+    manager_.meEventReceived(element);
+}
+
+CContactElement* CAIMReader::storedContact(int networkId, const std::string& contactId) {
+    return retired_ ? nullptr : manager_.findContact(networkId, contactId);
+}
+
+void CAIMReader::noteOrbiUser(const CContactElement& contact) {
+    if (!retired_) {
+        manager_.addOrbiUser(contact);
+    }
+}
+
 void CAIMReader::log(const std::string& text, int eventType) {
     log_.setText(text);
     log_.setEventType(eventType);
-    manager_.meEventReceived(log_);
+    raise(log_);
 }
 
 void CAIMReader::notHandledYet(const char* method) {
@@ -82,6 +105,9 @@ void CAIMReader::notHandledYet(const char* method) {
 }
 
 void CAIMReader::meByteReceived(uint8_t byte) {
+    if (retired_) {
+        return;
+    }
     packet_.addByte(byte);
     if (packet_.isComplete()) {
         analyzeReceivedPacket();
@@ -99,7 +125,7 @@ void CAIMReader::ConnectionFailed(int code) {
     if (code == kConnectionReset) {
         log(" CAIMReader::ConnectionFailed()=0x0001 (write error)  ", kEventError);
         contact_.setEventType(kEventTransportDisconnected);
-        manager_.meEventReceived(contact_);
+        raise(contact_);
     } else {
         log(" CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", kEventError);
     }
@@ -150,7 +176,7 @@ void CAIMReader::analyzeReceivedPacket() {
         bosSignOnStarted = true;
         log(" streamWriter->packetAuthBOS(); ");
         log_.setEventType(kEventTransportConnected);
-        manager_.meEventReceived(log_);
+        raise(log_);
         if (streamWriter) {
             streamWriter->packetAuthBOS();
         }
@@ -163,7 +189,7 @@ void CAIMReader::analyzeReceivedPacket() {
     if (channel == 4) {
         // The server ends the connection (signed on elsewhere, or shut down).
         message_.setEventType(kEventServerClosed);
-        manager_.meEventReceived(message_);
+        raise(message_);
         if (network_) {
             network_->disconnected(kReasonServerClosed);
         }

@@ -45,6 +45,10 @@ public:
     // The transport lets the connection go: frees the BOS engine and forgets the other one, so
     // no socket notification reaches the reader any more. Safe inside the engine's own calls.
     void dropEngines();
+    // The transport stops: from now on the reader reports nothing but log lines, skips the rest
+    // of the frame in analysis and ignores further bytes. Safe inside the reader's own calls.
+    void retire();
+    bool isRetired() const { return retired_; }
 
     bool isBosReady() const { return bosReady; }
     bool isRosterComplete() const { return rosterComplete; }
@@ -74,6 +78,10 @@ private:
     void routeSnac();
     void reportDisconnection();
     void log(const std::string& text, int eventType = 1);
+    // The ways to the manager; once retired only log lines pass and nothing is stored.
+    void raise(CEventElement& element);
+    CContactElement* storedContact(int networkId, const std::string& contactId);
+    void noteOrbiUser(const CContactElement& contact);
     void notHandledYet(const char* method);
 
     // Sign-on answers to the server's SNACs of family 1.
@@ -133,4 +141,5 @@ private:
     bool rosterComplete = false;
     // The end of the sign-on runs once per connection.
     bool signOnCompleted = false;
+    bool retired_ = false;
 };

@@ -119,7 +119,7 @@ void CAIMReader::analyzeAuthResult() {
 void CAIMReader::loginFailed(const std::string& text) {
     log(text, kEventError);
     message_.setEventType(kEventAuthorizationFailed);
-    manager_.meEventReceived(message_);
+    raise(message_);
     if (network_) {
         network_->disconnected(kReasonLoginRefused);
     }

@@ -99,7 +99,7 @@ void CAIMReader::deliverMessage(const TDesC8& text) {
     htmlUnescape(text, plain);
     message_.setText(plain.toString());
     message_.setEventType(kEventMessageReceived);
-    manager_.meEventReceived(message_);
+    raise(message_);
 }
 
 void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {

@@ -100,7 +100,7 @@ void CAIMReader::analyzeOfflineMessage(const TDesC8& snac) {
     message_.setText(text.toString());
     message_.setContact(contact_);
     message_.setEventType(kEventMessageReceived);
-    manager_.meEventReceived(message_);
+    raise(message_);
 }
 
 void CAIMReader::analyzeSearchReply(const TDesC8& snac) {
@@ -146,5 +146,5 @@ void CAIMReader::analyzeSearchReply(const TDesC8& snac) {
     user.setAge(age);
     user.setNetworkId(0);
     user.setEventType(kEventUserFound);
-    manager_.meEventReceived(user);
+    raise(user);
 }

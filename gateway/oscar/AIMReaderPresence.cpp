@@ -74,7 +74,7 @@ void CAIMReader::analyzeReceivedOffLineStatus() {
     contact_.setNick(name);
     contact_.setContactId(withoutBlanks(lowerCase(name)));
     log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
-    manager_.meEventReceived(contact_);
+    raise(contact_);
 }
 
 void CAIMReader::recordOwnKindUser(bool quiet) {
@@ -82,7 +82,7 @@ void CAIMReader::recordOwnKindUser(bool quiet) {
         log("CAIMReader::analyzeReceivedOnLineStatus()#4");
         log("Added OB+ User");
     }
-    manager_.addOrbiUser(contact_);
+    noteOrbiUser(contact_);
     if (!quiet) {
         log("CAIMReader::analyzeReceivedOnLineStatus()#4.1");
     }
@@ -104,7 +104,7 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
         log("CAIMReader::analyzeReceivedOnLineStatus()#1.0 \n uin: " + contact_.getContactId());
         readIcqPresence(snac, kSnacHeaderSize + 1 + static_cast<int>(name.size()));
         log("CAIMReader::analyzeReceivedOnLineStatus()#7");
-        manager_.meEventReceived(contact_);
+        raise(contact_);
         log("CAIMReader::analyzeReceivedOnLineStatus()#8");
     } else if (networkId == 2) {
         contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
@@ -119,12 +119,12 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
             if (i + 4 < snac.Length() && bytesAt(snac, i, kOwnKindMarker, 3)) {
                 log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
                 log("Added new  OB+ User");
-                manager_.addOrbiUser(contact_);
+                noteOrbiUser(contact_);
                 log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
             }
         }
         log(line);
-        manager_.meEventReceived(contact_);
+        raise(contact_);
     }
 }
 
@@ -145,12 +145,12 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
         if (i + 4 < length && bytesAt(snac, i, kOwnKindMarker, 3)) {
             log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
             log("Added new  OB+ User");
-            manager_.addOrbiUser(contact_);
+            noteOrbiUser(contact_);
             log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
         }
         if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
             const std::string address = dotted(snac, i + 4);
-            if (CContactElement* stored = manager_.findContact(0, contact_.getContactId())) {
+            if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
                 log("Received External Direct IP. \nDirect IP:" + address);
                 stored->setExternalIp(address);
             }
@@ -159,7 +159,7 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
             const int value = i + 10;
             const std::string address = dotted(snac, value);
             const int port = getU16(value + 6, snac);
-            if (CContactElement* stored = manager_.findContact(0, contact_.getContactId())) {
+            if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
                 log("Received Direct Info. \nDirect IP:" + address + "Direct Port:" + std::to_string(port));
                 stored->setDirectCookie(TDes8(snac.Ptr() + i + 21, 4));
                 stored->setDirectPort(port);

@@ -50,7 +50,8 @@ void CAIMReader::analyzeReceivedRoster_D() {
     }
 
     int position = 13;
-    while (position < length - 4) {
+    // A host that stops the transport on one item hears nothing of the rest.
+    while (!retired_ && position < length - 4) {
         const int size = parseRosterItem(position, contact_, snac);
         if (size <= 0) {
             // Step over what the item's name length says and try again from there.
@@ -100,7 +101,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
         element.setEventType(kEventAddContact);
         log("ADD USER \n Uin=" + element.getContactId() + "; Nick=" + element.getNick() + "; groupId=0x" +
             hexText(element.getGroupId()) + "; internalId=0x" + hexText(element.getItemId()));
-        manager_.meEventReceived(element);
+        raise(element);
     } else if (element.getKind() == kKindGroup) {
         if (element.getGroupName().empty()) {
             return;
@@ -109,7 +110,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
             streamWriter->addGroupToList(element);
         }
         element.setEventType(kEventAddGroup);
-        manager_.meEventReceived(element);
+        raise(element);
         log(" ADD Group \n Name= " + element.getGroupName() + " Id=0x" + hexText(element.getGroupId()));
     } else {
         log("CAIMReader::analyzeReceivedRoster_D()# unknown element Type");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -501,6 +503,9 @@ TEST_P(TrelinkOscar, TheHostMayStopTheTransportInsideAMessageCallback) {
     hostReacts = [&](const std::string& call) {
         if (call == first) {
             stopTransport(a().id);
+            // A host that serves the library right away: the transport whose reader raised the
+            // message is still below this callback and must outlive it.
+            dllProcessEvents(0);
         }
     };
     bos.push({{2, ofr::channel1Message("cookie01", a().buddy, "first")},
@@ -513,6 +518,51 @@ TEST_P(TrelinkOscar, TheHostMayStopTheTransportInsideAMessageCallback) {
     EXPECT_EQ(count(first), 1u);
     EXPECT_FALSE(called("message " + id() + " " + a().buddy + " second"));
     EXPECT_EQ(getTransportState(a().id), 3u);
+}
+
+TEST_P(TrelinkOscar, StoppingOnOneListItemEndsTheReplyThere) {
+    signOn();
+    const std::string first = "added " + id() + " bob bob 0";
+    size_t stoppedAt = 0;
+    hostReacts = [&](const std::string& call) {
+        if (call == first) {
+            stoppedAt = calls.size();
+            stopTransport(a().id);
+        }
+    };
+    bos.push(
+        {{2, ofr::snac(0x13, 0x06, 0,
+                       ofr::rosterReply(
+                           {ofr::rosterItem("bob", 3, 21, 0), ofr::rosterItem("carol", 3, 22, 0)}, 0))}});
+    ASSERT_TRUE(pumpUntil([&] { return bos.clientClosed(); }));
+    for (int i = 0; i < 20; ++i) {
+        dllProcessEvents(5);
+    }
+    // The stop's own notice is the last the host hears of the transport.
+    ASSERT_GT(stoppedAt, 0u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(stoppedAt), calls.end()),
+              std::vector<std::string>{"disconnected " + id()});
+    EXPECT_EQ(getTransportState(a().id), 3u);
+}
+
+TEST_P(TrelinkOscar, AGoodbyeThatFailsReportsNothing) {
+    signOn(3);
+    // The server resets the connection unseen by the library: the goodbye of the stop fails.
+    bos.resetClient();
+    for (int i = 0; i < 2000 && !bos.clientReset(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(bos.clientReset());
+    const size_t mark = calls.size();
+    ASSERT_EQ(stopTransport(a().id), 0u);
+    advance(3000);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(mark), calls.end()),
+              std::vector<std::string>{"disconnected " + id()});
+    const std::string log = orbiLog();
+    EXPECT_NE(log.find("CAIMReader::ConnectionFailed()=0x0002 (etc error)"), std::string::npos);
+    EXPECT_EQ(log.find("DISCONNECTION_STATUS"), std::string::npos);
+    EXPECT_EQ(getTransportState(a().id), 3u);
+    EXPECT_EQ(loginServer.connections(), 1);
 }
 
 TEST_P(TrelinkOscar, KeepAlivesOnlyOnceTheListIsIn) {

@@ -75,6 +75,11 @@ void FakeOscarServer::closeClient() {
     closeRequested_ = true;
 }
 
+void FakeOscarServer::resetClient() {
+    resetRequested_ = true;
+    closeRequested_ = true;
+}
+
 size_t FakeOscarServer::receivedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_.size();
@@ -94,7 +99,16 @@ void FakeOscarServer::serve() {
             return;
         }
         serveClient(fd);
+        const bool reset = resetRequested_.exchange(false);
+        if (reset) {
+            // A zero linger time makes close send a reset instead of the orderly end.
+            const linger noLinger{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+        }
         ::close(fd);
+        if (reset) {
+            clientReset_ = true;
+        }
     }
 }
 

@@ -48,10 +48,14 @@ public:
     void push(std::vector<Reply> frames);
     // Thread-safe: the server closes the current client's connection on its next turn.
     void closeClient();
+    // Thread-safe: as closeClient, but with a reset (RST), so the client's next write fails.
+    void resetClient();
 
     // Thread-safe copies of what has happened so far.
     std::vector<Flap> received() const;
     bool clientClosed() const { return clientClosed_; }
+    // A reset asked for by resetClient has been sent.
+    bool clientReset() const { return clientReset_; }
     bool accepted() const { return accepted_; }
     // Clients accepted so far.
     int connections() const { return connections_; }
@@ -81,6 +85,8 @@ private:
     std::atomic<bool> accepted_{false};
     std::atomic<int> connections_{0};
     std::atomic<bool> closeRequested_{false};
+    std::atomic<bool> resetRequested_{false};
+    std::atomic<bool> clientReset_{false};
     std::vector<Reply> pushed_;
     mutable std::mutex mutex_;
     std::vector<Flap> received_;
