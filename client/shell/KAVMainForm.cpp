@@ -177,9 +177,10 @@ void TfrmKAV2Main::ShowBackupUtility() {
 }
 
 void TfrmKAV2Main::CloseAfterRestore() {
-    KAVIOglobal::SkinMessageBox("KAVIO Backup",
-                                "Your account files have been restored.\n\nKAVIO will now close. "
-                                "Start it again to use the restored account.",
+    const std::string product = Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
+    KAVIOglobal::SkinMessageBox(product + " Backup",
+                                "Your account files have been restored.\n\n" + product +
+                                    " will now close. Start it again to use the restored account.",
                                 vcl::mbOK, KAVIOglobal::mtInformation);
     if (Settings)
         Settings->WriteOnFree = false;

@@ -58,6 +58,10 @@ std::vector<QWidget*> applicationForms() {
 // ---- the engine loop ----
 
 bool TfrmKAV2Main::AppMessage(const win32::QueuedMessage& Msg) {
+    // The engine runs only between the manager's start and the close: a message handled
+    // after that could raise callbacks into windows already torn down.
+    if (FClosing || !ConMan)
+        return false;
     const EngineMessage record{Msg.window,
                                Msg.message,
                                static_cast<uint32_t>(Msg.wParam),

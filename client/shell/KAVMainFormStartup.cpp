@@ -63,6 +63,8 @@ void TfrmKAV2Main::FormActivate() {
         return;
     if (Settings->ShowDirectory)
         ShowDirectory(true);
+    if (FClosing || !ConMan)
+        return;
     UpdateExternalIM(true);
     ConMan->PalMan->Refresh();
 }
@@ -83,7 +85,7 @@ bool TfrmKAV2Main::CreateConnectionManager() {
         ConMan->DebugMode = Settings->Debug;
         ConMan->SetAdultRating(Settings->AdultRating);
         WireManagerEvents();
-    } catch (const std::exception&) {
+    } catch (...) {
         ConMan.reset();
         vcl::messageBox("Error", "Unable to create connection manager!", vcl::MsgIcon::Error, vcl::mbOK);
         return false;
@@ -164,7 +166,7 @@ void TfrmKAV2Main::ShowDirectory(bool Show) {
             FDirectory->show();
             DirectoryShown = true;
             QApplication::processEvents();
-            if (ConMan) {
+            if (ConMan && !FClosing) {
                 ConMan->GetServerList();
                 ConMan->PalMan->ReloadPals();
             }

@@ -179,6 +179,8 @@ TEST_F(MainFormLoop, ClosingMakesNoEngineCallAfterTheManagerIsFreed) {
     EXPECT_TRUE(f.IsClosing());
     EXPECT_FALSE(f.FDirectory);
     EXPECT_TRUE(std::filesystem::exists(Settings->IniFile));
+    // The queue still runs until the window goes, but no longer into the engine.
+    appLoop_.queue().postMessage(handle, 0x400, 0, 0);
     runFor(50);
     EXPECT_EQ(countOf("dwyco_handle_msg"), 0u);
 
