@@ -114,10 +114,10 @@ void TKAV2ConMan::VideoDriversListGet() {
         DebugLog("======================================================");
     }
     DebugLog(DX9Mode ? "  Current Mode: DIRECTX" : "  Current Mode: VFW");
-    BusyCursor busy(ShowBusyCursor);
-
     VideoDrivers->Drivers.Clear();
     {
+        // The list is released and the cursor restored before the list is announced as done.
+        BusyCursor busy(ShowBusyCursor);
         const TkavioEngineList list(dwyco_get_vfw_drivers());
         for (int row = 0; row < list.Rows(); ++row) {
             const auto number = list.Text(row, "000");

@@ -272,6 +272,17 @@ TEST_F(ConManCaptureTest, TheBusyCursorIsRestoredAlsoWhenAHandlerThrows) {
     EXPECT_THAT(cursor, ElementsAre(true, true, false, false));
 }
 
+TEST_F(ConManCaptureTest, TheDriverListIsDoneOnlyAfterTheCursorIsBack) {
+    addCameras({"Cam A"});
+    TKAV2ConMan& m = make();
+    bool busy = false;
+    m.ShowBusyCursor = [&](bool b) { busy = b; };
+    bool busyAtDone = true;
+    m.OnDriverListDone = [&](TKAV2ConMan*) { busyAtDone = busy; };
+    m.VideoDriversListGet();
+    EXPECT_FALSE(busyAtDone);
+}
+
 // ---- Capture start and stop ---------------------------------------------------------------------
 
 TEST_F(ConManCaptureTest, StartingTwiceStartsOnceAndStoppingTwiceStopsOnce) {
