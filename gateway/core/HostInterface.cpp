@@ -131,6 +131,23 @@ uint32_t CHostInterface::dllInit(int32_t version, int32_t logMode, const HostCal
     return kDone;
 }
 
+uint32_t CHostInterface::checkContactCall(uint32_t id, const char* contact, int32_t contactLength,
+                                          std::string& contactText) {
+    if (!contact)
+        return kNullPointer;
+    if (!validId(id))
+        return kBadArgument;
+    if (!initialised())
+        return kNotReady;
+    const HostText text(contact, contactLength);
+    if (const uint32_t r = checkTexts({&text}, {&text}))
+        return r;
+    if (!manager_->isTransportStarted(static_cast<int>(id)))
+        return kNotReady;
+    contactText = text.value;
+    return kDone;
+}
+
 bool CHostInterface::findContactOrReport(int network, const std::string& contact, int eventType,
                                          CContactElement& stored) {
     if (listener_->findContact(contact, network, stored))
@@ -304,20 +321,12 @@ uint32_t CHostInterface::addUser(uint32_t id, const char* contact, int32_t conta
 
 uint32_t CHostInterface::removeUser(uint32_t id, const char* contact, int32_t contactLength) {
     Call call(*this);
-    if (!contact)
-        return kNullPointer;
-    if (!validId(id))
-        return kBadArgument;
-    if (!initialised())
-        return kNotReady;
-    const HostText contactText(contact, contactLength);
-    if (const uint32_t r = checkTexts({&contactText}, {&contactText}))
+    std::string contactText;
+    if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
-    if (!manager_->isTransportStarted(network))
-        return kNotReady;
     CContactElement stored;
-    if (!findContactOrReport(network, contactText.value, 56, stored))
+    if (!findContactOrReport(network, contactText, 56, stored))
         return kDone;
     manager_->removeUser(stored);
     return kDone;
@@ -326,21 +335,13 @@ uint32_t CHostInterface::removeUser(uint32_t id, const char* contact, int32_t co
 uint32_t CHostInterface::authorizationAnswer(uint32_t id, const char* contact, int32_t contactLength,
                                              int32_t grant) {
     Call call(*this);
-    if (!contact)
-        return kNullPointer;
-    if (!validId(id))
-        return kBadArgument;
-    if (!initialised())
-        return kNotReady;
-    const HostText contactText(contact, contactLength);
-    if (const uint32_t r = checkTexts({&contactText}, {&contactText}))
+    std::string contactText;
+    if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
-    if (!manager_->isTransportStarted(network))
-        return kNotReady;
     CContactElement element(network);
-    element.setContactId(contactText.value);
-    element.setNick(contactText.value);
+    element.setContactId(contactText);
+    element.setNick(contactText);
     element.setEventType(grant != 0 ? 13 : 14);
     manager_->authorizationAnswer(element);
     return kDone;
@@ -374,24 +375,16 @@ uint32_t CHostInterface::changeNick(uint32_t id, const char* contact, int32_t co
 uint32_t CHostInterface::addOrRemoveIgnored(uint32_t id, const char* contact, int32_t contactLength,
                                             bool add) {
     Call call(*this);
-    if (!contact)
-        return kNullPointer;
-    if (!validId(id))
-        return kBadArgument;
-    if (!initialised())
-        return kNotReady;
-    const HostText contactText(contact, contactLength);
-    if (const uint32_t r = checkTexts({&contactText}, {&contactText}))
+    std::string contactText;
+    if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
-    if (!manager_->isTransportStarted(network))
-        return kNotReady;
     if (id != 1)
         return kNotSupported;
     CContactElement element(network);
-    if (!listener_->findContact(contactText.value, network, element)) {
-        element.setContactId(contactText.value);
-        element.setNick(contactText.value);
+    if (!listener_->findContact(contactText, network, element)) {
+        element.setContactId(contactText);
+        element.setNick(contactText);
     }
     if (add)
         manager_->addUserToIgnorList(element);

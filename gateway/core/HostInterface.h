@@ -75,6 +75,10 @@ public:
 
 private:
     class Call;
+    // The checks of an operation on one contact of a started transport, in the order of their
+    // result codes; on kDone contactText holds the contact.
+    uint32_t checkContactCall(uint32_t id, const char* contact, int32_t contactLength,
+                              std::string& contactText);
     // Finds a contact of the transport; an unknown one is reported to the host as eventType.
     bool findContactOrReport(int network, const std::string& contact, int eventType, CContactElement& stored);
     uint32_t addOrRemoveIgnored(uint32_t id, const char* contact, int32_t contactLength, bool add);
