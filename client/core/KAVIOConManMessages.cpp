@@ -80,8 +80,7 @@ std::optional<std::string> rowDate(const TkavioEngineList& list, int row, const 
 // The name of a user id as the engine knows it; fallback when it cannot tell.
 std::string engineName(const UserId& uid, const std::string& fallback) {
     int error = 0;
-    const TkavioEngineList info(
-        dwyco_uid_to_info(uid.bytes().data(), static_cast<int>(UserId::Size), &error));
+    const TkavioEngineList info = TkavioEngineList::UserInfo(uid, &error);
     if (error != 0)
         return fallback;
     return info.Text(0, "000").value_or("");
@@ -190,8 +189,7 @@ void TKAV2ConMan::GetUnreadMessages() {
         std::string location;
         {
             int error = 0;
-            const TkavioEngineList info(
-                dwyco_uid_to_info(sender->bytes().data(), static_cast<int>(UserId::Size), &error));
+            const TkavioEngineList info = TkavioEngineList::UserInfo(*sender, &error);
             if (error == 1) {
                 name = location = UnknownName;
                 RescanPending = true;
@@ -356,9 +354,7 @@ void TKAV2ConMan::MessageBodyGetSaved(const std::string& MessageID, const std::s
     }
     Body = assembleBody(raw);
     if (const auto creator = list.Uid(0, "001")) {
-        int error = 0;
-        const TkavioEngineList info(
-            dwyco_uid_to_info(creator->bytes().data(), static_cast<int>(UserId::Size), &error));
+        const TkavioEngineList info = TkavioEngineList::UserInfo(*creator);
         if (const auto name = info.Text(0, "000"))
             Sender = *name;
     }

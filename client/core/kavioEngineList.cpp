@@ -7,6 +7,15 @@ TkavioEngineList::~TkavioEngineList() {
         dwyco_list_release(list_);
 }
 
+TkavioEngineList TkavioEngineList::UserInfo(const UserId& uid, int* cantResolve) {
+    int error = 0;
+    const std::string bytes = uid.bytes();
+    DWYCO_LIST info = dwyco_uid_to_info(bytes.data(), static_cast<int>(UserId::Size), &error);
+    if (cantResolve)
+        *cantResolve = error;
+    return TkavioEngineList(info);
+}
+
 int TkavioEngineList::Rows() const {
     int rows = 0;
     int cols = 0;

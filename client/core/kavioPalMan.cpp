@@ -51,12 +51,10 @@ bool TKAV2PalMan::Refresh() {
         std::optional<UserId> uid = list.Uid(row, "");
         if (!uid)
             continue;
-        const std::string bytes = uid->bytes();
-        int cantResolve = 0;
-        TkavioEngineList info(dwyco_uid_to_info(bytes.data(), UserId::Size, &cantResolve));
-        std::optional<std::string> name = info.Text(0, "000");
+        std::optional<std::string> name = TkavioEngineList::UserInfo(*uid).Text(0, "000");
         if (!name)
             continue;
+        const std::string bytes = uid->bytes();
         const int status = dwyco_uid_status(bytes.data(), UserId::Size);
         const TkavioOnlineStatus state = (status & 1) == 0 ? TkavioOnlineStatus::Offline
                                          : status == 3     ? TkavioOnlineStatus::Away

@@ -113,10 +113,7 @@ void TKAV2UserMan::ListIgnored() {
             std::optional<UserId> uid = list.Uid(row, "");
             if (!uid)
                 continue;
-            const std::string bytes = uid->bytes();
-            int cantResolve = 0;
-            TkavioEngineList info(dwyco_uid_to_info(bytes.data(), UserId::Size, &cantResolve));
-            std::optional<std::string> engineName = info.Text(0, "000");
+            std::optional<std::string> engineName = TkavioEngineList::UserInfo(*uid).Text(0, "000");
             if (!engineName)
                 continue;
             const std::string userId = uid->hex();
