@@ -1,5 +1,7 @@
 #include "KAVInstanceManager.h"
 
+#include "UniqueFd.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QLocalServer>
@@ -137,22 +139,6 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // The whole request's size once its header is in; nothing when it claims too much.
 std::optional<std::size_t> requestSize(const QByteArray& got) {
     if (static_cast<std::size_t>(got.size()) < HeaderBytes)
@@ -169,7 +155,7 @@ enum class HandOver { Answered, Refused, Retry };
 
 // One attempt to hand the parameter over; Retry when nobody listens yet.
 HandOver handOnce(const std::string& socketFile, const std::string& param, Clock::time_point deadline) {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    win32::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
         return HandOver::Retry;
     const sockaddr_un addr = socketAddress(socketFile);
@@ -243,7 +229,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
     if (places.Folder.empty())
         return claim;
 
-    Fd lock(::open(places.LockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    win32::UniqueFd lock(::open(places.LockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (lock.get() < 0) {
         claim.Error = systemError("cannot open " + places.LockFile);
         return claim;

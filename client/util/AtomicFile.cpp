@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "UniqueFd.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,26 +12,6 @@
 namespace AtomicFile {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -46,7 +28,7 @@ bool writeAll(int fd, std::string_view data) {
 } // namespace
 
 std::optional<std::string> ReadAll(const std::string& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
     std::string data;
@@ -74,7 +56,7 @@ bool Replace(const std::string& file, std::string_view data) {
 
     struct stat old {};
     bool exists = ::stat(file.c_str(), &old) == 0;
-    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    win32::UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : 0600) == 0;

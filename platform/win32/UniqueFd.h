@@ -24,6 +24,11 @@ public:
     bool valid() const { return fd_ >= 0; }
     explicit operator bool() const { return valid(); }
 
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
+    // Closes now; false when close reports an error (a write that never reached the disk).
+    bool close() { return ::close(release()) == 0; }
+
     void reset(int fd = -1) {
         if (fd_ >= 0)
             ::close(fd_);
