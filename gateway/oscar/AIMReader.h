@@ -16,6 +16,7 @@
 #include <string>
 
 class CAIMWriter;
+class CByteReader;
 class CIM2IMFTServer;
 class IAIMNetworkLink;
 class CSocketEngine;
@@ -116,6 +117,8 @@ private:
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
     void analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
     void analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
+    // Reads the counted text at the reader's place, acknowledges it (ICQ) and hands it on.
+    void acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, int sequence);
     void prepareSender();
     void analyzeOfflineMessage(const TDesC8& snac);
     void analyzeSearchReply(const TDesC8& snac);

@@ -165,25 +165,16 @@ void CAIMReader::analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDes
     }
     log("CAIMReader::analyzeReceivedMessage()=msg type - middle");
     in.skip(5); // flags, status, priority
-    int n = in.u16le() - 1;
-    if (n >= 1500) {
-        n = kTextLimit;
-    }
-    TFixedBuf8<1500> text;
-    if (!in.ok() || !takeText(in, n, text)) {
-        log(kTextNotHeld, kEventError);
-        return;
-    }
-    prepareSender();
-    if (streamWriter) {
-        streamWriter->sendMessageAck(contact_, text, cookie, sequence);
-    }
-    deliverMessage(text);
+    acknowledgeAndDeliver(in, cookie, sequence);
 }
 
 void CAIMReader::analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const TDesC8& cookie) {
     log("CAIMReader::analyzeReceivedMessage()=msg type - last");
     CByteReader in(snac, tlvOffset + 10);
+    acknowledgeAndDeliver(in, cookie, 0);
+}
+
+void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, int sequence) {
     // The length counts the terminating zero.
     int n = in.u16le() - 1;
     if (n >= 1500) {
@@ -196,7 +187,7 @@ void CAIMReader::analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const
     }
     prepareSender();
     if (streamWriter) {
-        streamWriter->sendMessageAck(contact_, text, cookie, 0);
+        streamWriter->sendMessageAck(contact_, text, cookie, sequence);
     }
     deliverMessage(text);
 }
