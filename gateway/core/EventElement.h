@@ -2,6 +2,8 @@
 // Base of every record a transport hands to the event dispatch: which network it comes from and
 // which event it reports.
 
+#include "TrelinkEventType.h"
+
 class CEventElement {
 public:
     explicit CEventElement(int networkId);
@@ -16,7 +18,9 @@ public:
     void setNetworkId(int networkId) { networkId_ = networkId; }
     int getNetworkId() const { return networkId_; }
     void setEventType(int eventType) { eventType_ = eventType; }
+    void setEventType(TrelinkEvent eventType) { eventType_ = toInt(eventType); }
     int getEventType() const { return eventType_; }
+    bool is(TrelinkEvent eventType) const { return eventType_ == toInt(eventType); }
 
 private:
     int networkId_ = 0;
