@@ -536,6 +536,34 @@ TEST_P(TrelinkOscar, AContactListInRepliesOfFullSizeDeliversEveryContact) {
     EXPECT_EQ(added, expected);
 }
 
+TEST_P(TrelinkOscar, AServerThatStopsReadingIsDroppedAsLostAndTheTransportReconnects) {
+    signOn(1);
+    buddyArrives(); // AIM sends only to a buddy online
+    bos.stopReading();
+    // The kernel's buffers fill first, then the socket's own bounded queue; the send that would
+    // pass its bound fails and drops the connection, so later sends find no transport.
+    const std::string text(400, 'x');
+    constexpr int kMostSends = 100000; // some 50 MB: far beyond the buffers and the queue
+    int sends = 0;
+    while (sends < kMostSends &&
+           sendMessage(a().id, text.c_str(), static_cast<int32_t>(text.size()), a().buddy.c_str(),
+                       static_cast<int32_t>(a().buddy.size())) == 0) {
+        if (++sends % 16 == 0) {
+            dllProcessEvents(0);
+        }
+    }
+    EXPECT_LT(sends, kMostSends);
+    EXPECT_EQ(isTransportStarted(a().id), 0u);
+    EXPECT_NE(orbiLog().find("CAIMReader::ConnectionFailed()=0x0002 (etc error)"), std::string::npos);
+
+    // The supervision tells the host and starts the transport again.
+    advance(2100);
+    EXPECT_TRUE(called("notice " + id() + " 7"));
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
+    EXPECT_EQ(bos.connections(), 2);
+    EXPECT_EQ(isTransportStarted(a().id), 1u);
+}
+
 TEST_P(TrelinkOscar, TheServersEndStops) {
     signOn(3);
     bos.push({{4, ""}});
