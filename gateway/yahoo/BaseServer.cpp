@@ -16,6 +16,11 @@ BaseServer::~BaseServer() {
     printLog("BaseServer Closed");
 }
 
+void BaseServer::adoptOwner(std::unique_ptr<IYahooOwner> owner) {
+    ownedOwner_ = std::move(owner);
+    owner_ = ownedOwner_.get();
+}
+
 void BaseServer::printLog(const TDesC8& text) {
     if (!owner_) {
         return;

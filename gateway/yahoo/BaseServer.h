@@ -24,6 +24,8 @@ public:
     BaseServer& operator=(const BaseServer&) = delete;
 
     void setOwner(IYahooOwner* owner) { owner_ = owner; }
+    // The owner becomes this object's, kept until the last log line of the destructor.
+    void adoptOwner(std::unique_ptr<IYahooOwner> owner);
     IYahooOwner* owner() const { return owner_; }
     int networkId() const { return contact_->getNetworkId(); }
 
@@ -47,6 +49,8 @@ public:
     static int findByte(const TDesC8& text, int start, uint8_t byte);
 
 protected:
+    // Declared first, so that it goes last.
+    std::unique_ptr<IYahooOwner> ownedOwner_;
     std::unique_ptr<CContactElement> contact_;
     std::unique_ptr<CLogElement> log_;
     IYahooOwner* owner_ = nullptr;

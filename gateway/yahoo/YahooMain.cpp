@@ -41,9 +41,9 @@ constexpr int kStatusOnline = 1;
 } // namespace
 
 CYahooMain::CYahooMain(CTransportManager& manager, const CTransportSettings& settings, int)
-    : BaseServer(settings.getNetworkId(), nullptr), CYahooNetwork(settings),
-      managerOwner_(std::make_unique<CYahooManagerOwner>(manager)) {
-    CYahooAuth::setOwner(managerOwner_.get());
+    : BaseServer(settings.getNetworkId(), nullptr), CYahooNetwork(settings) {
+    adoptOwner(std::make_unique<CYahooManagerOwner>(manager));
+    CYahooAuth::setOwner(owner_);
     authTable().loadFromSetting();
 }
 

@@ -95,7 +95,6 @@ private:
     void setBuddyStatus(int index, int status);
     void raise(CEventElement& element);
 
-    std::unique_ptr<IYahooOwner> managerOwner_;
     std::string groupName_;
     std::string buddyName_;
     int listState_ = 1;
