@@ -4,7 +4,6 @@
 #include "YahooOwner.h"
 #include "YahooService.h"
 
-#include <cstdio>
 
 namespace {
 
