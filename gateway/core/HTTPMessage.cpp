@@ -14,6 +14,12 @@ const TDesC8& CHTTPMessage::getHeaderValue(int index) const {
     return lines[static_cast<size_t>(index)].getValue();
 }
 
+const TDesC8& CHTTPMessage::getHeaderName(int index) const {
+    if (index < 0 || index >= getCount())
+        return none.getName();
+    return lines[static_cast<size_t>(index)].getName();
+}
+
 void CHTTPMessage::setName(const uint8_t* bytes, int count) {
     if (!current)
         current.emplace();

@@ -13,6 +13,8 @@ public:
     int findHeader(const TDesC8& name) const;
     // The value of the line at an index findHeader gave; an empty value for any other index.
     const TDesC8& getHeaderValue(int index) const;
+    // The name of the line at an index; an empty name for any other index.
+    const TDesC8& getHeaderName(int index) const;
     int getCount() const { return static_cast<int>(lines.size()); }
 
     // The parser's operations. setName starts a current line when there is none.
