@@ -86,7 +86,9 @@ HttpsRequestRecord parseHead(const std::string& head) {
 
 } // namespace
 
-FakeHttpsServer::FakeHttpsServer(const TestCertificateAuthority& ca, const std::vector<std::string>& names) {
+FakeHttpsServer::FakeHttpsServer(const TestCertificateAuthority& ca, const std::vector<std::string>& names,
+                                 Handler handler)
+    : handler_(std::move(handler)) {
     // A client that goes while an answer is written must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
@@ -98,6 +100,7 @@ FakeHttpsServer::FakeHttpsServer(const TestCertificateAuthority& ca, const std::
     if (::listen(listenFd_, 8) != 0)
         throw std::runtime_error("fake https: listen");
     stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+    thread_ = std::thread([this] { serve(); });
 }
 
 FakeHttpsServer::~FakeHttpsServer() {
@@ -115,10 +118,6 @@ FakeHttpsServer::~FakeHttpsServer() {
 
 std::string FakeHttpsServer::connectTo(const std::string& host) const {
     return mapping(host, port_);
-}
-
-void FakeHttpsServer::start() {
-    thread_ = std::thread([this] { serve(); });
 }
 
 std::vector<HttpsRequestRecord> FakeHttpsServer::requests() const {

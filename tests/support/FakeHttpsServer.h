@@ -30,7 +30,9 @@ public:
     // goes or the server stops.
     using Handler = std::function<std::optional<HttpReply>(const HttpsRequestRecord&)>;
 
-    FakeHttpsServer(const TestCertificateAuthority& ca, const std::vector<std::string>& names);
+    // Serves at once, answering every request through the handler.
+    FakeHttpsServer(const TestCertificateAuthority& ca, const std::vector<std::string>& names,
+                    Handler handler);
     ~FakeHttpsServer();
     FakeHttpsServer(const FakeHttpsServer&) = delete;
     FakeHttpsServer& operator=(const FakeHttpsServer&) = delete;
@@ -38,9 +40,6 @@ public:
     int port() const { return port_; }
     // The client's mapping that sends the host's port-443 connections here.
     std::string connectTo(const std::string& host) const;
-
-    void onRequest(Handler handler) { handler_ = std::move(handler); }
-    void start();
 
     // Thread-safe copies of what has happened so far.
     std::vector<HttpsRequestRecord> requests() const;

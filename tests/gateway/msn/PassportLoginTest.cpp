@@ -132,11 +132,13 @@ protected:
     TestCertificateAuthority ca;
     Report report;
 
+    // A login routed to the test's servers, started.
     std::unique_ptr<CMSNAuthMain> login(std::vector<std::string> connectTo,
                                         const std::string& account = kLogin) {
         auto auth = CMSNAuthMain::create(account, kPassword, &report, &manager);
         auth->setHttpsRoute({ca.certificatePem(), std::move(connectTo)});
         auth->setChallenge(kChallenge);
+        auth->start();
         return auth;
     }
 
@@ -171,11 +173,9 @@ class PassportSuccess : public PassportLogin, public ::testing::WithParamInterfa
 } // namespace
 
 TEST_P(PassportSuccess, SendsTheHeaderBlockAndPassesTheTicketOn) {
-    FakeHttpsServer server(ca, {kMailHost});
-    server.onRequest([&](const HttpsRequestRecord&) { return success(ticket('A'), GetParam().framing); });
-    server.start();
+    FakeHttpsServer server(
+        ca, {kMailHost}, [&](const HttpsRequestRecord&) { return success(ticket('A'), GetParam().framing); });
     auto auth = login({server.connectTo(kMailHost)});
-    auth->start();
     ASSERT_TRUE(finished());
 
     EXPECT_THAT(report.tickets, ElementsAre(ticket('A')));
@@ -210,16 +210,12 @@ INSTANTIATE_TEST_SUITE_P(Framings, PassportSuccess,
                                                        HttpReply::Framing::CloseDelimited}));
 
 TEST_F(PassportLogin, ARedirectSendsTheNextRequestToTheNamedHost) {
-    FakeHttpsServer first(ca, {kMailHost});
-    first.onRequest([&](const HttpsRequestRecord&) {
+    FakeHttpsServer first(ca, {kMailHost}, [&](const HttpsRequestRecord&) {
         return redirect("https://" + kSecondHost + "/ppsecure/login2.srf?lc=1033");
     });
-    first.start();
-    FakeHttpsServer second(ca, {kSecondHost});
-    second.onRequest([&](const HttpsRequestRecord&) { return success(ticket('B')); });
-    second.start();
+    FakeHttpsServer second(ca, {kSecondHost},
+                           [&](const HttpsRequestRecord&) { return success(ticket('B')); });
     auto auth = login({first.connectTo(kMailHost), second.connectTo(kSecondHost)});
-    auth->start();
     ASSERT_TRUE(finished());
 
     EXPECT_THAT(report.tickets, ElementsAre(ticket('B')));
@@ -263,11 +259,8 @@ TEST_F(PassportLogin, AnAnswerThatEndsTheLoginFailsItOnceWithoutRetry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         report = Report{};
-        FakeHttpsServer server(ca, {kMailHost});
-        server.onRequest([&](const HttpsRequestRecord&) { return c.reply; });
-        server.start();
+        FakeHttpsServer server(ca, {kMailHost}, [&](const HttpsRequestRecord&) { return c.reply; });
         auto auth = login({server.connectTo(kMailHost)});
-        auth->start();
         ASSERT_TRUE(finished());
         EXPECT_EQ(report.failures, 1);
         EXPECT_THAT(report.tickets, IsEmpty());
@@ -281,7 +274,6 @@ TEST_F(PassportLogin, AnAnswerThatEndsTheLoginFailsItOnceWithoutRetry) {
 TEST_F(PassportLogin, ThreeRefusedConnectionsFailTheLoginOnce) {
     RefusingPort port;
     auto auth = login({port.connectTo(kMailHost)});
-    auth->start();
     ASSERT_TRUE(finished());
     EXPECT_EQ(report.failures, 1);
     EXPECT_EQ(auth->getAttempts(), 3);
@@ -290,11 +282,9 @@ TEST_F(PassportLogin, ThreeRefusedConnectionsFailTheLoginOnce) {
 
 TEST_F(PassportLogin, ACertificateFromAForeignCAIsNeverTakenAsAReply) {
     TestCertificateAuthority foreign("Somebody else's CA");
-    FakeHttpsServer server(foreign, {kMailHost});
-    server.onRequest([&](const HttpsRequestRecord&) { return success(ticket('F')); });
-    server.start();
+    FakeHttpsServer server(foreign, {kMailHost},
+                           [&](const HttpsRequestRecord&) { return success(ticket('F')); });
     auto auth = login({server.connectTo(kMailHost)});
-    auth->start();
     ASSERT_TRUE(finished());
     EXPECT_EQ(report.failures, 1);
     EXPECT_THAT(report.tickets, IsEmpty());
@@ -303,29 +293,23 @@ TEST_F(PassportLogin, ACertificateFromAForeignCAIsNeverTakenAsAReply) {
 }
 
 TEST_F(PassportLogin, ACertificateForAnotherNameIsNeverTakenAsAReply) {
-    FakeHttpsServer server(ca, {"somewhere.else.example"});
-    server.onRequest([&](const HttpsRequestRecord&) { return success(ticket('N')); });
-    server.start();
+    FakeHttpsServer server(ca, {"somewhere.else.example"},
+                           [&](const HttpsRequestRecord&) { return success(ticket('N')); });
     auto auth = login({server.connectTo(kMailHost)});
-    auth->start();
     ASSERT_TRUE(finished());
     EXPECT_EQ(report.failures, 1);
     EXPECT_THAT(server.requests(), IsEmpty());
 }
 
 TEST_F(PassportLogin, ALaterLoginOnTheSameObjectStartsAfresh) {
-    FakeHttpsServer mail(ca, {kMailHost});
     int served = 0;
-    mail.onRequest([&](const HttpsRequestRecord&) {
+    FakeHttpsServer mail(ca, {kMailHost}, [&](const HttpsRequestRecord&) {
         return ++served == 1 ? redirect("https://" + kSecondHost + "/ppsecure/post.srf")
                              : success(ticket('2'));
     });
-    mail.start();
-    FakeHttpsServer second(ca, {kSecondHost});
-    second.onRequest([&](const HttpsRequestRecord&) { return success(ticket('1')); });
-    second.start();
+    FakeHttpsServer second(ca, {kSecondHost},
+                           [&](const HttpsRequestRecord&) { return success(ticket('1')); });
     auto auth = login({mail.connectTo(kMailHost), second.connectTo(kSecondHost)});
-    auth->start();
     ASSERT_TRUE(finished());
     ASSERT_THAT(report.tickets, ElementsAre(ticket('1')));
 
@@ -351,11 +335,8 @@ TEST_F(PassportLogin, ALaterLoginOnTheSameObjectStartsAfresh) {
 }
 
 TEST_F(PassportLogin, DestroyingTheLoginWhileTheServerHoldsItsReplyCallsNothing) {
-    FakeHttpsServer server(ca, {kMailHost});
-    server.onRequest([&](const HttpsRequestRecord&) { return std::nullopt; });
-    server.start();
+    FakeHttpsServer server(ca, {kMailHost}, [&](const HttpsRequestRecord&) { return std::nullopt; });
     auto auth = login({server.connectTo(kMailHost)});
-    auth->start();
     ASSERT_TRUE(pumpUntil([&] { return server.held() == 1; }));
     auth.reset();
     // The aborted request has ended: its connection is gone, and nothing reaches the report.
@@ -366,11 +347,9 @@ TEST_F(PassportLogin, DestroyingTheLoginWhileTheServerHoldsItsReplyCallsNothing)
 }
 
 TEST_F(PassportLogin, AnAccountOutsideTheMailDomainGoesToTheGeneralHost) {
-    FakeHttpsServer server(ca, {kGeneralHost});
-    server.onRequest([&](const HttpsRequestRecord&) { return success(ticket('G')); });
-    server.start();
+    FakeHttpsServer server(ca, {kGeneralHost},
+                           [&](const HttpsRequestRecord&) { return success(ticket('G')); });
     auto auth = login({server.connectTo(kGeneralHost)}, "bob@example.org");
-    auth->start();
     ASSERT_TRUE(finished());
     EXPECT_THAT(report.tickets, ElementsAre(ticket('G')));
     ASSERT_EQ(server.requests().size(), 1u);
