@@ -87,6 +87,11 @@ void COrbiHTTPClient::reconnect() {
     startWorker();
 }
 
+void COrbiHTTPClient::abortRequest() {
+    if (worker)
+        worker->stop();
+}
+
 void COrbiHTTPClient::startWorker() {
     // Each request parses only its own reply.
     receiveBuffer.Zero();

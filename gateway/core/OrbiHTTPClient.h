@@ -34,6 +34,8 @@ public:
     void sendRequest();
     // Starts the same request again, counting an attempt.
     void reconnect();
+    // Stops the running request (its owner is going away): nothing of it reaches the subclass.
+    void abortRequest();
 
     // Parses one reply of the buffer from start into the response: the status line must begin
     // with "HTTP"; each following line up to the empty one is split at its first ":" (blanks

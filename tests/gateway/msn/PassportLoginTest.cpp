@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -334,16 +335,31 @@ TEST_F(PassportLogin, ALaterLoginOnTheSameObjectStartsAfresh) {
     EXPECT_EQ(report.tickets.size(), 2u);
 }
 
-TEST_F(PassportLogin, DestroyingTheLoginWhileTheServerHoldsItsReplyCallsNothing) {
-    FakeHttpsServer server(ca, {kMailHost}, [&](const HttpsRequestRecord&) { return std::nullopt; });
-    auto auth = login({server.connectTo(kMailHost)});
-    ASSERT_TRUE(pumpUntil([&] { return server.held() == 1; }));
-    auth.reset();
-    // The aborted request has ended: its connection is gone, and nothing reaches the report.
-    ASSERT_TRUE(pumpUntil([&] { return server.heldAndLeft() == 1; }));
-    loop.processEvents(50);
-    EXPECT_EQ(report.failures, 0);
-    EXPECT_THAT(report.tickets, IsEmpty());
+TEST_F(PassportLogin, EndingTheLoginWhileTheServerHoldsItsReplyCallsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<CMSNAuthMain>&)> end;
+    };
+    const Case cases[] = {
+        {"destroyed", [](std::unique_ptr<CMSNAuthMain>& auth) { auth.reset(); }},
+        {"aborted", [](std::unique_ptr<CMSNAuthMain>& auth) { auth->abortRequest(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        report = Report{};
+        FakeHttpsServer server(ca, {kMailHost}, [&](const HttpsRequestRecord&) { return std::nullopt; });
+        auto auth = login({server.connectTo(kMailHost)});
+        ASSERT_TRUE(pumpUntil([&] { return server.held() == 1; }));
+        c.end(auth);
+        // The request has ended: its connection is gone, and nothing reaches the report.
+        ASSERT_TRUE(pumpUntil([&] { return server.heldAndLeft() == 1; }));
+        loop.processEvents(50);
+        EXPECT_EQ(report.failures, 0);
+        EXPECT_THAT(report.tickets, IsEmpty());
+        // The aborted request's end was posted before the abort returned, and was dropped: no retry.
+        if (auth)
+            EXPECT_EQ(auth->getAttempts(), 1);
+    }
 }
 
 TEST_F(PassportLogin, AnAccountOutsideTheMailDomainGoesToTheGeneralHost) {
