@@ -371,3 +371,35 @@ TEST_F(PassportLogin, AnAccountOutsideTheMailDomainGoesToTheGeneralHost) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_THAT(server.requests()[0].headerLines, ::testing::Contains("Host:" + kGeneralHost));
 }
+
+TEST_F(PassportLogin, ReplyHeadersBeyondTheBlockAreDroppedWholeLines) {
+    struct Case {
+        const char* what;
+        bool answerFirst;
+        size_t tickets;
+        int failures;
+    };
+    // About 2.6 KB of cookies: more than the 2047-byte header block holds.
+    const auto withCookies = [](bool answerFirst) {
+        HttpReply reply = success(ticket('L'));
+        std::vector<std::pair<std::string, std::string>> cookies;
+        for (int i = 0; i < 12; ++i)
+            cookies.push_back({"Set-Cookie", "MSPCookie" + std::to_string(i) + "=" + std::string(190, 'c') +
+                                                 "; domain=.passport.com;path=/;version=1"});
+        reply.headers.insert(answerFirst ? reply.headers.end() : reply.headers.end() - 1, cookies.begin(),
+                             cookies.end());
+        return reply;
+    };
+    for (const Case& c :
+         {Case{"answer inside the block", true, 1, 0}, Case{"answer beyond it", false, 0, 1}}) {
+        SCOPED_TRACE(c.what);
+        report = Report{};
+        const HttpReply reply = withCookies(c.answerFirst);
+        FakeHttpsServer server(ca, {kMailHost}, [&](const HttpsRequestRecord&) { return reply; });
+        auto auth = login({server.connectTo(kMailHost)});
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(report.tickets.size(), c.tickets);
+        EXPECT_EQ(report.failures, c.failures);
+        EXPECT_EQ(auth->getAttempts(), 1);
+    }
+}
