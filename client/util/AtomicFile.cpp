@@ -31,17 +31,25 @@ std::optional<std::string> ReadAll(const std::string& file) {
     win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
-    std::string data;
-    char buf[16384];
+    // Read straight into a buffer of the file's size; a file that grows meanwhile is read on.
+    struct stat st {};
+    size_t capacity =
+        ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 16384;
+    std::string data(capacity, '\0');
+    size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return std::nullopt;
-        if (n == 0)
+        if (n == 0) {
+            data.resize(used);
             return data;
-        data.append(buf, static_cast<size_t>(n));
+        }
+        used += static_cast<size_t>(n);
     }
 }
 
