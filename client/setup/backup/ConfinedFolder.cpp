@@ -1,5 +1,7 @@
 #include "ConfinedFolder.h"
 
+#include "RelativePath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,18 +43,6 @@ private:
     int fd_;
 };
 
-std::vector<std::string> SplitPath(const std::string& Path) {
-    std::vector<std::string> Parts;
-    std::string::size_type Start = 0;
-    for (;;) {
-        std::string::size_type Slash = Path.find('/', Start);
-        Parts.push_back(Path.substr(Start, Slash == std::string::npos ? std::string::npos : Slash - Start));
-        if (Slash == std::string::npos)
-            return Parts;
-        Start = Slash + 1;
-    }
-}
-
 std::string TempName(const std::string& Base) {
     static thread_local std::mt19937_64 Random{std::random_device{}()};
     char Suffix[20];
@@ -80,7 +70,7 @@ ConfinedFolder::~ConfinedFolder() {
 std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Producer& produce) const {
     if (root_ < 0)
         return error_;
-    std::vector<std::string> Parts = SplitPath(RelativePath);
+    std::vector<std::string> Parts = RelativePath::Split(RelativePath);
     for (const std::string& Part : Parts)
         if (Part.empty() || Part == "." || Part == "..")
             return RelativePath + ": not a plain relative path";
