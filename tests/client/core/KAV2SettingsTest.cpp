@@ -443,7 +443,7 @@ class FileWatch {
 public:
     FileWatch(const std::string& folder, std::string name) : name_(std::move(name)) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO | IN_CLOSE_WRITE);
+        ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO | IN_MODIFY);
     }
     ~FileWatch() { ::close(fd_); }
 
@@ -461,7 +461,7 @@ public:
                 if (e->len && name_ == e->name) {
                     c.opens += (e->mask & IN_OPEN) != 0;
                     c.replaces += (e->mask & IN_MOVED_TO) != 0;
-                    c.writesInPlace += (e->mask & IN_CLOSE_WRITE) != 0;
+                    c.writesInPlace += (e->mask & IN_MODIFY) != 0;
                 }
                 p += sizeof(inotify_event) + e->len;
             }
