@@ -51,6 +51,12 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     mnuCheckForUpdates->setObjectName("mnuCheckForUpdates");
 
     sbMain = new TKAV2StatusBar(this);
+    sbMain->setFixedHeight(22);
+    sbMain->SetTimersEnabled(true);
+    sbMain->SetTimeVisible(true);
+    sbMain->SetImageWidth(32);
+    sbMain->SetTextColor(Qt::black);
+    sbMain->SetBlinkMessage(false);
     setStatusBar(sbMain);
 
     timerIdle = new QTimer(this);
