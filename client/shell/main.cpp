@@ -11,7 +11,7 @@
 #include "KAVMainForm.h"
 #include "KAVStopSignals.h"
 #include "KWFiles.h"
-#include "QtDialogService.h"
+#include "SkinnedDialogService.h"
 #include "VclApplication.h"
 #include "VclApplicationLoop.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
                      claim.Guard->Places().SocketFile.c_str());
         return 1;
     }
-    vcl::QtDialogService dialogService;
+    SkinnedDialogService dialogService;
     vcl::setDialogs(&dialogService);
 
     if (KAVIOStartup::Initialize() != 0)
