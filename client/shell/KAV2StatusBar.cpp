@@ -97,7 +97,8 @@ QPixmap TKAV2StatusBar::Picture(const QString& Name, bool On) {
 }
 
 TKAV2StatusBar::TKAV2StatusBar(QWidget* parent, Clock clock)
-    : QStatusBar(parent), clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
+    : QStatusBar(parent),
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
     setObjectName("sbMain");
     setSizeGripEnabled(false);
     setFixedHeight(25);
@@ -229,7 +230,8 @@ bool TKAV2StatusBar::eventFilter(QObject* watched, QEvent* event) {
     if (!image || !image->property(IconProperty).toBool())
         return QStatusBar::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && image->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        image->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         if (OnItemClick)
             OnItemClick(this, image->objectName().toStdString(), vcl::tag(image) == 1);
         return true;

@@ -17,7 +17,8 @@ class QTimer;
 class TKAV2StatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    using TItemClickEvent = std::function<void(TKAV2StatusBar* Sender, const std::string& ItemName, bool bOn)>;
+    using TItemClickEvent =
+        std::function<void(TKAV2StatusBar* Sender, const std::string& ItemName, bool bOn)>;
     using TStatusEvent = std::function<void(const std::string& sText)>;
     // The clock's source of the local date and time.
     using Clock = std::function<QDateTime()>;

@@ -29,7 +29,8 @@ QPainterPath outlineOf(int p, int w, int h) {
               << QPointF(w - ArrowInset, h - 20);
         break;
     case 1:
-        arrow << QPointF(ArrowInset, h - 20) << QPointF(ArrowInset, h) << QPointF(ArrowWidth + ArrowInset, h - 20);
+        arrow << QPointF(ArrowInset, h - 20) << QPointF(ArrowInset, h)
+              << QPointF(ArrowWidth + ArrowInset, h - 20);
         break;
     case 2:
         arrow << QPointF(w - ArrowInset, 2) << QPointF(w - ArrowInset, 22)
@@ -61,8 +62,8 @@ QPoint tipOf(int p, int w, int h) {
 } // namespace
 
 TBalloon::TBalloon(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(owner,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName("TBalloon");
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);

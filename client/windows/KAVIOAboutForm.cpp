@@ -46,7 +46,8 @@ TfrmKAVIOAbout::TfrmKAVIOAbout(QWidget* parent) : QDialog(parent) {
     lblNotice->setTextFormat(Qt::PlainText);
     lblNotice->setWordWrap(true);
     auto* engine = new QLabel("Video conferencing engine licensed from its vendor.", this);
-    auto* jpeg = new QLabel("This software is based in part on the work of the Independent JPEG Group.", this);
+    auto* jpeg =
+        new QLabel("This software is based in part on the work of the Independent JPEG Group.", this);
     for (QLabel* l : {engine, jpeg})
         l->setWordWrap(true);
     imgLogo = new QLabel(this);

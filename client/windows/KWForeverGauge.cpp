@@ -68,8 +68,9 @@ void TKWForeverGauge::Start() {
             HSVLibrary::HSVtoRGB(h, (n + 1) * step, v, r, g, b);
             const QColor colour(r, g, b);
             right.fillRect(QRect(QPoint(n * band, 0), QPoint((n + 1) * band - 1, k - 1)), colour);
-            left.fillRect(QRect(QPoint(FBlockWidth - (n + 1) * band, 0), QPoint(FBlockWidth - n * band - 1, k - 1)),
-                          colour);
+            left.fillRect(
+                QRect(QPoint(FBlockWidth - (n + 1) * band, 0), QPoint(FBlockWidth - n * band - 1, k - 1)),
+                colour);
         }
         right.end();
         left.end();
@@ -120,7 +121,8 @@ void TKWForeverGauge::floodFill(int x, int y, QRgb with) {
         if (!FBuffer.valid(p) || FBuffer.pixel(p) != target)
             continue;
         FBuffer.setPixel(p, with);
-        todo.insert(todo.end(), {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
+        todo.insert(todo.end(),
+                    {{p.x() + 1, p.y()}, {p.x() - 1, p.y()}, {p.x(), p.y() + 1}, {p.x(), p.y() - 1}});
     }
 }
 

@@ -121,8 +121,7 @@ void TfrmLoginPassword::CheckCapsLock() {
     if (KeyState->CapsLockOn()) {
         if (!bcCapsLock->LastBalloon() || !bcCapsLock->LastBalloon()->isVisible())
             bcCapsLock->Show();
-    }
-    else
+    } else
         TBalloonControl::HideAll();
 }
 

@@ -19,12 +19,14 @@ TfrmServerPassword::TfrmServerPassword(QWidget* parent) : QDialog(parent) {
     setObjectName("frmServerPassword");
     setWindowTitle("Reset Server Password");
 
-    auto* note = new QLabel(
-        "In very rare cases you may receive a message from the program that your server password could not be "
-        "verified and to contact support to reset it. If this occurs enter the password that was e-mailed to you "
-        "from support and press OK.\n\n"
-        "If you have not been instructed by support to enter this password, press Cancel now!",
-        this);
+    auto* note =
+        new QLabel("In very rare cases you may receive a message from the program that your server password "
+                   "could not be "
+                   "verified and to contact support to reset it. If this occurs enter the password that was "
+                   "e-mailed to you "
+                   "from support and press OK.\n\n"
+                   "If you have not been instructed by support to enter this password, press Cancel now!",
+                   this);
     note->setWordWrap(true);
     note->setMinimumWidth(360);
     auto* prompt = new QLabel("Enter Server Password:", this);

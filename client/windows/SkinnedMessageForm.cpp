@@ -175,7 +175,8 @@ QString TfrmSkinnedMessage::CopyText() const {
         buttons += "[ OK ] ";
     if (pnlCancel->isVisible())
         buttons += "[ Cancel ] ";
-    return QStringList{HyphenLine, windowTitle(), HyphenLine, lblMessage->text(), HyphenLine, buttons}.join('\n');
+    return QStringList{HyphenLine, windowTitle(), HyphenLine, lblMessage->text(), HyphenLine, buttons}.join(
+        '\n');
 }
 
 void TfrmSkinnedMessage::keyPressEvent(QKeyEvent* event) {

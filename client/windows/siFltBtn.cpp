@@ -2,11 +2,11 @@
 
 #include <QEnterEvent>
 
-#include <algorithm>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
+#include <algorithm>
 
 namespace {
 
@@ -255,7 +255,8 @@ void TsiFlatBtn::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool TsiFlatBtn::event(QEvent* event) {
-    if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_) {
+    if (event->type() == QEvent::Shortcut &&
+        static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_) {
         if (isEnabled() && OnClick)
             OnClick(this);
         return true;

@@ -63,7 +63,8 @@ protected:
 private:
     void layOut();
     QImage chooseCell() const;
-    void drawOutline(QPainter& p, const QColor& colour, const QRect& ellipticRect, const QRect& plainRect) const;
+    void drawOutline(QPainter& p, const QColor& colour, const QRect& ellipticRect,
+                     const QRect& plainRect) const;
     void drawText(QPainter& p, const QRect& rect);
     void updateShortcut();
 
