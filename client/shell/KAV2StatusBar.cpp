@@ -9,6 +9,8 @@
 
 #include "VclTag.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int MinImageWidth = 24;
@@ -110,6 +112,7 @@ TKAV2StatusBar::TKAV2StatusBar(QWidget* parent, Clock clock)
     TextLabel->setTextFormat(Qt::PlainText);
     TextLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     TextLabel->setFont(tahoma(font()));
+    TextLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(TextLabel, 1);
 
     // Laid out from the left: QM, SPEAKER, MIC, DND, CAMERA, then the clock.
@@ -223,6 +226,8 @@ void TKAV2StatusBar::ClockTick() {
     const QLocale locale;
     ClockLabel->setText("  " + locale.toString(now.date(), QLocale::ShortFormat) + " " +
                         locale.toString(now.time(), QLocale::LongFormat) + " ");
+    // The clock sizes itself to its text; the status text gives way first.
+    ClockLabel->setMinimumWidth(std::max(ClockWidth, ClockLabel->sizeHint().width()));
 }
 
 bool TKAV2StatusBar::eventFilter(QObject* watched, QEvent* event) {

@@ -178,9 +178,10 @@ void TBalloon::Popup(int Duration, int BlendMs) {
 
 void TBalloon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(QPen(Qt::black, 1));
+    // A 2-pixel pen on the shape's edge: the mask keeps its inner pixel.
+    p.setPen(QPen(Qt::black, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(outline_.translated(-0.5, -0.5));
+    p.drawPath(outline_);
 }
 
 void TBalloon::mousePressEvent(QMouseEvent*) {
