@@ -1,5 +1,7 @@
 #include "Balloon.h"
 
+#include "MessageIcons.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -98,41 +100,15 @@ TBalloon::TBalloon(QWidget* owner)
 }
 
 QPixmap TBalloon::IconOf(int Type) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f("Tahoma");
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
+    constexpr int IconSize = 16;
     switch (Type) {
     case blnError:
-        p.setBrush(QColor(200, 30, 30));
-        p.setPen(QColor(120, 0, 0));
-        p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(QPointF(5, 5), QPointF(11, 11));
-        p.drawLine(QPointF(11, 5), QPointF(5, 11));
-        break;
-    case blnWarning: {
-        p.setBrush(QColor(250, 200, 20));
-        p.setPen(QColor(140, 100, 0));
-        const QPointF corners[] = {{8, 0.5}, {15.5, 15}, {0.5, 15}};
-        p.drawPolygon(corners, 3);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, 3, 16, 13), Qt::AlignCenter, "!");
-        break;
-    }
+        return MessageIcons::Draw(MessageIcons::Error, IconSize);
+    case blnWarning:
+        return MessageIcons::Draw(MessageIcons::Warning, IconSize);
     default:
-        p.setBrush(QColor(30, 90, 200));
-        p.setPen(QColor(10, 40, 120));
-        p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, "i");
-        break;
+        return MessageIcons::Draw(MessageIcons::Information, IconSize);
     }
-    return pixmap;
 }
 
 void TBalloon::Arrange(int P, const QString& Title, const QString& Text, int Type, const QPoint& Anchor) {

@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "DialogService.h"
 #include "KWFormUtils.h"
+#include "MessageIcons.h"
 
 namespace {
 
@@ -19,56 +19,12 @@ constexpr int IconSize = 32;
 constexpr int ButtonWidth = 90;
 const QString HyphenLine(25, '-');
 
-QPixmap drawIcon(int icon) {
-    QPixmap pixmap(IconSize, IconSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f;
-    f.setPixelSize(22);
-    f.setBold(true);
-    p.setFont(f);
-    const QRectF disc(1, 1, 30, 30);
-    switch (icon) {
-    case TfrmSkinnedMessage::IconWarning: {
-        p.setBrush(QColor(250, 200, 20));
-        p.setPen(QColor(140, 100, 0));
-        const QPointF corners[] = {{16, 1}, {31, 30}, {1, 30}};
-        p.drawPolygon(corners, 3);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, 6, 32, 26), Qt::AlignCenter, "!");
-        break;
-    }
-    case TfrmSkinnedMessage::IconError:
-        p.setBrush(QColor(200, 30, 30));
-        p.setPen(QColor(120, 0, 0));
-        p.drawEllipse(disc);
-        p.setPen(QPen(Qt::white, 4));
-        p.drawLine(QPointF(10, 10), QPointF(22, 22));
-        p.drawLine(QPointF(22, 10), QPointF(10, 22));
-        break;
-    case TfrmSkinnedMessage::IconInformation:
-        p.setBrush(QColor(30, 90, 200));
-        p.setPen(QColor(10, 40, 120));
-        p.drawEllipse(disc);
-        p.setPen(Qt::white);
-        p.drawText(disc, Qt::AlignCenter, "i");
-        break;
-    default:
-        p.setBrush(QColor(40, 140, 90));
-        p.setPen(QColor(10, 70, 40));
-        p.drawEllipse(disc);
-        p.setPen(Qt::white);
-        p.drawText(disc, Qt::AlignCenter, "?");
-        break;
-    }
-    return pixmap;
-}
-
 } // namespace
 
 QPixmap TfrmSkinnedMessage::Picture(int Icon) {
-    return drawIcon(Icon);
+    static constexpr MessageIcons::Kind kinds[] = {MessageIcons::Warning, MessageIcons::Error,
+                                                   MessageIcons::Information, MessageIcons::Question};
+    return MessageIcons::Draw(Icon >= 0 && Icon < 4 ? kinds[Icon] : MessageIcons::Warning, IconSize);
 }
 
 TfrmSkinnedMessage::TfrmSkinnedMessage(QWidget* parent) : QDialog(parent) {

@@ -7,6 +7,7 @@
 #include "KAVIOWinMan.h"
 #include "KWIni.h"
 #include "ServerPasswordForm.h"
+#include "WhenModal.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,23 +25,16 @@ namespace {
 
 using WinMan = MainFormFixture;
 
-// Answers the server password dialog from inside its modal loop: the text and OK, or Cancel.
+// Answers the server password dialog: the text and OK, or Cancel.
 void answerServerPassword(std::optional<QString> text) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, text] {
-        auto* dialog = qobject_cast<TfrmServerPassword*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    kavio::test::whenModal<TfrmServerPassword>([text](TfrmServerPassword& dialog) {
         if (!text) {
-            dialog->btnCancel->click();
+            dialog.btnCancel->click();
             return;
         }
-        dialog->txtPW->setText(*text);
-        dialog->btnOK->click();
+        dialog.txtPW->setText(*text);
+        dialog.btnOK->click();
     });
-    poll->start(5);
 }
 
 TEST_F(WinMan, AServerPasswordIsStoredAndLoggedInWithOnlyWhenOneIsGiven) {

@@ -11,6 +11,7 @@
 #include "SkinnedMessageForm.h"
 #include "TempDir.h"
 #include "VclApplication.h"
+#include "WhenModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -241,18 +242,8 @@ TEST(MessageWindow, CtrlCCopiesATextPictureOfTheBox) {
 
 // ---- the check box through SkinMessageBoxPrompt and the client's dialog service ----
 
-// Answers the next modal message window with look, from inside its modal loop.
 void whenBoxShows(std::function<void(TfrmSkinnedMessage&)> look) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, look] {
-        auto* box = qobject_cast<TfrmSkinnedMessage*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        look(*box);
-    });
-    poll->start(5);
+    kavio::test::whenModal<TfrmSkinnedMessage>(std::move(look));
 }
 
 TEST(SkinMessageBoxPrompt, ReturnsTheCheckBoxWhicheverButtonClosed) {
