@@ -28,8 +28,8 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmKAV2Main");
     vcl::Application::instance().setMainForm(this);
 
-    // The toolbar, the menus and the status bar hold only what start-up needs so far; their
-    // commands come with the main window's commands.
+    // The toolbar and the menus hold only what start-up needs so far; their commands, and the
+    // status bar's item clicks, come with the main window's commands.
     auto* toolbar = addToolBar("Toolbar");
     toolbar->setObjectName("tbMain");
     btnSelfView = new QToolButton(toolbar);
