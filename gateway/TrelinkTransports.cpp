@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr int kIcq = 0;
-constexpr int kAim = 2;
-
 std::unique_ptr<CNetworkInterface> makeOscar(CTransportManager& manager, CTransportSettings& settings) {
     return std::make_unique<CAIMNetwork>(manager, settings);
 }
@@ -16,7 +13,7 @@ std::unique_ptr<CNetworkInterface> makeOscar(CTransportManager& manager, CTransp
 CTransportFactory makeTrelinkTransports() {
     // Ids without a maker here cannot be started yet.
     CTransportFactory factory;
-    factory.setMaker(kIcq, makeOscar);
-    factory.setMaker(kAim, makeOscar);
+    factory.setMaker(toInt(TrelinkNetwork::Icq), makeOscar);
+    factory.setMaker(toInt(TrelinkNetwork::Aim), makeOscar);
     return factory;
 }

@@ -30,7 +30,7 @@ class COrbiListener;
 
 class CTransportManager : public CTickTimerObserver, public IEventSink {
 public:
-    static constexpr int kTransportCount = 4;
+    static constexpr int kTransportCount = kTrelinkNetworkCount;
     static constexpr uint32_t kCheckInterval = 2000;
     static constexpr uint32_t kNoticeInterval = 200;
 
@@ -133,14 +133,14 @@ private:
     static bool validId(int networkId) { return networkId >= 0 && networkId < kTransportCount; }
     std::string logName(int networkId) const;
     void log(const std::string& text);
-    void errorReport(int networkId, const std::string& a, const std::string& b, int eventType);
+    void errorReport(int networkId, const std::string& a, const std::string& b, TrelinkEvent eventType);
     void retire(std::unique_ptr<CNetworkInterface> network);
     void scheduleReap();
     std::string masked(std::string text) const;
 
     // Dispatch steps.
     void dispatch(CEventElement& element);
-    void failure(CEventElement& element, int canonical);
+    void failure(CEventElement& element, TrelinkEvent canonical);
     void resolveSender(CMessageElement& message);
 
     void noticeNetwork(int networkId, const char* name, const char* refusedName);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kEventError = 7;
 // The log mode in which the connection line names the account.
 constexpr int kLogModeFull = 3;
 constexpr int kShownHostLimit = 30;
@@ -51,14 +50,15 @@ CAIMNetwork::~CAIMNetwork() {
     reader_.reset();
 }
 
-void CAIMNetwork::log(const std::string& text, int eventType) {
+void CAIMNetwork::log(const std::string& text, TrelinkEvent eventType) {
     log_->setText(text);
     log_->setEventType(eventType);
     manager_.meEventReceived(*log_);
 }
 
 void CAIMNetwork::notAvailableYet(const char* method) {
-    log(std::string("CAIMNetwork::") + method + "() not available yet, request dropped", kEventError);
+    log(std::string("CAIMNetwork::") + method + "() not available yet, request dropped",
+        TrelinkEvent::ErrorLog);
 }
 
 bool CAIMNetwork::bosReady() const {

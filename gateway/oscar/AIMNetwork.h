@@ -69,7 +69,7 @@ public:
 private:
     bool bosReady() const;
     bool isIcq() const { return settings_->getNetworkId() == 0; }
-    void log(const std::string& text, int eventType = 1);
+    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
     // Logs, as an error, that a request of a unit still to come was asked for and dropped.
     void notAvailableYet(const char* method);
     // Sends the channel-4 close when the current engine is connected.

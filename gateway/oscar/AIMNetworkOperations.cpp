@@ -17,7 +17,6 @@ constexpr uint8_t kPrivacyVisible = 4;
 constexpr uint32_t kPrivacyRequestId = 0xE50009;
 constexpr int kEscapedTextLimit = 500;
 constexpr int kContactIdLimit = 50;
-constexpr int kEventContactExists = 43;
 
 } // namespace
 
@@ -90,7 +89,7 @@ void CAIMNetwork::addUser(CContactElement& contact) {
     contact_->setContactId(id.toString());
     if (manager_.findContact(contact_->getContactId(), settings_->getNetworkId())) {
         message_->setNetworkId(contact.getNetworkId());
-        message_->setEventType(kEventContactExists);
+        message_->setEventType(TrelinkEvent::AddContactExists);
         manager_.meEventReceived(*message_);
         return;
     }

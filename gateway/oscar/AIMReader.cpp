@@ -11,10 +11,6 @@ namespace {
 constexpr int kAnySubtype = -1;
 
 // Event types raised here.
-constexpr int kEventError = 7;
-constexpr int kEventTransportConnected = 8;
-constexpr int kEventTransportDisconnected = 11;
-constexpr int kEventServerClosed = 33;
 
 // Disconnection reasons reported to the transport object.
 constexpr int kStateRunning = 0;
@@ -77,8 +73,7 @@ void CAIMReader::retire() {
 }
 
 void CAIMReader::raise(CEventElement& element) {
-    const int type = element.getEventType();
-    if (retired_ && type != 1 && type != kEventError) {
+    if (retired_ && !element.is(TrelinkEvent::Log) && !element.is(TrelinkEvent::ErrorLog)) {
         return;
     }
     manager_.meEventReceived(element);
@@ -94,7 +89,7 @@ void CAIMReader::noteOrbiUser(const CContactElement& contact) {
     }
 }
 
-void CAIMReader::log(const std::string& text, int eventType) {
+void CAIMReader::log(const std::string& text, TrelinkEvent eventType) {
     log_.setText(text);
     log_.setEventType(eventType);
     raise(log_);
@@ -123,11 +118,11 @@ void CAIMReader::MeConnected() {
 
 void CAIMReader::ConnectionFailed(int code) {
     if (code == kConnectionReset) {
-        log(" CAIMReader::ConnectionFailed()=0x0001 (write error)  ", kEventError);
-        contact_.setEventType(kEventTransportDisconnected);
+        log(" CAIMReader::ConnectionFailed()=0x0001 (write error)  ", TrelinkEvent::ErrorLog);
+        contact_.setEventType(TrelinkEvent::TransportDisconnected);
         raise(contact_);
     } else {
-        log(" CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", kEventError);
+        log(" CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", TrelinkEvent::ErrorLog);
     }
     reportDisconnection();
 }
@@ -175,7 +170,7 @@ void CAIMReader::analyzeReceivedPacket() {
     if (loginStarted && isHello()) {
         bosSignOnStarted = true;
         log(" streamWriter->packetAuthBOS(); ");
-        log_.setEventType(kEventTransportConnected);
+        log_.setEventType(TrelinkEvent::TransportConnected);
         raise(log_);
         if (streamWriter) {
             streamWriter->packetAuthBOS();
@@ -188,7 +183,7 @@ void CAIMReader::analyzeReceivedPacket() {
     }
     if (channel == 4) {
         // The server ends the connection (signed on elsewhere, or shut down).
-        message_.setEventType(kEventServerClosed);
+        message_.setEventType(TrelinkEvent::LoggedInElsewhere);
         raise(message_);
         if (network_) {
             network_->disconnected(kReasonServerClosed);

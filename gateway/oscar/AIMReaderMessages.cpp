@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kEventError = 7;
-constexpr int kEventMessageReceived = 4;
 constexpr int kSenderNameLimit = 80;
 constexpr int kRawTextLimit = 2147;
 constexpr int kRawTextCut = 2048;
@@ -65,7 +63,7 @@ void CAIMReader::analyzeReceivedMessage() {
     }
     if (position + 2 >= snac.Length()) {
         log("CAIMReader::analyzeReceivedMessage()=  TLV Parsing failed - reached end of packet ",
-            kEventError);
+            TrelinkEvent::ErrorLog);
         return;
     }
     switch (getU16(position, snac)) {
@@ -80,7 +78,7 @@ void CAIMReader::analyzeReceivedMessage() {
         }
         break;
     default:
-        log("CAIMReader::analyzeReceivedMessage()=Unknow msg format received  ", kEventError);
+        log("CAIMReader::analyzeReceivedMessage()=Unknow msg format received  ", TrelinkEvent::ErrorLog);
         break;
     }
 }
@@ -98,7 +96,7 @@ void CAIMReader::deliverMessage(const TDesC8& text) {
     TFixedBuf8<1500> plain;
     htmlUnescape(text, plain);
     message_.setText(plain.toString());
-    message_.setEventType(kEventMessageReceived);
+    message_.setEventType(TrelinkEvent::MessageReceived);
     raise(message_);
 }
 
@@ -117,7 +115,7 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
     TFixedBuf8<kRawTextLimit + 1> raw;
     if (!in.ok() || !takeText(in, n, raw)) {
-        log(kTextNotHeld, kEventError);
+        log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
     }
     prepareSender();
@@ -182,7 +180,7 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     }
     TFixedBuf8<1500> text;
     if (!in.ok() || !takeText(in, n, text)) {
-        log(kTextNotHeld, kEventError);
+        log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
     }
     prepareSender();

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kEventStatusChanged = 5;
 constexpr int kIcqNameLimit = 50;
 
 std::string lowerCase(std::string text) {
@@ -65,7 +64,7 @@ std::string dotted(const TDesC8& snac, int at) {
 void CAIMReader::analyzeReceivedOffLineStatus() {
     contact_.Clear();
     contact_.setStatus(0);
-    contact_.setEventType(kEventStatusChanged);
+    contact_.setEventType(TrelinkEvent::StatusChanged);
     const std::string name = noticeName(packet_.payload(), 255);
     if (name.empty()) {
         log("CAIMReader::analyzeReceivedOffLineStatus()#2 ERROR");
@@ -92,9 +91,9 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
     const TDesC8& snac = packet_.payload();
     contact_.Clear();
     contact_.setStatus(1);
-    contact_.setEventType(kEventStatusChanged);
+    contact_.setEventType(TrelinkEvent::StatusChanged);
     const int networkId = settings_.getNetworkId();
-    if (networkId == 0) {
+    if (isNetwork(networkId, TrelinkNetwork::Icq)) {
         const std::string name = noticeName(snac, kIcqNameLimit);
         if (name.empty()) {
             return;
@@ -106,7 +105,7 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
         log("CAIMReader::analyzeReceivedOnLineStatus()#7");
         raise(contact_);
         log("CAIMReader::analyzeReceivedOnLineStatus()#8");
-    } else if (networkId == 2) {
+    } else if (isNetwork(networkId, TrelinkNetwork::Aim)) {
         contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
         const std::string line =
             " Received online status from AOL transport.\n User Id='" + contact_.getContactId() + "'";

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kEventAddContact = 2;
-constexpr int kEventAddGroup = 32;
 constexpr int kKindUser = 1;
 constexpr int kKindGroup = 3;
 constexpr int kNameLimit = 180;
@@ -98,7 +96,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
         if (element.getContactId() == "wsjonline") {
             return;
         }
-        element.setEventType(kEventAddContact);
+        element.setEventType(TrelinkEvent::AddMeToContactList);
         log("ADD USER \n Uin=" + element.getContactId() + "; Nick=" + element.getNick() + "; groupId=0x" +
             hexText(element.getGroupId()) + "; internalId=0x" + hexText(element.getItemId()));
         raise(element);
@@ -109,7 +107,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
         if (streamWriter) {
             streamWriter->addGroupToList(element);
         }
-        element.setEventType(kEventAddGroup);
+        element.setEventType(TrelinkEvent::AddGroupToContactList);
         raise(element);
         log(" ADD Group \n Name= " + element.getGroupName() + " Id=0x" + hexText(element.getGroupId()));
     } else {

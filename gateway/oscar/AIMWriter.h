@@ -115,7 +115,7 @@ public:
     CContactArray& getGroupList() { return groupList_; }
 
     // A log entry (event 1, or 7 for an error) through the writer's log element.
-    void log(const std::string& text, int eventType = 1);
+    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
 
 private:
     // Sets the frame's length to the header plus payloadLength and writes the FLAP header with

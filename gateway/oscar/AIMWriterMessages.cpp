@@ -21,13 +21,13 @@ void CAIMWriter::sendMessage(const CMessageElement& message) {
     TDes8 text = textOf(message.getText());
     const int room = kMessageFrameCapacity - kMessageOverhead - contactId.Length();
     if (room < 0) {
-        log("CAIMWriter::sendMessage(): contact id too long, message not sent ", 7);
+        log("CAIMWriter::sendMessage(): contact id too long, message not sent ", TrelinkEvent::ErrorLog);
         return;
     }
     if (text.Length() > room) {
         log("CAIMWriter::sendMessage(): text cut from " + std::to_string(text.Length()) + " to " +
                 std::to_string(room) + " bytes ",
-            7);
+            TrelinkEvent::ErrorLog);
         text.SetLength(room);
     }
 

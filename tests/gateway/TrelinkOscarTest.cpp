@@ -1,6 +1,7 @@
 // ICQ and AIM accounts driven through the library's exported functions against fake login and BOS
 // servers on loopback. The servers speak through the test's own frame coder; the library runs on
 // this thread's loop, whose clock moves only when a test advances it.
+#include "TrelinkEventType.h"
 #include "trelink.h"
 
 #include "EventLoop.h"
@@ -164,7 +165,7 @@ void PrintTo(const Account& a, std::ostream* os) {
 }
 
 const Account kIcq{"ICQ",
-                   0,
+                   toInt(TrelinkNetwork::Icq),
                    "123456",
                    "1001",
                    2,
@@ -174,7 +175,7 @@ const Account kIcq{"ICQ",
                     {1, {{"1/1e", statusPayload(0x0000)}, {"13/9", privacyPayload(4)}}},
                     {2, {{"1/1e", statusPayload(0x0013)}}}}};
 const Account kAim{"AIM",
-                   2,
+                   toInt(TrelinkNetwork::Aim),
                    "myscreen",
                    "alice",
                    1,

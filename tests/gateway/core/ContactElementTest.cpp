@@ -63,7 +63,7 @@ TEST(CContactElement, CutNeverSplitsAUtf8Character) {
 
 CContactElement fullContact() {
     CContactElement c(3);
-    c.setEventType(2);
+    c.setEventType(TrelinkEvent::AddMeToContactList);
     c.setNick("nick");
     c.setContactId("id");
     c.setGroupName("group");
@@ -136,7 +136,7 @@ TEST(CContactElement, ClearKeepsKindNetworkAndEventType) {
     CContactElement c = fullContact();
     c.Clear();
     EXPECT_EQ(c.getNetworkId(), 3);
-    EXPECT_EQ(c.getEventType(), 2);
+    EXPECT_EQ(c.getEventType(), TrelinkEvent::AddMeToContactList);
     EXPECT_EQ(c.getKind(), 1);
     EXPECT_EQ(c.getDirectPort(), -1);
     EXPECT_EQ(c.getStatus(), 0);

@@ -79,7 +79,7 @@ TEST(OscarPresence, IcqNotices) {
         conn.feedSnac(0x03, 0x0B, notice("1001", c.tlvs) + "pad");
         ASSERT_EQ(conn.sink.contacts.size(), 1u) << c.what;
         const auto& reported = conn.sink.contacts[0];
-        EXPECT_EQ(reported.getEventType(), 5) << c.what;
+        EXPECT_EQ(reported.getEventType(), TrelinkEvent::StatusChanged) << c.what;
         EXPECT_EQ(reported.getContactId(), "1001") << c.what;
         EXPECT_EQ(reported.getNick(), "1001") << c.what;
         EXPECT_EQ(reported.getStatus(), c.status) << c.what;
@@ -114,7 +114,7 @@ TEST(OscarPresence, AimNoticesAndDepartures) {
     // An ICQ notice whose name runs past the packet raises nothing.
     OscarConnection icq(0);
     icq.feedSnac(0x03, 0x0B, ofr::u8(30) + "1001");
-    EXPECT_TRUE(icq.sink.texts(5).empty());
+    EXPECT_TRUE(icq.sink.texts(TrelinkEvent::StatusChanged).empty());
 }
 
 } // namespace

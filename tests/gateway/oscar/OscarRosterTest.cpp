@@ -44,11 +44,11 @@ TEST(OscarRoster, ListOverSeveralRepliesThenTheSignOnEndsOnce) {
 
     std::vector<std::string> seen;
     for (const auto& c : conn.sink.contacts) {
-        if (c.getEventType() == 2) {
+        if (c.getEventType() == TrelinkEvent::AddMeToContactList) {
             seen.push_back("2 " + c.getContactId() + " " + c.getNick() + " " + c.getGroupId() + " " +
                            c.getGroupName() + " " + c.getItemId() + " " +
                            (c.getAwaitingAuth() ? "auth" : "noauth"));
-        } else if (c.getEventType() == 32) {
+        } else if (c.getEventType() == TrelinkEvent::AddGroupToContactList) {
             seen.push_back("32 " + c.getGroupName() + " " + c.getGroupId());
         }
     }
@@ -101,7 +101,7 @@ TEST(OscarRoster, ItemsThatDoNotFitAreSteppedOver) {
     // An alias of 200 bytes leaves the screen name as nick; item id 0 reads as a buddy.
     OscarConnection other(0);
     other.feedSnac(0x13, 0x06, reply(item("9009", 1, 0, 5, ofr::tlv(0x0131, std::string(200, 'a'))), 1));
-    ASSERT_EQ(other.sink.texts(2).size(), 1u);
+    ASSERT_EQ(other.sink.texts(TrelinkEvent::AddMeToContactList).size(), 1u);
     EXPECT_EQ(other.sink.contacts.back().getNick(), "9009");
     EXPECT_EQ(other.sink.contacts.back().getItemType(), 0);
 }
