@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kCodePage = 1252;
+using Operation = CNetworkInterface::ContactOperation;
 
 bool validId(uint32_t id) {
     return id <= 3;
@@ -294,6 +295,8 @@ uint32_t CHostInterface::addUser(uint32_t id, const char* contact, int32_t conta
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
+    if (!manager_->transportOffers(network, Operation::AddUser))
+        return kNotSupported;
     CContactElement stored;
     if (listener_->findContact(contactText.value, network, stored)) {
         CContactElement listed(network);
@@ -326,6 +329,8 @@ uint32_t CHostInterface::removeUser(uint32_t id, const char* contact, int32_t co
     if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
+    if (!manager_->transportOffers(network, Operation::RemoveUser))
+        return kNotSupported;
     CContactElement stored;
     if (!findContactOrReport(network, contactText, TrelinkEvent::RemoveUserFailed, stored))
         return kDone;
@@ -340,6 +345,8 @@ uint32_t CHostInterface::authorizationAnswer(uint32_t id, const char* contact, i
     if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
+    if (!manager_->transportOffers(network, Operation::AuthorizationAnswer))
+        return kNotSupported;
     CContactElement element(network);
     element.setContactId(contactText);
     element.setNick(contactText);
@@ -364,7 +371,8 @@ uint32_t CHostInterface::changeNick(uint32_t id, const char* contact, int32_t co
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
-    if (isNetwork(id, TrelinkNetwork::Aim) || isNetwork(id, TrelinkNetwork::Yahoo))
+    if (isNetwork(id, TrelinkNetwork::Aim) || isNetwork(id, TrelinkNetwork::Yahoo) ||
+        !manager_->transportOffers(network, Operation::ChangeNick))
         return kNotSupported;
     CContactElement stored;
     if (!findContactOrReport(network, contactText.value, TrelinkEvent::ChangeNickFailed, stored))
@@ -381,7 +389,7 @@ uint32_t CHostInterface::addOrRemoveIgnored(uint32_t id, const char* contact, in
     if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
-    if (id != 1)
+    if (!isNetwork(network, TrelinkNetwork::Msn))
         return kNotSupported;
     CContactElement element(network);
     if (!listener_->findContact(contactText, network, element)) {

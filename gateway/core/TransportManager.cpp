@@ -265,6 +265,11 @@ bool CTransportManager::setTransportState(int networkId, int state) {
     return true;
 }
 
+bool CTransportManager::transportOffers(int networkId, CNetworkInterface::ContactOperation operation) {
+    CNetworkInterface* network = networkOf(networkId);
+    return network && network->offers(operation);
+}
+
 bool CTransportManager::isTransportStarted(int networkId) {
     CNetworkInterface* network = networkOf(networkId);
     return network && network->getState() == 0;

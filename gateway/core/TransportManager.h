@@ -47,6 +47,8 @@ public:
     void stopTransport(int networkId, bool keepSettings);
     int getTransportState(int networkId) const;
     bool isTransportStarted(int networkId);
+    // Whether the started transport carries the operation (false when none is started).
+    bool transportOffers(int networkId, CNetworkInterface::ContactOperation operation);
     int sendMessage(CMessageElement& message);
     void changeStatus(int networkId, int status);
     void addUser(CContactElement& contact);

@@ -238,7 +238,7 @@ void CAIMReader::rateInfoReceived() {
 
 void CAIMReader::rosterReplyReceived() {
     analyzeReceivedRoster_D();
-    // Every reply once the list is complete ends the sign-on again, as the server expects.
+    // The first reply that completes the list ends the sign-on; later replies only update the list.
     if (rosterComplete) {
         completeSignOn();
     }

@@ -118,7 +118,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
 int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDesC8& snac) {
     element.Clear();
     element.setStatus(0);
-    element.setAwaitingAuth(false);
+    element.setAuthorized(false);
     element.setItemType(0);
 
     CByteReader in(snac, offset);
@@ -165,8 +165,8 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
     }
     element.setItemId(std::to_string(itemId));
     element.setKind(kKindUser);
-    // The authorization flag: set unless the buddy still has to authorize the user.
-    element.setAwaitingAuth(true);
+    // Authorized unless the item carries the awaiting-authorization mark.
+    element.setAuthorized(true);
 
     CByteReader block(snac, blockStart);
     while (block.position() + 4 <= blockEnd) {
@@ -175,7 +175,7 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
             return -1;
         }
         if (tlv.type == 0x0066) {
-            element.setAwaitingAuth(false);
+            element.setAuthorized(false);
         } else if (tlv.type == 0x0131 && tlv.length >= 1 && tlv.length < kAliasLimit) {
             TFixedBuf8<kAliasLimit> alias;
             CByteReader value(snac, tlv.valueOffset);

@@ -434,10 +434,28 @@ TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     }
 }
 
-TEST_P(TrelinkOscar, AddingAStoredContactTellsTheHost) {
+// The list edits and the authorization answer are not carried yet: the host hears so at once, and
+// nothing reaches the server.
+TEST_P(TrelinkOscar, ListEditsAndAuthorizationAnswersAreNotAvailableYet) {
     signOn();
-    ASSERT_EQ(addUser(a().id, "My Name", 7, "x", 1), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return called("notice " + id() + " 1"); }));
+    const std::string buddy = a().buddy;
+    const auto length = static_cast<int32_t>(buddy.size());
+    const size_t callsBefore = calls.size();
+    const size_t mark = bos.receivedCount();
+    EXPECT_EQ(addUser(a().id, "newbuddy", 8, "New", 3), 9u);
+    EXPECT_EQ(addUser(a().id, "My Name", 7, "x", 1), 9u);
+    EXPECT_EQ(removeUser(a().id, buddy.c_str(), length), 9u);
+    EXPECT_EQ(changeNick(a().id, buddy.c_str(), length, "Other", 5), 9u);
+    EXPECT_EQ(authorizationAnswer(a().id, buddy.c_str(), length, 1), 9u);
+    EXPECT_EQ(authorizationAnswer(a().id, buddy.c_str(), length, 0), 9u);
+    syncWithServer(a().id);
+    // The sync's status request is the first frame the server got after the calls.
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(nameOf(frames.front()), "1/1e");
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()),
+              std::vector<std::string>{});
+    EXPECT_EQ(orbiLog().find("not available yet"), std::string::npos);
 }
 
 TEST_P(TrelinkOscar, ARefusedLoginStops) {

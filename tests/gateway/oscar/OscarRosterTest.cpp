@@ -47,18 +47,18 @@ TEST(OscarRoster, ListOverSeveralRepliesThenTheSignOnEndsOnce) {
         if (c.getEventType() == TrelinkEvent::AddMeToContactList) {
             seen.push_back("2 " + c.getContactId() + " " + c.getNick() + " " + c.getGroupId() + " " +
                            c.getGroupName() + " " + c.getItemId() + " " +
-                           (c.getAwaitingAuth() ? "auth" : "noauth"));
+                           (c.isAuthorized() ? "authorized" : "awaiting"));
         } else if (c.getEventType() == TrelinkEvent::AddGroupToContactList) {
             seen.push_back("32 " + c.getGroupName() + " " + c.getGroupId());
         }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "2 earlybird Early Bird 7  33 auth",
+                        "2 earlybird Early Bird 7  33 authorized",
                         "32 Friends 7",
-                        "2 1001 Alice 7 Friends 34 auth",
+                        "2 1001 Alice 7 Friends 34 authorized",
                         "32 Work 9",
-                        "2 2002 2002 9 Work 35 noauth",
-                        "2 3003 Bob 7 Friends 37 noauth",
+                        "2 2002 2002 9 Work 35 awaiting",
+                        "2 3003 Bob 7 Friends 37 awaiting",
                     }));
     EXPECT_TRUE(conn.sink.logged("ADD USER \n Uin=1001; Nick=Alice; groupId=0x7; internalId=0x22"));
     EXPECT_TRUE(conn.sink.logged(" ADD Group \n Name= Work Id=0x9"));
