@@ -36,7 +36,8 @@ const CAIMReader::SnacRoute CAIMReader::kSnacRoutes[] = {
     {0x01, 0x02, &CAIMReader::serverReady},
     {0x01, 0x03, &CAIMReader::familyListReceived},
     {0x01, 0x07, &CAIMReader::rateInfoReceived},
-    {0x01, 0x13, &CAIMReader::messageOfTheDayReceived},
+    {0x01, 0x13, &CAIMReader::requestRatesOnce},
+    {0x01, 0x18, &CAIMReader::requestRatesOnce},
     {0x03, 0x0B, &CAIMReader::analyzeReceivedOnLineStatus},
     {0x03, 0x0C, &CAIMReader::analyzeReceivedOffLineStatus},
     {0x04, 0x07, &CAIMReader::analyzeReceivedMessage},
@@ -216,10 +217,14 @@ void CAIMReader::familyListReceived() {
     }
 }
 
-void CAIMReader::messageOfTheDayReceived() {
-    if (streamWriter) {
-        streamWriter->sendRateInfoRequest();
+void CAIMReader::requestRatesOnce() {
+    // The versions reply is always sent, the message of the day only by some servers and on
+    // either side of it: whichever comes first asks for the rates.
+    if (ratesRequested || !streamWriter) {
+        return;
     }
+    ratesRequested = true;
+    streamWriter->sendRateInfoRequest();
 }
 
 void CAIMReader::rateInfoReceived() {

@@ -89,7 +89,7 @@ private:
     void serverReady();
     void familyListReceived();
     void rateInfoReceived();
-    void messageOfTheDayReceived();
+    void requestRatesOnce();
     // A contact-list reply, then the end of the sign-on once the list is complete.
     void rosterReplyReceived();
 
@@ -140,6 +140,7 @@ private:
 
     bool loginStarted = false;
     bool bosSignOnStarted = false;
+    bool ratesRequested = false;
     bool bosReady = false;
     bool rosterComplete = false;
     // The end of the sign-on runs once per connection.

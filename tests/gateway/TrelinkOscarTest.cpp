@@ -218,7 +218,7 @@ protected:
                                      0),
                     finalListReply()};
         }
-        ofr::scriptBos(bos, list, {{2002, "one"}, {3003, "two"}, {4004, "three"}});
+        ofr::scriptBos(bos, list, {{2002, "one"}, {3003, "two"}, {4004, "three"}}, motd);
         loginServer.start();
         bos.start();
     }
@@ -291,6 +291,7 @@ protected:
     ofr::FakeOscarServer bos;
     std::vector<std::string> calls;
     HostCallbackTable table = hostTable();
+    ofr::MessageOfTheDay motd = ofr::MessageOfTheDay::After;
 };
 
 class TrelinkOscar : public OscarHost, public ::testing::TestWithParam<Account> {
@@ -613,6 +614,64 @@ TEST_P(TrelinkOscar, KeepAlivesOnlyOnceTheListIsIn) {
 
 INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscar, ::testing::Values(kIcq, kAim),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string motdName(ofr::MessageOfTheDay motd) {
+    switch (motd) {
+    case ofr::MessageOfTheDay::Before:
+        return "MotdBefore";
+    case ofr::MessageOfTheDay::Absent:
+        return "NoMotd";
+    case ofr::MessageOfTheDay::After:
+        break;
+    }
+    return "MotdAfter";
+}
+
+// The sign-on against servers that send the message of the day after the versions reply, before
+// it, or not at all.
+class TrelinkOscarHandshake : public OscarHost,
+                              public ::testing::TestWithParam<std::tuple<Account, ofr::MessageOfTheDay>> {
+protected:
+    void SetUp() override {
+        setUpHost();
+        motd = std::get<1>(GetParam());
+    }
+    void TearDown() override { tearDownHost(); }
+};
+
+TEST_P(TrelinkOscarHandshake, SignsOnAsksForTheRatesOnceAndCarriesPresenceAndMessages) {
+    const Account& account = std::get<0>(GetParam());
+    const std::string id = num(account.id);
+    scriptServers(account);
+    ASSERT_EQ(start(account), 0u);
+    ASSERT_TRUE(signedOn(account));
+    EXPECT_EQ(framesToBos("1/6"), 1u);
+    EXPECT_TRUE(called("added " + id + " " + account.buddy + " Buddy One 0"));
+
+    bos.push({{2, ofr::buddyArrived(account.buddy, 0x0011)},
+              {2, ofr::channel1Message("cookie01", account.buddy, "hello")}});
+    ASSERT_TRUE(pumpUntil([&] { return called("message " + id + " " + account.buddy + " hello"); }));
+    EXPECT_TRUE(called("status " + id + " " + account.buddy + " " + num(account.arrivalStatus)));
+
+    const size_t mark = bos.receivedCount();
+    ASSERT_EQ(
+        sendMessage(account.id, "hi", 2, account.buddy.c_str(), static_cast<int32_t>(account.buddy.size())),
+        0u);
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(nameOf(frames.front()), "4/6");
+    EXPECT_EQ(framesToBos("1/6"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarHandshake,
+                         ::testing::Combine(::testing::Values(kIcq, kAim),
+                                            ::testing::Values(ofr::MessageOfTheDay::After,
+                                                              ofr::MessageOfTheDay::Before,
+                                                              ofr::MessageOfTheDay::Absent)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    motdName(std::get<1>(info.param));
+                         });
 
 // The password in every log mode that writes orbi.log.
 class TrelinkOscarLog : public OscarHost, public ::testing::TestWithParam<std::tuple<Account, int>> {

@@ -53,16 +53,34 @@ void scriptLoginRefused(FakeOscarServer& server, int networkId) {
     });
 }
 
+void PrintTo(MessageOfTheDay motd, std::ostream* os) {
+    static const char* const kNames[] = {"message of the day after the versions", "message of the day first",
+                                         "no message of the day"};
+    *os << kNames[static_cast<int>(motd)];
+}
+
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
-               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages) {
+               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages, MessageOfTheDay motd) {
     server.onConnect({hello()});
     server.onChannel(1, [](const Flap&) {
         return std::vector<Reply>{
             {2, snac(0x01, 0x03, 0, u16(0x01) + u16(0x13) + u16(0x02) + u16(0x03) + u16(0x04))}};
     });
-    server.onSnac(0x01, 0x17, [](const Flap&) {
-        return std::vector<Reply>{{2, snac(0x01, 0x18, 0, u16(0x01) + u16(3))},
-                                  {2, snac(0x01, 0x13, 0, u16(4))}};
+    server.onSnac(0x01, 0x17, [motd](const Flap&) {
+        // The versions of the families the client named, as a real server acknowledges them.
+        const Reply versions{2, snac(0x01, 0x18, 0,
+                                     u16(0x01) + u16(4) + u16(0x13) + u16(5) + u16(0x02) + u16(1) +
+                                         u16(0x03) + u16(1) + u16(0x04) + u16(1))};
+        const Reply message{2, snac(0x01, 0x13, 0, u16(4) + tlv(0x0B, "Welcome"))};
+        switch (motd) {
+        case MessageOfTheDay::Before:
+            return std::vector<Reply>{message, versions};
+        case MessageOfTheDay::Absent:
+            return std::vector<Reply>{versions};
+        case MessageOfTheDay::After:
+            break;
+        }
+        return std::vector<Reply>{versions, message};
     });
     server.onSnac(0x01, 0x06, [](const Flap&) {
         return std::vector<Reply>{{2, snac(0x01, 0x07, 0, u16(0))}};

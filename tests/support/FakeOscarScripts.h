@@ -2,6 +2,7 @@
 // Scripts that make a FakeOscarServer behave as an ICQ or AIM login server or as a BOS server.
 #include "FakeOscarServer.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,17 @@ void scriptAimLogin(FakeOscarServer& server, const std::string& key, const std::
 // Hello, then a login reply that refuses the account (error code, no BOS address): on channel 4
 // for ICQ (network id 0), as 17/03 to the digest for AIM.
 void scriptLoginRefused(FakeOscarServer& server, int networkId);
+// Where the optional message of the day (1/13) stands beside the versions reply (1/18) that
+// answers the client's versions (1/17): real servers often leave it out.
+enum class MessageOfTheDay { After, Before, Absent };
+void PrintTo(MessageOfTheDay motd, std::ostream* os);
+
 // Hello, then the sign-on handshake; the contact list (one 13/06 body per reply) answers the list
 // check; the offline-message request is answered by one ICQ offline record per text and the end
 // record.
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
-               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages);
+               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages,
+               MessageOfTheDay motd = MessageOfTheDay::After);
 
 // SNAC payloads that a BOS server sends.
 
