@@ -68,7 +68,10 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         // AIM carries HTML: the text's own angle brackets must stay text.
         const std::string text = message.getText();
         TFixedBuf8<kEscapedTextLimit> escaped;
-        htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
+        if (!htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())))) {
+            log("CAIMNetwork::sendMessage(): text cut to " + std::to_string(escaped.Length()) + " bytes ",
+                TrelinkEvent::ErrorLog);
+        }
         message.setText(escaped.toString());
     }
     writer_->sendMessage(message);

@@ -5,9 +5,11 @@
 #include "EventSink.h"
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
+#include "OscarCharset.h"
 #include "OscarCodec.h"
 #include "OscarText.h"
 #include "PacketDump.h"
+#include "TextHelpers.h"
 
 #include <string>
 
@@ -107,7 +109,8 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     in.skip(capabilities);
     in.skip(2); // fragment id and version
     const int fragment = in.u16();
-    in.skip(4); // character set and subset: no conversion is made
+    const uint16_t charset = in.u16();
+    in.skip(2); // subset
     int n = fragment - 4;
     if (n > kRawTextLimit) {
         n = kRawTextCut;
@@ -125,8 +128,9 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
             " not handled, dropped ");
         return;
     }
+    const std::string utf8 = stringLeft(oscarTextToUtf8(raw.Ptr(), raw.Length(), charset), kTextLimit);
     TFixedBuf8<1500> text;
-    text.Append(raw.Ptr(), raw.Length() < kTextLimit ? raw.Length() : kTextLimit);
+    text.Append(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int>(utf8.size()));
     TFixedBuf8<1500> stripped;
     stripTags(text, stripped);
     deliverMessage(stripped);

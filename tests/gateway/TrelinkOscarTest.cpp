@@ -418,6 +418,29 @@ TEST_P(TrelinkOscar, SendsAMessage) {
               ofr::hex(messagePayload(sent->requestId, sent->body.substr(0, 8), a().buddy, body)));
 }
 
+// "é", "ü" and "€" (outside Latin-1) cross as UTF-8 to the host and as UCS-2BE to the server.
+TEST_P(TrelinkOscar, TextsInOtherCharactersRoundTrip) {
+    signOn();
+    buddyArrives();
+    const std::string text = "\xC3\xA9\xC3\xBC\xE2\x82\xAC";
+    const std::string ucs2 = ofr::bytes("00 E9 00 FC 20 AC");
+    bos.push({{2, ofr::channel1Message("cookie01", a().buddy, text, 0)},
+              {2, ofr::channel1Message("cookie02", a().buddy, ucs2, 2)},
+              {2, ofr::channel1Message("cookie03", a().buddy, ofr::bytes("E9 FC"), 3)}});
+    const std::string from = "message " + id() + " " + a().buddy + " ";
+    ASSERT_TRUE(pumpUntil([&] { return count(from + text) == 2 && called(from + "\xC3\xA9\xC3\xBC"); }));
+
+    const size_t mark = bos.receivedCount();
+    ASSERT_EQ(sendMessage(a().id, text.c_str(), static_cast<int32_t>(text.size()), a().buddy.c_str(),
+                          static_cast<int32_t>(a().buddy.size())),
+              0u);
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_FALSE(frames.empty());
+    const std::string fragment = ofr::u16(0x0101) + ofr::u16(static_cast<uint16_t>(ucs2.size() + 4)) +
+                                 ofr::u16(2) + ofr::u16(0) + ucs2;
+    EXPECT_NE(frames.front().payload.find(fragment), std::string::npos) << ofr::hex(frames.front().payload);
+}
+
 TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     signOn();
     for (const StatusStep& step : a().statusSteps) {

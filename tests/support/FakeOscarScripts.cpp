@@ -148,9 +148,10 @@ std::string buddyDeparted(const std::string& name) {
     return snac(0x03, 0x0C, 0, u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(0));
 }
 
-std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text) {
+std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text,
+                            uint16_t charset) {
     const std::string fragments = u8(5) + u8(1) + u16(1) + u8(1) + u8(1) + u8(1) +
-                                  u16(static_cast<uint16_t>(text.size() + 4)) + u16(0) + u16(0) + text;
+                                  u16(static_cast<uint16_t>(text.size() + 4)) + u16(charset) + u16(0) + text;
     return snac(0x04, 0x07, 0, messageHead(cookie, 1, from) + tlv(2, fragments));
 }
 

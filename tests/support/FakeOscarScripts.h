@@ -43,7 +43,9 @@ std::string buddyArrived(const std::string& name, uint16_t statusWord);
 std::string buddyDeparted(const std::string& name);
 // 4/07 on message channel 1 (a text fragment), 2 (an ICQ rendezvous with sequence number) and
 // 4 (an ICQ old-style message from uin).
-std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text);
+// The channel-1 text is sent under the given character set (0 ASCII, 2 UCS-2BE, 3 Latin-1).
+std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text,
+                            uint16_t charset = 0);
 std::string channel2Message(const std::string& cookie, const std::string& from, const std::string& text,
                             uint16_t sequence);
 std::string channel4Message(const std::string& cookie, const std::string& from, uint32_t uin,
