@@ -28,11 +28,11 @@ void CTransportManager::meEventReceived(CEventElement& element) {
     if (toInt(type) < kTrelinkFirstEvent || toInt(type) > kTrelinkLastEvent)
         return;
     if (type == TrelinkEvent::Log) {
-        listener->logText(masked(firstText(element)));
+        listener->logText(firstText(element));
         return;
     }
     if (type == TrelinkEvent::ErrorLog) {
-        listener->logError(masked(firstText(element)));
+        listener->logError(firstText(element));
         return;
     }
     if (const std::optional<TrelinkEvent> reported = trelinkReportedFailure(type)) {

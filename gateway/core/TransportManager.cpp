@@ -110,22 +110,6 @@ void CTransportManager::PrintLog(const std::string& text) {
     log(text);
 }
 
-void CTransportManager::addSecret(const std::string& secret) {
-    if (!secret.empty() && std::find(secrets.begin(), secrets.end(), secret) == secrets.end())
-        secrets.push_back(secret);
-}
-
-std::string CTransportManager::masked(std::string text) const {
-    for (const std::string& secret : secrets) {
-        size_t at = 0;
-        while ((at = text.find(secret, at)) != std::string::npos) {
-            text.replace(at, secret.size(), "********");
-            at += 8;
-        }
-    }
-    return text;
-}
-
 void CTransportManager::errorReport(int networkId, const std::string& a, const std::string& b,
                                     TrelinkEvent eventType) {
     errorText = a + " " + b;
@@ -181,7 +165,6 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
         return;
     CTransportSettings work(*settings);
     const int id = work.getNetworkId();
-    addSecret(work.getPassword());
     if (work.getLogin().empty() || work.getPassword().empty()) {
         errorText = "You must configure " + getNetworkName(id) + " transport first.";
         if (!eventMessage)

@@ -101,9 +101,6 @@ public:
     // True while an event or a notice is on its way to the host.
     bool dispatching() const { return dispatchDepth > 0; }
 
-    // A text that must never reach the log (a password, a ticket): every log line is masked.
-    void addSecret(const std::string& secret);
-
     // The seconds counter of the keep-alive pace (shared by every manager of the process).
     static int secondsCounter();
     // Adds one expiry's 2 s; true (and back to 0) once a minute is full.
@@ -138,7 +135,6 @@ private:
     void errorReport(int networkId, const std::string& a, const std::string& b, TrelinkEvent eventType);
     void retire(std::unique_ptr<CNetworkInterface> network);
     void scheduleReap();
-    std::string masked(std::string text) const;
 
     // Dispatch steps.
     void dispatch(CEventElement& element);
@@ -168,7 +164,6 @@ private:
     bool reapScheduled = false;
     // Calls towards the host now running (they nest through callbacks).
     int dispatchDepth = 0;
-    std::vector<std::string> secrets;
     std::array<CContactMap*, kTransportCount> stores{};
     CContactMap noStore;
     std::shared_ptr<CTransportManager*> self;

@@ -66,8 +66,6 @@ bool CAIMNetwork::bosReady() const {
 }
 
 void CAIMNetwork::go() {
-    const std::string password = settings_->getPassword();
-    manager_.addSecret(password);
 
     TFixedBuf8<kShownHostLimit> shownHost;
     shownHost.Copy(textOf(settings_->getHost()));

@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "VirtualClock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ namespace {
 namespace ofr = kavio::test::oscar;
 using kavio::test::readFile;
 using kavio::test::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr char kPassword[] = "Pa55w0rd-x9";
 constexpr uint16_t kVisibilityId = 0x1234;
@@ -230,9 +233,9 @@ protected:
 
     uint32_t start(const Account& a, int logMode = 1, int attempts = 0) {
         EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
-        return startTransport(a.id, a.login.c_str(), static_cast<int32_t>(a.login.size()), kPassword,
-                              static_cast<int32_t>(sizeof kPassword - 1), "127.0.0.1", 9, loginServer.port(),
-                              1, attempts);
+        return startTransport(a.id, a.login.c_str(), static_cast<int32_t>(a.login.size()), password.c_str(),
+                              static_cast<int32_t>(password.size()), "127.0.0.1", 9, loginServer.port(), 1,
+                              attempts);
     }
 
     template <class Pred>
@@ -292,6 +295,7 @@ protected:
     std::vector<std::string> calls;
     HostCallbackTable table = hostTable();
     ofr::MessageOfTheDay motd = ofr::MessageOfTheDay::After;
+    std::string password = kPassword;
 };
 
 class TrelinkOscar : public OscarHost, public ::testing::TestWithParam<Account> {
@@ -720,6 +724,34 @@ TEST_P(TrelinkOscarLog, ThePasswordNeverReachesTheLog) {
     // Only the fullest mode names the account, and then with the password masked.
     EXPECT_EQ(log.find(go + "; Login=" + account.login + "; Passw=********") != std::string::npos,
               logMode == 3);
+}
+
+// A one-letter password, and one that is also a word of the log, cost no line its text.
+TEST_P(TrelinkOscarLog, PasswordsLikeLogTextLeaveTheLogAlone) {
+    const auto& [account, logMode] = GetParam();
+    scriptServers(account);
+    for (const char* secret : {"x", "connection"}) {
+        SCOPED_TRACE(secret);
+        password = secret;
+        std::filesystem::remove(dir.file("orbi.log"));
+        ASSERT_EQ(start(account, logMode), 0u);
+        ASSERT_TRUE(signedOn(account));
+        ASSERT_EQ(stopTransport(account.id), 0u);
+        dllProcessEvents(0);
+        dllDeinit();
+        calls.clear();
+
+        std::string log = orbiLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_THAT(log, HasSubstr("go() initial  connection to: 127.0.0.1; Port="));
+        // The one mask is the login line's, in the fullest mode.
+        const std::string mask = "; Passw=********";
+        if (const size_t at = log.find(mask); at != std::string::npos) {
+            log.erase(at, mask.size());
+        }
+        EXPECT_THAT(log, Not(HasSubstr("*")));
+        EXPECT_THAT(log, Not(HasSubstr("Passw=" + password)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarLog,
