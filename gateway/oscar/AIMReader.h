@@ -112,6 +112,7 @@ private:
     void reportRosterItem(CContactElement& element);
     void findVisibilityItem(const TDesC8& snac);
     void recordOwnKindUser(bool quiet);
+    void recordMarkedUser();
     void readIcqPresence(const TDesC8& snac, int from);
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);

@@ -54,6 +54,27 @@ bool ownKindCapabilityAt(const TDesC8& snac, int at) {
     return fifth == kOwnKindCapabilityFifth[0] || fifth == kOwnKindCapabilityFifth[1];
 }
 
+// Our own writer puts the mark in the direct-connection data (TLV 0x0C of the user info that
+// follows the name), after the address, port, kind, version, cookie, two ports and one word.
+constexpr uint16_t kDirectInfoTlv = 0x000C;
+constexpr int kMarkerOffsetInDirectInfo = 23;
+
+bool ownKindMarkerInDirectInfo(const TDesC8& snac, int userInfo) {
+    CByteReader in(snac, userInfo);
+    in.skip(2); // warning level
+    const int count = in.u16();
+    for (int n = 0; n < count && in.ok(); ++n) {
+        CTlv tlv;
+        if (!in.tlv(tlv)) {
+            return false;
+        }
+        if (tlv.type == kDirectInfoTlv && tlv.length >= kMarkerOffsetInDirectInfo + 3) {
+            return bytesAt(snac, tlv.valueOffset + kMarkerOffsetInDirectInfo, kOwnKindMarker, 3);
+        }
+    }
+    return false;
+}
+
 std::string dotted(const TDesC8& snac, int at) {
     return std::to_string(getU8(at, snac)) + "." + std::to_string(getU8(at + 1, snac)) + "." +
            std::to_string(getU8(at + 2, snac)) + "." + std::to_string(getU8(at + 3, snac));
@@ -87,6 +108,13 @@ void CAIMReader::recordOwnKindUser(bool quiet) {
     }
 }
 
+void CAIMReader::recordMarkedUser() {
+    log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
+    log("Added new  OB+ User");
+    noteOrbiUser(contact_);
+    log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
+}
+
 void CAIMReader::analyzeReceivedOnLineStatus() {
     const TDesC8& snac = packet_.payload();
     contact_.Clear();
@@ -115,12 +143,9 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
             if (i >= 4 && bytesAt(snac, i - 4, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
                 recordOwnKindUser(true);
             }
-            if (i + 4 < snac.Length() && bytesAt(snac, i, kOwnKindMarker, 3)) {
-                log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
-                log("Added new  OB+ User");
-                noteOrbiUser(contact_);
-                log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
-            }
+        }
+        if (ownKindMarkerInDirectInfo(snac, kSnacHeaderSize + 1 + getU8(kSnacHeaderSize, snac))) {
+            recordMarkedUser();
         }
         log(line);
         raise(contact_);
@@ -140,12 +165,6 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
         if (i >= 4 && i + 5 < length && bytesAt(snac, i - 4, kCapabilityTlv, 2) &&
             ownKindCapabilityAt(snac, i)) {
             recordOwnKindUser(false);
-        }
-        if (i + 4 < length && bytesAt(snac, i, kOwnKindMarker, 3)) {
-            log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
-            log("Added new  OB+ User");
-            noteOrbiUser(contact_);
-            log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
         }
         if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
             const std::string address = dotted(snac, i + 4);
@@ -167,5 +186,8 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
                 }
             }
         }
+    }
+    if (ownKindMarkerInDirectInfo(snac, from)) {
+        recordMarkedUser();
     }
 }

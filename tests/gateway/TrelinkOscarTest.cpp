@@ -445,6 +445,32 @@ TEST_P(TrelinkOscar, TextsInOtherCharactersRoundTrip) {
     EXPECT_NE(frames.front().payload.find(fragment), std::string::npos) << ofr::hex(frames.front().payload);
 }
 
+// The mark of our own kind counts only inside the direct-connection data, where our writer puts
+// it, never in a screen name or another TLV.
+TEST_P(TrelinkOscar, OwnKindMarkOnlyWhereOurWriterPutsIt) {
+    signOn();
+    const std::string mark = "KV5";
+    const std::string directInfo =
+        ofr::tlv(0x0C, ofr::u32(0) + ofr::u32(0) + ofr::u8(4) + ofr::u16(8) + ofr::u32(0x1234) + ofr::u16(0) +
+                           ofr::u16(0x55) + ofr::u32(1) + mark + ofr::u8(3) + std::string(10, '\0'));
+    const std::string line = "Added new  OB+ User";
+    const auto marked = [&] {
+        const std::string log = orbiLog();
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    bos.push({{2, ofr::buddyArrived("x" + mark + "fan", 0)},
+              {2, ofr::buddyArrived(a().buddy, 0, {ofr::tlv(0x02, "status " + mark + " text")})}});
+    ASSERT_TRUE(pumpUntil([&] { return called("status " + id() + " " + a().buddy + " 1"); }));
+    syncWithServer(a().id);
+    EXPECT_EQ(marked(), 0u);
+    bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011, {directInfo})}});
+    EXPECT_TRUE(pumpUntil([&] { return marked() == 1; }));
+}
+
 TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     signOn();
     for (const StatusStep& step : a().statusSteps) {

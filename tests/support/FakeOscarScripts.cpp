@@ -144,6 +144,17 @@ std::string buddyArrived(const std::string& name, uint16_t statusWord) {
                     tlv(6, u16(0) + u16(statusWord)));
 }
 
+std::string buddyArrived(const std::string& name, uint16_t statusWord,
+                         const std::vector<std::string>& moreTlvs) {
+    std::string tlvs = tlv(1, u16(0x50)) + tlv(6, u16(0) + u16(statusWord));
+    for (const std::string& more : moreTlvs) {
+        tlvs += more;
+    }
+    return snac(0x03, 0x0B, 0,
+                u8(static_cast<uint8_t>(name.size())) + name + u16(0) +
+                    u16(static_cast<uint16_t>(2 + moreTlvs.size())) + tlvs);
+}
+
 std::string buddyDeparted(const std::string& name) {
     return snac(0x03, 0x0C, 0, u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(0));
 }

@@ -41,6 +41,9 @@ std::string rosterReply(const std::vector<std::string>& items, uint32_t timestam
 // 3/0B and 3/0C: a buddy arrives with a status word, a buddy leaves.
 std::string buddyArrived(const std::string& name, uint16_t statusWord);
 std::string buddyDeparted(const std::string& name);
+// 3/0B with further user-info TLVs after the status.
+std::string buddyArrived(const std::string& name, uint16_t statusWord,
+                         const std::vector<std::string>& moreTlvs);
 // 4/07 on message channel 1 (a text fragment), 2 (an ICQ rendezvous with sequence number) and
 // 4 (an ICQ old-style message from uin).
 // The channel-1 text is sent under the given character set (0 ASCII, 2 UCS-2BE, 3 Latin-1).
