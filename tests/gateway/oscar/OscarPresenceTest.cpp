@@ -19,6 +19,11 @@ std::string marker() {
     return std::string(reinterpret_cast<const char*>(kOwnKindMarker), 3);
 }
 
+// The direct-connection data as our own writer sends it: the mark after 23 bytes.
+std::string markedDirectInfo() {
+    return ofr::tlv(0x0C, std::string(23, '\0') + marker() + std::string(11, '\0'));
+}
+
 std::string capability() {
     return std::string(reinterpret_cast<const char*>(kOwnKindCapabilityPrefix), 4) +
            static_cast<char>(kOwnKindCapabilityFifth[1]) + std::string(11, '\0');
@@ -68,8 +73,7 @@ TEST(OscarPresence, IcqNotices) {
         {"address starting with 0", ofr::tlv(0x0A, ofr::bytes("00 00 02 09")), 1, "", -1, 0},
         {"direct data", direct, 1, "10.0.0.5", 8080, 0},
         {"direct data without TLV 1", ofr::tlv(0x0C, std::string(37, '\x01')), 1, "", -1, 0},
-        {"marker and capability", ofr::tlv(0x0D, capability()) + ofr::tlv(0x0C, marker() + "xx"), 1, "", -1,
-         2},
+        {"marker and capability", ofr::tlv(0x0D, capability()) + markedDirectInfo(), 1, "", -1, 2},
     };
     for (const auto& c : cases) {
         OscarConnection conn(0);
@@ -94,8 +98,7 @@ TEST(OscarPresence, IcqNotices) {
 
 TEST(OscarPresence, AimNoticesAndDepartures) {
     OscarConnection aim(2);
-    aim.feedSnac(0x03, 0x0B,
-                 notice("Some Body", ofr::tlv(6, ofr::u32(1)) + ofr::tlv(0x0C, marker() + "xx")) + "pad");
+    aim.feedSnac(0x03, 0x0B, notice("Some Body", ofr::tlv(6, ofr::u32(1)) + markedDirectInfo()) + "pad");
     ASSERT_EQ(aim.sink.contacts.size(), 1u);
     EXPECT_EQ(aim.sink.contacts[0].getContactId(), "somebody");
     EXPECT_EQ(aim.sink.contacts[0].getStatus(), 1);
