@@ -67,7 +67,17 @@ void CTransportManager::dispatch(CEventElement& element) {
         }
         break;
     case TrelinkEvent::StatusChanged:
-        if (listener && contact) {
+        if (listener && contact && validId(id)) {
+            // The host hears a status once, not again until it changes.
+            auto& reported = reportedStatus[static_cast<size_t>(id)];
+            const auto known = reported.find(contact->getContactId());
+            const int status = contact->getStatus();
+            if (known != reported.end() && known->second == status)
+                break;
+            if (status != 0)
+                reported[contact->getContactId()] = status;
+            else if (known != reported.end())
+                reported.erase(known);
             listener->meStatusChanged(*contact);
             if (contact->getStatus() == 0)
                 removeOrbiUser(*contact);
@@ -139,4 +149,21 @@ void CTransportManager::resolveSender(CMessageElement& message) {
     } else {
         sender.setNick(id);
     }
+}
+
+void CTransportManager::reportContactsOffline(int networkId) {
+    if (!validId(networkId))
+        return;
+    const auto online = reportedStatus[static_cast<size_t>(networkId)];
+    for (const auto& [contactId, status] : online) {
+        CContactElement gone(networkId);
+        if (const CContactElement* stored = getContactList(networkId).PLookup(contactId))
+            gone = CContactElement(*stored);
+        gone.setContactId(contactId);
+        gone.setNetworkId(networkId);
+        gone.setStatus(0);
+        gone.setEventType(TrelinkEvent::StatusChanged);
+        meEventReceived(gone);
+    }
+    reportedStatus[static_cast<size_t>(networkId)].clear();
 }

@@ -22,6 +22,7 @@
 #include "UserInfoElement.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ public:
 
     void addOrbiUser(const CContactElement& contact) override;
     void removeOrbiUser(const CContactElement& contact);
+    // Tells the host that every contact of the network it has as online is offline now.
+    void reportContactsOffline(int networkId);
     bool isOrbiUser(const CContactElement& contact) const;
     void dropOrbiUsersOfNetwork(int networkId);
 
@@ -157,6 +160,8 @@ private:
     std::unique_ptr<CMessageElement> eventMessage;
     std::string errorText;
     std::vector<CContactElement> orbiUsers;
+    // The status each contact was last reported to the host with, by network; only non-zero ones.
+    std::array<std::map<std::string, int>, kTransportCount> reportedStatus;
     std::unique_ptr<CObservedTickTimer> timer;
     int keepAliveRound = 0;
 

@@ -95,12 +95,14 @@ void CTransportManager::networkDisconnected() {
         switch (entry->network->getState()) {
         case 1:
             log(name + ": DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT");
+            reportContactsOffline(id);
             if (timer)
                 timer->After(kCheckInterval);
             armed = true;
             break;
         case 2:
             log(name + ": DISCONNECTION_STATUS_DISCONNECT");
+            reportContactsOffline(id);
             if (timer)
                 timer->After(kNoticeInterval);
             armed = true;

@@ -105,8 +105,26 @@ void CAIMNetwork::bosEngineCreated(CSocketEngine* engine) {
     currentEngine_ = engine;
 }
 
+void CAIMNetwork::signOnCompleted() {
+    signedOn_ = true;
+    std::vector<CMessageElement> waiting;
+    waiting.swap(waitingMessages_);
+    for (CMessageElement& message : waiting) {
+        sendMessage(message);
+    }
+}
+
 void CAIMNetwork::disconnected(int reason) {
     disconnectReason = reason;
+    // The connection ended before the sign-on: what waited for it fails.
+    std::vector<CMessageElement> waiting;
+    waiting.swap(waitingMessages_);
+    for (const CMessageElement& message : waiting) {
+        CContactElement failed(message.getContact());
+        failed.setNetworkId(settings_->getNetworkId());
+        failed.setEventType(TrelinkEvent::SendMessageFailed);
+        manager_.meEventReceived(failed);
+    }
     // A refused login is raised by the reader itself; the manager's check ends the transport.
     if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
         manager_.networkDisconnected();

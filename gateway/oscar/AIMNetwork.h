@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAIMReader;
 class CAIMWriter;
@@ -46,6 +47,7 @@ public:
     void changeNick(CContactElement& contact) override;
     void addGroup(CContactElement& contact) override;
     int getState() override { return disconnectReason; }
+    void signOnCompleted() override;
     void disconnected(int reason) override;
     void addUserToIgnorList(CContactElement&) override {}
     void removeUserFromIgnorList(CContactElement&) override {}
@@ -93,5 +95,8 @@ private:
     CSocketEngine* currentEngine_ = nullptr;
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
+    // Messages the host sent before the sign-on completed, in order.
+    std::vector<CMessageElement> waitingMessages_;
+    bool signedOn_ = false;
     int currentStatus = -1;
 };

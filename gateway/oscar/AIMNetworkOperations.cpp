@@ -61,7 +61,9 @@ void CAIMNetwork::applyStatusAtSignOn(int status) {
 // ---- messages ----
 
 void CAIMNetwork::sendMessage(CMessageElement& message) {
-    if (!bosReady()) {
+    if (!signedOn_) {
+        log("CAIMNetwork::sendMessage(): the message waits for the sign-on ");
+        waitingMessages_.push_back(message);
         return;
     }
     if (!isIcq()) {

@@ -182,4 +182,7 @@ void CAIMReader::completeSignOn() {
         streamWriter->requestOfflineMessages();
     }
     streamWriter->sendIdleTime();
+    if (network_) {
+        network_->signOnCompleted();
+    }
 }

@@ -471,6 +471,49 @@ TEST_P(TrelinkOscar, OwnKindMarkOnlyWhereOurWriterPutsIt) {
     EXPECT_TRUE(pumpUntil([&] { return marked() == 1; }));
 }
 
+// A status is reported once; a loss takes every online contact offline once before the reconnect,
+// and the reconnect brings them back as a first sign-on does.
+TEST_P(TrelinkOscar, PresenceFollowsALossAndTheReconnect) {
+    signOn(1);
+    buddyArrives();
+    bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011)}});
+    syncWithServer(a().id);
+    ASSERT_TRUE(pumpUntil([&] { return bos.receivedCount() > 0; }));
+    const std::string online = "status " + id() + " " + a().buddy + " " + num(a().arrivalStatus);
+    const std::string offline = "status " + id() + " " + a().buddy + " 0";
+    EXPECT_EQ(count(online), 1u);
+
+    bos.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return called(offline); }));
+    EXPECT_EQ(count(offline), 1u);
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("1/11") >= 4; }));
+    bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011)}});
+    EXPECT_TRUE(pumpUntil([&] { return count(online) == 2; }));
+    EXPECT_EQ(count(offline), 1u);
+}
+
+// The connected notice comes on the BOS hello, before the sign-on is through: a message sent at
+// once waits for the sign-on and then goes out once.
+TEST_P(TrelinkOscar, AMessageSentAtTheConnectedNoticeWaitsForTheSignOn) {
+    if (!a().icq) {
+        GTEST_SKIP() << "AIM refuses a message to a contact it has as offline at the call";
+    }
+    signOn(1);
+    bos.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(a().id) == 0; }));
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
+    const size_t sentBefore = framesToBos("4/6");
+    ASSERT_EQ(sendMessage(a().id, "early", 5, a().buddy.c_str(), static_cast<int32_t>(a().buddy.size())), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("1/11") >= 4; }));
+    EXPECT_TRUE(pumpUntil([&] { return framesToBos("4/6") == sentBefore + 1; }));
+    syncWithServer(a().id);
+    EXPECT_EQ(framesToBos("4/6"), sentBefore + 1);
+    EXPECT_FALSE(called("notice " + id() + " 4"));
+}
+
 TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     signOn();
     for (const StatusStep& step : a().statusSteps) {
