@@ -18,7 +18,7 @@ CContactElement::CContactElement(const CContactElement& other)
     setItemId(other.itemId_);
     setKind(other.kind_);
     setStatus(other.status_);
-    setAwaitingAuth(other.awaitingAuth_);
+    setAuthorized(other.authorized_);
     setItemType(other.itemType_);
     setExternalIp(other.externalIp_);
     setDirectIp(other.directIp_);
@@ -36,7 +36,7 @@ void CContactElement::Clear() {
     directIp_.clear();
     directCookie_.Zero();
     status_ = 0;
-    awaitingAuth_ = false;
+    authorized_ = false;
     directPort_ = -1;
     itemType_ = 0;
 }

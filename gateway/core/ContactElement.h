@@ -33,7 +33,7 @@ public:
     void setDirectIp(std::string ip) { directIp_ = std::move(ip); }
     void setKind(int kind) { kind_ = kind; }
     void setStatus(int status) { status_ = status; }
-    void setAwaitingAuth(bool awaiting) { awaitingAuth_ = awaiting; }
+    void setAuthorized(bool authorized) { authorized_ = authorized; }
     void setItemType(int itemType) { itemType_ = itemType; }
     void setDirectPort(int port) { directPort_ = port; }
     // The four raw bytes of the ICQ direct-connection cookie; a longer value leaves it as it was.
@@ -53,7 +53,7 @@ public:
     std::string getDirectIp() const { return directIp_; }
     int getKind() const { return kind_; }
     int getStatus() const { return status_; }
-    bool getAwaitingAuth() const { return awaitingAuth_; }
+    bool isAuthorized() const { return authorized_; }
     int getItemType() const { return itemType_; }
     int getDirectPort() const { return directPort_; }
     TFixedBuf8<4> getDirectCookie() const { return directCookie_; }
@@ -66,7 +66,7 @@ private:
     std::string itemId_;
     int kind_ = 0;
     int status_ = 0;
-    bool awaitingAuth_ = false;
+    bool authorized_ = false;
     int itemType_ = 0;
     std::string externalIp_;
     int directPort_ = -1;

@@ -1,5 +1,6 @@
 #include "Descriptors.h"
 
+#include "HexText.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -229,10 +230,9 @@ void TDes8::AppendNum(int value, int radixCode) {
     if (digits > maxLength_ - length_) {
         return;
     }
-    static constexpr char kDigits[] = "0123456789abcdef";
     rest = asUnsigned(value);
     for (int i = length_ + digits - 1; i >= length_; --i) {
-        data()[i] = static_cast<uint8_t>(kDigits[rest % base]);
+        data()[i] = static_cast<uint8_t>(hexDigit(rest % base));
         rest /= base;
     }
     length_ += digits;

@@ -2,7 +2,8 @@
 
 CEventElement::CEventElement(int networkId) : networkId_(networkId) {}
 
-CEventElement::CEventElement(int networkId, int eventType) : networkId_(networkId), eventType_(eventType) {}
+CEventElement::CEventElement(int networkId, TrelinkEvent eventType)
+    : networkId_(networkId), eventType_(eventType) {}
 
 CEventElement::~CEventElement() = default;
 

@@ -7,7 +7,7 @@
 class CEventElement {
 public:
     explicit CEventElement(int networkId);
-    CEventElement(int networkId, int eventType);
+    CEventElement(int networkId, TrelinkEvent eventType);
     CEventElement(const CEventElement&) = default;
     CEventElement& operator=(const CEventElement&) = default;
     virtual ~CEventElement();
@@ -17,12 +17,11 @@ public:
 
     void setNetworkId(int networkId) { networkId_ = networkId; }
     int getNetworkId() const { return networkId_; }
-    void setEventType(int eventType) { eventType_ = eventType; }
-    void setEventType(TrelinkEvent eventType) { eventType_ = toInt(eventType); }
-    int getEventType() const { return eventType_; }
-    bool is(TrelinkEvent eventType) const { return eventType_ == toInt(eventType); }
+    void setEventType(TrelinkEvent eventType) { eventType_ = eventType; }
+    TrelinkEvent getEventType() const { return eventType_; }
+    bool is(TrelinkEvent eventType) const { return eventType_ == eventType; }
 
 private:
     int networkId_ = 0;
-    int eventType_ = 0;
+    TrelinkEvent eventType_ = TrelinkEvent::None;
 };

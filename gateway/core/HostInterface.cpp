@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kCodePage = 1252;
+using Operation = CNetworkInterface::ContactOperation;
 
 bool validId(uint32_t id) {
     return id <= 3;
@@ -148,7 +149,7 @@ uint32_t CHostInterface::checkContactCall(uint32_t id, const char* contact, int3
     return kDone;
 }
 
-bool CHostInterface::findContactOrReport(int network, const std::string& contact, int eventType,
+bool CHostInterface::findContactOrReport(int network, const std::string& contact, TrelinkEvent eventType,
                                          CContactElement& stored) {
     if (listener_->findContact(contact, network, stored))
         return true;
@@ -253,10 +254,11 @@ uint32_t CHostInterface::sendMessage(uint32_t id, const char* text, int32_t text
     if (!manager_->isTransportStarted(network))
         return kNotReady;
     CContactElement stored;
-    if (!findContactOrReport(network, contactText.value, 58, stored))
+    if (!findContactOrReport(network, contactText.value, TrelinkEvent::SendMessageFailed, stored))
         return kDone;
-    if ((id == 1 || id == 2) && stored.getStatus() == 0) {
-        stored.setEventType(58);
+    if ((isNetwork(id, TrelinkNetwork::Msn) || isNetwork(id, TrelinkNetwork::Aim)) &&
+        stored.getStatus() == 0) {
+        stored.setEventType(TrelinkEvent::SendMessageFailed);
         manager_->meEventReceived(stored);
         return kNotSupported;
     }
@@ -293,11 +295,13 @@ uint32_t CHostInterface::addUser(uint32_t id, const char* contact, int32_t conta
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
+    if (!manager_->transportOffers(network, Operation::AddUser))
+        return kNotSupported;
     CContactElement stored;
     if (listener_->findContact(contactText.value, network, stored)) {
         CContactElement listed(network);
         listed.setContactId(contactText.value);
-        listed.setEventType(55);
+        listed.setEventType(TrelinkEvent::AddUserFailed);
         manager_->meEventReceived(listed);
         return kDone;
     }
@@ -325,8 +329,10 @@ uint32_t CHostInterface::removeUser(uint32_t id, const char* contact, int32_t co
     if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
+    if (!manager_->transportOffers(network, Operation::RemoveUser))
+        return kNotSupported;
     CContactElement stored;
-    if (!findContactOrReport(network, contactText, 56, stored))
+    if (!findContactOrReport(network, contactText, TrelinkEvent::RemoveUserFailed, stored))
         return kDone;
     manager_->removeUser(stored);
     return kDone;
@@ -339,10 +345,13 @@ uint32_t CHostInterface::authorizationAnswer(uint32_t id, const char* contact, i
     if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
+    if (!manager_->transportOffers(network, Operation::AuthorizationAnswer))
+        return kNotSupported;
     CContactElement element(network);
     element.setContactId(contactText);
     element.setNick(contactText);
-    element.setEventType(grant != 0 ? 13 : 14);
+    element.setEventType(grant != 0 ? TrelinkEvent::AuthorizationGranted
+                                    : TrelinkEvent::AuthorizationRefused);
     manager_->authorizationAnswer(element);
     return kDone;
 }
@@ -362,10 +371,11 @@ uint32_t CHostInterface::changeNick(uint32_t id, const char* contact, int32_t co
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
-    if (id == 2 || id == 3)
+    if (isNetwork(id, TrelinkNetwork::Aim) || isNetwork(id, TrelinkNetwork::Yahoo) ||
+        !manager_->transportOffers(network, Operation::ChangeNick))
         return kNotSupported;
     CContactElement stored;
-    if (!findContactOrReport(network, contactText.value, 57, stored))
+    if (!findContactOrReport(network, contactText.value, TrelinkEvent::ChangeNickFailed, stored))
         return kDone;
     stored.setNick(nickText.value);
     manager_->changeNick(stored);
@@ -379,7 +389,7 @@ uint32_t CHostInterface::addOrRemoveIgnored(uint32_t id, const char* contact, in
     if (const uint32_t r = checkContactCall(id, contact, contactLength, contactText))
         return r;
     const int network = static_cast<int>(id);
-    if (id != 1)
+    if (!isNetwork(network, TrelinkNetwork::Msn))
         return kNotSupported;
     CContactElement element(network);
     if (!listener_->findContact(contactText, network, element)) {

@@ -80,7 +80,8 @@ private:
     uint32_t checkContactCall(uint32_t id, const char* contact, int32_t contactLength,
                               std::string& contactText);
     // Finds a contact of the transport; an unknown one is reported to the host as eventType.
-    bool findContactOrReport(int network, const std::string& contact, int eventType, CContactElement& stored);
+    bool findContactOrReport(int network, const std::string& contact, TrelinkEvent eventType,
+                             CContactElement& stored);
     uint32_t addOrRemoveIgnored(uint32_t id, const char* contact, int32_t contactLength, bool add);
     void stopAllStarted();
     void destroyNow();

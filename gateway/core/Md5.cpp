@@ -1,5 +1,7 @@
 #include "Md5.h"
 
+#include "HexText.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -221,11 +223,7 @@ Md5Digest md5(std::span<const uint8_t> data) {
 }
 
 void md5ToHex(const Md5Digest& digest, std::string& out) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (uint8_t byte : digest) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 15];
-    }
+    appendHex(digest, out);
 }
 
 std::string md5HexString(std::span<const uint8_t> data) {

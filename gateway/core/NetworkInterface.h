@@ -16,6 +16,9 @@
 
 class CNetworkInterface {
 public:
+    // The contact operations a transport may not carry yet; the host is told so at the call.
+    enum class ContactOperation { AddUser, RemoveUser, ChangeNick, AuthorizationAnswer };
+
     virtual ~CNetworkInterface() = default;
 
     virtual void start() = 0;
@@ -42,6 +45,7 @@ public:
     virtual void acceptFile(CFileTransferElement& transfer) = 0;
     virtual void rejectFile(CFileTransferElement& transfer) = 0;
     virtual void setOption(int value) = 0;
+    virtual bool offers(ContactOperation) const { return true; }
 
     // The manager has let the transport go: from now on no socket notification or timer may reach
     // it. It is deleted on a later turn of the pump, never inside one of its own calls.

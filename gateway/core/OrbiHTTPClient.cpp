@@ -1,12 +1,12 @@
 #include "OrbiHTTPClient.h"
 
+#include "LogMask.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
 namespace {
-
-constexpr std::string_view kMask = "********";
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -185,7 +185,7 @@ std::string COrbiHTTPClient::replyForLog(const TDesC8& reply) const {
             std::any_of(hiddenHeaders.begin(), hiddenHeaders.end(),
                         [&](const std::string& name) { return sameName(whole.substr(0, colon), name); });
         if (hidden) {
-            out.append(whole.substr(0, colon + 1)).append(" ").append(kMask);
+            out.append(whole.substr(0, colon + 1)).append(" ").append(std::string_view(kLogMask));
             out.append(whole.ends_with("\r\n") ? "\r\n" : whole.ends_with("\n") ? "\n" : "");
         } else {
             out.append(whole);

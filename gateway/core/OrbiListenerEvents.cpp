@@ -199,19 +199,19 @@ void COrbiListener::meGroupAdded(CContactElement& element) {
 void COrbiListener::meErr(CEventElement& element) {
     int code = 0;
     switch (element.getEventType()) {
-    case 33:
+    case TrelinkEvent::LoggedInElsewhere:
         code = 5;
         break;
-    case 55:
+    case TrelinkEvent::AddUserFailed:
         code = 1;
         break;
-    case 56:
+    case TrelinkEvent::RemoveUserFailed:
         code = 3;
         break;
-    case 57:
+    case TrelinkEvent::ChangeNickFailed:
         code = 2;
         break;
-    case 58:
+    case TrelinkEvent::SendMessageFailed:
         code = 4;
         break;
     default:

@@ -1,5 +1,7 @@
 #include "Sha1.h"
 
+#include "HexText.h"
+
 #include <bit>
 #include <cstring>
 
@@ -111,13 +113,8 @@ Sha1Digest sha1(std::span<const uint8_t> data, bool lengthOneBitShort) {
 }
 
 std::string sha1HexString(std::span<const uint8_t> data) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    out.reserve(40);
-    for (uint8_t byte : sha1(data)) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 15];
-    }
+    appendHex(sha1(data), out);
     return out;
 }
 

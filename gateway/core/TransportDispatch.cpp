@@ -3,102 +3,9 @@
 
 #include "OrbiListener.h"
 
-#include <array>
-
 namespace {
 
 constexpr const char* kPrefix = "CTransportManager::meEventReceived()=";
-
-// The event names that the dispatch logs, by event type; null: no name line.
-const char* eventName(int type) {
-    switch (type) {
-    case 2:
-        return "__EVENT_ADD_ME_TO_CONTACT_LIST";
-    case 3:
-        return "__EVENT_REMOVE_ME_FROM_CONTACT_LIST";
-    case 4:
-        return "__EVENT_ME_MESSAGE_RECEIVED";
-    case 5:
-        return "__EVENT_STATUS_CHANGED";
-    case 6:
-        return "__EVENT_CONNECTION_FAILED";
-    case 8:
-        return "__EVENT_TRANSPORT_CONNECTED";
-    case 10:
-        return "__EVENT_ERT";
-    case 11:
-        return "__EVENT_TRANSPORT_DISCONNECTED";
-    case 12:
-        return "__EVENT_ME_AUTHORIZATION_REQUEST_RECEIVED";
-    case 15:
-        return "__EVENT_USER_ADD_YOU";
-    case 16:
-        return "__EVENT_ME_NICK_CHANGED";
-    case 17:
-        return "__EVENT_ME_GROUP_ADDED";
-    case 18:
-        return "__EVENT_ME_INCOMING_FTR_RECEIVED";
-    case 19:
-        return "__EVENT_ME_FILE_PART_RECEIVED";
-    case 20:
-        return "__EVENT_SENDING_FILE_ACCEPTED";
-    case 21:
-        return "__EVENT_SENDING_FILE_REJECTED";
-    case 22:
-        return "__EVENT_FILE_SENDING_SUCCSESSFULL";
-    case 23:
-        return "__EVENT_FILE_SENDING_FAILED";
-    case 24:
-        return "__EVENT_FILE_RECEIVING_SUCCSESSFULL";
-    case 25:
-        return "__EVENT_FILE_RECEIVING_FAILED";
-    case 26:
-        return "__EVENT_FILE_PART_SENT";
-    case 27:
-        return "__EVENT_CONNECTION_FAILED_TALERT";
-    case 28:
-        return "__EVENT_USER_ADDED_TO_IGNORE_LIST";
-    case 29:
-        return "__EVENT_USER_REMOVED_FROM_IGNORE_LIST";
-    case 30:
-        return "__EVENT_USER_ADDED_TO_VISIBLE_LIST";
-    case 31:
-        return "__EVENT_USER_REMOVED_FROM_VISIBLE_LIST";
-    case 32:
-        return "__EVENT_ADD_GROUP_TO_CONTACT_LIST";
-    case 54:
-        return "__EVENT_USER_FOUND__";
-    default:
-        return nullptr;
-    }
-}
-
-// The number a failure event is reported under; 0 for every other event.
-int canonicalFailure(int type) {
-    switch (type) {
-    case 36:
-    case 43:
-    case 45:
-    case 46:
-    case 53:
-    case 55:
-    case 60:
-        return 55;
-    case 47:
-    case 48:
-    case 56:
-        return 56;
-    case 49:
-    case 57:
-        return 57;
-    case 58:
-        return 58;
-    case 33:
-        return 33;
-    default:
-        return 0;
-    }
-}
 
 // The record's first text: a message's or log line's text, a contact's nick.
 std::string firstText(const CEventElement& element) {
@@ -117,30 +24,25 @@ void CTransportManager::meEventReceived(CEventElement& element) {
     if (!listener)
         return;
     DispatchScope scope(*this);
-    const int type = element.getEventType();
-    if (type < 1 || type > 60)
+    const TrelinkEvent type = element.getEventType();
+    if (toInt(type) < kTrelinkFirstEvent || toInt(type) > kTrelinkLastEvent)
         return;
-    switch (type) {
-    case 1:
-        listener->logText(masked(firstText(element)));
+    if (type == TrelinkEvent::Log) {
+        listener->logText(firstText(element));
         return;
-    case 7:
-        listener->logError(masked(firstText(element)));
-        return;
-    case 9:
-        log("__EVENT_AUTHORIZATION_FAILED");
-        break;
-    default:
-        if (const int canonical = canonicalFailure(type)) {
-            failure(element, canonical);
-            return;
-        }
-        if (const char* name = eventName(type))
-            log(std::string(kPrefix) + name);
-        else
-            return; // 13, 14, 34, 35, 37 to 42, 44, 50 to 52, 59
-        break;
     }
+    if (type == TrelinkEvent::ErrorLog) {
+        listener->logError(firstText(element));
+        return;
+    }
+    if (const std::optional<TrelinkEvent> reported = trelinkReportedFailure(type)) {
+        failure(element, *reported);
+        return;
+    }
+    const char* name = trelinkEventName(type);
+    if (!name)
+        return; // raised only as failures elsewhere, or without handling
+    log(type == TrelinkEvent::AuthorizationFailed ? std::string(name) : std::string(kPrefix) + name);
     dispatch(element);
 }
 
@@ -149,80 +51,90 @@ void CTransportManager::dispatch(CEventElement& element) {
     const int id = element.getNetworkId();
     auto* contact = dynamic_cast<CContactElement*>(&element);
     switch (element.getEventType()) {
-    case 2:
+    case TrelinkEvent::AddMeToContactList:
         if (listener && contact)
             listener->meContactAdded(CContactElement(*contact));
         break;
-    case 3:
+    case TrelinkEvent::RemoveMeFromContactList:
         if (listener && contact)
             listener->meContactRemoved(*contact);
         break;
-    case 4:
+    case TrelinkEvent::MessageReceived:
         if (auto* message = dynamic_cast<CMessageElement*>(&element)) {
             resolveSender(*message);
             if (listener)
                 listener->meMessageReceived(*message);
         }
         break;
-    case 5:
-        if (listener && contact) {
+    case TrelinkEvent::StatusChanged:
+        if (listener && contact && validId(id)) {
+            // The host hears a status once, not again until it changes.
+            auto& reported = reportedStatus[static_cast<size_t>(id)];
+            const auto known = reported.find(contact->getContactId());
+            const int status = contact->getStatus();
+            if (known != reported.end() && known->second == status)
+                break;
+            if (status != 0)
+                reported[contact->getContactId()] = status;
+            else if (known != reported.end())
+                reported.erase(known);
             listener->meStatusChanged(*contact);
             if (contact->getStatus() == 0)
                 removeOrbiUser(*contact);
         }
         break;
-    case 6:
+    case TrelinkEvent::ConnectionFailed:
         dropOrbiUsersOfNetwork(id);
         if (listener)
             listener->meConnectionFailed(element);
         break;
-    case 8:
+    case TrelinkEvent::TransportConnected:
         if (validId(id))
             transportState[static_cast<size_t>(id)] = 1;
         if (listener)
             listener->meConnected(element);
         break;
-    case 9:
+    case TrelinkEvent::AuthorizationFailed:
         if (listener)
             listener->meAuthorizationFailed(element);
         break;
-    case 11:
+    case TrelinkEvent::TransportDisconnected:
         if (listener)
             listener->meDisconnected(element);
         dropOrbiUsersOfNetwork(id);
         break;
-    case 12:
+    case TrelinkEvent::AuthorizationRequestReceived:
         if (listener && contact)
             listener->meAuthorizationRequest(*contact);
         break;
-    case 16:
+    case TrelinkEvent::NickChanged:
         if (listener && contact)
             listener->meNickChanged(*contact);
         break;
-    case 27:
+    case TrelinkEvent::ConnectionFailedTalert:
         dropOrbiUsersOfNetwork(id);
         if (listener)
             listener->meConnectionGaveUp(element);
         break;
-    case 28:
+    case TrelinkEvent::UserAddedToIgnoreList:
         if (listener && contact)
             listener->meUserAddedToIgnorList(*contact);
         break;
-    case 29:
+    case TrelinkEvent::UserRemovedFromIgnoreList:
         if (listener && contact)
             listener->meUserRemovedFromIgnorList(*contact);
         break;
-    case 32:
+    case TrelinkEvent::AddGroupToContactList:
         if (listener && contact)
             listener->meGroupAdded(*contact);
         break;
     default:
-        // 10, 15, 17 to 26, 30, 31, 54: the log line was all.
+        // Every other named event: the log line was all.
         break;
     }
 }
 
-void CTransportManager::failure(CEventElement& element, int canonical) {
+void CTransportManager::failure(CEventElement& element, TrelinkEvent canonical) {
     log(firstText(element));
     element.setEventType(canonical);
     if (listener)
@@ -237,4 +149,21 @@ void CTransportManager::resolveSender(CMessageElement& message) {
     } else {
         sender.setNick(id);
     }
+}
+
+void CTransportManager::reportContactsOffline(int networkId) {
+    if (!validId(networkId))
+        return;
+    const auto online = reportedStatus[static_cast<size_t>(networkId)];
+    for (const auto& [contactId, status] : online) {
+        CContactElement gone(networkId);
+        if (const CContactElement* stored = getContactList(networkId).PLookup(contactId))
+            gone = CContactElement(*stored);
+        gone.setContactId(contactId);
+        gone.setNetworkId(networkId);
+        gone.setStatus(0);
+        gone.setEventType(TrelinkEvent::StatusChanged);
+        meEventReceived(gone);
+    }
+    reportedStatus[static_cast<size_t>(networkId)].clear();
 }

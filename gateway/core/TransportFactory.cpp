@@ -1,11 +1,13 @@
 #include "TransportFactory.h"
 
+#include "TrelinkEventType.h"
+
 #include <utility>
 
 namespace {
 
 bool validId(int networkId) {
-    return networkId >= 0 && networkId <= 3;
+    return networkId >= 0 && networkId < kTrelinkNetworkCount;
 }
 
 } // namespace

@@ -25,5 +25,5 @@ public:
                                             CTransportSettings& settings) const;
 
 private:
-    std::array<Maker, 4> makers_;
+    std::array<Maker, kTrelinkNetworkCount> makers_;
 };

@@ -30,9 +30,9 @@ CTransportManager::CTransportManager(COrbiListener* listener, CTransportFactory 
     transportState.fill(3);
     eventContact = std::make_unique<CContactElement>(1);
     eventLog = std::make_unique<CLogElement>(*eventContact);
-    eventLog->setEventType(1);
+    eventLog->setEventType(TrelinkEvent::Log);
     eventMessage = std::make_unique<CMessageElement>(*eventContact);
-    eventMessage->setEventType(1);
+    eventMessage->setEventType(TrelinkEvent::Log);
     setListener(listener);
     timer = CObservedTickTimer::create(10, *this);
     timer->After(kCheckInterval);
@@ -102,7 +102,7 @@ void CTransportManager::log(const std::string& text) {
     if (!eventLog)
         return;
     eventLog->setText(text);
-    eventLog->setEventType(1);
+    eventLog->setEventType(TrelinkEvent::Log);
     meEventReceived(*eventLog);
 }
 
@@ -110,24 +110,8 @@ void CTransportManager::PrintLog(const std::string& text) {
     log(text);
 }
 
-void CTransportManager::addSecret(const std::string& secret) {
-    if (!secret.empty() && std::find(secrets.begin(), secrets.end(), secret) == secrets.end())
-        secrets.push_back(secret);
-}
-
-std::string CTransportManager::masked(std::string text) const {
-    for (const std::string& secret : secrets) {
-        size_t at = 0;
-        while ((at = text.find(secret, at)) != std::string::npos) {
-            text.replace(at, secret.size(), "********");
-            at += 8;
-        }
-    }
-    return text;
-}
-
 void CTransportManager::errorReport(int networkId, const std::string& a, const std::string& b,
-                                    int eventType) {
+                                    TrelinkEvent eventType) {
     errorText = a + " " + b;
     if (!eventMessage)
         return;
@@ -181,13 +165,12 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
         return;
     CTransportSettings work(*settings);
     const int id = work.getNetworkId();
-    addSecret(work.getPassword());
     if (work.getLogin().empty() || work.getPassword().empty()) {
         errorText = "You must configure " + getNetworkName(id) + " transport first.";
         if (!eventMessage)
             return;
         eventMessage->setNetworkId(id);
-        eventMessage->setEventType(10);
+        eventMessage->setEventType(TrelinkEvent::Ert);
         eventMessage->setText(errorText);
         eventMessage->setKind(4);
         if (listener) {
@@ -242,14 +225,14 @@ void CTransportManager::stopTransport(int networkId, bool keepSettings) {
     if (!entry->settings || !keepSettings) {
         entry->settings.reset();
         log(name + " Transport stopped....");
-    } else if (networkId == 0 || networkId == 2) {
+    } else if (isNetwork(networkId, TrelinkNetwork::Icq) || isNetwork(networkId, TrelinkNetwork::Aim)) {
         log(name + " Transport try to reconnect....");
     } else {
         log(name + " Transport re-connecting....");
     }
     if (!keepSettings && eventContact) {
         eventContact->setNetworkId(networkId);
-        eventContact->setEventType(11);
+        eventContact->setEventType(TrelinkEvent::TransportDisconnected);
         meEventReceived(*eventContact);
     }
 }
@@ -265,6 +248,11 @@ bool CTransportManager::setTransportState(int networkId, int state) {
     return true;
 }
 
+bool CTransportManager::transportOffers(int networkId, CNetworkInterface::ContactOperation operation) {
+    CNetworkInterface* network = networkOf(networkId);
+    return network && network->offers(operation);
+}
+
 bool CTransportManager::isTransportStarted(int networkId) {
     CNetworkInterface* network = networkOf(networkId);
     return network && network->getState() == 0;
@@ -274,11 +262,13 @@ bool CTransportManager::isTransportStarted(int networkId) {
 
 int CTransportManager::sendMessage(CMessageElement& message) {
     if (message.getText().empty()) {
-        errorReport(message.getNetworkId(), " Can't send message.", "Message is empty.", 58);
+        errorReport(message.getNetworkId(), " Can't send message.", "Message is empty.",
+                    TrelinkEvent::SendMessageFailed);
         return 1;
     }
     if (message.getContact().getContactId().empty()) {
-        errorReport(message.getContact().getNetworkId(), " Can't send message.", "ID is empty.", 58);
+        errorReport(message.getContact().getNetworkId(), " Can't send message.", "ID is empty.",
+                    TrelinkEvent::SendMessageFailed);
         return 1;
     }
     const int id = message.getNetworkId();
@@ -309,7 +299,7 @@ void CTransportManager::changeStatus(int networkId, int status) {
 
 void CTransportManager::addUser(CContactElement& contact) {
     if (contact.getContactId().empty()) {
-        errorReport(contact.getNetworkId(), "Can't add user.", "ID is empty.", 55);
+        errorReport(contact.getNetworkId(), "Can't add user.", "ID is empty.", TrelinkEvent::AddUserFailed);
         return;
     }
     const int id = contact.getNetworkId();
@@ -322,7 +312,8 @@ void CTransportManager::addUser(CContactElement& contact) {
 
 void CTransportManager::removeUser(CContactElement& contact) {
     if (contact.getContactId().empty()) {
-        errorReport(contact.getNetworkId(), "Can't remove user.", "ID is empty.", 56);
+        errorReport(contact.getNetworkId(), "Can't remove user.", "ID is empty.",
+                    TrelinkEvent::RemoveUserFailed);
         return;
     }
     const int id = contact.getNetworkId();
@@ -335,15 +326,15 @@ void CTransportManager::removeUser(CContactElement& contact) {
 
 void CTransportManager::changeNick(CContactElement contact) {
     if (contact.getContactId().empty()) {
-        errorReport(contact.getNetworkId(), "Can't change nick.", "ID is empty.", 10);
+        errorReport(contact.getNetworkId(), "Can't change nick.", "ID is empty.", TrelinkEvent::Ert);
         return;
     }
     if (contact.getNick().empty()) {
-        errorReport(contact.getNetworkId(), "Can't change nick.", "Nick is empty.", 10);
+        errorReport(contact.getNetworkId(), "Can't change nick.", "Nick is empty.", TrelinkEvent::Ert);
         return;
     }
     const int id = contact.getNetworkId();
-    if (id == 2 || !networkOf(id))
+    if (isNetwork(id, TrelinkNetwork::Aim) || !networkOf(id))
         return;
     log(logName(id) + " Transport: try to change user nick");
     if (CNetworkInterface* network = networkOf(id))
@@ -377,11 +368,12 @@ void CTransportManager::getGroups(int networkId, CContactArray& groups) {
 
 void CTransportManager::sendAuthorizationRequest(CContactElement& contact) {
     if (contact.getContactId().empty()) {
-        errorReport(contact.getNetworkId(), " Can't send authorization request.", "ID is empty.", 10);
+        errorReport(contact.getNetworkId(), " Can't send authorization request.", "ID is empty.",
+                    TrelinkEvent::Ert);
         return;
     }
     const int id = contact.getNetworkId();
-    if (id == 2)
+    if (isNetwork(id, TrelinkNetwork::Aim))
         return;
     if (CNetworkInterface* network = networkOf(id))
         network->sendAuthorizationRequest(contact);
@@ -389,7 +381,7 @@ void CTransportManager::sendAuthorizationRequest(CContactElement& contact) {
 
 void CTransportManager::addGroup(CContactElement& contact) {
     if (contact.getGroupName().empty()) {
-        errorReport(contact.getNetworkId(), " Can't add group.", "Group name is empty.", 10);
+        errorReport(contact.getNetworkId(), " Can't add group.", "Group name is empty.", TrelinkEvent::Ert);
         return;
     }
     const int id = contact.getNetworkId();

@@ -22,6 +22,7 @@
 #include "UserInfoElement.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ class COrbiListener;
 
 class CTransportManager : public CTickTimerObserver, public IEventSink {
 public:
-    static constexpr int kTransportCount = 4;
+    static constexpr int kTransportCount = kTrelinkNetworkCount;
     static constexpr uint32_t kCheckInterval = 2000;
     static constexpr uint32_t kNoticeInterval = 200;
 
@@ -47,6 +48,8 @@ public:
     void stopTransport(int networkId, bool keepSettings);
     int getTransportState(int networkId) const;
     bool isTransportStarted(int networkId);
+    // Whether the started transport carries the operation (false when none is started).
+    bool transportOffers(int networkId, CNetworkInterface::ContactOperation operation);
     int sendMessage(CMessageElement& message);
     void changeStatus(int networkId, int status);
     void addUser(CContactElement& contact);
@@ -84,6 +87,8 @@ public:
 
     void addOrbiUser(const CContactElement& contact) override;
     void removeOrbiUser(const CContactElement& contact);
+    // Tells the host that every contact of the network it has as online is offline now.
+    void reportContactsOffline(int networkId);
     bool isOrbiUser(const CContactElement& contact) const;
     void dropOrbiUsersOfNetwork(int networkId);
 
@@ -98,9 +103,6 @@ public:
     void deleteRetired();
     // True while an event or a notice is on its way to the host.
     bool dispatching() const { return dispatchDepth > 0; }
-
-    // A text that must never reach the log (a password, a ticket): every log line is masked.
-    void addSecret(const std::string& secret);
 
     // The seconds counter of the keep-alive pace (shared by every manager of the process).
     static int secondsCounter();
@@ -133,14 +135,13 @@ private:
     static bool validId(int networkId) { return networkId >= 0 && networkId < kTransportCount; }
     std::string logName(int networkId) const;
     void log(const std::string& text);
-    void errorReport(int networkId, const std::string& a, const std::string& b, int eventType);
+    void errorReport(int networkId, const std::string& a, const std::string& b, TrelinkEvent eventType);
     void retire(std::unique_ptr<CNetworkInterface> network);
     void scheduleReap();
-    std::string masked(std::string text) const;
 
     // Dispatch steps.
     void dispatch(CEventElement& element);
-    void failure(CEventElement& element, int canonical);
+    void failure(CEventElement& element, TrelinkEvent canonical);
     void resolveSender(CMessageElement& message);
 
     void noticeNetwork(int networkId, const char* name, const char* refusedName);
@@ -159,6 +160,8 @@ private:
     std::unique_ptr<CMessageElement> eventMessage;
     std::string errorText;
     std::vector<CContactElement> orbiUsers;
+    // The status each contact was last reported to the host with, by network; only non-zero ones.
+    std::array<std::map<std::string, int>, kTransportCount> reportedStatus;
     std::unique_ptr<CObservedTickTimer> timer;
     int keepAliveRound = 0;
 
@@ -166,7 +169,6 @@ private:
     bool reapScheduled = false;
     // Calls towards the host now running (they nest through callbacks).
     int dispatchDepth = 0;
-    std::vector<std::string> secrets;
     std::array<CContactMap*, kTransportCount> stores{};
     CContactMap noStore;
     std::shared_ptr<CTransportManager*> self;

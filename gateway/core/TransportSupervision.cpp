@@ -38,7 +38,7 @@ void CTransportManager::TimerExpired() {
         return;
     ++keepAliveRound;
     for (int id : {0, 2, 1, 3}) {
-        const bool everyRound = id == 0 || id == 2;
+        const bool everyRound = isNetwork(id, TrelinkNetwork::Icq) || isNetwork(id, TrelinkNetwork::Aim);
         if (!everyRound && keepAliveRound % 3 != 0)
             continue;
         Entry* entry = entryOf(id);
@@ -57,7 +57,7 @@ void CTransportManager::superviseNetwork(int id) {
             stopTransport(id, true);
             if (eventContact) {
                 eventContact->setNetworkId(id);
-                eventContact->setEventType(6);
+                eventContact->setEventType(TrelinkEvent::ConnectionFailed);
                 meEventReceived(*eventContact);
             }
             // The host may have stopped the transport meanwhile (state 2): then it stays stopped.
@@ -74,7 +74,7 @@ void CTransportManager::superviseNetwork(int id) {
             stopTransport(id, false);
             if (eventContact) {
                 eventContact->setNetworkId(id);
-                eventContact->setEventType(27);
+                eventContact->setEventType(TrelinkEvent::ConnectionFailedTalert);
                 meEventReceived(*eventContact);
             }
         }
@@ -95,18 +95,20 @@ void CTransportManager::networkDisconnected() {
         switch (entry->network->getState()) {
         case 1:
             log(name + ": DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT");
+            reportContactsOffline(id);
             if (timer)
                 timer->After(kCheckInterval);
             armed = true;
             break;
         case 2:
             log(name + ": DISCONNECTION_STATUS_DISCONNECT");
+            reportContactsOffline(id);
             if (timer)
                 timer->After(kNoticeInterval);
             armed = true;
             if (eventContact) {
                 eventContact->setNetworkId(id);
-                eventContact->setEventType(6);
+                eventContact->setEventType(TrelinkEvent::ConnectionFailed);
                 meEventReceived(*eventContact);
             }
             break;
@@ -116,7 +118,7 @@ void CTransportManager::networkDisconnected() {
                 timer->After(kNoticeInterval);
             armed = true;
             auto refused = std::make_unique<CContactElement>(id);
-            refused->setEventType(9);
+            refused->setEventType(TrelinkEvent::AuthorizationFailed);
             meEventReceived(*refused);
             break;
         }

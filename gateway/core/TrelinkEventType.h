@@ -3,6 +3,7 @@
 // and the event dispatch know them by. New transports add their events here, nowhere else.
 
 #include <cstdint>
+#include <optional>
 
 // Network ids, as the host passes them to every export.
 enum class TrelinkNetwork : int32_t {
@@ -21,6 +22,7 @@ constexpr int toInt(TrelinkNetwork network) {
 // Event types of the dispatch (1..60). Numbers without a name of their own are raised only as
 // failures and reported under their canonical failure (see canonicalFailure in the dispatch).
 enum class TrelinkEvent : int32_t {
+    None = 0, // a record not yet given an event
     Log = 1,
     AddMeToContactList = 2,
     RemoveMeFromContactList = 3,
@@ -79,3 +81,13 @@ inline constexpr int kTrelinkLastEvent = 60;
 constexpr int toInt(TrelinkEvent event) {
     return static_cast<int>(event);
 }
+
+constexpr bool isNetwork(int networkId, TrelinkNetwork network) {
+    return networkId == toInt(network);
+}
+
+// The name the dispatch logs for an event it passes on; null: the event logs no name line.
+const char* trelinkEventName(TrelinkEvent event);
+
+// The failure an event is reported to the host under; nullopt: the event is no failure.
+std::optional<TrelinkEvent> trelinkReportedFailure(TrelinkEvent event);

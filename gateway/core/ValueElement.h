@@ -5,7 +5,7 @@
 class CValueElement : public CEventElement {
 public:
     explicit CValueElement(int networkId);
-    CValueElement(int networkId, int eventType, int value, void* pointer);
+    CValueElement(int networkId, TrelinkEvent eventType, int value, void* pointer);
 
     void setValue(int value) { value_ = value; }
     int getValue() const { return value_; }

@@ -58,6 +58,9 @@ uint32_t stopTransport(uint32_t id);
 uint32_t getTransportState(uint32_t id);
 /* 1 when started and running, else 0. */
 uint32_t isTransportStarted(uint32_t id);
+/* On ICQ and AIM the connected notice comes before the sign-on is through: a message sent in
+ * between waits and goes out when the sign-on completes, or fails with notice 4 if the
+ * connection ends first. */
 uint32_t sendMessage(uint32_t id, const char* text, int32_t textLength, const char* contact,
                      int32_t contactLength);
 uint32_t changeStatus(uint32_t id, int32_t status);

@@ -2,6 +2,8 @@
 // keep-alive gate, letting go and destruction.
 #include "AIMNetwork.h"
 
+#include "LogMask.h"
+
 #include "AIMReader.h"
 #include "AIMWriter.h"
 #include "OrbiListener.h"
@@ -10,12 +12,10 @@
 
 namespace {
 
-constexpr int kEventError = 7;
 // The log mode in which the connection line names the account.
 constexpr int kLogModeFull = 3;
 constexpr int kShownHostLimit = 30;
 constexpr int kServerNameLimit = 150;
-constexpr char kPasswordMask[] = "********";
 
 TDes8 textOf(const std::string& text) {
     return TDes8(text, static_cast<int>(text.size()));
@@ -51,14 +51,15 @@ CAIMNetwork::~CAIMNetwork() {
     reader_.reset();
 }
 
-void CAIMNetwork::log(const std::string& text, int eventType) {
+void CAIMNetwork::log(const std::string& text, TrelinkEvent eventType) {
     log_->setText(text);
     log_->setEventType(eventType);
     manager_.meEventReceived(*log_);
 }
 
 void CAIMNetwork::notAvailableYet(const char* method) {
-    log(std::string("CAIMNetwork::") + method + "() not available yet, request dropped", kEventError);
+    log(std::string("CAIMNetwork::") + method + "() not available yet, request dropped",
+        TrelinkEvent::ErrorLog);
 }
 
 bool CAIMNetwork::bosReady() const {
@@ -66,8 +67,6 @@ bool CAIMNetwork::bosReady() const {
 }
 
 void CAIMNetwork::go() {
-    const std::string password = settings_->getPassword();
-    manager_.addSecret(password);
 
     TFixedBuf8<kShownHostLimit> shownHost;
     shownHost.Copy(textOf(settings_->getHost()));
@@ -76,7 +75,7 @@ void CAIMNetwork::go() {
     const COrbiListener* listener = manager_.getListener();
     if (listener && listener->getLogMode() == kLogModeFull) {
         // The account is named, the password never: it would be kept in orbi.log in the clear.
-        line += "; Login=" + settings_->getLogin() + "; Passw=" + kPasswordMask;
+        line += "; Login=" + settings_->getLogin() + "; Passw=" + kLogMask;
     }
     log(line);
 
@@ -107,8 +106,26 @@ void CAIMNetwork::bosEngineCreated(CSocketEngine* engine) {
     currentEngine_ = engine;
 }
 
+void CAIMNetwork::signOnCompleted() {
+    signedOn_ = true;
+    std::vector<CMessageElement> waiting;
+    waiting.swap(waitingMessages_);
+    for (CMessageElement& message : waiting) {
+        sendMessage(message);
+    }
+}
+
 void CAIMNetwork::disconnected(int reason) {
     disconnectReason = reason;
+    // The connection ended before the sign-on: what waited for it fails.
+    std::vector<CMessageElement> waiting;
+    waiting.swap(waitingMessages_);
+    for (const CMessageElement& message : waiting) {
+        CContactElement failed(message.getContact());
+        failed.setNetworkId(settings_->getNetworkId());
+        failed.setEventType(TrelinkEvent::SendMessageFailed);
+        manager_.meEventReceived(failed);
+    }
     // A refused login is raised by the reader itself; the manager's check ends the transport.
     if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
         manager_.networkDisconnected();

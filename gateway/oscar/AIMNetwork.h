@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAIMReader;
 class CAIMWriter;
@@ -46,9 +47,12 @@ public:
     void changeNick(CContactElement& contact) override;
     void addGroup(CContactElement& contact) override;
     int getState() override { return disconnectReason; }
+    void signOnCompleted() override;
     void disconnected(int reason) override;
     void addUserToIgnorList(CContactElement&) override {}
     void removeUserFromIgnorList(CContactElement&) override {}
+    // The contact-list edits and the authorization answer come with their own units.
+    bool offers(ContactOperation) const override { return false; }
     void sendKeepAlive() override;
 
     void getGroups(CContactArray& groups) override;
@@ -69,7 +73,7 @@ public:
 private:
     bool bosReady() const;
     bool isIcq() const { return settings_->getNetworkId() == 0; }
-    void log(const std::string& text, int eventType = 1);
+    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
     // Logs, as an error, that a request of a unit still to come was asked for and dropped.
     void notAvailableYet(const char* method);
     // Sends the channel-4 close when the current engine is connected.
@@ -91,5 +95,8 @@ private:
     CSocketEngine* currentEngine_ = nullptr;
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
+    // Messages the host sent before the sign-on completed, in order.
+    std::vector<CMessageElement> waitingMessages_;
+    bool signedOn_ = false;
     int currentStatus = -1;
 };

@@ -16,4 +16,6 @@ public:
     virtual void bosEngineCreated(CSocketEngine* engine) { (void)engine; }
     // The contact list is in: send the configured status with the direct-connection data.
     virtual void applyStatusAtSignOn(int status) { (void)status; }
+    // The sign-on is through: messages the host sent before may go now.
+    virtual void signOnCompleted() {}
 };

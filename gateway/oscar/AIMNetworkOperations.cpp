@@ -17,7 +17,6 @@ constexpr uint8_t kPrivacyVisible = 4;
 constexpr uint32_t kPrivacyRequestId = 0xE50009;
 constexpr int kEscapedTextLimit = 500;
 constexpr int kContactIdLimit = 50;
-constexpr int kEventContactExists = 43;
 
 } // namespace
 
@@ -62,14 +61,19 @@ void CAIMNetwork::applyStatusAtSignOn(int status) {
 // ---- messages ----
 
 void CAIMNetwork::sendMessage(CMessageElement& message) {
-    if (!bosReady()) {
+    if (!signedOn_) {
+        log("CAIMNetwork::sendMessage(): the message waits for the sign-on ");
+        waitingMessages_.push_back(message);
         return;
     }
     if (!isIcq()) {
         // AIM carries HTML: the text's own angle brackets must stay text.
         const std::string text = message.getText();
         TFixedBuf8<kEscapedTextLimit> escaped;
-        htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
+        if (!htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())))) {
+            log("CAIMNetwork::sendMessage(): text cut to " + std::to_string(escaped.Length()) + " bytes ",
+                TrelinkEvent::ErrorLog);
+        }
         message.setText(escaped.toString());
     }
     writer_->sendMessage(message);
@@ -90,7 +94,7 @@ void CAIMNetwork::addUser(CContactElement& contact) {
     contact_->setContactId(id.toString());
     if (manager_.findContact(contact_->getContactId(), settings_->getNetworkId())) {
         message_->setNetworkId(contact.getNetworkId());
-        message_->setEventType(kEventContactExists);
+        message_->setEventType(TrelinkEvent::AddContactExists);
         manager_.meEventReceived(*message_);
         return;
     }

@@ -12,10 +12,6 @@ namespace {
 constexpr int kAnySubtype = -1;
 
 // Event types raised here.
-constexpr int kEventError = 7;
-constexpr int kEventTransportConnected = 8;
-constexpr int kEventTransportDisconnected = 11;
-constexpr int kEventServerClosed = 33;
 
 // Disconnection reasons reported to the transport object.
 constexpr int kStateRunning = 0;
@@ -41,7 +37,8 @@ const CAIMReader::SnacRoute CAIMReader::kSnacRoutes[] = {
     {0x01, 0x02, &CAIMReader::serverReady},
     {0x01, 0x03, &CAIMReader::familyListReceived},
     {0x01, 0x07, &CAIMReader::rateInfoReceived},
-    {0x01, 0x13, &CAIMReader::messageOfTheDayReceived},
+    {0x01, 0x13, &CAIMReader::requestRatesOnce},
+    {0x01, 0x18, &CAIMReader::requestRatesOnce},
     {0x03, 0x0B, &CAIMReader::analyzeReceivedOnLineStatus},
     {0x03, 0x0C, &CAIMReader::analyzeReceivedOffLineStatus},
     {0x04, 0x07, &CAIMReader::analyzeReceivedMessage},
@@ -78,8 +75,7 @@ void CAIMReader::retire() {
 }
 
 void CAIMReader::raise(CEventElement& element) {
-    const int type = element.getEventType();
-    if (retired_ && type != 1 && type != kEventError) {
+    if (retired_ && !element.is(TrelinkEvent::Log) && !element.is(TrelinkEvent::ErrorLog)) {
         return;
     }
     manager_.meEventReceived(element);
@@ -95,7 +91,7 @@ void CAIMReader::noteOrbiUser(const CContactElement& contact) {
     }
 }
 
-void CAIMReader::log(const std::string& text, int eventType) {
+void CAIMReader::log(const std::string& text, TrelinkEvent eventType) {
     log_.setText(text);
     log_.setEventType(eventType);
     raise(log_);
@@ -124,7 +120,7 @@ void CAIMReader::reportOversizedFrame() {
     log("CAIMReader::meByteReceived(): frame dropped, its " + std::to_string(packet_.payloadLength()) +
             " bytes on channel " + std::to_string(packet_.channel()) + " are more than the " +
             std::to_string(packet_.payloadLimit()) + " held",
-        toInt(TrelinkEvent::ErrorLog));
+        TrelinkEvent::ErrorLog);
 }
 
 void CAIMReader::MeConnected() {
@@ -135,11 +131,11 @@ void CAIMReader::MeConnected() {
 
 void CAIMReader::ConnectionFailed(int code) {
     if (code == kConnectionReset) {
-        log(" CAIMReader::ConnectionFailed()=0x0001 (write error)  ", kEventError);
-        contact_.setEventType(kEventTransportDisconnected);
+        log(" CAIMReader::ConnectionFailed()=0x0001 (write error)  ", TrelinkEvent::ErrorLog);
+        contact_.setEventType(TrelinkEvent::TransportDisconnected);
         raise(contact_);
     } else {
-        log(" CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", kEventError);
+        log(" CAIMReader::ConnectionFailed()=0x0002 (etc error)  ", TrelinkEvent::ErrorLog);
     }
     reportDisconnection();
 }
@@ -187,7 +183,7 @@ void CAIMReader::analyzeReceivedPacket() {
     if (loginStarted && isHello()) {
         bosSignOnStarted = true;
         log(" streamWriter->packetAuthBOS(); ");
-        log_.setEventType(kEventTransportConnected);
+        log_.setEventType(TrelinkEvent::TransportConnected);
         raise(log_);
         if (streamWriter) {
             streamWriter->packetAuthBOS();
@@ -200,7 +196,7 @@ void CAIMReader::analyzeReceivedPacket() {
     }
     if (channel == 4) {
         // The server ends the connection (signed on elsewhere, or shut down).
-        message_.setEventType(kEventServerClosed);
+        message_.setEventType(TrelinkEvent::LoggedInElsewhere);
         raise(message_);
         if (network_) {
             network_->disconnected(kReasonServerClosed);
@@ -233,10 +229,14 @@ void CAIMReader::familyListReceived() {
     }
 }
 
-void CAIMReader::messageOfTheDayReceived() {
-    if (streamWriter) {
-        streamWriter->sendRateInfoRequest();
+void CAIMReader::requestRatesOnce() {
+    // The versions reply is always sent, the message of the day only by some servers and on
+    // either side of it: whichever comes first asks for the rates.
+    if (ratesRequested || !streamWriter) {
+        return;
     }
+    ratesRequested = true;
+    streamWriter->sendRateInfoRequest();
 }
 
 void CAIMReader::rateInfoReceived() {
@@ -255,7 +255,7 @@ void CAIMReader::rateInfoReceived() {
 
 void CAIMReader::rosterReplyReceived() {
     analyzeReceivedRoster_D();
-    // Every reply once the list is complete ends the sign-on again, as the server expects.
+    // The first reply that completes the list ends the sign-on; later replies only update the list.
     if (rosterComplete) {
         completeSignOn();
     }

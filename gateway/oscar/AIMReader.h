@@ -82,7 +82,7 @@ private:
     void logFrame();
     void routeSnac();
     void reportDisconnection();
-    void log(const std::string& text, int eventType = 1);
+    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);
@@ -93,7 +93,7 @@ private:
     void serverReady();
     void familyListReceived();
     void rateInfoReceived();
-    void messageOfTheDayReceived();
+    void requestRatesOnce();
     // A contact-list reply, then the end of the sign-on once the list is complete.
     void rosterReplyReceived();
 
@@ -116,6 +116,7 @@ private:
     void reportRosterItem(CContactElement& element);
     void findVisibilityItem(const TDesC8& snac);
     void recordOwnKindUser(bool quiet);
+    void recordMarkedUser();
     void readIcqPresence(const TDesC8& snac, int from);
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
@@ -144,6 +145,7 @@ private:
 
     bool loginStarted = false;
     bool bosSignOnStarted = false;
+    bool ratesRequested = false;
     bool bosReady = false;
     bool rosterComplete = false;
     // The end of the sign-on runs once per connection.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kEventError = 7;
-constexpr int kEventAuthorizationFailed = 9;
 constexpr int kReasonLoginRefused = 3;
 constexpr int kKeyLimit = 50;
 // The server's cookie is 256 bytes; a longer one does not fit the sign-on frame.
@@ -58,7 +56,7 @@ bool allDigits(const std::string& text) {
 } // namespace
 
 void CAIMReader::analyzeAuthResult() {
-    log(" CAIMReader::analyzeAuthResult()", kEventError);
+    log(" CAIMReader::analyzeAuthResult()", TrelinkEvent::ErrorLog);
     const TDesC8& payload = packet_.payload();
     const int offset = packet_.channel() == 4 ? 0 : kSnacHeaderSize;
 
@@ -113,12 +111,12 @@ void CAIMReader::analyzeAuthResult() {
         streamWriter->sendClose();
     }
     switchToBos(host, port);
-    log("CAIMReader::analyzeAuthResult()#1111 ", kEventError);
+    log("CAIMReader::analyzeAuthResult()#1111 ", TrelinkEvent::ErrorLog);
 }
 
 void CAIMReader::loginFailed(const std::string& text) {
-    log(text, kEventError);
-    message_.setEventType(kEventAuthorizationFailed);
+    log(text, TrelinkEvent::ErrorLog);
+    message_.setEventType(TrelinkEvent::AuthorizationFailed);
     raise(message_);
     if (network_) {
         network_->disconnected(kReasonLoginRefused);
@@ -149,13 +147,13 @@ void CAIMReader::switchToBos(const TDesC8& host, int port) {
 }
 
 void CAIMReader::analyze0x17_0x07() {
-    log(" CAIMReader::analyze0x17_0x07() ", kEventError);
+    log(" CAIMReader::analyze0x17_0x07() ", TrelinkEvent::ErrorLog);
     TFixedBuf8<kKeyLimit> key;
     CByteReader in(packet_.payload(), kSnacHeaderSize);
     const int length = in.u16();
     // A key that is too long or not all there leaves it empty, as the server never sends one.
     if (!in.ok() || length > kKeyLimit || !in.bytes(length, key)) {
-        log("CAIMReader::analyze0x17_0x07(): no usable key ", kEventError);
+        log("CAIMReader::analyze0x17_0x07(): no usable key ", TrelinkEvent::ErrorLog);
         key.Zero();
     }
     if (streamWriter) {
@@ -184,4 +182,7 @@ void CAIMReader::completeSignOn() {
         streamWriter->requestOfflineMessages();
     }
     streamWriter->sendIdleTime();
+    if (network_) {
+        network_->signOnCompleted();
+    }
 }

@@ -5,16 +5,16 @@
 #include "EventSink.h"
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
+#include "OscarCharset.h"
 #include "OscarCodec.h"
 #include "OscarText.h"
 #include "PacketDump.h"
+#include "TextHelpers.h"
 
 #include <string>
 
 namespace {
 
-constexpr int kEventError = 7;
-constexpr int kEventMessageReceived = 4;
 constexpr int kSenderNameLimit = 80;
 constexpr int kRawTextLimit = 2147;
 constexpr int kRawTextCut = 2048;
@@ -65,7 +65,7 @@ void CAIMReader::analyzeReceivedMessage() {
     }
     if (position + 2 >= snac.Length()) {
         log("CAIMReader::analyzeReceivedMessage()=  TLV Parsing failed - reached end of packet ",
-            kEventError);
+            TrelinkEvent::ErrorLog);
         return;
     }
     switch (getU16(position, snac)) {
@@ -80,7 +80,7 @@ void CAIMReader::analyzeReceivedMessage() {
         }
         break;
     default:
-        log("CAIMReader::analyzeReceivedMessage()=Unknow msg format received  ", kEventError);
+        log("CAIMReader::analyzeReceivedMessage()=Unknow msg format received  ", TrelinkEvent::ErrorLog);
         break;
     }
 }
@@ -98,7 +98,7 @@ void CAIMReader::deliverMessage(const TDesC8& text) {
     TFixedBuf8<1500> plain;
     htmlUnescape(text, plain);
     message_.setText(plain.toString());
-    message_.setEventType(kEventMessageReceived);
+    message_.setEventType(TrelinkEvent::MessageReceived);
     raise(message_);
 }
 
@@ -109,7 +109,8 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     in.skip(capabilities);
     in.skip(2); // fragment id and version
     const int fragment = in.u16();
-    in.skip(4); // character set and subset: no conversion is made
+    const uint16_t charset = in.u16();
+    in.skip(2); // subset
     int n = fragment - 4;
     if (n > kRawTextLimit) {
         n = kRawTextCut;
@@ -117,7 +118,7 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
     TFixedBuf8<kRawTextLimit + 1> raw;
     if (!in.ok() || !takeText(in, n, raw)) {
-        log(kTextNotHeld, kEventError);
+        log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
     }
     prepareSender();
@@ -127,8 +128,9 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
             " not handled, dropped ");
         return;
     }
+    const std::string utf8 = stringLeft(oscarTextToUtf8(raw.Ptr(), raw.Length(), charset), kTextLimit);
     TFixedBuf8<1500> text;
-    text.Append(raw.Ptr(), raw.Length() < kTextLimit ? raw.Length() : kTextLimit);
+    text.Append(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int>(utf8.size()));
     TFixedBuf8<1500> stripped;
     stripTags(text, stripped);
     deliverMessage(stripped);
@@ -182,7 +184,7 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     }
     TFixedBuf8<1500> text;
     if (!in.ok() || !takeText(in, n, text)) {
-        log(kTextNotHeld, kEventError);
+        log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
     }
     prepareSender();

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kEventError = 7;
-constexpr int kEventMessageReceived = 4;
-constexpr int kEventUserFound = 54;
 constexpr uint16_t kOfflineMessage = 0x0041;
 constexpr uint16_t kOfflineEnd = 0x0042;
 constexpr uint16_t kMetaReply = 0x07DA;
@@ -33,7 +30,7 @@ std::string hexText(uint32_t value) {
 } // namespace
 
 void CAIMReader::analyze0x15() {
-    log(" CAIMReader::analyze0x15() ", kEventError);
+    log(" CAIMReader::analyze0x15() ", TrelinkEvent::ErrorLog);
     message_.stampTime();
     log(" CAIMReader::analyze0x15()#1 ");
     const TDesC8& snac = packet_.payload();
@@ -65,7 +62,7 @@ void CAIMReader::analyzeOfflineMessage(const TDesC8& snac) {
     const uint32_t sender = in.u32le();
     const std::string senderText = std::to_string(sender);
     if (!in.ok() || senderText.size() < 2 || sender == 0) {
-        log(" CAIMReader::analyze0x15()=error in case 0x4100(received offline msg)", kEventError);
+        log(" CAIMReader::analyze0x15()=error in case 0x4100(received offline msg)", TrelinkEvent::ErrorLog);
         return;
     }
     in.skip(8); // date, time, type and flags: the message is stamped on arrival
@@ -73,7 +70,8 @@ void CAIMReader::analyzeOfflineMessage(const TDesC8& snac) {
     const int n = length >= 1500 ? kTextLimit : length;
     TFixedBuf8<1500> raw;
     if (!in.ok() || !in.bytes(n, raw)) {
-        log(" CAIMReader::analyze0x15()= offline message text runs past the packet, dropped ", kEventError);
+        log(" CAIMReader::analyze0x15()= offline message text runs past the packet, dropped ",
+            TrelinkEvent::ErrorLog);
         return;
     }
     // The text is a C string: the zero ends it.
@@ -95,11 +93,11 @@ void CAIMReader::analyzeOfflineMessage(const TDesC8& snac) {
     message_.Clear();
     log("Offline msg received from:" + senderText + "; Size:" + hexText(static_cast<uint32_t>(length)) +
             " \n Msg Body:",
-        kEventError);
+        TrelinkEvent::ErrorLog);
     contact_.setContactId(senderText);
     message_.setText(text.toString());
     message_.setContact(contact_);
-    message_.setEventType(kEventMessageReceived);
+    message_.setEventType(TrelinkEvent::MessageReceived);
     raise(message_);
 }
 
@@ -134,7 +132,8 @@ void CAIMReader::analyzeSearchReply(const TDesC8& snac) {
     const int gender = in.u8();
     const int age = in.u16le();
     if (!in.ok()) {
-        log(" CAIMReader::analyze0x15()= search reply runs past the packet, dropped ", kEventError);
+        log(" CAIMReader::analyze0x15()= search reply runs past the packet, dropped ",
+            TrelinkEvent::ErrorLog);
         return;
     }
     user.setNick(fields[0]);
@@ -145,6 +144,6 @@ void CAIMReader::analyzeSearchReply(const TDesC8& snac) {
     user.setGender(gender);
     user.setAge(age);
     user.setNetworkId(0);
-    user.setEventType(kEventUserFound);
+    user.setEventType(TrelinkEvent::UserFound);
     raise(user);
 }

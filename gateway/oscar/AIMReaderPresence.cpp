@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kEventStatusChanged = 5;
 constexpr int kIcqNameLimit = 50;
 
 std::string lowerCase(std::string text) {
@@ -55,6 +54,27 @@ bool ownKindCapabilityAt(const TDesC8& snac, int at) {
     return fifth == kOwnKindCapabilityFifth[0] || fifth == kOwnKindCapabilityFifth[1];
 }
 
+// Our own writer puts the mark in the direct-connection data (TLV 0x0C of the user info that
+// follows the name), after the address, port, kind, version, cookie, two ports and one word.
+constexpr uint16_t kDirectInfoTlv = 0x000C;
+constexpr int kMarkerOffsetInDirectInfo = 23;
+
+bool ownKindMarkerInDirectInfo(const TDesC8& snac, int userInfo) {
+    CByteReader in(snac, userInfo);
+    in.skip(2); // warning level
+    const int count = in.u16();
+    for (int n = 0; n < count && in.ok(); ++n) {
+        CTlv tlv;
+        if (!in.tlv(tlv)) {
+            return false;
+        }
+        if (tlv.type == kDirectInfoTlv && tlv.length >= kMarkerOffsetInDirectInfo + 3) {
+            return bytesAt(snac, tlv.valueOffset + kMarkerOffsetInDirectInfo, kOwnKindMarker, 3);
+        }
+    }
+    return false;
+}
+
 std::string dotted(const TDesC8& snac, int at) {
     return std::to_string(getU8(at, snac)) + "." + std::to_string(getU8(at + 1, snac)) + "." +
            std::to_string(getU8(at + 2, snac)) + "." + std::to_string(getU8(at + 3, snac));
@@ -65,7 +85,7 @@ std::string dotted(const TDesC8& snac, int at) {
 void CAIMReader::analyzeReceivedOffLineStatus() {
     contact_.Clear();
     contact_.setStatus(0);
-    contact_.setEventType(kEventStatusChanged);
+    contact_.setEventType(TrelinkEvent::StatusChanged);
     const std::string name = noticeName(packet_.payload(), 255);
     if (name.empty()) {
         log("CAIMReader::analyzeReceivedOffLineStatus()#2 ERROR");
@@ -88,13 +108,20 @@ void CAIMReader::recordOwnKindUser(bool quiet) {
     }
 }
 
+void CAIMReader::recordMarkedUser() {
+    log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
+    log("Added new  OB+ User");
+    noteOrbiUser(contact_);
+    log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
+}
+
 void CAIMReader::analyzeReceivedOnLineStatus() {
     const TDesC8& snac = packet_.payload();
     contact_.Clear();
     contact_.setStatus(1);
-    contact_.setEventType(kEventStatusChanged);
+    contact_.setEventType(TrelinkEvent::StatusChanged);
     const int networkId = settings_.getNetworkId();
-    if (networkId == 0) {
+    if (isNetwork(networkId, TrelinkNetwork::Icq)) {
         const std::string name = noticeName(snac, kIcqNameLimit);
         if (name.empty()) {
             return;
@@ -106,7 +133,7 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
         log("CAIMReader::analyzeReceivedOnLineStatus()#7");
         raise(contact_);
         log("CAIMReader::analyzeReceivedOnLineStatus()#8");
-    } else if (networkId == 2) {
+    } else if (isNetwork(networkId, TrelinkNetwork::Aim)) {
         contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
         const std::string line =
             " Received online status from AOL transport.\n User Id='" + contact_.getContactId() + "'";
@@ -116,12 +143,9 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
             if (i >= 4 && bytesAt(snac, i - 4, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
                 recordOwnKindUser(true);
             }
-            if (i + 4 < snac.Length() && bytesAt(snac, i, kOwnKindMarker, 3)) {
-                log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
-                log("Added new  OB+ User");
-                noteOrbiUser(contact_);
-                log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
-            }
+        }
+        if (ownKindMarkerInDirectInfo(snac, kSnacHeaderSize + 1 + getU8(kSnacHeaderSize, snac))) {
+            recordMarkedUser();
         }
         log(line);
         raise(contact_);
@@ -141,12 +165,6 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
         if (i >= 4 && i + 5 < length && bytesAt(snac, i - 4, kCapabilityTlv, 2) &&
             ownKindCapabilityAt(snac, i)) {
             recordOwnKindUser(false);
-        }
-        if (i + 4 < length && bytesAt(snac, i, kOwnKindMarker, 3)) {
-            log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.0 ");
-            log("Added new  OB+ User");
-            noteOrbiUser(contact_);
-            log("CAIMReader::analyzeReceivedOnLineStatus()# found new OB+ user 1.1 ");
         }
         if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
             const std::string address = dotted(snac, i + 4);
@@ -168,5 +186,8 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
                 }
             }
         }
+    }
+    if (ownKindMarkerInDirectInfo(snac, from)) {
+        recordMarkedUser();
     }
 }

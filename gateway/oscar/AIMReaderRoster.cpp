@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kEventAddContact = 2;
-constexpr int kEventAddGroup = 32;
 constexpr int kKindUser = 1;
 constexpr int kKindGroup = 3;
 constexpr int kNameLimit = 180;
@@ -98,7 +96,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
         if (element.getContactId() == "wsjonline") {
             return;
         }
-        element.setEventType(kEventAddContact);
+        element.setEventType(TrelinkEvent::AddMeToContactList);
         log("ADD USER \n Uin=" + element.getContactId() + "; Nick=" + element.getNick() + "; groupId=0x" +
             hexText(element.getGroupId()) + "; internalId=0x" + hexText(element.getItemId()));
         raise(element);
@@ -109,7 +107,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
         if (streamWriter) {
             streamWriter->addGroupToList(element);
         }
-        element.setEventType(kEventAddGroup);
+        element.setEventType(TrelinkEvent::AddGroupToContactList);
         raise(element);
         log(" ADD Group \n Name= " + element.getGroupName() + " Id=0x" + hexText(element.getGroupId()));
     } else {
@@ -120,7 +118,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
 int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDesC8& snac) {
     element.Clear();
     element.setStatus(0);
-    element.setAwaitingAuth(false);
+    element.setAuthorized(false);
     element.setItemType(0);
 
     CByteReader in(snac, offset);
@@ -167,8 +165,8 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
     }
     element.setItemId(std::to_string(itemId));
     element.setKind(kKindUser);
-    // The authorization flag: set unless the buddy still has to authorize the user.
-    element.setAwaitingAuth(true);
+    // Authorized unless the item carries the awaiting-authorization mark.
+    element.setAuthorized(true);
 
     CByteReader block(snac, blockStart);
     while (block.position() + 4 <= blockEnd) {
@@ -177,7 +175,7 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
             return -1;
         }
         if (tlv.type == 0x0066) {
-            element.setAwaitingAuth(false);
+            element.setAuthorized(false);
         } else if (tlv.type == 0x0131 && tlv.length >= 1 && tlv.length < kAliasLimit) {
             TFixedBuf8<kAliasLimit> alias;
             CByteReader value(snac, tlv.valueOffset);

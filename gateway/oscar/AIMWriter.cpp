@@ -37,7 +37,7 @@ CAIMWriter::~CAIMWriter() {
     writerEngine = nullptr;
 }
 
-void CAIMWriter::log(const std::string& text, int eventType) {
+void CAIMWriter::log(const std::string& text, TrelinkEvent eventType) {
     log_.setText(text);
     log_.setEventType(eventType);
     manager_.meEventReceived(log_);
@@ -78,7 +78,7 @@ void CAIMWriter::sendPacket(const TDesC8& frame, bool dump) {
 bool CAIMWriter::startFrame(TDes8& frame, int channel, int payloadLength) {
     frame.SetLength(kFlapHeaderSize + payloadLength);
     if (frame.Length() != kFlapHeaderSize + payloadLength) {
-        log("AIMWriter: packet does not fit its buffer ", 7);
+        log("AIMWriter: packet does not fit its buffer ", TrelinkEvent::ErrorLog);
         return false;
     }
     putFlapHeader(channel, flapSequence, static_cast<uint32_t>(payloadLength), frame);

@@ -7,6 +7,7 @@
 #include "Descriptors.h"
 #include "LogElement.h"
 #include "MessageElement.h"
+#include "RandomSource.h"
 #include "TransportSettings.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ public:
 
     // Not owned; replaced when the login server hands over to the BOS server.
     void setEngine(CSocketEngine* engine) { writerEngine = engine; }
+    void setRandomSource(RandomSource random) { random_ = std::move(random); }
     void setCookie(const TDesC8& cookie);
     const TDesC8& getCookie() const { return cookie_; }
 
@@ -115,7 +117,7 @@ public:
     CContactArray& getGroupList() { return groupList_; }
 
     // A log entry (event 1, or 7 for an error) through the writer's log element.
-    void log(const std::string& text, int eventType = 1);
+    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
 
 private:
     // Sets the frame's length to the header plus payloadLength and writes the FLAP header with
@@ -144,5 +146,6 @@ private:
     CContactArray groupList_;
     uint32_t visibilityItemId = 0;
     uint32_t messageCookie_ = 0;
+    RandomSource random_ = systemRandom;
     uint16_t type2Sequence_ = 0;
 };

@@ -140,7 +140,7 @@ void CAIMWriter::sendClientVerification() {
 }
 
 void CAIMWriter::sendFamilyVersions() {
-    const bool icq = settings_.getNetworkId() == 0;
+    const bool icq = isNetwork(settings_.getNetworkId(), TrelinkNetwork::Icq);
     const FamilyVersion* pairs = icq ? kIcqFamilies : kAimFamilies;
     const int count =
         icq ? static_cast<int>(std::size(kIcqFamilies)) : static_cast<int>(std::size(kAimFamilies));

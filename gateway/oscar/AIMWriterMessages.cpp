@@ -1,8 +1,7 @@
 // Outgoing instant messages and the ICQ acknowledgement of received ones.
 #include "AIMWriter.h"
 #include "FrameCursor.h"
-
-#include <cstdlib>
+#include "OscarCharset.h"
 
 namespace {
 
@@ -18,22 +17,22 @@ TDes8 textOf(const std::string& text) {
 
 void CAIMWriter::sendMessage(const CMessageElement& message) {
     const TDes8 contactId = textOf(message.getContact().getContactId());
-    TDes8 text = textOf(message.getText());
     const int room = kMessageFrameCapacity - kMessageOverhead - contactId.Length();
     if (room < 0) {
-        log("CAIMWriter::sendMessage(): contact id too long, message not sent ", 7);
+        log("CAIMWriter::sendMessage(): contact id too long, message not sent ", TrelinkEvent::ErrorLog);
         return;
     }
-    if (text.Length() > room) {
-        log("CAIMWriter::sendMessage(): text cut from " + std::to_string(text.Length()) + " to " +
-                std::to_string(room) + " bytes ",
-            7);
-        text.SetLength(room);
+    const OscarOutgoingText encoded = oscarTextFromUtf8(message.getText(), room);
+    if (encoded.cut) {
+        log("CAIMWriter::sendMessage(): text cut from " + std::to_string(message.getText().size()) + " to " +
+                std::to_string(encoded.bytes.size()) + " bytes ",
+            TrelinkEvent::ErrorLog);
     }
+    const TDes8 text = textOf(encoded.bytes);
 
     ++requestId_;
-    const uint32_t first = static_cast<uint32_t>(std::rand() & 0x7FFF);
-    messageCookie_ = static_cast<uint32_t>(std::rand() & 0x7FFF);
+    const uint32_t first = random_() & 0x7FFF;
+    messageCookie_ = random_() & 0x7FFF;
 
     TFixedBuf8<kMessageFrameCapacity> frame;
     if (!startSnacFrame(frame, 45 + contactId.Length() + text.Length(), 0x04, 0x06, requestId_)) {
@@ -51,7 +50,8 @@ void CAIMWriter::sendMessage(const CMessageElement& message) {
     out.u32(0x01020101);
     out.u16(0x0101); // text fragment
     out.u16(static_cast<uint16_t>(text.Length() + 4));
-    out.u32(0); // character set and subset
+    out.u16(static_cast<uint16_t>(encoded.charset));
+    out.u16(0); // subset
     out.bytes(text);
     out.u32(0x00060000); // keep the message while the buddy is offline
     sendPacket(frame, false);

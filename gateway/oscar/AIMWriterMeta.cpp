@@ -45,7 +45,7 @@ void CAIMWriter::deleteOfflineMessages() {
 
 void CAIMWriter::sendSearch(uint16_t sequence, uint16_t subtype, uint16_t tlvType, const TDesC8& text) {
     if (text.Length() > kSearchTextLimit) {
-        log("CAIMWriter: search text too long, request not sent ", 7);
+        log("CAIMWriter: search text too long, request not sent ", TrelinkEvent::ErrorLog);
         return;
     }
     const int n = text.Length();

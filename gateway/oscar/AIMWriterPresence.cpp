@@ -3,8 +3,6 @@
 #include "FrameCursor.h"
 #include "OwnKindMarks.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr uint32_t kStatusRequestId = 0x0000001E;
@@ -62,9 +60,9 @@ void CAIMWriter::setStatusWithDirectInfo(int status) {
     out.u32(0); // port
     out.u8(4);  // connection type
     out.u16(8); // protocol version
-    out.u32(static_cast<uint32_t>(std::rand() & 0x7FFF));
+    out.u32(random_() & 0x7FFF);
     out.u16(0);
-    out.u16(static_cast<uint16_t>(std::rand() & 0x7FFF));
+    out.u16(static_cast<uint16_t>(random_() & 0x7FFF));
     out.u32(1);
     out.bytes(kOwnKindMarker, 3);
     out.u8(0x03);

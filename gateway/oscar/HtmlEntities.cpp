@@ -4,12 +4,14 @@
 
 namespace {
 
-// Appends the whole text or nothing.
-void appendWhole(TDes8& out, const char* text) {
+// Appends the whole text or nothing; false for nothing.
+bool appendWhole(TDes8& out, const char* text) {
     const int n = static_cast<int>(std::strlen(text));
-    if (out.Length() + n <= out.MaxLength()) {
-        out.Append(reinterpret_cast<const uint8_t*>(text), n);
+    if (out.Length() + n > out.MaxLength()) {
+        return false;
     }
+    out.Append(reinterpret_cast<const uint8_t*>(text), n);
+    return true;
 }
 
 bool startsAt(const TDesC8& in, int at, const char* text) {
@@ -17,22 +19,36 @@ bool startsAt(const TDesC8& in, int at, const char* text) {
     return at + n <= in.Length() && std::memcmp(in.Ptr() + at, text, n) == 0;
 }
 
+bool isContinuation(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
 } // namespace
 
-void htmlEscape(TDes8& out, const TDesC8& in) {
+bool htmlEscape(TDes8& out, const TDesC8& in) {
     out.Zero();
-    for (int i = 0; i < in.Length() && i < out.MaxLength(); ++i) {
+    bool whole = true;
+    int i = 0;
+    while (i < in.Length() && i < out.MaxLength()) {
         const uint8_t c = in.Ptr()[i];
-        if (c == '<') {
-            appendWhole(out, "&lt;");
-        } else if (c == '>') {
-            appendWhole(out, "&gt;");
-        } else if (c == '&') {
-            appendWhole(out, "&amp;");
-        } else {
-            out.Append(c);
+        if (const char* entity = c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : nullptr) {
+            whole = appendWhole(out, entity) && whole;
+            ++i;
+            continue;
         }
+        // The bytes of one UTF-8 character go in together or not at all.
+        int n = 1;
+        while (c >= 0xC0 && n < 4 && i + n < in.Length() && isContinuation(in.Ptr()[i + n])) {
+            ++n;
+        }
+        if (out.Length() + n <= out.MaxLength()) {
+            out.Append(in.Ptr() + i, n);
+        } else {
+            whole = false;
+        }
+        i += n;
     }
+    return whole && i >= in.Length();
 }
 
 void htmlUnescape(const TDesC8& in, TDes8& out) {

@@ -1,5 +1,7 @@
 #include "PacketDump.h"
 
+#include "HexText.h"
+
 namespace {
 
 void appendText(TDes8& text, const char* s) {
@@ -22,14 +24,13 @@ void dumpPacket(const TDesC8& packet, TDes8& text) {
 }
 
 void appendDumpBytes(const TDesC8& packet, TDes8& text, int stopAt) {
-    static const char kDigits[] = "0123456789abcdef";
     for (int i = 0; i < packet.Length(); ++i) {
         if (text.Length() >= stopAt) {
             break;
         }
         const uint8_t b = packet.Ptr()[i];
-        text.Append(static_cast<uint8_t>(kDigits[b >> 4]));
-        text.Append(static_cast<uint8_t>(kDigits[b & 0x0F]));
+        text.Append(static_cast<uint8_t>(hexDigit(b >> 4)));
+        text.Append(static_cast<uint8_t>(hexDigit(b)));
         text.Append(uint8_t{' '});
         if (i == 5 || (i >= 15 && (i - 15) % 10 == 0)) {
             text.Append(uint8_t{'\n'});

@@ -1,6 +1,8 @@
 // The session's life, the login and everything it sends.
 #include "YahooMain.h"
 
+#include "LogMask.h"
+
 #include "TextHelpers.h"
 #include "YahooManagerOwner.h"
 #include "YahooService.h"
@@ -61,8 +63,7 @@ CYahooMain::~CYahooMain() {
 }
 
 void CYahooMain::raise(CEventElement& element) {
-    const int type = element.getEventType();
-    if (isCutOff() && type != toInt(TrelinkEvent::Log) && type != toInt(TrelinkEvent::ErrorLog)) {
+    if (isCutOff() && !element.is(TrelinkEvent::Log) && !element.is(TrelinkEvent::ErrorLog)) {
         return;
     }
     if (owner_) {
@@ -103,28 +104,27 @@ void CYahooMain::receiveLoginRequestAnswer() {
 void CYahooMain::sendAuthResponse(const std::string& challenge) {
     const std::string login = settings().getLogin();
     const std::string password = settings().getPassword();
-    if (owner_) {
-        owner_->addSecret(password);
-    }
     const Answers a = answers(login, password, challenge);
     if (!a.ok()) {
         loginFailed(a.failure);
         return;
     }
-    // Whoever reads the log could test passwords against the answers offline.
-    if (owner_) {
-        owner_->addSecret(a.answer6);
-        owner_->addSecret(a.answer96);
-    }
+    // Whoever reads the log could test passwords against the answers offline: the log shows a
+    // mask in their place.
+    std::string rest;
+    appendField(rest, "0", login);
+    appendField(rest, "2", "1");
+    appendField(rest, "1", login);
+    appendField(rest, "135", kClientVersion);
+    appendField(rest, "148", "300");
     std::string body;
     appendField(body, "6", a.answer6);
     appendField(body, "96", a.answer96);
-    appendField(body, "0", login);
-    appendField(body, "2", "1");
-    appendField(body, "1", login);
-    appendField(body, "135", kClientVersion);
-    appendField(body, "148", "300");
-    sendPacket(body, toByte(YahooService::AuthResponse), 0);
+    std::string shown;
+    appendField(shown, "6", kLogMask);
+    appendField(shown, "96", kLogMask);
+    const TDes8 shownInLog = stringToDes8(shown + rest);
+    sendPacket(stringToDes8(body + rest), toByte(YahooService::AuthResponse), 0, &shownInLog);
 }
 
 void CYahooMain::loginFailed(const std::string& why) {

@@ -9,7 +9,3 @@ void CYahooManagerOwner::meEventReceived(CEventElement& element) {
 void CYahooManagerOwner::networkDisconnected() {
     manager_.networkDisconnected();
 }
-
-void CYahooManagerOwner::addSecret(const std::string& secret) {
-    manager_.addSecret(secret);
-}

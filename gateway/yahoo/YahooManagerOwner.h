@@ -10,7 +10,6 @@ public:
 
     void meEventReceived(CEventElement& element) override;
     void networkDisconnected() override;
-    void addSecret(const std::string& secret) override;
 
 private:
     CTransportManager& manager_;

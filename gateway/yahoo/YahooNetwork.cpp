@@ -4,7 +4,6 @@
 #include "YahooOwner.h"
 #include "YahooService.h"
 
-
 namespace {
 
 constexpr int kServerNameLimit = 150;
@@ -93,7 +92,7 @@ void CYahooNetwork::sendPacket(const std::string& body, int service, uint32_t st
     sendPacket(stringToDes8(body), service, status);
 }
 
-void CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status) {
+void CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status, const TDesC8* shownInLog) {
     if (notConnected_ || !engine_) {
         printLog("Yahoo: Not Send Command (Transport Disconnected)");
         return;
@@ -114,7 +113,7 @@ void CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status)
     printLog(packet);
     packet.Append(body);
     printLog("Yahoo Data Trainsmit:");
-    printLog(body);
+    printLog(shownInLog ? *shownInLog : body);
     engine_->Write(packet);
 }
 

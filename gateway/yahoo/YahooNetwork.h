@@ -48,7 +48,8 @@ public:
 
     void connect();
     void disconnect();
-    void sendPacket(const TDesC8& body, int service, uint32_t status);
+    // shownInLog: what the log writes for the body, where the body holds a secret.
+    void sendPacket(const TDesC8& body, int service, uint32_t status, const TDesC8* shownInLog = nullptr);
     void sendPacket(const std::string& body, int service, uint32_t status);
     // Keeps the first reason; tells the owner unless the login was refused.
     void disconnected(int reason);

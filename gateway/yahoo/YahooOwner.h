@@ -13,6 +13,4 @@ public:
     virtual void meEventReceived(CEventElement& element) = 0;
     // The connection recorded why it ended; the owner reads the reason through getState.
     virtual void networkDisconnected() = 0;
-    // A text that must never reach the log in the clear.
-    virtual void addSecret(const std::string& secret) = 0;
 };

@@ -25,7 +25,7 @@ public:
     void PrintLog(const std::string&) override {}
     CContactElement* findContact(int, const std::string&) override { return nullptr; }
     void addOrbiUser(const CContactElement&) override {}
-    int last = 0;
+    TrelinkEvent last = TrelinkEvent::None;
 };
 
 class QuietNetwork : public IAIMNetworkLink {

@@ -18,7 +18,6 @@ class QuietOwner : public IYahooOwner {
 public:
     void meEventReceived(CEventElement& element) override { last = element.getEventType(); }
     void networkDisconnected() override {}
-    void addSecret(const std::string&) override {}
     int last = 0;
 };
 

@@ -1,6 +1,7 @@
 // ICQ and AIM accounts driven through the library's exported functions against fake login and BOS
 // servers on loopback. The servers speak through the test's own frame coder; the library runs on
 // this thread's loop, whose clock moves only when a test advances it.
+#include "TrelinkEventType.h"
 #include "trelink.h"
 
 #include "EventLoop.h"
@@ -9,6 +10,7 @@
 #include "TempDir.h"
 #include "VirtualClock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@ namespace {
 namespace ofr = kavio::test::oscar;
 using kavio::test::readFile;
 using kavio::test::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr char kPassword[] = "Pa55w0rd-x9";
 constexpr uint16_t kVisibilityId = 0x1234;
@@ -164,7 +168,7 @@ void PrintTo(const Account& a, std::ostream* os) {
 }
 
 const Account kIcq{"ICQ",
-                   0,
+                   toInt(TrelinkNetwork::Icq),
                    "123456",
                    "1001",
                    2,
@@ -174,7 +178,7 @@ const Account kIcq{"ICQ",
                     {1, {{"1/1e", statusPayload(0x0000)}, {"13/9", privacyPayload(4)}}},
                     {2, {{"1/1e", statusPayload(0x0013)}}}}};
 const Account kAim{"AIM",
-                   2,
+                   toInt(TrelinkNetwork::Aim),
                    "myscreen",
                    "alice",
                    1,
@@ -221,7 +225,7 @@ protected:
         } else {
             ofr::scriptAimLogin(loginServer, "4711", bosAddress(), std::string(256, '\x5A'));
         }
-        ofr::scriptBos(bos, list, {{2002, "one"}, {3003, "two"}, {4004, "three"}});
+        ofr::scriptBos(bos, list, {{2002, "one"}, {3003, "two"}, {4004, "three"}}, motd);
         loginServer.start();
         bos.start();
     }
@@ -233,9 +237,9 @@ protected:
 
     uint32_t start(const Account& a, int logMode = 1, int attempts = 0) {
         EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
-        return startTransport(a.id, a.login.c_str(), static_cast<int32_t>(a.login.size()), kPassword,
-                              static_cast<int32_t>(sizeof kPassword - 1), "127.0.0.1", 9, loginServer.port(),
-                              1, attempts);
+        return startTransport(a.id, a.login.c_str(), static_cast<int32_t>(a.login.size()), password.c_str(),
+                              static_cast<int32_t>(password.size()), "127.0.0.1", 9, loginServer.port(), 1,
+                              attempts);
     }
 
     template <class Pred>
@@ -294,6 +298,8 @@ protected:
     ofr::FakeOscarServer bos;
     std::vector<std::string> calls;
     HostCallbackTable table = hostTable();
+    ofr::MessageOfTheDay motd = ofr::MessageOfTheDay::After;
+    std::string password = kPassword;
 };
 
 class TrelinkOscar : public OscarHost, public ::testing::TestWithParam<Account> {
@@ -420,6 +426,98 @@ TEST_P(TrelinkOscar, SendsAMessage) {
               ofr::hex(messagePayload(sent->requestId, sent->body.substr(0, 8), a().buddy, body)));
 }
 
+// "é", "ü" and "€" (outside Latin-1) cross as UTF-8 to the host and as UCS-2BE to the server.
+TEST_P(TrelinkOscar, TextsInOtherCharactersRoundTrip) {
+    signOn();
+    buddyArrives();
+    const std::string text = "\xC3\xA9\xC3\xBC\xE2\x82\xAC";
+    const std::string ucs2 = ofr::bytes("00 E9 00 FC 20 AC");
+    bos.push({{2, ofr::channel1Message("cookie01", a().buddy, text, 0)},
+              {2, ofr::channel1Message("cookie02", a().buddy, ucs2, 2)},
+              {2, ofr::channel1Message("cookie03", a().buddy, ofr::bytes("E9 FC"), 3)}});
+    const std::string from = "message " + id() + " " + a().buddy + " ";
+    ASSERT_TRUE(pumpUntil([&] { return count(from + text) == 2 && called(from + "\xC3\xA9\xC3\xBC"); }));
+
+    const size_t mark = bos.receivedCount();
+    ASSERT_EQ(sendMessage(a().id, text.c_str(), static_cast<int32_t>(text.size()), a().buddy.c_str(),
+                          static_cast<int32_t>(a().buddy.size())),
+              0u);
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_FALSE(frames.empty());
+    const std::string fragment = ofr::u16(0x0101) + ofr::u16(static_cast<uint16_t>(ucs2.size() + 4)) +
+                                 ofr::u16(2) + ofr::u16(0) + ucs2;
+    EXPECT_NE(frames.front().payload.find(fragment), std::string::npos) << ofr::hex(frames.front().payload);
+}
+
+// The mark of our own kind counts only inside the direct-connection data, where our writer puts
+// it, never in a screen name or another TLV.
+TEST_P(TrelinkOscar, OwnKindMarkOnlyWhereOurWriterPutsIt) {
+    signOn();
+    const std::string mark = "KV5";
+    const std::string directInfo =
+        ofr::tlv(0x0C, ofr::u32(0) + ofr::u32(0) + ofr::u8(4) + ofr::u16(8) + ofr::u32(0x1234) + ofr::u16(0) +
+                           ofr::u16(0x55) + ofr::u32(1) + mark + ofr::u8(3) + std::string(10, '\0'));
+    const std::string line = "Added new  OB+ User";
+    const auto marked = [&] {
+        const std::string log = orbiLog();
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    bos.push({{2, ofr::buddyArrived("x" + mark + "fan", 0)},
+              {2, ofr::buddyArrived(a().buddy, 0, {ofr::tlv(0x02, "status " + mark + " text")})}});
+    ASSERT_TRUE(pumpUntil([&] { return called("status " + id() + " " + a().buddy + " 1"); }));
+    syncWithServer(a().id);
+    EXPECT_EQ(marked(), 0u);
+    bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011, {directInfo})}});
+    EXPECT_TRUE(pumpUntil([&] { return marked() == 1; }));
+}
+
+// A status is reported once; a loss takes every online contact offline once before the reconnect,
+// and the reconnect brings them back as a first sign-on does.
+TEST_P(TrelinkOscar, PresenceFollowsALossAndTheReconnect) {
+    signOn(1);
+    buddyArrives();
+    bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011)}});
+    syncWithServer(a().id);
+    ASSERT_TRUE(pumpUntil([&] { return bos.receivedCount() > 0; }));
+    const std::string online = "status " + id() + " " + a().buddy + " " + num(a().arrivalStatus);
+    const std::string offline = "status " + id() + " " + a().buddy + " 0";
+    EXPECT_EQ(count(online), 1u);
+
+    bos.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return called(offline); }));
+    EXPECT_EQ(count(offline), 1u);
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("1/11") >= 4; }));
+    bos.push({{2, ofr::buddyArrived(a().buddy, 0x0011)}});
+    EXPECT_TRUE(pumpUntil([&] { return count(online) == 2; }));
+    EXPECT_EQ(count(offline), 1u);
+}
+
+// The connected notice comes on the BOS hello, before the sign-on is through: a message sent at
+// once waits for the sign-on and then goes out once.
+TEST_P(TrelinkOscar, AMessageSentAtTheConnectedNoticeWaitsForTheSignOn) {
+    if (!a().icq) {
+        GTEST_SKIP() << "AIM refuses a message to a contact it has as offline at the call";
+    }
+    signOn(1);
+    bos.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(a().id) == 0; }));
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
+    const size_t sentBefore = framesToBos("4/6");
+    ASSERT_EQ(sendMessage(a().id, "early", 5, a().buddy.c_str(), static_cast<int32_t>(a().buddy.size())), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("1/11") >= 4; }));
+    EXPECT_TRUE(pumpUntil([&] { return framesToBos("4/6") == sentBefore + 1; }));
+    syncWithServer(a().id);
+    EXPECT_EQ(framesToBos("4/6"), sentBefore + 1);
+    EXPECT_FALSE(called("notice " + id() + " 4"));
+}
+
 TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     signOn();
     for (const StatusStep& step : a().statusSteps) {
@@ -437,10 +535,28 @@ TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     }
 }
 
-TEST_P(TrelinkOscar, AddingAStoredContactTellsTheHost) {
+// The list edits and the authorization answer are not carried yet: the host hears so at once, and
+// nothing reaches the server.
+TEST_P(TrelinkOscar, ListEditsAndAuthorizationAnswersAreNotAvailableYet) {
     signOn();
-    ASSERT_EQ(addUser(a().id, "My Name", 7, "x", 1), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return called("notice " + id() + " 1"); }));
+    const std::string buddy = a().buddy;
+    const auto length = static_cast<int32_t>(buddy.size());
+    const size_t callsBefore = calls.size();
+    const size_t mark = bos.receivedCount();
+    EXPECT_EQ(addUser(a().id, "newbuddy", 8, "New", 3), 9u);
+    EXPECT_EQ(addUser(a().id, "My Name", 7, "x", 1), 9u);
+    EXPECT_EQ(removeUser(a().id, buddy.c_str(), length), 9u);
+    EXPECT_EQ(changeNick(a().id, buddy.c_str(), length, "Other", 5), 9u);
+    EXPECT_EQ(authorizationAnswer(a().id, buddy.c_str(), length, 1), 9u);
+    EXPECT_EQ(authorizationAnswer(a().id, buddy.c_str(), length, 0), 9u);
+    syncWithServer(a().id);
+    // The sync's status request is the first frame the server got after the calls.
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(nameOf(frames.front()), "1/1e");
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()),
+              std::vector<std::string>{});
+    EXPECT_EQ(orbiLog().find("not available yet"), std::string::npos);
 }
 
 TEST_P(TrelinkOscar, ARefusedLoginStops) {
@@ -688,6 +804,64 @@ TEST_P(TrelinkOscar, KeepAlivesOnlyOnceTheListIsIn) {
 INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscar, ::testing::Values(kIcq, kAim),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::string motdName(ofr::MessageOfTheDay motd) {
+    switch (motd) {
+    case ofr::MessageOfTheDay::Before:
+        return "MotdBefore";
+    case ofr::MessageOfTheDay::Absent:
+        return "NoMotd";
+    case ofr::MessageOfTheDay::After:
+        break;
+    }
+    return "MotdAfter";
+}
+
+// The sign-on against servers that send the message of the day after the versions reply, before
+// it, or not at all.
+class TrelinkOscarHandshake : public OscarHost,
+                              public ::testing::TestWithParam<std::tuple<Account, ofr::MessageOfTheDay>> {
+protected:
+    void SetUp() override {
+        setUpHost();
+        motd = std::get<1>(GetParam());
+    }
+    void TearDown() override { tearDownHost(); }
+};
+
+TEST_P(TrelinkOscarHandshake, SignsOnAsksForTheRatesOnceAndCarriesPresenceAndMessages) {
+    const Account& account = std::get<0>(GetParam());
+    const std::string id = num(account.id);
+    scriptServers(account);
+    ASSERT_EQ(start(account), 0u);
+    ASSERT_TRUE(signedOn(account));
+    EXPECT_EQ(framesToBos("1/6"), 1u);
+    EXPECT_TRUE(called("added " + id + " " + account.buddy + " Buddy One 0"));
+
+    bos.push({{2, ofr::buddyArrived(account.buddy, 0x0011)},
+              {2, ofr::channel1Message("cookie01", account.buddy, "hello")}});
+    ASSERT_TRUE(pumpUntil([&] { return called("message " + id + " " + account.buddy + " hello"); }));
+    EXPECT_TRUE(called("status " + id + " " + account.buddy + " " + num(account.arrivalStatus)));
+
+    const size_t mark = bos.receivedCount();
+    ASSERT_EQ(
+        sendMessage(account.id, "hi", 2, account.buddy.c_str(), static_cast<int32_t>(account.buddy.size())),
+        0u);
+    const auto frames = framesAfter(mark, 1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(nameOf(frames.front()), "4/6");
+    EXPECT_EQ(framesToBos("1/6"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarHandshake,
+                         ::testing::Combine(::testing::Values(kIcq, kAim),
+                                            ::testing::Values(ofr::MessageOfTheDay::After,
+                                                              ofr::MessageOfTheDay::Before,
+                                                              ofr::MessageOfTheDay::Absent)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    motdName(std::get<1>(info.param));
+                         });
+
 // The password in every log mode that writes orbi.log.
 class TrelinkOscarLog : public OscarHost, public ::testing::TestWithParam<std::tuple<Account, int>> {
 protected:
@@ -712,6 +886,34 @@ TEST_P(TrelinkOscarLog, ThePasswordNeverReachesTheLog) {
     // Only the fullest mode names the account, and then with the password masked.
     EXPECT_EQ(log.find(go + "; Login=" + account.login + "; Passw=********") != std::string::npos,
               logMode == 3);
+}
+
+// A one-letter password, and one that is also a word of the log, cost no line its text.
+TEST_P(TrelinkOscarLog, PasswordsLikeLogTextLeaveTheLogAlone) {
+    const auto& [account, logMode] = GetParam();
+    scriptServers(account);
+    for (const char* secret : {"x", "connection"}) {
+        SCOPED_TRACE(secret);
+        password = secret;
+        std::filesystem::remove(dir.file("orbi.log"));
+        ASSERT_EQ(start(account, logMode), 0u);
+        ASSERT_TRUE(signedOn(account));
+        ASSERT_EQ(stopTransport(account.id), 0u);
+        dllProcessEvents(0);
+        dllDeinit();
+        calls.clear();
+
+        std::string log = orbiLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_THAT(log, HasSubstr("go() initial  connection to: 127.0.0.1; Port="));
+        // The one mask is the login line's, in the fullest mode.
+        const std::string mask = "; Passw=********";
+        if (const size_t at = log.find(mask); at != std::string::npos) {
+            log.erase(at, mask.size());
+        }
+        EXPECT_THAT(log, Not(HasSubstr("*")));
+        EXPECT_THAT(log, Not(HasSubstr("Passw=" + password)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarLog,

@@ -53,16 +53,34 @@ void scriptLoginRefused(FakeOscarServer& server, int networkId) {
     });
 }
 
+void PrintTo(MessageOfTheDay motd, std::ostream* os) {
+    static const char* const kNames[] = {"message of the day after the versions", "message of the day first",
+                                         "no message of the day"};
+    *os << kNames[static_cast<int>(motd)];
+}
+
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
-               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages) {
+               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages, MessageOfTheDay motd) {
     server.onConnect({hello()});
     server.onChannel(1, [](const Flap&) {
         return std::vector<Reply>{
             {2, snac(0x01, 0x03, 0, u16(0x01) + u16(0x13) + u16(0x02) + u16(0x03) + u16(0x04))}};
     });
-    server.onSnac(0x01, 0x17, [](const Flap&) {
-        return std::vector<Reply>{{2, snac(0x01, 0x18, 0, u16(0x01) + u16(3))},
-                                  {2, snac(0x01, 0x13, 0, u16(4))}};
+    server.onSnac(0x01, 0x17, [motd](const Flap&) {
+        // The versions of the families the client named, as a real server acknowledges them.
+        const Reply versions{2, snac(0x01, 0x18, 0,
+                                     u16(0x01) + u16(4) + u16(0x13) + u16(5) + u16(0x02) + u16(1) +
+                                         u16(0x03) + u16(1) + u16(0x04) + u16(1))};
+        const Reply message{2, snac(0x01, 0x13, 0, u16(4) + tlv(0x0B, "Welcome"))};
+        switch (motd) {
+        case MessageOfTheDay::Before:
+            return std::vector<Reply>{message, versions};
+        case MessageOfTheDay::Absent:
+            return std::vector<Reply>{versions};
+        case MessageOfTheDay::After:
+            break;
+        }
+        return std::vector<Reply>{versions, message};
     });
     server.onSnac(0x01, 0x06, [](const Flap&) {
         return std::vector<Reply>{{2, snac(0x01, 0x07, 0, u16(0))}};
@@ -126,13 +144,25 @@ std::string buddyArrived(const std::string& name, uint16_t statusWord) {
                     tlv(6, u16(0) + u16(statusWord)));
 }
 
+std::string buddyArrived(const std::string& name, uint16_t statusWord,
+                         const std::vector<std::string>& moreTlvs) {
+    std::string tlvs = tlv(1, u16(0x50)) + tlv(6, u16(0) + u16(statusWord));
+    for (const std::string& more : moreTlvs) {
+        tlvs += more;
+    }
+    return snac(0x03, 0x0B, 0,
+                u8(static_cast<uint8_t>(name.size())) + name + u16(0) +
+                    u16(static_cast<uint16_t>(2 + moreTlvs.size())) + tlvs);
+}
+
 std::string buddyDeparted(const std::string& name) {
     return snac(0x03, 0x0C, 0, u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(0));
 }
 
-std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text) {
+std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text,
+                            uint16_t charset) {
     const std::string fragments = u8(5) + u8(1) + u16(1) + u8(1) + u8(1) + u8(1) +
-                                  u16(static_cast<uint16_t>(text.size() + 4)) + u16(0) + u16(0) + text;
+                                  u16(static_cast<uint16_t>(text.size() + 4)) + u16(charset) + u16(0) + text;
     return snac(0x04, 0x07, 0, messageHead(cookie, 1, from) + tlv(2, fragments));
 }
 

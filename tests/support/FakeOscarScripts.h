@@ -2,6 +2,7 @@
 // Scripts that make a FakeOscarServer behave as an ICQ or AIM login server or as a BOS server.
 #include "FakeOscarServer.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,17 @@ void scriptAimLogin(FakeOscarServer& server, const std::string& key, const std::
 // Hello, then a login reply that refuses the account (error code, no BOS address): on channel 4
 // for ICQ (network id 0), as 17/03 to the digest for AIM.
 void scriptLoginRefused(FakeOscarServer& server, int networkId);
+// Where the optional message of the day (1/13) stands beside the versions reply (1/18) that
+// answers the client's versions (1/17): real servers often leave it out.
+enum class MessageOfTheDay { After, Before, Absent };
+void PrintTo(MessageOfTheDay motd, std::ostream* os);
+
 // Hello, then the sign-on handshake; the contact list (one 13/06 body per reply) answers the list
 // check; the offline-message request is answered by one ICQ offline record per text and the end
 // record.
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
-               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages);
+               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages,
+               MessageOfTheDay motd = MessageOfTheDay::After);
 
 // SNAC payloads that a BOS server sends.
 
@@ -34,9 +41,14 @@ std::string rosterReply(const std::vector<std::string>& items, uint32_t timestam
 // 3/0B and 3/0C: a buddy arrives with a status word, a buddy leaves.
 std::string buddyArrived(const std::string& name, uint16_t statusWord);
 std::string buddyDeparted(const std::string& name);
+// 3/0B with further user-info TLVs after the status.
+std::string buddyArrived(const std::string& name, uint16_t statusWord,
+                         const std::vector<std::string>& moreTlvs);
 // 4/07 on message channel 1 (a text fragment), 2 (an ICQ rendezvous with sequence number) and
 // 4 (an ICQ old-style message from uin).
-std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text);
+// The channel-1 text is sent under the given character set (0 ASCII, 2 UCS-2BE, 3 Latin-1).
+std::string channel1Message(const std::string& cookie, const std::string& from, const std::string& text,
+                            uint16_t charset = 0);
 std::string channel2Message(const std::string& cookie, const std::string& from, const std::string& text,
                             uint16_t sequence);
 std::string channel4Message(const std::string& cookie, const std::string& from, uint32_t uin,

@@ -69,18 +69,6 @@ unsigned modeOf(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-// Every entry below the folder with its mode, folders ending in "/".
-std::vector<std::string> modes(const fs::path& root) {
-    std::vector<std::string> out;
-    for (auto& e : fs::recursive_directory_iterator(root)) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", modeOf(e.path()));
-        out.push_back(std::string(mode) + " " + fs::relative(e.path(), root).string() +
-                      (e.is_directory() ? "/" : ""));
-    }
-    return out;
-}
-
 TEST(KAVIOStartupTest, AnExistingClientFolderIsNarrowedToItsOwner) {
     TempHome home;
     const fs::path app = home.app().path();

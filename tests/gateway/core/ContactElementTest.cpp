@@ -63,7 +63,7 @@ TEST(CContactElement, CutNeverSplitsAUtf8Character) {
 
 CContactElement fullContact() {
     CContactElement c(3);
-    c.setEventType(2);
+    c.setEventType(TrelinkEvent::AddMeToContactList);
     c.setNick("nick");
     c.setContactId("id");
     c.setGroupName("group");
@@ -71,7 +71,7 @@ CContactElement fullContact() {
     c.setItemId("12");
     c.setKind(1);
     c.setStatus(5);
-    c.setAwaitingAuth(true);
+    c.setAuthorized(true);
     c.setItemType(14);
     c.setExternalIp("10.0.0.1");
     c.setDirectIp("10.0.0.2");
@@ -91,7 +91,7 @@ void expectSame(const CContactElement& a, const CContactElement& b) {
     EXPECT_EQ(a.getItemId(), b.getItemId());
     EXPECT_EQ(a.getKind(), b.getKind());
     EXPECT_EQ(a.getStatus(), b.getStatus());
-    EXPECT_EQ(a.getAwaitingAuth(), b.getAwaitingAuth());
+    EXPECT_EQ(a.isAuthorized(), b.isAuthorized());
     EXPECT_EQ(a.getItemType(), b.getItemType());
     EXPECT_EQ(a.getExternalIp(), b.getExternalIp());
     EXPECT_EQ(a.getDirectIp(), b.getDirectIp());
@@ -136,11 +136,11 @@ TEST(CContactElement, ClearKeepsKindNetworkAndEventType) {
     CContactElement c = fullContact();
     c.Clear();
     EXPECT_EQ(c.getNetworkId(), 3);
-    EXPECT_EQ(c.getEventType(), 2);
+    EXPECT_EQ(c.getEventType(), TrelinkEvent::AddMeToContactList);
     EXPECT_EQ(c.getKind(), 1);
     EXPECT_EQ(c.getDirectPort(), -1);
     EXPECT_EQ(c.getStatus(), 0);
-    EXPECT_FALSE(c.getAwaitingAuth());
+    EXPECT_FALSE(c.isAuthorized());
     EXPECT_EQ(c.getItemType(), 0);
     EXPECT_EQ(c.getNick() + c.getContactId() + c.getGroupName() + c.getGroupId() + c.getItemId() +
                   c.getExternalIp() + c.getDirectIp(),

@@ -52,7 +52,7 @@ TEST(CFileTransferElement, SetContactTwiceKeepsOneCopyOfTheSecond) {
 
 TEST(CFileTransferElement, CopiesOwnTheirBuffersAndContact) {
     CFileTransferElement f(2);
-    f.setEventType(17);
+    f.setEventType(TrelinkEvent::GroupAdded);
     f.setFileName(text8("a.bin"));
     f.setFileSize(4096);
     f.setPartNumber(1);
@@ -96,11 +96,11 @@ TEST(CMessageElement, ConstructionAndCopies) {
     EXPECT_EQ(m.getContact().getGroupName().size(), 60u); // verbatim
     m.setText("hello");
     m.setKind(CMessageElement::kOwnKind);
-    m.setEventType(4);
+    m.setEventType(TrelinkEvent::MessageReceived);
     CMessageElement copy(m);
     EXPECT_EQ(copy.getText(), "hello");
     EXPECT_EQ(copy.getKind(), 5);
-    EXPECT_EQ(copy.getEventType(), 4);
+    EXPECT_EQ(copy.getEventType(), TrelinkEvent::MessageReceived);
     EXPECT_EQ(copy.getTime(), m.getTime());
     EXPECT_EQ(copy.getContact().getGroupName().size(), 60u);
 
@@ -142,8 +142,8 @@ TEST(CTransportSettings, ConstructorOrderAndCopy) {
 
 TEST(CValueElement, HoldsValueAndPointer) {
     int target = 0;
-    CValueElement v(0, 9, 42, &target);
-    EXPECT_EQ(v.getEventType(), 9);
+    CValueElement v(0, TrelinkEvent::AuthorizationFailed, 42, &target);
+    EXPECT_EQ(v.getEventType(), TrelinkEvent::AuthorizationFailed);
     EXPECT_EQ(v.getValue(), 42);
     EXPECT_EQ(v.getPointer(), &target);
     EXPECT_EQ(CValueElement(2).getPointer(), nullptr);

@@ -7,6 +7,7 @@
 #include "StaticResolver.h"
 #include "TransportFactory.h"
 #include "TransportManager.h"
+#include "TrelinkEventPrinter.h"
 #include "VirtualClock.h"
 
 #include <functional>
@@ -55,7 +56,7 @@ public:
         note("sendMessage " + m.getContact().getContactId() + " " + m.getText());
     }
     void authorizationAnswer(CContactElement& c) override {
-        note("authorizationAnswer " + c.getContactId() + " " + std::to_string(c.getEventType()));
+        note("authorizationAnswer " + c.getContactId() + " " + std::to_string(toInt(c.getEventType())));
     }
     void sendAuthorizationRequest(CContactElement& c) override {
         note("sendAuthorizationRequest " + c.getContactId());

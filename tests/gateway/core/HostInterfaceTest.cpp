@@ -36,14 +36,14 @@ protected:
         c.setContactId(contactId);
         c.setNick(contactId);
         c.setStatus(status);
-        c.setEventType(2);
+        c.setEventType(TrelinkEvent::AddMeToContactList);
         api.manager()->meEventReceived(c);
     }
     void group(int id, const std::string& name, const std::string& groupId) {
         CContactElement g(id);
         g.setGroupName(name);
         g.setGroupId(groupId);
-        g.setEventType(32);
+        g.setEventType(TrelinkEvent::AddGroupToContactList);
         api.manager()->meEventReceived(g);
     }
 
@@ -128,7 +128,7 @@ TEST_F(HostInterfaceTest, StatesThroughTheExports) {
     EXPECT_EQ(start(3), 0u);
     EXPECT_EQ(api.getTransportState(3), 0u);
     EXPECT_EQ(api.isTransportStarted(3), 1u);
-    CEventElement connected(3, 8);
+    CEventElement connected(3, TrelinkEvent::TransportConnected);
     fakes.live[3]->raise(connected);
     EXPECT_EQ(api.getTransportState(3), 1u);
     EXPECT_EQ(api.getTransportState(4), 10u);
@@ -228,9 +228,9 @@ TEST_F(HostInterfaceTest, CountedTextIsNeverReadPastItsEnd) {
 TEST_F(HostInterfaceTest, CallbackMayStopItsOwnTransport) {
     init();
     fakes.onStart = [](FakeTransport& t) {
-        CEventElement connected(t.id(), 8);
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
         t.raise(connected);
-        CEventElement more(t.id(), 8);
+        CEventElement more(t.id(), TrelinkEvent::TransportConnected);
         t.raise(more); // the transport goes on after the host stopped it
     };
     host.onCall = [&](const std::string& call) {
@@ -248,11 +248,11 @@ TEST_F(HostInterfaceTest, CallbackMayStopItsOwnTransport) {
 TEST_F(HostInterfaceTest, CallbackMayEndTheLibrary) {
     init();
     fakes.onStart = [](FakeTransport& t) {
-        CEventElement connected(t.id(), 8);
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
         t.raise(connected);
         CContactElement c(t.id());
         c.setContactId("late");
-        c.setEventType(2);
+        c.setEventType(TrelinkEvent::AddMeToContactList);
         t.raise(c); // after dllDeinit: reaches nobody
     };
     host.onCall = [&](const std::string& call) {

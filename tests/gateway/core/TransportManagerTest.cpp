@@ -5,6 +5,7 @@
 #include "OrbiListener.h"
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 using namespace gwfake;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -55,7 +58,7 @@ protected:
         c.setContactId(contactId);
         c.setNick("nick-" + contactId);
         c.setStatus(status);
-        c.setEventType(2);
+        c.setEventType(TrelinkEvent::AddMeToContactList);
         raise(id, c);
     }
 
@@ -75,7 +78,7 @@ TEST_F(ManagerTest, StartStopAndStates) {
     EXPECT_EQ(manager->getTransportState(1), 0);
     EXPECT_TRUE(manager->isTransportStarted(1));
     EXPECT_TRUE(has(fakes.journal->calls, "1:start"));
-    CEventElement connected(1, 8);
+    CEventElement connected(1, TrelinkEvent::TransportConnected);
     raise(1, connected);
     EXPECT_EQ(manager->getTransportState(1), 1);
     EXPECT_TRUE(has(host.calls, "transportConnected 1"));
@@ -123,7 +126,7 @@ TEST_F(ManagerTest, TransportWithoutMakerLeavesNoState) {
 TEST_F(ManagerTest, RestartByHostKeepsOldSettingsButNewPassword) {
     make();
     start(0, 5, "me", "old");
-    CEventElement connected(0, 8);
+    CEventElement connected(0, TrelinkEvent::TransportConnected);
     raise(0, connected);
     fake(0).disconnected(1);
     start(0, 9, "me2", "new");
@@ -150,7 +153,7 @@ TEST_F(ManagerTest, RoutedOperationsReachTheTransport) {
     manager->changeNick(c);
     manager->addUserToIgnorList(c);
     manager->removeUserFromIgnorList(c);
-    c.setEventType(14);
+    c.setEventType(TrelinkEvent::AuthorizationRefused);
     manager->authorizationAnswer(c);
     manager->setOption(3);
     const std::vector<std::string> expected{"1:start",
@@ -213,47 +216,50 @@ TEST_F(ManagerTest, OrbiUsers) {
 // ---- dispatch ----
 
 struct DispatchCase {
-    int type;
+    TrelinkEvent type;
     std::string host; // expected single host call, "" for none
 };
 
 TEST_F(ManagerTest, EveryEventTypeReachesTheHostAsItShould) {
-    const std::vector<DispatchCase> cases = {{2, "contactAdded 0 c1 n 1"},
-                                             {3, "contactRemoved 0 c1"},
-                                             {4, "messageReceived 0 c1 text"},
-                                             {5, "statusChanged 0 c1 1"},
-                                             {6, "notice 0 7"},
-                                             {8, "transportConnected 0"},
-                                             {9, "notice 0 6"},
-                                             {11, "transportDisconnected 0"},
-                                             {12, "authorizationRequest 0 c1"},
-                                             {16, "nickChanged 0 c1 n"},
-                                             {27, "notice 0 8"},
-                                             {28, "userAddedToIgnorList 0 c1"},
-                                             {29, "userRemovedFromIgnorList 0 c1"},
-                                             {33, "notice 0 5"},
-                                             {36, "notice 0 1"},
-                                             {43, "notice 0 1"},
-                                             {45, "notice 0 1"},
-                                             {46, "notice 0 1"},
-                                             {47, "notice 0 3"},
-                                             {48, "notice 0 3"},
-                                             {49, "notice 0 2"},
-                                             {53, "notice 0 1"},
-                                             {55, "notice 0 1"},
-                                             {56, "notice 0 3"},
-                                             {57, "notice 0 2"},
-                                             {58, "notice 0 4"},
-                                             {60, "notice 0 1"}};
-    for (int type = -1; type <= 61; ++type) {
-        SCOPED_TRACE(type);
+    const std::vector<DispatchCase> cases = {
+        {TrelinkEvent::AddMeToContactList, "contactAdded 0 c1 n 1"},
+        {TrelinkEvent::RemoveMeFromContactList, "contactRemoved 0 c1"},
+        {TrelinkEvent::MessageReceived, "messageReceived 0 c1 text"},
+        {TrelinkEvent::StatusChanged, "statusChanged 0 c1 1"},
+        {TrelinkEvent::ConnectionFailed, "notice 0 7"},
+        {TrelinkEvent::TransportConnected, "transportConnected 0"},
+        {TrelinkEvent::AuthorizationFailed, "notice 0 6"},
+        {TrelinkEvent::TransportDisconnected, "transportDisconnected 0"},
+        {TrelinkEvent::AuthorizationRequestReceived, "authorizationRequest 0 c1"},
+        {TrelinkEvent::NickChanged, "nickChanged 0 c1 n"},
+        {TrelinkEvent::ConnectionFailedTalert, "notice 0 8"},
+        {TrelinkEvent::UserAddedToIgnoreList, "userAddedToIgnorList 0 c1"},
+        {TrelinkEvent::UserRemovedFromIgnoreList, "userRemovedFromIgnorList 0 c1"},
+        {TrelinkEvent::LoggedInElsewhere, "notice 0 5"},
+        {TrelinkEvent::AddContactWithoutNick, "notice 0 1"},
+        {TrelinkEvent::AddContactExists, "notice 0 1"},
+        {TrelinkEvent::AddContactStepRefused, "notice 0 1"},
+        {TrelinkEvent::AddContactStepRefused2, "notice 0 1"},
+        {TrelinkEvent::RemoveContactStepRefused, "notice 0 3"},
+        {TrelinkEvent::RemoveContactStepRefused2, "notice 0 3"},
+        {TrelinkEvent::NickChangeRefused, "notice 0 2"},
+        {TrelinkEvent::AddContactStepRefused3, "notice 0 1"},
+        {TrelinkEvent::AddUserFailed, "notice 0 1"},
+        {TrelinkEvent::RemoveUserFailed, "notice 0 3"},
+        {TrelinkEvent::ChangeNickFailed, "notice 0 2"},
+        {TrelinkEvent::SendMessageFailed, "notice 0 4"},
+        {TrelinkEvent::AddContactReplyFailed, "notice 0 1"}};
+    // Every wire value, the unnamed ones and those just outside the range included.
+    for (int number = kTrelinkFirstEvent - 2; number <= kTrelinkLastEvent + 1; ++number) {
+        SCOPED_TRACE(number);
+        const auto type = static_cast<TrelinkEvent>(number);
         host.calls.clear();
         make();
-        if (type == 3) // removal needs a stored contact
+        if (type == TrelinkEvent::RemoveMeFromContactList) // removal needs a stored contact
             addContact(0, "c1");
         host.calls.clear();
         std::unique_ptr<CEventElement> element;
-        if (type == 4) {
+        if (type == TrelinkEvent::MessageReceived) {
             auto m = std::make_unique<CMessageElement>();
             m->getContact().setContactId("c1");
             m->setText("text");
@@ -278,30 +284,31 @@ TEST_F(ManagerTest, EveryEventTypeReachesTheHostAsItShould) {
 
 TEST_F(ManagerTest, LogLinesOfTheDispatch) {
     make(1);
-    const std::vector<std::pair<int, std::string>> named = {
-        {8, "CTransportManager::meEventReceived()=__EVENT_TRANSPORT_CONNECTED"},
-        {15, "CTransportManager::meEventReceived()=__EVENT_USER_ADD_YOU"},
-        {26, "CTransportManager::meEventReceived()=__EVENT_FILE_PART_SENT"},
-        {54, "CTransportManager::meEventReceived()=__EVENT_USER_FOUND__"}};
+    const std::vector<std::pair<TrelinkEvent, std::string>> named = {
+        {TrelinkEvent::TransportConnected,
+         "CTransportManager::meEventReceived()=__EVENT_TRANSPORT_CONNECTED"},
+        {TrelinkEvent::UserAddYou, "CTransportManager::meEventReceived()=__EVENT_USER_ADD_YOU"},
+        {TrelinkEvent::FilePartSent, "CTransportManager::meEventReceived()=__EVENT_FILE_PART_SENT"},
+        {TrelinkEvent::UserFound, "CTransportManager::meEventReceived()=__EVENT_USER_FOUND__"}};
     for (const auto& [type, line] : named) {
         CEventElement e(3, type);
         raise(3, e);
-        EXPECT_NE(cwd.log().find(line), std::string::npos) << type;
+        EXPECT_THAT(cwd.log(), HasSubstr(line));
     }
-    CEventElement refused(3, 9);
+    CEventElement refused(3, TrelinkEvent::AuthorizationFailed);
     raise(3, refused);
     EXPECT_NE(cwd.log().find("log>\r\n__EVENT_AUTHORIZATION_FAILED\r\n"), std::string::npos);
     const std::string before = cwd.log();
     for (int silent : {13, 14, 44, 50, 51, 59, 0, 61}) {
-        CEventElement e(3, silent);
+        CEventElement e(3, static_cast<TrelinkEvent>(silent));
         raise(3, e);
     }
     EXPECT_EQ(cwd.log(), before);
     CMessageElement failed;
     failed.setText("step refused");
-    failed.setEventType(45);
+    failed.setEventType(TrelinkEvent::AddContactStepRefused);
     raise(2, failed);
-    EXPECT_EQ(failed.getEventType(), 55);
+    EXPECT_EQ(failed.getEventType(), TrelinkEvent::AddUserFailed);
     EXPECT_NE(cwd.log().find("log>\r\nstep refused\r\n"), std::string::npos);
 }
 
@@ -316,12 +323,12 @@ TEST_F(ManagerTest, StoresFollowTheEvents) {
     CMessageElement m;
     m.getContact().setContactId("bob");
     m.setText("hi");
-    m.setEventType(4);
+    m.setEventType(TrelinkEvent::MessageReceived);
     raise(1, m);
     EXPECT_EQ(m.getContact().getNick(), "nick-bob");
     CMessageElement stranger;
     stranger.getContact().setContactId("eve");
-    stranger.setEventType(4);
+    stranger.setEventType(TrelinkEvent::MessageReceived);
     stranger.setText("x");
     raise(1, stranger);
     EXPECT_EQ(stranger.getContact().getNick(), "eve");
@@ -330,7 +337,7 @@ TEST_F(ManagerTest, StoresFollowTheEvents) {
     CContactElement offline(1);
     offline.setContactId("bob");
     offline.setStatus(0);
-    offline.setEventType(5);
+    offline.setEventType(TrelinkEvent::StatusChanged);
     manager->addOrbiUser(offline);
     raise(1, offline);
     EXPECT_FALSE(manager->isOrbiUser(offline));
@@ -339,11 +346,11 @@ TEST_F(ManagerTest, StoresFollowTheEvents) {
     CContactElement renamed(1);
     renamed.setContactId("bob");
     renamed.setNick("Robert");
-    renamed.setEventType(16);
+    renamed.setEventType(TrelinkEvent::NickChanged);
     raise(1, renamed);
     EXPECT_EQ(manager->findContact("bob", 1)->getNick(), "nick-bob");
 
-    CEventElement down(1, 11);
+    CEventElement down(1, TrelinkEvent::TransportDisconnected);
     raise(1, down);
     EXPECT_EQ(listener->getMSNContacts().GetCount(), 0);
     host.calls.clear();
@@ -353,7 +360,7 @@ TEST_F(ManagerTest, StoresFollowTheEvents) {
     CContactElement group(1);
     group.setGroupName("Friends");
     group.setGroupId("7");
-    group.setEventType(32);
+    group.setEventType(TrelinkEvent::AddGroupToContactList);
     raise(1, group);
     std::string id;
     EXPECT_TRUE(listener->findGroup(1, "Friends", id));
@@ -363,33 +370,32 @@ TEST_F(ManagerTest, StoresFollowTheEvents) {
 TEST_F(ManagerTest, NoListenerNoEventNoLog) {
     make(1);
     manager->setListener(nullptr);
-    CEventElement e(1, 8);
+    CEventElement e(1, TrelinkEvent::TransportConnected);
     manager->meEventReceived(e);
     manager->PrintLog("x");
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(cwd.log(), "");
 }
 
-TEST_F(ManagerTest, NoPasswordInTheLogInAnyMode) {
+// Secrets are kept out where lines are written; the manager writes every line as it is, so a
+// password that is also ordinary text costs no line its meaning.
+TEST_F(ManagerTest, LogLinesAreWrittenAsTheyAre) {
     for (int mode : {1, 2, 3}) {
         SCOPED_TRACE(mode);
         std::filesystem::remove(cwd.dir.path() / "orbi.log");
         make(mode);
-        start(0, 0, "me", "s3cret-pw");
-        // A transport in mode 3 names its account on its connection line, as the OSCAR one does.
-        CLogElement line(CEventElement(0), "login me s3cret-pw");
-        line.setEventType(1);
+        start(0, 0, "me", "x");
+        CLogElement line(CEventElement(0), "SNAC 0x0002 from me");
+        line.setEventType(TrelinkEvent::Log);
         fake(0).raise(line);
-        CLogElement error(CEventElement(0), "failed with s3cret-pw");
-        error.setEventType(7);
+        CLogElement error(CEventElement(0), "failed 0x0001");
+        error.setEventType(TrelinkEvent::ErrorLog);
         fake(0).raise(error);
-        manager->addSecret("ticket-42");
-        manager->PrintLog("t=ticket-42&p=s3cret-pw");
-        manager.reset(); // destructor lines too
+        manager.reset();
         const std::string log = cwd.log();
-        EXPECT_NE(log.find("login me ********"), std::string::npos);
-        EXPECT_EQ(log.find("s3cret-pw"), std::string::npos);
-        EXPECT_EQ(log.find("ticket-42"), std::string::npos);
+        EXPECT_THAT(log, HasSubstr("SNAC 0x0002 from me"));
+        EXPECT_THAT(log, HasSubstr("failed 0x0001"));
+        EXPECT_THAT(log, Not(HasSubstr("*")));
     }
 }
 
@@ -480,12 +486,12 @@ TEST_F(ManagerTest, KeepAlivePaceIs60And180Seconds) {
 TEST_F(ManagerTest, CallbackStopsTheTransportThatRaises) {
     make();
     fakes.onStart = [&](FakeTransport& t) {
-        CEventElement connected(t.id(), 8);
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
         t.raise(connected);
         // Still alive and usable here: deleted only on the loop's next turn.
         CContactElement c(t.id());
         c.setContactId("x");
-        c.setEventType(2);
+        c.setEventType(TrelinkEvent::AddMeToContactList);
         t.raise(c);
     };
     host.onCall = [&](const std::string& call) {

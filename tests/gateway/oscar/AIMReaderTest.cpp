@@ -15,6 +15,7 @@
 namespace {
 
 using namespace kavio::test;
+using ::testing::ElementsAre;
 namespace ofr = kavio::test::oscar;
 
 const std::string kHello = ofr::flap(1, 0, ofr::u32(1));
@@ -43,7 +44,7 @@ public:
         std::vector<std::string> out;
         for (; seen < sink.events.size(); ++seen) {
             const auto& e = sink.events[seen];
-            if (e.type == 1 || e.type == 7) {
+            if (e.type == TrelinkEvent::Log || e.type == TrelinkEvent::ErrorLog) {
                 out.push_back(e.text);
             }
         }
@@ -118,20 +119,21 @@ TEST(AIMReader, SecondHelloRaisesConnectedBeforeTheBosSignOn) {
     conn.feed(kHello);
     const size_t before = conn.sink.events.size();
     conn.feed(kHello);
-    std::vector<int> types;
+    std::vector<TrelinkEvent> types;
     std::vector<std::string> texts;
     for (size_t i = before; i < conn.sink.events.size(); ++i) {
         types.push_back(conn.sink.events[i].type);
         texts.push_back(conn.sink.events[i].text);
     }
     ASSERT_GE(types.size(), 3u);
-    EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 3), (std::vector<int>{1, 1, 8}));
+    EXPECT_THAT(std::vector<TrelinkEvent>(types.begin(), types.begin() + 3),
+                ElementsAre(TrelinkEvent::Log, TrelinkEvent::Log, TrelinkEvent::TransportConnected));
     EXPECT_EQ(texts[1], " streamWriter->packetAuthBOS(); ");
     // The sign-on frame follows the event.
     EXPECT_EQ(conn.engine.frames.back(), ofr::flap(1, 0, ofr::u32(1) + ofr::tlv(6, "")));
     // Every further hello does it again.
     conn.feed(kHello);
-    EXPECT_EQ(conn.sink.texts(8).size(), 2u);
+    EXPECT_EQ(conn.sink.texts(TrelinkEvent::TransportConnected).size(), 2u);
 }
 
 TEST(AIMReader, ChannelFour) {
@@ -160,10 +162,10 @@ TEST(AIMReader, ChannelFour) {
             EXPECT_EQ(logs.at(2), " CAIMReader::analyzeAuthResult()") << c.name;
             // A reply without the BOS address is a refused login.
             EXPECT_EQ(conn.network.reasons, std::vector<int>{3}) << c.name;
-            EXPECT_TRUE(conn.sink.texts(33).empty()) << c.name;
+            EXPECT_TRUE(conn.sink.texts(TrelinkEvent::LoggedInElsewhere).empty()) << c.name;
         } else {
             EXPECT_EQ(logs.size(), 1u) << c.name;
-            EXPECT_EQ(conn.sink.texts(33).size(), 1u) << c.name;
+            EXPECT_EQ(conn.sink.texts(TrelinkEvent::LoggedInElsewhere).size(), 1u) << c.name;
             EXPECT_EQ(conn.network.reasons, std::vector<int>{2}) << c.name;
         }
     }
@@ -243,9 +245,9 @@ TEST(AIMReader, ConnectionFailed) {
         conn.sink.events.clear();
         conn.reader.ConnectionFailed(c.code);
         ASSERT_FALSE(conn.sink.events.empty());
-        EXPECT_EQ(conn.sink.events[0].type, 7);
+        EXPECT_EQ(conn.sink.events[0].type, TrelinkEvent::ErrorLog);
         EXPECT_EQ(conn.sink.events[0].text, c.log);
-        EXPECT_EQ(conn.sink.texts(11).size(), c.event11 ? 1u : 0u) << c.code;
+        EXPECT_EQ(conn.sink.texts(TrelinkEvent::TransportDisconnected).size(), c.event11 ? 1u : 0u) << c.code;
         EXPECT_EQ(conn.network.reasons, c.reported ? std::vector<int>{1} : std::vector<int>{}) << c.code;
     }
 }
@@ -270,7 +272,7 @@ TEST(AIMReader, AFrameOverTheLimitIsReportedAsAnErrorAndTheNextOneIsRead) {
     conn.feed(ofr::flap(2, 5, ofr::snac(0x13, 0x06, 0, std::string(91, '\x2A'))));
     EXPECT_EQ(conn.newLogs(), std::vector<std::string>{"CAIMReader::meByteReceived(): frame dropped, its 101 "
                                                        "bytes on channel 2 are more than the 100 held"});
-    EXPECT_THAT(conn.sink.texts(7), testing::ElementsAre(testing::HasSubstr("frame dropped")));
+    EXPECT_THAT(conn.sink.texts(TrelinkEvent::ErrorLog), testing::ElementsAre(testing::HasSubstr("frame dropped")));
     EXPECT_FALSE(conn.reader.isRosterComplete());
     // A frame of exactly the limit is read whole.
     conn.feed(ofr::flap(2, 6, ofr::snac(0x13, 0x06, 0, std::string(90, '\0'))));
@@ -284,7 +286,7 @@ TEST(AIMReader, EveryEventNamesTheAccountsNetwork) {
     conn.feed(ofr::flap(4, 0, ""));
     conn.reader.ConnectionFailed(1);
     for (const auto& e : conn.sink.events) {
-        EXPECT_EQ(e.networkId, 2) << e.type << " " << e.text;
+        EXPECT_EQ(e.networkId, toInt(TrelinkNetwork::Aim)) << toInt(e.type) << " " << e.text;
     }
 }
 

@@ -20,7 +20,7 @@ protected:
     CAIMWriter writer{settings, sink};
 
     void SetUp() override { writer.setEngine(&engine); }
-    std::string lastLog() const { return sink.texts(1).back(); }
+    std::string lastLog() const { return sink.texts(TrelinkEvent::Log).back(); }
 };
 
 TEST_F(AIMWriterTest, FramesCarryTheSequenceTheyWereBuiltWith) {
@@ -139,7 +139,7 @@ TEST(AIMWriter, LifecycleLogsNameTheAccountsNetwork) {
     EXPECT_EQ(sink.events.back().text, " CAIMWriter::~CAIMWriter() ");
     for (const auto& e : sink.events) {
         EXPECT_EQ(e.networkId, 2);
-        EXPECT_EQ(e.type, 1);
+        EXPECT_EQ(e.type, TrelinkEvent::Log);
     }
 }
 

@@ -175,14 +175,14 @@ TEST(OscarLogin, LoginReply) {
             EXPECT_TRUE(conn.sink.logged(" CAIMReader::analyzeAuthResult()")) << what;
             if (c.failure) {
                 EXPECT_TRUE(conn.sink.logged(c.failure)) << what;
-                EXPECT_EQ(conn.sink.types().back(), 9) << what;
+                EXPECT_EQ(conn.sink.types().back(), TrelinkEvent::AuthorizationFailed) << what;
                 EXPECT_EQ(conn.network.reasons, std::vector<int>{3}) << what;
                 EXPECT_EQ(conn.factory.made, 0) << what;
                 EXPECT_TRUE(conn.engine.connected) << what;
                 EXPECT_EQ(conn.engine.frames.size(), sentBefore) << what;
                 continue;
             }
-            EXPECT_TRUE(conn.sink.texts(9).empty()) << what;
+            EXPECT_TRUE(conn.sink.texts(TrelinkEvent::AuthorizationFailed).empty()) << what;
             EXPECT_TRUE(conn.network.reasons.empty()) << what;
             EXPECT_TRUE(conn.sink.logged("BOS Server connection info: 192.0.2.7:5190")) << what;
             EXPECT_TRUE(conn.sink.logged("CAIMReader::analyzeAuthResult()#1111 ")) << what;
@@ -208,7 +208,7 @@ TEST(OscarLogin, BosSignOnCarriesTheCookieWithSequenceZero) {
     ASSERT_NE(conn.factory.last, nullptr);
     conn.reader.MeConnected();
     conn.feed(kHello);
-    EXPECT_EQ(conn.sink.texts(8).size(), 1u);
+    EXPECT_EQ(conn.sink.texts(TrelinkEvent::TransportConnected).size(), 1u);
     ASSERT_EQ(conn.factory.last->frames.size(), 1u);
     EXPECT_EQ(conn.factory.last->frames[0], ofr::flap(1, 0, ofr::u32(1) + ofr::tlv(6, "COOKIE")));
 }

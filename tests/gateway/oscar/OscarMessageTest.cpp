@@ -1,6 +1,8 @@
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
+#include "OscarCharset.h"
 #include "OscarConnection.h"
+#include "RandomSource.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +132,11 @@ TEST(OscarMessages, OutgoingMessageByteForByte) {
     CContactElement to(0);
     to.setContactId("1001");
     CMessageElement message(to, "hello");
-    std::srand(42);
-    const uint32_t first = static_cast<uint32_t>(std::rand() & 0x7FFF);
-    const uint32_t second = static_cast<uint32_t>(std::rand() & 0x7FFF);
-    std::srand(42);
+    // The cookie's halves come from the injected source.
+    const std::vector<uint32_t> draws = {0x00012345, 0xFFFF7ABC};
+    size_t drawn = 0;
+    conn.writer.setRandomSource([&] { return draws[drawn++ % draws.size()]; });
+    const uint32_t first = 0x2345, second = 0x7ABC;
     conn.writer.sendMessage(message);
     ASSERT_EQ(conn.engine.frames.size(), 1u);
     const std::string body = ofr::u32(first) + ofr::u32(second) + ofr::u16(1) + ofr::u8(4) + "1001" +
@@ -149,6 +152,54 @@ TEST(OscarMessages, OutgoingMessageByteForByte) {
     EXPECT_EQ(conn.engine.frames[1].size(), 1600u);
     EXPECT_EQ(OscarConnection::payload(conn.engine, 1).size(), 45u + 4 + 1545);
     EXPECT_TRUE(conn.sink.logged("CAIMWriter::sendMessage(): text cut from 1600 to 1545 bytes "));
+}
+
+TEST(OscarMessages, TheSystemRandomSourceGivesFreshValues) {
+    // Two 32-bit draws agree once in 2^32 runs.
+    EXPECT_NE(systemRandom(), systemRandom());
+}
+
+// Texts that are not pure ASCII go out as UCS-2BE under character set 2, cut at whole characters.
+TEST(OscarMessages, OutgoingTextsByCharacterSet) {
+    const struct {
+        const char* what;
+        std::string text;
+        uint16_t charset;
+        std::string bytes;
+    } cases[] = {
+        {"ascii", "a<b", 0, "a<b"},
+        {"latin and beyond", "\xC3\xA9\xC3\xBC\xE2\x82\xAC", 2, ofr::bytes("00 E9 00 FC 20 AC")},
+        {"outside the 16-bit range", "x\xF0\x9F\x98\x80", 2, ofr::bytes("00 78 D8 3D DE 00")},
+    };
+    for (const auto& c : cases) {
+        OscarConnection conn(2);
+        CContactElement to(2);
+        to.setContactId("alice");
+        CMessageElement message(to, c.text);
+        conn.writer.sendMessage(message);
+        ASSERT_EQ(conn.engine.frames.size(), 1u) << c.what;
+        const std::string fragment = ofr::u16(0x0101) + ofr::u16(static_cast<uint16_t>(c.bytes.size() + 4)) +
+                                     ofr::u16(c.charset) + ofr::u16(0) + c.bytes;
+        EXPECT_NE(conn.engine.frames[0].find(fragment), std::string::npos) << c.what;
+    }
+    // A cut never keeps half of a surrogate pair.
+    const OscarOutgoingText cut = oscarTextFromUtf8("ab\xF0\x9F\x98\x80", 6);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_EQ(cut.bytes, ofr::bytes("00 61 00 62"));
+}
+
+TEST(OscarMessages, IncomingTextsByCharacterSet) {
+    const std::string utf8 = "\xC3\xA9\xC3\xBC";
+    const std::pair<uint16_t, std::string> cases[] = {{0, utf8},
+                                                      {2, ofr::bytes("00 E9 00 FC")},
+                                                      {3, ofr::bytes("E9 FC")},
+                                                      {2, ofr::bytes("00 E9 00 FC 00")}};
+    for (const auto& [charset, bytes] : cases) {
+        EXPECT_EQ(oscarTextToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  static_cast<int>(bytes.size()), charset),
+                  utf8)
+            << charset;
+    }
 }
 
 TEST(OscarMessages, HtmlEntities) {
@@ -173,8 +224,15 @@ TEST(OscarMessages, HtmlEntities) {
     }
     // Cut at the capacity, never inside an entity.
     TFixedBuf8<5> small;
-    htmlEscape(small, des("ab<cd"));
+    EXPECT_FALSE(htmlEscape(small, des("ab<cd")));
     EXPECT_EQ(str(small), "abcd");
+    // ... nor inside a character.
+    TFixedBuf8<4> narrow;
+    EXPECT_FALSE(htmlEscape(narrow, des("ab\xC3\xA9\xC3\xBC")));
+    EXPECT_EQ(str(narrow), "ab\xC3\xA9");
+    TFixedBuf8<3> odd;
+    EXPECT_FALSE(htmlEscape(odd, des("ab\xC3\xA9")));
+    EXPECT_EQ(str(odd), "ab");
 }
 
 } // namespace

@@ -104,10 +104,10 @@ TEST(OscarMeta, SearchRepliesAndRequests) {
     conn.feedSnac(0x15, 0x03, metaReply(0x07DA, hit));
     conn.feedSnac(0x15, 0x03, metaReply(0x07DA, ofr::u16le(0x01AE) + ofr::u8(0x32)));
     conn.feedSnac(0x15, 0x03, metaReply(0x07DA, hit.substr(0, 40)));
-    ASSERT_EQ(conn.sink.texts(54), std::vector<std::string>{"7654321"});
+    ASSERT_EQ(conn.sink.texts(TrelinkEvent::UserFound), std::vector<std::string>{"7654321"});
     const CContactElement& found = conn.sink.contacts.back();
     EXPECT_EQ(found.getNick(), std::string(20, 'n'));
-    EXPECT_EQ(found.getEventType(), 54);
+    EXPECT_EQ(found.getEventType(), TrelinkEvent::UserFound);
     EXPECT_TRUE(conn.sink.logged("No users found\non your request "));
     EXPECT_TRUE(conn.sink.logged(" CAIMReader::analyze0x15()= search reply runs past the packet, dropped "));
 

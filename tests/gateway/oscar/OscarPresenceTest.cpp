@@ -19,6 +19,11 @@ std::string marker() {
     return std::string(reinterpret_cast<const char*>(kOwnKindMarker), 3);
 }
 
+// The direct-connection data as our own writer sends it: the mark after 23 bytes.
+std::string markedDirectInfo() {
+    return ofr::tlv(0x0C, std::string(23, '\0') + marker() + std::string(11, '\0'));
+}
+
 std::string capability() {
     return std::string(reinterpret_cast<const char*>(kOwnKindCapabilityPrefix), 4) +
            static_cast<char>(kOwnKindCapabilityFifth[1]) + std::string(11, '\0');
@@ -68,8 +73,7 @@ TEST(OscarPresence, IcqNotices) {
         {"address starting with 0", ofr::tlv(0x0A, ofr::bytes("00 00 02 09")), 1, "", -1, 0},
         {"direct data", direct, 1, "10.0.0.5", 8080, 0},
         {"direct data without TLV 1", ofr::tlv(0x0C, std::string(37, '\x01')), 1, "", -1, 0},
-        {"marker and capability", ofr::tlv(0x0D, capability()) + ofr::tlv(0x0C, marker() + "xx"), 1, "", -1,
-         2},
+        {"marker and capability", ofr::tlv(0x0D, capability()) + markedDirectInfo(), 1, "", -1, 2},
     };
     for (const auto& c : cases) {
         OscarConnection conn(0);
@@ -79,7 +83,7 @@ TEST(OscarPresence, IcqNotices) {
         conn.feedSnac(0x03, 0x0B, notice("1001", c.tlvs) + "pad");
         ASSERT_EQ(conn.sink.contacts.size(), 1u) << c.what;
         const auto& reported = conn.sink.contacts[0];
-        EXPECT_EQ(reported.getEventType(), 5) << c.what;
+        EXPECT_EQ(reported.getEventType(), TrelinkEvent::StatusChanged) << c.what;
         EXPECT_EQ(reported.getContactId(), "1001") << c.what;
         EXPECT_EQ(reported.getNick(), "1001") << c.what;
         EXPECT_EQ(reported.getStatus(), c.status) << c.what;
@@ -94,8 +98,7 @@ TEST(OscarPresence, IcqNotices) {
 
 TEST(OscarPresence, AimNoticesAndDepartures) {
     OscarConnection aim(2);
-    aim.feedSnac(0x03, 0x0B,
-                 notice("Some Body", ofr::tlv(6, ofr::u32(1)) + ofr::tlv(0x0C, marker() + "xx")) + "pad");
+    aim.feedSnac(0x03, 0x0B, notice("Some Body", ofr::tlv(6, ofr::u32(1)) + markedDirectInfo()) + "pad");
     ASSERT_EQ(aim.sink.contacts.size(), 1u);
     EXPECT_EQ(aim.sink.contacts[0].getContactId(), "somebody");
     EXPECT_EQ(aim.sink.contacts[0].getStatus(), 1);
@@ -114,7 +117,7 @@ TEST(OscarPresence, AimNoticesAndDepartures) {
     // An ICQ notice whose name runs past the packet raises nothing.
     OscarConnection icq(0);
     icq.feedSnac(0x03, 0x0B, ofr::u8(30) + "1001");
-    EXPECT_TRUE(icq.sink.texts(5).empty());
+    EXPECT_TRUE(icq.sink.texts(TrelinkEvent::StatusChanged).empty());
 }
 
 } // namespace

@@ -44,21 +44,21 @@ TEST(OscarRoster, ListOverSeveralRepliesThenTheSignOnEndsOnce) {
 
     std::vector<std::string> seen;
     for (const auto& c : conn.sink.contacts) {
-        if (c.getEventType() == 2) {
+        if (c.getEventType() == TrelinkEvent::AddMeToContactList) {
             seen.push_back("2 " + c.getContactId() + " " + c.getNick() + " " + c.getGroupId() + " " +
                            c.getGroupName() + " " + c.getItemId() + " " +
-                           (c.getAwaitingAuth() ? "auth" : "noauth"));
-        } else if (c.getEventType() == 32) {
+                           (c.isAuthorized() ? "authorized" : "awaiting"));
+        } else if (c.getEventType() == TrelinkEvent::AddGroupToContactList) {
             seen.push_back("32 " + c.getGroupName() + " " + c.getGroupId());
         }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "2 earlybird Early Bird 7  33 auth",
+                        "2 earlybird Early Bird 7  33 authorized",
                         "32 Friends 7",
-                        "2 1001 Alice 7 Friends 34 auth",
+                        "2 1001 Alice 7 Friends 34 authorized",
                         "32 Work 9",
-                        "2 2002 2002 9 Work 35 noauth",
-                        "2 3003 Bob 7 Friends 37 noauth",
+                        "2 2002 2002 9 Work 35 awaiting",
+                        "2 3003 Bob 7 Friends 37 awaiting",
                     }));
     EXPECT_TRUE(conn.sink.logged("ADD USER \n Uin=1001; Nick=Alice; groupId=0x7; internalId=0x22"));
     EXPECT_TRUE(conn.sink.logged(" ADD Group \n Name= Work Id=0x9"));
@@ -101,7 +101,7 @@ TEST(OscarRoster, ItemsThatDoNotFitAreSteppedOver) {
     // An alias of 200 bytes leaves the screen name as nick; item id 0 reads as a buddy.
     OscarConnection other(0);
     other.feedSnac(0x13, 0x06, reply(item("9009", 1, 0, 5, ofr::tlv(0x0131, std::string(200, 'a'))), 1));
-    ASSERT_EQ(other.sink.texts(2).size(), 1u);
+    ASSERT_EQ(other.sink.texts(TrelinkEvent::AddMeToContactList).size(), 1u);
     EXPECT_EQ(other.sink.contacts.back().getNick(), "9009");
     EXPECT_EQ(other.sink.contacts.back().getItemType(), 0);
 }

@@ -125,9 +125,9 @@ TEST_P(OscarSignOn, FromTheLoginServerToTheOfflineMessages) {
     }
     EXPECT_EQ(countSnacs(toBos, 4, 0x02), 3u);
 
-    EXPECT_EQ(sink.texts(8).size(), 1u);
-    EXPECT_EQ(sink.texts(2), std::vector<std::string>{"1001"});
-    EXPECT_EQ(sink.texts(32).size(), 1u);
+    EXPECT_EQ(sink.texts(TrelinkEvent::TransportConnected).size(), 1u);
+    EXPECT_EQ(sink.texts(TrelinkEvent::AddMeToContactList), std::vector<std::string>{"1001"});
+    EXPECT_EQ(sink.texts(TrelinkEvent::AddGroupToContactList).size(), 1u);
     EXPECT_EQ(network.signOnStatuses, std::vector<int>{1});
     EXPECT_TRUE(network.reasons.empty());
     std::vector<std::string> texts;

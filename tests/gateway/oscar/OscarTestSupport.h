@@ -8,6 +8,7 @@
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "SocketEngine.h"
+#include "TrelinkEventPrinter.h"
 
 #include <cstdint>
 #include <map>
@@ -26,7 +27,7 @@ inline std::string str(const TDesC8& d) {
 }
 
 struct RecordedEvent {
-    int type;
+    TrelinkEvent type;
     int networkId;
     // The log or message text, or the contact id of a contact element.
     std::string text;
@@ -45,7 +46,7 @@ public:
         }
         events.push_back({element.getEventType(), element.getNetworkId(), text});
         if (auto* message = dynamic_cast<CMessageElement*>(&element);
-            message && element.getEventType() == 4) {
+            message && element.getEventType() == TrelinkEvent::MessageReceived) {
             messages.push_back(*message);
         } else if (auto* contact = dynamic_cast<CContactElement*>(&element)) {
             contacts.push_back(*contact);
@@ -59,7 +60,7 @@ public:
     void addOrbiUser(const CContactElement& contact) override { orbiUsers.push_back(contact.getContactId()); }
 
     // Texts of the events of one type, in order.
-    std::vector<std::string> texts(int type) const {
+    std::vector<std::string> texts(TrelinkEvent type) const {
         std::vector<std::string> out;
         for (const auto& e : events) {
             if (e.type == type) {
@@ -68,8 +69,8 @@ public:
         }
         return out;
     }
-    std::vector<int> types() const {
-        std::vector<int> out;
+    std::vector<TrelinkEvent> types() const {
+        std::vector<TrelinkEvent> out;
         for (const auto& e : events) {
             out.push_back(e.type);
         }
@@ -77,7 +78,7 @@ public:
     }
     bool logged(const std::string& text) const {
         for (const auto& e : events) {
-            if ((e.type == 1 || e.type == 7) && e.text == text) {
+            if ((e.type == TrelinkEvent::Log || e.type == TrelinkEvent::ErrorLog) && e.text == text) {
                 return true;
             }
         }

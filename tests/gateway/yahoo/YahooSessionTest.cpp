@@ -206,11 +206,11 @@ TEST_F(YahooSessionTest, AddAndRemoveAndTheirReplies) {
 
 TEST_F(YahooSessionTest, ARefusalIsSentAndAGrantIsNot) {
     loggedIn();
-    CContactElement asker(3);
+    CContactElement asker(toInt(TrelinkNetwork::Yahoo));
     asker.setContactId("dave");
-    asker.setEventType(13);
+    asker.setEventType(TrelinkEvent::AuthorizationGranted);
     main.authorizationAnswer(asker);
-    asker.setEventType(14);
+    asker.setEventType(TrelinkEvent::AuthorizationRefused);
     main.authorizationAnswer(asker);
     const auto sent = engine->sent();
     ASSERT_EQ(sent.size(), 1u);

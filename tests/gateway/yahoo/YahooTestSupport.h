@@ -21,7 +21,7 @@ inline TDes8 des(const std::string& bytes) {
 class RecordingOwner : public IYahooOwner {
 public:
     void meEventReceived(CEventElement& element) override {
-        const int type = element.getEventType();
+        const int type = toInt(element.getEventType());
         if (auto* log = dynamic_cast<CLogElement*>(&element)) {
             logs.push_back(log->getText());
             return;
@@ -33,21 +33,19 @@ public:
             if (!contact->getContactId().empty()) {
                 what += " " + contact->getContactId();
             }
-            if (type == 5) {
+            if (element.is(TrelinkEvent::StatusChanged)) {
                 what += " " + std::to_string(contact->getStatus());
             }
-            if (type == 2 && !contact->getGroupName().empty()) {
+            if (element.is(TrelinkEvent::AddMeToContactList) && !contact->getGroupName().empty()) {
                 what += " in " + contact->getGroupName();
             }
         }
         events.push_back(what);
     }
     void networkDisconnected() override { ++disconnections; }
-    void addSecret(const std::string& secret) override { secrets.push_back(secret); }
 
     std::vector<std::string> events;
     std::vector<std::string> logs;
-    std::vector<std::string> secrets;
     int disconnections = 0;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// The character sets of OSCAR message texts and their crossings to and from the host's UTF-8.
+
+#include <cstdint>
+#include <string>
+
+enum class OscarCharset : uint16_t {
+    Ascii = 0,
+    Ucs2 = 2, // UTF-16, big-endian
+    Latin1 = 3,
+};
+
+// The text's bytes as UTF-8: UCS-2 decoded (an odd last byte dropped), Latin-1 widened; ASCII and
+// any set we do not know pass as they are.
+std::string oscarTextToUtf8(const uint8_t* bytes, int length, uint16_t charset);
+
+struct OscarOutgoingText {
+    OscarCharset charset = OscarCharset::Ascii;
+    std::string bytes;
+    bool cut = false; // the text did not fit and lost its end, at a whole character
+};
+
+// A host text ready for a message: pure ASCII stays so, anything else becomes UCS-2; at most
+// room bytes.
+OscarOutgoingText oscarTextFromUtf8(const std::string& utf8, int room);
