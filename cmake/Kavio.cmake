@@ -7,10 +7,29 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND KAVIO_WARNINGS -Wno-restrict)
 endif()
 
+# kavio_add_folders(folder... [NOT_BUILT_YET folder...]) - adds each folder of the tree. A folder
+# that is missing fails the configure, so a typo never drops a library or its tests. Folders that
+# later work will add are named after NOT_BUILT_YET; once one exists, it must move up the list.
 function(kavio_add_folders)
-  foreach(folder IN LISTS ARGN)
+  cmake_parse_arguments(K "" "" "NOT_BUILT_YET" ${ARGN})
+  foreach(folder IN LISTS K_UNPARSED_ARGUMENTS)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "${folder}: no CMakeLists.txt; a folder not built yet goes after NOT_BUILT_YET")
+    endif()
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
+  endforeach()
+  foreach(folder IN LISTS K_NOT_BUILT_YET)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
-      add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
+      message(FATAL_ERROR "${folder} is built now: move it out of the NOT_BUILT_YET list")
+    endif()
+  endforeach()
+endfunction()
+
+# Fails the configure when a name is not a target: a misspelt library never drops what links it.
+function(kavio_require_targets what)
+  foreach(lib IN LISTS ARGN)
+    if(NOT TARGET ${lib})
+      message(FATAL_ERROR "${what}: ${lib} is not a target")
     endif()
   endforeach()
 endfunction()
@@ -23,16 +42,18 @@ function(kavio_sanitize target)
   endif()
 endfunction()
 
-# kavio_library(name [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# kavio_library(name [SHARED|OBJECT] [QT] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # The folder that holds the CMakeLists is the include root of the target: #include "Foo.h".
+# An OBJECT library is compiled once and taken whole by every target that links it.
 function(kavio_library name)
-  cmake_parse_arguments(K "SHARED;QT" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(K "SHARED;OBJECT;QT" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT K_SOURCES)
-    message(STATUS "${name}: no sources yet, skipped")
-    return()
+    message(FATAL_ERROR "${name}: no sources")
   endif()
   if(K_SHARED)
     add_library(${name} SHARED ${K_SOURCES})
+  elseif(K_OBJECT)
+    add_library(${name} OBJECT ${K_SOURCES})
   else()
     add_library(${name} STATIC ${K_SOURCES})
   endif()
@@ -86,17 +107,10 @@ endfunction()
 
 # kavio_folder_programs(out root pattern LIBS ...) - the files of the current folder matching
 # pattern, in <out>_files, with program names in <out>_names made of the folder below root and
-# the file's own name. Both are empty when a library in LIBS is not built (said in one line).
+# the file's own name. Every name in LIBS must be a target, or the configure fails.
 function(kavio_folder_programs out root pattern)
   cmake_parse_arguments(K "" "" "LIBS" ${ARGN})
-  set(${out}_files "" PARENT_SCOPE)
-  set(${out}_names "" PARENT_SCOPE)
-  foreach(lib IN LISTS K_LIBS)
-    if(NOT TARGET ${lib})
-      message(STATUS "programs of ${CMAKE_CURRENT_SOURCE_DIR}: ${lib} not built yet, skipped")
-      return()
-    endif()
-  endforeach()
+  kavio_require_targets("programs of ${CMAKE_CURRENT_SOURCE_DIR}" ${K_LIBS})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
   file(RELATIVE_PATH rel ${root} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
