@@ -6,6 +6,11 @@ set(KAVIO_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND KAVIO_WARNINGS -Wno-restrict)
 endif()
+# The tree builds without warnings; CI (CI set in the environment) keeps it so.
+option(KAVIO_WERROR "Treat warnings as errors" OFF)
+if(KAVIO_WERROR OR NOT "$ENV{CI}" STREQUAL "")
+  list(APPEND KAVIO_WARNINGS -Werror)
+endif()
 
 # kavio_add_folders(folder... [NOT_BUILT_YET folder...]) - adds each folder of the tree. A folder
 # that is missing fails the configure, so a typo never drops a library or its tests. Folders that

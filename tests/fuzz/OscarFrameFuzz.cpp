@@ -9,6 +9,7 @@
 #include "AIMReader.h"
 #include "AIMWriter.h"
 #include "EventSink.h"
+#include "FuzzSupport.h"
 #include "OscarCodec.h"
 #include "SocketEngine.h"
 
@@ -47,21 +48,15 @@ public:
     bool IsConnected() const override { return true; }
 };
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
 void feedCollector(const uint8_t* data, size_t size) {
     CAIMPacket packet;
     for (size_t i = 0; i < size; ++i) {
         packet.addByte(data[i]);
         if (packet.isComplete()) {
             const TDesC8& header = packet.header();
-            check(getU8(0, header) == 0x2A);
-            check(packet.payloadLength() == packet.payload().Length());
-            check(packet.payload().Length() <= CAIMPacket::kPayloadCapacity);
+            fuzz::check(getU8(0, header) == 0x2A);
+            fuzz::check(packet.payloadLength() == packet.payload().Length());
+            fuzz::check(packet.payload().Length() <= CAIMPacket::kPayloadCapacity);
             packet.reset();
         }
     }
@@ -87,7 +82,7 @@ void feedReader(int networkId, const uint8_t* data, size_t size) {
     for (uint8_t b : kSignOn) {
         reader.meByteReceived(b);
     }
-    check(reader.isBosReady());
+    fuzz::check(reader.isBosReady());
     for (size_t i = 0; i < size; ++i) {
         reader.meByteReceived(data[i]);
     }
