@@ -2,11 +2,14 @@
 
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <sys/stat.h>
+
+using ::testing::IsEmpty;
 
 using kavio::test::readFile;
 using kavio::test::TempDir;
@@ -110,7 +113,7 @@ TEST(AccountRestore, SizesAreCapped) {
     fs::remove(Root.path() / "b.dif");
     Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Total);
     EXPECT_FALSE(Done.Result.ok);
-    EXPECT_TRUE(Done.Restored.empty());
+    EXPECT_THAT(Done.Restored, IsEmpty());
     EXPECT_TRUE(fs::is_empty(Root.path()));
 }
 
