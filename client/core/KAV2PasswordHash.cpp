@@ -1,5 +1,7 @@
 #include "KAV2PasswordHash.h"
 
+#include "HexText.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -28,32 +30,13 @@ struct Record {
     Bytes hash;
 };
 
-std::string toHex(const Bytes& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::optional<Bytes> fromHex(std::string_view text, size_t size) {
     if (text.size() != size * 2)
         return std::nullopt;
     Bytes out(size);
     for (size_t i = 0; i < size; ++i) {
-        int hi = hexDigit(text[2 * i]);
-        int lo = hexDigit(text[2 * i + 1]);
+        int hi = HexText::digit(text[2 * i]);
+        int lo = HexText::digit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out[i] = static_cast<unsigned char>(hi << 4 | lo);
@@ -112,7 +95,8 @@ std::optional<std::string> MakeRecord(const std::string& password, int iteration
     auto hash = derive(password, salt, iterations);
     if (!hash)
         return std::nullopt;
-    return std::string(Scheme) + "$" + std::to_string(iterations) + "$" + toHex(salt) + "$" + toHex(*hash);
+    return std::string(Scheme) + "$" + std::to_string(iterations) + "$" + HexText::encode(salt) + "$" +
+           HexText::encode(*hash);
 }
 
 bool IsRecord(const std::string& text) {

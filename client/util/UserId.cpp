@@ -1,32 +1,11 @@
 #include "UserId.h"
 
+#include "HexText.h"
+
 #include <algorithm>
 
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::string UidToHex(std::string_view Bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    Bytes = Bytes.substr(0, UserId::Size);
-    std::string text;
-    text.reserve(Bytes.size() * 2);
-    for (char c : Bytes) {
-        auto b = static_cast<unsigned char>(c);
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 0x0F]);
-    }
-    return text;
+    return HexText::encode(Bytes.substr(0, UserId::Size));
 }
 
 std::optional<std::string> HexToUid(std::string_view Text) {
@@ -34,8 +13,8 @@ std::optional<std::string> HexToUid(std::string_view Text) {
     std::string bytes;
     bytes.reserve(Text.size() / 2);
     for (size_t i = 0; i + 1 < Text.size(); i += 2) {
-        int hi = hexDigit(Text[i]);
-        int lo = hexDigit(Text[i + 1]);
+        int hi = HexText::digit(Text[i]);
+        int lo = HexText::digit(Text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes.push_back(static_cast<char>(hi * 16 + lo));

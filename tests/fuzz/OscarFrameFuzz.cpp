@@ -9,6 +9,7 @@
 #include "AIMReader.h"
 #include "AIMWriter.h"
 #include "EventSink.h"
+#include "FuzzSupport.h"
 #include "OscarCodec.h"
 #include "SocketEngine.h"
 
@@ -47,12 +48,6 @@ public:
     bool IsConnected() const override { return true; }
 };
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
 // A collector that keeps every payload and one with a low limit must stay in step: the same
 // frames, the second handing the long ones over without their payload.
 void feedCollector(const uint8_t* data, size_t size) {
@@ -63,15 +58,15 @@ void feedCollector(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         full.addByte(data[i]);
         low.addByte(data[i]);
-        check(full.isComplete() == low.isComplete());
+        fuzz::check(full.isComplete() == low.isComplete());
         if (full.isComplete()) {
             const TDesC8& header = full.header();
-            check(getU8(0, header) == 0x2A);
-            check(!full.isOversized());
-            check(full.payloadLength() == full.payload().Length());
-            check(low.header() == header);
-            check(low.isOversized() == (full.payloadLength() > kLowLimit));
-            check(low.payload().Length() == (low.isOversized() ? 0 : full.payload().Length()));
+            fuzz::check(getU8(0, header) == 0x2A);
+            fuzz::check(!full.isOversized());
+            fuzz::check(full.payloadLength() == full.payload().Length());
+            fuzz::check(low.header() == header);
+            fuzz::check(low.isOversized() == (full.payloadLength() > kLowLimit));
+            fuzz::check(low.payload().Length() == (low.isOversized() ? 0 : full.payload().Length()));
             full.reset();
             low.reset();
         }
@@ -98,7 +93,7 @@ void feedReader(int networkId, const uint8_t* data, size_t size) {
     for (uint8_t b : kSignOn) {
         reader.meByteReceived(b);
     }
-    check(reader.isBosReady());
+    fuzz::check(reader.isBosReady());
     for (size_t i = 0; i < size; ++i) {
         reader.meByteReceived(data[i]);
     }

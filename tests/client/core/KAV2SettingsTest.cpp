@@ -155,10 +155,11 @@ TEST(KAV2Settings, MissingFileGivesDefaultsAndSaveWritesThem) {
 
     s->Save();
     for (const Key& key : TKAV2Settings::Keys()) {
-        if (key.Usage == Key::Use::LoadOnly)
+        if (key.Usage == Key::Use::LoadOnly) {
             EXPECT_EQ(stored(s->IniFile, key), "<missing>") << where(key);
-        else if (!key.HasLoadRule)
+        } else if (!key.HasLoadRule) {
             EXPECT_EQ(stored(s->IniFile, key), defaultText(key)) << where(key);
+        }
     }
 }
 
@@ -183,9 +184,11 @@ TEST(KAV2Settings, EveryFieldRoundTripsThroughTheFile) {
         s.WriteOnFree = false;
     }
     TKAV2Settings again(directX(9));
-    for (const Key& key : TKAV2Settings::Keys())
-        if (key.Usage == Key::Use::LoadAndSave)
+    for (const Key& key : TKAV2Settings::Keys()) {
+        if (key.Usage == Key::Use::LoadAndSave) {
             EXPECT_EQ(valueOf(again, key), changedText(key)) << where(key);
+        }
+    }
 }
 
 TEST(KAV2Settings, LoadReadsAHandWrittenFile) {
@@ -197,16 +200,20 @@ TEST(KAV2Settings, LoadReadsAHandWrittenFile) {
             sections[key.Section] += std::string(key.Key) + "=" + changedText(key) + "\r\n";
     writeIni(file, {sections.begin(), sections.end()});
     TKAV2Settings s(directX(9));
-    for (const Key& key : TKAV2Settings::Keys())
-        if (key.Usage != Key::Use::SaveOnly)
+    for (const Key& key : TKAV2Settings::Keys()) {
+        if (key.Usage != Key::Use::SaveOnly) {
             EXPECT_EQ(valueOf(s, key), changedText(key)) << where(key);
+        }
+    }
 
     // Load also works on a live object.
     writeIni(file, {});
     s.Load();
-    for (const Key& key : TKAV2Settings::Keys())
-        if (key.Usage != Key::Use::SaveOnly && !key.HasLoadRule)
+    for (const Key& key : TKAV2Settings::Keys()) {
+        if (key.Usage != Key::Use::SaveOnly && !key.HasLoadRule) {
             EXPECT_EQ(valueOf(s, key), defaultText(key)) << where(key);
+        }
+    }
 }
 
 TEST(KAV2Settings, FlagsReadOneAsTrueThreeAsDefaultAndAnythingElseAsFalse) {

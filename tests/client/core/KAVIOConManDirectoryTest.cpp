@@ -16,6 +16,7 @@ using conman_test::ConManFixture;
 using dwyco_script::ListBuilder;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class ConManDirectoryTest : public ConManFixture {
 protected:
@@ -169,7 +170,7 @@ TEST_F(ConManDirectoryTest, OnlyTheFirstLoginFailureIsReportedAndASuccessLogsThe
 
     events_.clear();
     KAVIOConManCallbacks::LoginResult("other", 2);
-    EXPECT_TRUE(events_.empty());
+    EXPECT_THAT(events_, IsEmpty());
     EXPECT_TRUE(m.PalMan->LoggedIn);
 }
 
@@ -304,7 +305,7 @@ TEST_F(ConManServerTest, SwitchingEntersOnlyServersOfTheChosenRating) {
             EXPECT_THAT(events_, ElementsAre("Fetching")) << label;
             EXPECT_EQ(only("dwyco_switch_to_server").arg("index"), std::to_string(c.index)) << label;
         } else {
-            EXPECT_TRUE(events_.empty()) << label;
+            EXPECT_THAT(events_, IsEmpty()) << label;
             EXPECT_EQ(countOf("dwyco_switch_to_server"), 0u) << label;
             EXPECT_THAT(debug_, Contains("  ERROR: Server NOT FOUND In Switch to server.")) << label;
         }
@@ -433,7 +434,7 @@ TEST_F(ConManDirectoryTest, RoomFailuresAreReportedAndOtherSuccessesAreSilent) {
         if (c.status) {
             EXPECT_THAT(events_, ElementsAre(c.status));
         } else {
-            EXPECT_TRUE(events_.empty());
+            EXPECT_THAT(events_, IsEmpty());
         }
         EXPECT_THAT(debug_, Contains(c.line));
         EXPECT_FALSE(m.ConferenceMode);

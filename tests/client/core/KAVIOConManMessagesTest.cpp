@@ -73,9 +73,8 @@ protected:
 
     TkavioMessageItem* entry(const std::string& id) { return man_->Inbox->Messages.FindByID(id); }
 
-    bool scanned() const {
-        return std::find(debug_.begin(), debug_.end(), "Getting Unread Messages...") != debug_.end();
-    }
+    // Matches the debug lines of a message scan.
+    static auto Scanned() { return Contains(std::string("Getting Unread Messages...")); }
 
     int announced_ = 0;
     std::vector<std::string> statuses_;
@@ -153,7 +152,10 @@ TEST_F(ConManMessagesTest, TheServiceStepRebuildsTheIndexOnlyWhenSomethingAsks) 
         dwyco_script::clearLog();
         debug_.clear();
         service(m);
-        EXPECT_EQ(scanned(), c.rebuilt) << c.name;
+        if (c.rebuilt)
+            EXPECT_THAT(debug_, Scanned()) << c.name;
+        else
+            EXPECT_THAT(debug_, Not(Scanned())) << c.name;
         EXPECT_EQ(countOf("dwyco_load_users") > 0, c.rebuilt)
             << c.name << ": the user list is reloaded first";
         EXPECT_EQ(countOf("dwyco_set_rescan_messages"), c.engineFlag ? 1u : 0u) << c.name;
@@ -173,12 +175,12 @@ TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
     // Nothing new of users: the unknown sender is not looked up at every step.
     debug_.clear();
     service(m);
-    EXPECT_FALSE(scanned());
+    EXPECT_THAT(debug_, Not(Scanned()));
 
     // The engine does not ask again, but has news of users: the pending rescan runs.
     dwyco_set_refresh_users(1);
     service(m);
-    EXPECT_TRUE(scanned());
+    EXPECT_THAT(debug_, Scanned());
     EXPECT_EQ(entry(id), nullptr);
 
     addUser(kStranger, "Zed", "Rome");
@@ -190,7 +192,7 @@ TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
 
     debug_.clear();
     service(m);
-    EXPECT_FALSE(scanned());
+    EXPECT_THAT(debug_, Not(Scanned()));
 }
 
 TEST_F(ConManMessagesTest, SpecialKindsDecideAnnouncingAndDownloading) {

@@ -18,6 +18,9 @@ using dwyco_script::fn;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 class ConManTest : public ConManFixture {};
 
@@ -86,7 +89,7 @@ TEST_F(ConManTest, InitializeStartsTheEngineInOrderAndRaisesInitialized) {
     EXPECT_EQ(only("dwyco_set_login_password").arg("len_password"), "6");
     EXPECT_EQ(only("dwyco_set_old_pal_recv").arg("on"), "1");
     for (const auto& line : debug_)
-        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+        EXPECT_THAT(line, Not(HasSubstr("secret")));
 
     const std::vector<std::pair<std::string, std::string>> registered = {
         {"dwyco_set_autoupdate_status_callback", fn(KAVIOConManCallbacks::AutoUpdateStatus)},
@@ -266,7 +269,7 @@ TEST_F(ConManTest, TheDirectoryStatusIsRaisedOnlyWhenItChanges) {
         if (s.raised) {
             EXPECT_THAT(raised, ElementsAre(s.raised)) << "step " << i;
         } else {
-            EXPECT_TRUE(raised.empty()) << "step " << i;
+            EXPECT_THAT(raised, IsEmpty()) << "step " << i;
         }
         EXPECT_EQ(m.DirectoryState, s.state) << "step " << i;
         EXPECT_EQ(m.DirectoryReady, s.ready) << "step " << i;
@@ -459,7 +462,7 @@ TEST_F(ConManTest, StateWrappersCallTheEngineAndWriteTheirDebugLines) {
         if (c.line) {
             EXPECT_THAT(debug_, ElementsAre(c.line)) << c.what;
         } else {
-            EXPECT_TRUE(debug_.empty()) << c.what;
+            EXPECT_THAT(debug_, IsEmpty()) << c.what;
         }
     }
     EXPECT_FALSE(m.AdultRating);
@@ -475,7 +478,7 @@ TEST_F(ConManTest, ExternalNetworksOutsideOneToFourMakeNoEngineCall) {
         m.StartExternalIM(network);
         m.StopExternalIM(network);
     }
-    EXPECT_TRUE(callNames().empty());
+    EXPECT_THAT(callNames(), IsEmpty());
     m.StartExternalIM(3);
     EXPECT_EQ(only("dwyco_eim_start").arg("cb"), fn(KAVIOConManCallbacks::ExternalIMStatus));
 }
@@ -513,7 +516,7 @@ TEST_F(ConManTest, DebugLinesNeedDebugMode) {
     m.DebugMode = false;
     m.SetDoNotDisturb(true);
     m.DebugLog("quiet");
-    EXPECT_TRUE(debug_.empty());
+    EXPECT_THAT(debug_, IsEmpty());
     m.DebugMode = true;
     m.OnDebugMessage = nullptr;
     EXPECT_NO_THROW(m.DebugLog("nobody listens"));

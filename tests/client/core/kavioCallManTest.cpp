@@ -18,6 +18,7 @@ using dwyco_script::ptr;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 namespace cb = kavioCallManCallbacks;
 
 std::string b(bool v) {
@@ -316,7 +317,7 @@ TEST_F(CallManTest, AcceptanceSetsTheDestroyCallbackOnlyForAHandler) {
         EXPECT_EQ(log_.front(), "Caption 4 [Ann]") << k.what;
         const auto set = dwyco_script::calls("dwyco_set_channel_destroy_callback");
         if (k.callback.empty()) {
-            EXPECT_TRUE(set.empty()) << k.what;
+            EXPECT_THAT(set, IsEmpty()) << k.what;
             EXPECT_EQ(log_.size(), 1u) << k.what;
             continue;
         }

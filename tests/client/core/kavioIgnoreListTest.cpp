@@ -1,5 +1,6 @@
 #include "kavioIgnoreList.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "KWFiles.h"
 #include "TempDir.h"
+
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -47,7 +50,7 @@ TEST(IgnoreListTest, EntriesRoundTripThroughIgnoreDat) {
     TempHome home;
     {
         TKAV2IgnoreList l;
-        EXPECT_TRUE(l.Items.empty()); // no file yet
+        EXPECT_THAT(l.Items, IsEmpty()); // no file yet
         EXPECT_EQ(IgnoreList, &l);
         l.Add("u1", "Pipe|and-dash");
         l.Add("u2", "Line\r\nbreak\n"); // cannot start a line of its own

@@ -1,5 +1,6 @@
 #include "kavioInbox.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include "KWFiles.h"
 #include "TableFile.h"
 #include "TempDir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -265,7 +268,7 @@ TEST(TkavioInbox, AFailedSaveKeepsTheOldFile) {
         inbox.Messages.AddOrUpdate(item("boom")); // refused half way through the rewrite
         ktabledb::TableResult r = inbox.Save();
         EXPECT_FALSE(r);
-        EXPECT_NE(r.error.find("refused"), std::string::npos) << r.error;
+        EXPECT_THAT(r.error, HasSubstr("refused"));
     }
     TkavioInbox inbox;
     ASSERT_TRUE(inbox.Load());

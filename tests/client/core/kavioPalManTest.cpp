@@ -1,5 +1,6 @@
 #include "kavioPalMan.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,59 +9,34 @@
 #include <vector>
 
 #include "KWFiles.h"
+#include "ManagerFixture.h"
 #include "TempDir.h"
 #include "dwyco.h"
 #include "dwyco_script.h"
+
+using ::testing::IsEmpty;
 
 namespace {
 
 namespace fs = std::filesystem;
 using dwyco_script::hexText;
+using namespace manager_test;
 using kavio::test::readFile;
 using kavio::test::TempHome;
 using kavio::test::writeFile;
-
-// A uid of ten bytes 0xa0 + (fill - 'a'): its text holds letters, so letter case shows.
-std::string uid(char fill) {
-    return std::string(10, static_cast<char>(0xa0 + (fill - 'a')));
-}
-
-std::string hexOf(char fill) {
-    return hexText(uid(fill));
-}
 
 std::string palFile() {
     return KWFiles::AppFolder() + "palnames.dat";
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-class PalManTest : public ::testing::Test {
+class PalManTest : public ManagerFixture {
 protected:
-    void SetUp() override { dwyco_script::reset(); }
-    void TearDown() override {
-        EXPECT_EQ(dwyco_script::listReport(), "");
-        dwyco_script::reset();
-    }
-
     // The engine lists these uids as pals, in this order.
     static void scriptPals(const std::vector<std::string>& uids) {
         dwyco_script::ListBuilder b;
         for (const auto& u : uids)
             b.single(dwyco_script::Value::data(u));
         dwyco_script::setOutList("dwyco_pal_get_list", "return", b.rows());
-    }
-
-    static void addUser(char fill, const std::string& name, int status) {
-        dwyco_script::DirectoryUser u;
-        u.uid = uid(fill);
-        u.name = name;
-        u.status = status;
-        dwyco_script::addDirectoryUser(u);
     }
 
     // Records the manager's events as text lines.
@@ -79,9 +55,6 @@ protected:
             ids.push_back(p.UserID);
         return ids;
     }
-
-    TempHome home_;
-    std::vector<std::string> events;
 };
 
 TEST_F(PalManTest, RefreshBuildsThePalsInTheOrderFirstMet) {
@@ -235,7 +208,7 @@ TEST_F(PalManTest, ResetPalAliasTellsWhetherTheNameChanged) {
     EXPECT_EQ(m.FindPal(a)->Name, "Alice");
     EXPECT_EQ(m.Aliases, std::vector<std::string>{a + "-Al"});
     EXPECT_FALSE(m.ResetPalAlias(a)); // the names no longer differ, but the line goes
-    EXPECT_TRUE(m.Aliases.empty());
+    EXPECT_THAT(m.Aliases, IsEmpty());
 }
 
 TEST_F(PalManTest, DeletePalTellsTheEngineAndDropsTheEntryAndItsAlias) {
@@ -251,8 +224,8 @@ TEST_F(PalManTest, DeletePalTellsTheEngineAndDropsTheEntryAndItsAlias) {
     dwyco_script::queueResult("dwyco_is_pal", 1);
     EXPECT_TRUE(m.DeletePal(a));
     EXPECT_EQ(events, std::vector<std::string>{"remove " + a});
-    EXPECT_TRUE(m.Pals.empty());
-    EXPECT_TRUE(m.Aliases.empty());
+    EXPECT_THAT(m.Pals, IsEmpty());
+    EXPECT_THAT(m.Aliases, IsEmpty());
     auto del = dwyco_script::calls("dwyco_pal_delete");
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0].arg("uid"), a);
@@ -263,7 +236,7 @@ TEST_F(PalManTest, DeletePalTellsTheEngineAndDropsTheEntryAndItsAlias) {
     dwyco_script::queueResult("dwyco_is_pal", 0);
     EXPECT_FALSE(m.DeletePal(a));
     EXPECT_EQ(dwyco_script::calls("dwyco_is_pal").size(), 1u);
-    EXPECT_TRUE(dwyco_script::calls("dwyco_pal_delete").empty());
+    EXPECT_THAT(dwyco_script::calls("dwyco_pal_delete"), IsEmpty());
 }
 
 TEST_F(PalManTest, RemoveNetworkPalsDropsOnlyThatNetworksPals) {
@@ -284,11 +257,11 @@ TEST_F(PalManTest, RemoveNetworkPalsDropsOnlyThatNetworksPals) {
     m.RemoveNetworkPals(3);
     EXPECT_EQ(events, (std::vector<std::string>{"remove " + c, "remove " + b}));
     EXPECT_EQ(palIds(m), std::vector<std::string>{a});
-    EXPECT_TRUE(m.Aliases.empty());
+    EXPECT_THAT(m.Aliases, IsEmpty());
     const auto types = dwyco_script::calls("dwyco_pal_type");
     ASSERT_EQ(types.size(), 3u);
     EXPECT_EQ(types[0].arg("uid"), c);
-    EXPECT_TRUE(dwyco_script::calls("dwyco_pal_delete").empty()); // the engine is not told
+    EXPECT_THAT(dwyco_script::calls("dwyco_pal_delete"), IsEmpty()); // the engine is not told
 }
 
 TEST_F(PalManTest, OperationsCallTheEngineWithTheUserId) {
@@ -345,7 +318,7 @@ TEST_F(PalManTest, OperationsCallTheEngineWithTheUserId) {
         EXPECT_EQ(m.GetPalVisibility(bad), 0);
         EXPECT_FALSE(m.DeletePal(bad));
     }
-    EXPECT_TRUE(dwyco_script::calls().empty());
+    EXPECT_THAT(dwyco_script::calls(), IsEmpty());
 }
 
 TEST_F(PalManTest, VisibilityMapsToTheEngineFlags) {
@@ -399,7 +372,7 @@ TEST_F(PalManTest, VisibilityOneAfterTwoLeavesBothFlagsSet) {
 TEST_F(PalManTest, PalAuthorizationSettingReachesTheEngineOnlyWhileLoggedIn) {
     TKAV2PalMan m;
     m.SetRequirePalAuthorization(true);
-    EXPECT_TRUE(dwyco_script::calls("dwyco_set_pal_auth_state").empty());
+    EXPECT_THAT(dwyco_script::calls("dwyco_set_pal_auth_state"), IsEmpty());
     EXPECT_FALSE(m.RequirePalAuthorization());
 
     m.LoggedIn = true;

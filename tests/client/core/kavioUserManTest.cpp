@@ -1,5 +1,6 @@
 #include "kavioUserMan.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,51 +9,27 @@
 #include <vector>
 
 #include "KWFiles.h"
+#include "ManagerFixture.h"
 #include "TempDir.h"
 #include "dwyco.h"
 #include "dwyco_script.h"
 
+using ::testing::IsEmpty;
+
 namespace {
 
 using dwyco_script::hexText;
+using namespace manager_test;
 using kavio::test::readFile;
 using kavio::test::TempHome;
 using kavio::test::writeFile;
-
-// A uid of ten bytes 0xa0 + (fill - 'a'): its text holds letters, so letter case shows.
-std::string uid(char fill) {
-    return std::string(10, static_cast<char>(0xa0 + (fill - 'a')));
-}
-
-std::string hexOf(char fill) {
-    return hexText(uid(fill));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string ignoreFile() {
     return KWFiles::AppFolder() + "ignore.dat";
 }
 
-class UserManTest : public ::testing::Test {
+class UserManTest : public ManagerFixture {
 protected:
-    void SetUp() override { dwyco_script::reset(); }
-    void TearDown() override {
-        EXPECT_EQ(dwyco_script::listReport(), "");
-        dwyco_script::reset();
-    }
-
-    static void addUser(char fill, const std::string& name) {
-        dwyco_script::DirectoryUser u;
-        u.uid = uid(fill);
-        u.name = name;
-        dwyco_script::addDirectoryUser(u);
-    }
-
     static void service() {
         int pending = 0;
         dwyco_service_channels(&pending);
@@ -63,9 +40,6 @@ protected:
             events.push_back("listed " + name + " " + id);
         };
     }
-
-    TempHome home_;
-    std::vector<std::string> events;
 };
 
 TEST_F(UserManTest, RefreshAddsNewUsersAndRenamesKnownOnes) {
@@ -154,8 +128,8 @@ TEST_F(UserManTest, IsIgnoredAsksTheEngineOnlyForAUserId) {
     m.IgnoreUser(a.substr(1), "short"); // no user id: nothing at all
     m.GetProfile(a + "0");
     EXPECT_EQ(m.GetUserIP(a.substr(1)), "");
-    EXPECT_TRUE(dwyco_script::calls().empty());
-    EXPECT_TRUE(m.IgnoreList->Items.empty());
+    EXPECT_THAT(dwyco_script::calls(), IsEmpty());
+    EXPECT_THAT(m.IgnoreList->Items, IsEmpty());
 
     dwyco_script::queueResult("dwyco_is_ignored", 7);
     EXPECT_TRUE(m.IsIgnored(a));
@@ -227,7 +201,7 @@ TEST_F(UserManTest, ProfileAnswersRaiseOnProfile) {
     EXPECT_EQ(call[0].arg("len_uid"), "10");
     EXPECT_EQ(call[0].arg("cb"), dwyco_script::fn(&TKAV2UserMan::ProfileCallback));
     EXPECT_EQ(call[0].arg("arg"), "0");
-    EXPECT_TRUE(got.empty()); // the answer comes later
+    EXPECT_THAT(got, IsEmpty()); // the answer comes later
     service();
     EXPECT_EQ(got, std::vector<std::string>{"1||file|a|txtName=Al||x3|" + hexOf('a')});
 
@@ -248,7 +222,7 @@ TEST_F(UserManTest, ProfileAnswersRaiseOnProfile) {
     // The own-profile event is another one.
     got.clear();
     TKAV2UserMan::MyProfileCallback(1, "", "g", 1, "", 0, "", 0, "", uid('c').data(), 10, nullptr);
-    EXPECT_TRUE(got.empty());
+    EXPECT_THAT(got, IsEmpty());
 }
 
 TEST_F(UserManTest, OwnProfileIsSavedAndFetchedWithTheOwnUid) {
@@ -311,7 +285,7 @@ TEST_F(UserManTest, AddressAndPalTypeComeFromTheEngine) {
     // Without a running engine there is no own uid, and no own profile to ask for.
     EXPECT_EQ(m.GetMyUid(), "");
     m.GetMyProfile();
-    EXPECT_TRUE(dwyco_script::calls("dwyco_get_profile").empty());
+    EXPECT_THAT(dwyco_script::calls("dwyco_get_profile"), IsEmpty());
 }
 
 TEST_F(UserManTest, TheGlobalReferencesLiveAsLongAsTheManager) {

@@ -5,10 +5,13 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using ::testing::IsEmpty;
 
 using kavio::test::TempHome;
 
@@ -86,7 +89,7 @@ TEST(KAVIOglobalTest, SkinMessageBoxPromptReturnsTheCheckStateWhicheverButton) {
     EXPECT_EQ(shown.skinFile, "/skins/dialog1.in1");
     EXPECT_EQ(shown.icon, vcl::MsgIcon::Information);
     EXPECT_EQ(shown.buttons, unsigned{vcl::mbOK | vcl::mbCancel});
-    EXPECT_TRUE(dialogs.unanswered().empty());
+    EXPECT_THAT(dialogs.unanswered(), IsEmpty());
     Settings.reset();
 }
 
@@ -101,7 +104,7 @@ TEST(KAVIOglobalTest, SkinMessageBoxShowsTheTextAndReturnsTheButton) {
     EXPECT_EQ(shown.text, "Delete it?\n");
     EXPECT_EQ(shown.icon, vcl::MsgIcon::Question);
     EXPECT_EQ(shown.buttons, unsigned{vcl::mbYes | vcl::mbNo});
-    EXPECT_TRUE(shown.checkBoxText.empty());
+    EXPECT_THAT(shown.checkBoxText, IsEmpty());
 }
 
 TEST(KAVIOglobalTest, EmoticonTableAndPrivacyNote) {

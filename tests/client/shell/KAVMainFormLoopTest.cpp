@@ -9,10 +9,15 @@
 #include "PreviewForm.h"
 #include "VclTag.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 
 #include <filesystem>
+
+#include <gmock/gmock.h>
+
+using ::testing::IsEmpty;
 
 using namespace mainform_test;
 using kavio::test::readFile;
@@ -54,10 +59,17 @@ TEST_F(MainFormLoop, TheIdleHookServicesTheEngineWhilePendingAndThenLetsTheLoopS
     dwyco_script::queue(dwyco_script::Trigger::nextService(), step);
     EXPECT_TRUE(runUntil([&] { return left == 0; }, 2000));
 
+    // Asleep, the loop wakes only for its timers; a loop that keeps turning services the engine
+    // thousands of times over the same span. The bound grows with the time that really passed,
+    // so a loaded machine that stretches the span cannot fail it.
     runFor(50);
     const size_t before = countOf("dwyco_service_channels");
+    QElapsedTimer span;
+    span.start();
     runFor(300);
-    EXPECT_LE(countOf("dwyco_service_channels") - before, 5u) << "an idle engine leaves the loop asleep";
+    const size_t calls = countOf("dwyco_service_channels") - before;
+    EXPECT_LE(calls, 5u + static_cast<size_t>(span.elapsed()) / 20)
+        << "an idle engine leaves the loop asleep (" << span.elapsed() << " ms)";
 }
 
 TEST_F(MainFormLoop, MessagesOfTheQueueReachTheEngine) {
@@ -82,6 +94,10 @@ struct AdminCase {
     std::vector<std::string> shown;
     const char* lastmsg; // nullptr: no file
 };
+
+void PrintTo(const AdminCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MainFormAdmin : public MainFormLoop, public ::testing::WithParamInterface<AdminCase> {};
 
@@ -195,7 +211,7 @@ TEST_F(MainFormLoop, ClosingMakesNoEngineCallAfterTheManagerIsFreed) {
     const std::vector<std::string> names = callNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "dwyco_exit");
-    EXPECT_TRUE(shownAdminTexts().empty());
+    EXPECT_THAT(shownAdminTexts(), IsEmpty());
 }
 
 struct EmergencyCase {
@@ -242,7 +258,7 @@ TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {
 
     f.ShowSelfView(false);
     f.RebuildWindowMenu(&menu, f.FDirectory);
-    EXPECT_TRUE(menu.actions().empty());
+    EXPECT_THAT(menu.actions(), IsEmpty());
 }
 
 } // namespace

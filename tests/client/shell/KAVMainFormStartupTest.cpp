@@ -17,6 +17,10 @@
 
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
+using ::testing::IsEmpty;
+
 using namespace mainform_test;
 
 namespace {
@@ -108,6 +112,10 @@ struct PasswordCase {
     bool starts;
 };
 
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MainFormPassword : public MainFormFixture, public ::testing::WithParamInterface<PasswordCase> {};
 
 TEST_P(MainFormPassword, OnlyTheRightStartUpPasswordLetsTheClientStart) {
@@ -145,7 +153,7 @@ TEST_P(MainFormPassword, OnlyTheRightStartUpPasswordLetsTheClientStart) {
         EXPECT_FALSE(f.ConMan);
         EXPECT_TRUE(f.IsClosing());
         EXPECT_FALSE(f.isVisible());
-        EXPECT_TRUE(callNames().empty()) << "no engine call before the password";
+        EXPECT_THAT(callNames(), IsEmpty()) << "no engine call before the password";
     }
     EXPECT_EQ(dialogs_.pending(), 0u);
 }
@@ -166,7 +174,7 @@ TEST_F(MainFormStartup, ASecondActivationDoesNothing) {
     f.FormActivate();
 
     EXPECT_EQ(f.ConMan.get(), first);
-    EXPECT_TRUE(callNames().empty());
+    EXPECT_THAT(callNames(), IsEmpty());
 }
 
 TEST_F(MainFormStartup, TheFirstShowStartsTheClientWhenNoActivationComes) {
@@ -187,7 +195,7 @@ TEST_F(MainFormStartup, AManagerThatCannotBeCreatedIsReportedAndTheWindowStaysWi
     EXPECT_EQ(dialogs_.messageBoxes()[0].icon, vcl::MsgIcon::Error);
     EXPECT_FALSE(f.ConMan);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(callNames().empty());
+    EXPECT_THAT(callNames(), IsEmpty());
 }
 
 TEST_F(MainFormStartup, TheServerPasswordComesFromServerLifOrIsMadeOnce) {

@@ -16,12 +16,15 @@
 #include <QApplication>
 #include <QThread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+
+using ::testing::IsEmpty;
 
 using kavio::test::TempDir;
 using kavio::test::TempHome;
@@ -88,7 +91,7 @@ TEST_F(KAVMainFormTest, AfterARestoreTheClientClosesWithoutWritingItsFiles) {
         form.CloseAfterRestore();
         EXPECT_FALSE(form.isVisible());
     }
-    EXPECT_TRUE(dialogs.unanswered().empty());
+    EXPECT_THAT(dialogs.unanswered(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(home_.app().file("kavio.tdb")));
     EXPECT_FALSE(std::filesystem::exists(ini));
     EXPECT_FALSE(std::filesystem::exists(home_.app().file("palnames.dat")));

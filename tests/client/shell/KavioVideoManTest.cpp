@@ -6,11 +6,14 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -224,7 +227,7 @@ TEST_F(KavioVideoManTest, CloseAllWindowsFreesEveryWindow) {
     for (int chan = 0; chan < 3; ++chan)
         man->CreateVideoWindow(chan, chan, false);
     man->CloseAllWindows();
-    EXPECT_TRUE(man->Windows().empty());
+    EXPECT_THAT(man->Windows(), IsEmpty());
     man->CreateVideoWindow(4, 4, false);
     man.reset(); // the sanitizer reports the window if the manager leaves it
 }

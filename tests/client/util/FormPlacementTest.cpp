@@ -20,6 +20,10 @@ struct KeepCase {
     Rect expected;
 };
 
+void PrintTo(const KeepCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class KeepRectOnScreenTest : public ::testing::TestWithParam<KeepCase> {};
 
 TEST_P(KeepRectOnScreenTest, MovesInsideTheWorkArea) {
@@ -72,6 +76,10 @@ struct RestoreCase {
     std::optional<int> width;
     std::optional<int> height;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PlanRestoreTest : public ::testing::TestWithParam<RestoreCase> {};
 

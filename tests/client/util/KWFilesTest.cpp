@@ -2,8 +2,11 @@
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+using ::testing::IsEmpty;
 
 using kavio::test::readFile;
 using kavio::test::TempDir;
@@ -128,7 +131,7 @@ TEST(KWFilesTest, ShellErrorTexts) {
     vcl::ScriptedDialogs quiet;
     KWFiles::ShowShellError(33);
     KWFiles::ShowShellError(42);
-    EXPECT_TRUE(quiet.messageBoxes().empty());
+    EXPECT_THAT(quiet.messageBoxes(), IsEmpty());
 }
 
 TEST(KWFilesTest, OverlongNameShowsNoticeThenNotFound) {
@@ -142,8 +145,8 @@ TEST(KWFilesTest, OverlongNameShowsNoticeThenNotFound) {
               "The path to the file is too long, please ensure the path is less than 255 characters.");
     EXPECT_EQ(dialogs.messageBoxes()[0].icon, vcl::MsgIcon::Information);
     EXPECT_EQ(dialogs.messageBoxes()[1].text, "Unable to execute file:\n\nThe specified file was not found.");
-    EXPECT_TRUE(dialogs.unanswered().empty());
-    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_THAT(dialogs.unanswered(), IsEmpty());
+    EXPECT_THAT(opener.opened, IsEmpty());
 
     EXPECT_EQ(KWFiles::ShellOpen(std::string(256, 'a'), "", "", 1), 2);
     EXPECT_EQ(KWFiles::ShellOpen(std::string(255, 'a'), "", "", 1), 42);
@@ -156,7 +159,7 @@ TEST(KWFilesTest, OpenDocumentPassesTheTargetToTheOpener) {
     KWFiles::OpenDocument("https://example.com/a b?x=1;rm -rf ~");
     EXPECT_EQ(opener.opened, std::vector<std::string>{"https://example.com/a b?x=1;rm -rf ~"});
     EXPECT_EQ(opener.lastShow, KWFiles::SW_SHOWNOACTIVATE);
-    EXPECT_TRUE(dialogs.messageBoxes().empty());
+    EXPECT_THAT(dialogs.messageBoxes(), IsEmpty());
 }
 
 TEST(KWFilesTest, SystemOpenerReportsMissingFiles) {
@@ -166,7 +169,7 @@ TEST(KWFilesTest, SystemOpenerReportsMissingFiles) {
     EXPECT_EQ(KWFiles::ShellOpen(dir.file("nofolder/missing.txt"), "", "", 1), 3);
     EXPECT_EQ(KWFiles::ShellOpen("missing.txt", "", dir.folder(), 1), 2);
     EXPECT_EQ(KWFiles::ShellOpen("https://example.com/", "", dir.file("nofolder"), 1), 3);
-    EXPECT_TRUE(dialogs.messageBoxes().empty());
+    EXPECT_THAT(dialogs.messageBoxes(), IsEmpty());
 }
 
 } // namespace

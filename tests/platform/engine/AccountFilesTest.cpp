@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using engine_test::EngineFixture;
 using kavio::test::readFile;
 namespace fs = std::filesystem;
@@ -35,7 +40,7 @@ TEST_F(EngineAccountFilesTest, AccountStateIsWrittenOnChangeAndReadBackByANewEng
     dwyco_never_visible(foe.data(), 10, 1);
     dwyco_set_invisible_state(1);
     dwyco_set_user_data("about me", "nick", "me@example.org", "nick", "Berlin", 0);
-    EXPECT_NE(readFile(file("info")).find("handle=nick\r\n"), std::string::npos);
+    EXPECT_THAT(readFile(file("info")), HasSubstr("handle=nick\r\n"));
     EXPECT_TRUE(fs::exists(file("ignore")));
     EXPECT_TRUE(fs::exists(file("always")));
     EXPECT_TRUE(fs::exists(file("never")));
@@ -44,7 +49,7 @@ TEST_F(EngineAccountFilesTest, AccountStateIsWrittenOnChangeAndReadBackByANewEng
     ASSERT_EQ(::stat(file("auth").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     for (const auto& entry : fs::directory_iterator(home_.app().path()))
-        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_THAT(entry.path().string(), Not(HasSubstr(".tmp"))) << entry.path();
 
     dwyco_exit();
     dwyco_script::reset(); // nothing of the first run survives but the files

@@ -1,5 +1,10 @@
 #include "EngineFixture.h"
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using engine_test::EngineFixture;
 
 namespace {
@@ -35,9 +40,9 @@ TEST_F(EngineCallLogTest, CallsAreLoggedWithDecodedArguments) {
 
     // Passwords never reach the log.
     for (const auto& c : dwyco_script::calls())
-        EXPECT_EQ(c.text().find("secret"), std::string::npos) << c.text();
+        EXPECT_THAT(c.text(), Not(HasSubstr("secret")));
     for (const auto& c : dwyco_script::calls())
-        EXPECT_EQ(c.text().find("hunter2"), std::string::npos) << c.text();
+        EXPECT_THAT(c.text(), Not(HasSubstr("hunter2")));
 }
 
 TEST_F(EngineCallLogTest, FiredCallbacksAreLoggedWithTheirFunctionAndUserArgument) {

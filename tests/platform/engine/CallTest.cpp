@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
+using ::testing::IsEmpty;
+
 using engine_test::EngineFixture;
 
 namespace {
@@ -109,7 +113,7 @@ TEST_F(EngineCallTest, LoopbackUserAnswersWithTestPatternVideoBottomLineFirst) {
     ASSERT_EQ(echo.size(), 10u);
     const int chan = call(echo);
     ASSERT_GT(chan, 0);
-    EXPECT_TRUE(events.empty()) << "nothing fires inside the call";
+    EXPECT_THAT(events, IsEmpty()) << "nothing fires inside the call";
     steps(3);
     const std::string c = std::to_string(chan);
     EXPECT_EQ(events, (std::vector<std::string>{
@@ -141,7 +145,7 @@ TEST_F(EngineCallTest, LoopbackEchoesPrivateChatKeystrokes) {
     ASSERT_GE(chatUi, 0);
     events.clear();
     EXPECT_EQ(dwyco_command_from_keyboard(chatUi, 'k', 'x', 0, nullptr, 0), 1);
-    EXPECT_TRUE(events.empty());
+    EXPECT_THAT(events, IsEmpty());
     service();
     EXPECT_EQ(events, (std::vector<std::string>{"chat_display:" + std::to_string(chatUi) + ":k:120"}));
     EXPECT_EQ(dwyco_command_from_keyboard(9999, 'k', 'x', 0, nullptr, 0), 0);
@@ -182,7 +186,7 @@ TEST_F(EngineCallTest, IncomingCallsAreAcceptedOrRejected) {
     EXPECT_EQ(dwyco_call_accept(6), 0) << "a rejected call is gone";
     EXPECT_EQ(dwyco_call_accept(5), 1);
     EXPECT_EQ(dwyco_call_accept(5), 0) << "answered once";
-    EXPECT_TRUE(events.empty());
+    EXPECT_THAT(events, IsEmpty());
     service();
     EXPECT_EQ(events, (std::vector<std::string>{"display_init:5", "private_chat:5:private w/ Alice",
                                                 "acceptance:5:Alice:10"}));

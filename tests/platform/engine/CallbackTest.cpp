@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include <gmock/gmock.h>
+
+using ::testing::IsEmpty;
+
 using dwyco_script::Trigger;
 using engine_test::EngineFixture;
 
@@ -52,7 +56,7 @@ TEST_F(EngineCallbackTest, QueuedCallbacksFireOnlyInsideTheServiceStepInOrder) {
     // Other engine calls fire nothing.
     dwyco_get_refresh_users();
     dwyco_handle_msg(nullptr, 28, 0x400, 0, 0);
-    EXPECT_TRUE(fired.empty());
+    EXPECT_THAT(fired, IsEmpty());
     EXPECT_EQ(dwyco_script::pendingCallbacks(), 3);
 
     EXPECT_EQ(service(), 0);
@@ -68,7 +72,7 @@ TEST_F(EngineCallbackTest, PendingOutValueCountsWorkQueuedDuringTheStep) {
         dwyco_script::motd(2, "later too", 0);
     });
     EXPECT_EQ(service(), 2);
-    EXPECT_TRUE(fired.empty());
+    EXPECT_THAT(fired, IsEmpty());
     EXPECT_EQ(service(), 0);
     EXPECT_EQ(fired.size(), 2u);
 }
@@ -77,9 +81,9 @@ TEST_F(EngineCallbackTest, MessageBoundCallbacksFireWhenTheirMessageArrives) {
     dwyco_set_emergency_callback(onEmergency);
     dwyco_script::emergency(7, 1, "disk full", Trigger::onMessage(0x8001));
     EXPECT_EQ(service(), 0) << "message-bound work does not keep the host spinning";
-    EXPECT_TRUE(fired.empty());
+    EXPECT_THAT(fired, IsEmpty());
     EXPECT_FALSE(dwyco_handle_msg(nullptr, 28, 0x8000, 0, 0));
-    EXPECT_TRUE(fired.empty());
+    EXPECT_THAT(fired, IsEmpty());
     EXPECT_TRUE(dwyco_handle_msg(nullptr, 28, 0x8001, 0, 0));
     EXPECT_EQ(fired, (std::vector<std::string>{"emergency:7:1:disk full"}));
 }
@@ -106,7 +110,7 @@ TEST_F(EngineCallbackTest, ExitDropsPendingCallbacks) {
     dwyco_set_login_result_callback(onLogin);
     dwyco_exit();
     EXPECT_EQ(service(), 0);
-    EXPECT_TRUE(fired.empty());
+    EXPECT_THAT(fired, IsEmpty());
 }
 
 } // namespace

@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
 using engine_test::EngineFixture;
 
 namespace {
@@ -57,7 +63,7 @@ TEST_F(EngineCaptureTest, TheTestPatternCameraFeedsThePreviewUnderItsOwnUiId) {
     int ui = -1;
     ASSERT_EQ(dwyco_enable_video_capture_preview(1, &ui), 1);
     ASSERT_GE(ui, 0);
-    EXPECT_TRUE(frameUis.empty());
+    EXPECT_THAT(frameUis, IsEmpty());
     service();
     service();
     EXPECT_EQ(frameUis, (std::vector<int>{ui, ui}));
@@ -108,7 +114,7 @@ TEST_F(EngineCaptureTest, ExternalNetworksReportTheirStateAndKeepTheirPals) {
     service();
     EXPECT_EQ(events, (std::vector<std::string>{"eim:3:Login failed:0", "eim:1:Online:1"}));
     for (const auto& c : dwyco_script::calls("dwyco_eim_set_acct_info"))
-        EXPECT_EQ(c.text().find("secret"), std::string::npos);
+        EXPECT_THAT(c.text(), Not(HasSubstr("secret")));
 
     dwyco_eim_pal_add(DWYCO_EIM_ICQ, "777", 3, "Seven", 5);
     DWYCO_LIST pals = dwyco_pal_get_list();

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
 using engine_test::EngineFixture;
 
 namespace {
@@ -41,8 +45,8 @@ TEST_F(EngineDefaultWorldTest, ItHoldsGeneralAndAdultServersRoomsUsersProfilesAn
     for (int i = 0; i < n; ++i)
         ratings += text(servers, i, "003");
     dwyco_list_release(servers);
-    EXPECT_NE(ratings.find('g'), std::string::npos);
-    EXPECT_NE(ratings.find('a'), std::string::npos);
+    EXPECT_THAT(ratings, HasSubstr("g"));
+    EXPECT_THAT(ratings, HasSubstr("a"));
 
     DWYCO_LIST drivers = dwyco_get_vfw_drivers();
     EXPECT_EQ(rows(drivers), 1);
@@ -52,7 +56,7 @@ TEST_F(EngineDefaultWorldTest, ItHoldsGeneralAndAdultServersRoomsUsersProfilesAn
     const std::string echo = dwyco_script::loopbackUid();
     ASSERT_EQ(dwyco_get_profile(echo.data(), 10, onProfile, nullptr), 1);
     service();
-    EXPECT_NE(profileText.find("txtNickName=Echo|"), std::string::npos);
+    EXPECT_THAT(profileText, HasSubstr("txtNickName=Echo|"));
     const std::string picture = kavio::test::readFile(pictureFile);
     ASSERT_GE(picture.size(), 2u);
     EXPECT_EQ(picture.substr(0, 2), "\xFF\xD8") << "a JPEG picture";

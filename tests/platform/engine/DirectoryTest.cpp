@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <vector>
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
 using engine_test::EngineFixture;
 
 namespace {
@@ -222,7 +226,7 @@ TEST_F(EngineDirectoryTest, PalAuthorisationRequestsAndAnswers) {
     EXPECT_TRUE(dwyco_set_pal_auth_state(1, onCommand, nullptr));
     service();
     EXPECT_EQ(seen.events.back(), "set_pal_auth_state 1 ");
-    EXPECT_NE(kavio::test::readFile(folder / "info").find("pal_auth=1"), std::string::npos);
+    EXPECT_THAT(kavio::test::readFile(folder / "info"), HasSubstr("pal_auth=1"));
 }
 
 TEST_F(EngineDirectoryTest, PalsAreUsersOnRecordWithTheirStatus) {

@@ -1,5 +1,9 @@
 #include "EngineFixture.h"
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
 using dwyco_script::ListBuilder;
 using dwyco_script::Value;
 using engine_test::EngineFixture;
@@ -67,9 +71,9 @@ TEST_F(EngineListTest, LeakedAndTwiceReleasedListsAreReported) {
     EXPECT_FALSE(dwyco_list_release(nullptr));
 
     const std::string report = dwyco_script::listReport();
-    EXPECT_NE(report.find("from script never released"), std::string::npos) << report;
-    EXPECT_NE(report.find("released twice"), std::string::npos) << report;
-    EXPECT_NE(report.find("never handed out"), std::string::npos) << report;
+    EXPECT_THAT(report, HasSubstr("from script never released"));
+    EXPECT_THAT(report, HasSubstr("released twice"));
+    EXPECT_THAT(report, HasSubstr("never handed out"));
     // A released list can no longer be read.
     EXPECT_EQ(rows(twice), 0);
     dwyco_list_release(kept);

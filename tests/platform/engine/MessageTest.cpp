@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
 using engine_test::EngineFixture;
 namespace fs = std::filesystem;
 
@@ -91,7 +96,7 @@ TEST_F(EngineMessageTest, AMessageToTheLoopbackUserBringsAQuickMessageBack) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].substr(0, 20), dwyco_script::hexText(echo));
     const std::string id = list[0].substr(21, list[0].find('/', 21) - 21);
-    EXPECT_NE(body(id).find("This is Echo"), std::string::npos);
+    EXPECT_THAT(body(id), HasSubstr("This is Echo"));
     EXPECT_TRUE(fs::exists(file(id + ".urd")));
 
     // The sent copy is a saved message of the recipient, marked as sent.
@@ -165,7 +170,7 @@ TEST_F(EngineMessageTest, DirectMessagesAreOfferedWhenNotAcceptedAutomatically) 
     dwyco_script::receiveMessage(in);
     service();
     ASSERT_EQ(events, (std::vector<std::string>{"offer:1:Carol:10", "offer:2:Carol:10"}));
-    EXPECT_TRUE(unsaved().empty());
+    EXPECT_THAT(unsaved(), IsEmpty());
     EXPECT_EQ(dwyco_zap_accept(1, 0), 1);
     EXPECT_EQ(dwyco_zap_accept(1, 0), 0) << "an offer is answered once";
     EXPECT_EQ(unsaved().size(), 1u);
@@ -173,7 +178,7 @@ TEST_F(EngineMessageTest, DirectMessagesAreOfferedWhenNotAcceptedAutomatically) 
     events.clear();
     dwyco_script::receiveMessage(in);
     service();
-    EXPECT_TRUE(events.empty()) << "declined with ignore: nothing more this run";
+    EXPECT_THAT(events, IsEmpty()) << "declined with ignore: nothing more this run";
     EXPECT_EQ(unsaved().size(), 1u);
 }
 

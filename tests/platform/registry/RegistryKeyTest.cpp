@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <string>
+
+using ::testing::IsEmpty;
 
 using registry::Access;
 using registry::RegistryKey;
@@ -79,7 +82,7 @@ TEST_F(RegistryKeyTest, HivesAreSeparate) {
 TEST_F(RegistryKeyTest, DeleteAndListValues) {
     auto key = RegistryKey::create(Root::CurrentUser, "K");
     ASSERT_TRUE(key);
-    EXPECT_TRUE(key->valueNames().empty());
+    EXPECT_THAT(key->valueNames(), IsEmpty());
     ASSERT_TRUE(key->writeString("One", "1"));
     ASSERT_TRUE(key->writeDword("Two", 2));
     ASSERT_TRUE(key->writeString("Three", "3"));

@@ -1,6 +1,7 @@
 #include "TableFile.h"
 #include "TableTransaction.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "TempDir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -129,7 +132,7 @@ TEST(TableFile, AFailureInsideASaveLeavesTheOldRecords) {
 
     TableResult r = save(db, {row("new1", 1), row("boom", 2), row("new3", 3)});
     EXPECT_FALSE(r);
-    EXPECT_NE(r.error.find("refused"), std::string::npos);
+    EXPECT_THAT(r.error, HasSubstr("refused"));
     // A row of the wrong shape stops the save the same way.
     EXPECT_FALSE(save(db, {row("new1", 1), TableRow{std::string("short")}}));
     EXPECT_FALSE(save(db, {row("new1", 1), TableRow{std::int64_t{1}, std::int64_t{2}, false, DateTime{}}}));

@@ -2,9 +2,12 @@
 #include "StaticResolver.h"
 #include "VirtualClock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using ::testing::IsEmpty;
 
 using namespace win32;
 
@@ -52,7 +55,7 @@ TEST_F(Hooked, SentMessagesAndMessagesOfGoneWindowsDoNotPassIt) {
     loop.postMessage(gone, 0x402, 0, 0);
     loop.destroyWindow(gone);
     loop.processEvents(0);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_THAT(seen, IsEmpty());
     EXPECT_EQ(dispatched, (std::vector<uint32_t>{0x401}));
 }
 

@@ -2,6 +2,7 @@
 #include "StaticResolver.h"
 #include "VirtualClock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -9,6 +10,8 @@
 
 #include <thread>
 #include <vector>
+
+using ::testing::IsEmpty;
 
 using namespace win32;
 
@@ -73,7 +76,7 @@ TEST_F(Loop, MessageToADestroyedWindowIsDropped) {
     loop.postMessage(window, 0x400, 1, 2);
     loop.destroyWindow(window);
     EXPECT_EQ(loop.processEvents(0), 1); // the posted item is served, nobody gets it
-    EXPECT_TRUE(received.empty());
+    EXPECT_THAT(received, IsEmpty());
     EXPECT_EQ(loop.sendMessage(window, 0x400, 0, 0), 0);
 }
 
@@ -86,7 +89,7 @@ TEST_F(Loop, TimersFireOnScheduleUnderTheVirtualClock) {
 
     clock->advance(99);
     loop.processEvents(0);
-    EXPECT_TRUE(fired.empty());
+    EXPECT_THAT(fired, IsEmpty());
     clock->advance(1);
     loop.processEvents(0);
     ASSERT_EQ(fired.size(), 1u);

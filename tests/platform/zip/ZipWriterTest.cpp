@@ -3,12 +3,15 @@
 
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
+
+using ::testing::IsEmpty;
 
 using namespace kzip;
 using kavio::test::readFile;
@@ -144,7 +147,7 @@ TEST(ZipWriter, NoFilesGiveAnEmptyArchive) {
     ASSERT_TRUE(ZipWriter().write(archive, {}).ok);
     ZipReader reader;
     ASSERT_TRUE(reader.open(archive).ok);
-    EXPECT_TRUE(reader.entries().empty());
+    EXPECT_THAT(reader.entries(), IsEmpty());
 }
 
 TEST(ZipWriter, StoredSuffixes) {

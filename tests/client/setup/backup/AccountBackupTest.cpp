@@ -5,11 +5,14 @@
 
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+
+using ::testing::IsEmpty;
 
 using kavio::test::readFile;
 using kavio::test::TempDir;
@@ -92,7 +95,7 @@ TEST(AccountBackup, RoundTripRestoresEveryFileByteForByte) {
     writeFile(Target.path() / "kavio.ini", "older settings");
     AccountRestore::Outcome Done = AccountRestore::Run(Target.folder(), Archive, {});
     ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
-    EXPECT_TRUE(Done.Skipped.empty());
+    EXPECT_THAT(Done.Skipped, IsEmpty());
     for (const auto& Name : EntryNames(Archive)) {
         // Each file comes back under the name the client reads it by.
         fs::path Restored = Target.path() / fs::path(Name).parent_path() /

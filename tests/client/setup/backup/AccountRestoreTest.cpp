@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+using ::testing::IsEmpty;
+
 using kavio::test::readFile;
 using kavio::test::TempDir;
 using kavio::test::writeFile;
@@ -147,7 +149,7 @@ TEST(AccountRestore, TheTotalIsCapped) {
     Total.MaxTotalSize = 7000;
     AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Total);
     EXPECT_FALSE(Done.Result.ok);
-    EXPECT_TRUE(Done.Restored.empty());
+    EXPECT_THAT(Done.Restored, IsEmpty());
     EXPECT_TRUE(fs::is_empty(Root.path()));
 }
 

@@ -7,6 +7,7 @@
 #include "QtTestEnvironment.h"
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +25,10 @@ using kavio::test::readFile;
 using kavio::test::TempDir;
 using kavio::test::TempHome;
 using kavio::test::writeFile;
+using ::testing::Contains;
+using ::testing::Field;
+using ::testing::IsEmpty;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,13 +44,6 @@ std::vector<std::string> EntryNames(const std::string& Archive) {
         Names.push_back(e.name);
     std::sort(Names.begin(), Names.end());
     return Names;
-}
-
-bool HasBox(const vcl::ScriptedDialogs& Dialogs, const std::string& Caption) {
-    for (const auto& b : Dialogs.messageBoxes())
-        if (b.caption == Caption)
-            return true;
-    return false;
 }
 
 class KAVBackupFormTest : public ::testing::Test {
@@ -80,8 +78,8 @@ TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
             Button->click();
         }
     }
-    EXPECT_TRUE(Dialogs.unanswered().empty());
-    EXPECT_TRUE(Dialogs.fileDialogs().empty());
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_THAT(Dialogs.fileDialogs(), IsEmpty());
 }
 
 TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
@@ -100,7 +98,7 @@ TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
                r.icon == vcl::MsgIcon::Information;
     });
     Form.btnBackup->click();
-    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_EQ(EntryNames(Out.file("03-07-05.kvb")),
               (std::vector<std::string>{"a.dif", "b.dyc", "kavio.ini", "server.lif"}));
     struct stat St;
@@ -121,8 +119,9 @@ TEST_F(KAVBackupFormTest, AFailedBackupKeepsTheOldArchiveAndSaysSo) {
                r.text.find("info") != std::string::npos;
     });
     Form.btnBackup->click();
-    EXPECT_TRUE(Dialogs.unanswered().empty());
-    EXPECT_FALSE(HasBox(Dialogs, "Backup Complete"));
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_THAT(Dialogs.messageBoxes(),
+                Not(Contains(Field(&vcl::MessageBoxRequest::caption, std::string("Backup Complete")))));
     EXPECT_EQ(readFile(Out.file("old.kvb")), "the old backup");
     EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
 }
@@ -150,7 +149,7 @@ TEST_F(KAVBackupFormTest, RestoreInsideTheClientIsReported) {
     });
     EXPECT_TRUE(TfrmKAVBackup::Execute());
     EXPECT_EQ(Shown.toStdString(), Client);
-    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_EQ(readFile(Client + "kavio.ini"), "[General]\r\nFirstRun=1\r\n");
     EXPECT_EQ(readFile(Client + "palnames.dat"), "pals");
 }
@@ -177,7 +176,7 @@ TEST_F(KAVBackupFormTest, RestoreListsWhatItLeftOut) {
     });
     Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
     Form.btnRestore->click();
-    EXPECT_TRUE(Dialogs.unanswered().empty());
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_FALSE(Form.RestoredInsideClient());
     EXPECT_EQ(readFile(Client + "kavio.ini"), "restored");
     EXPECT_FALSE(fs::exists(Home.app().path().parent_path() / "evil.dif"));
@@ -193,7 +192,7 @@ TEST_F(KAVBackupFormTest, ClosingTheProgressWindowBeforeTheWorkStartsCancelsIt) 
     EXPECT_TRUE(Done.Cancelled);
     EXPECT_FALSE(Done.Completed);
     EXPECT_EQ(readFile(Out.file("x.kvb")), "the old backup");
-    EXPECT_TRUE(Dialogs.messageBoxes().empty());
+    EXPECT_THAT(Dialogs.messageBoxes(), IsEmpty());
 }
 
 TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
@@ -219,7 +218,7 @@ TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
     if (Closed && Done.Cancelled) {
         EXPECT_FALSE(Done.Completed);
         EXPECT_EQ(readFile(Out.file("x.kvb")), "the old backup");
-        EXPECT_TRUE(Dialogs.messageBoxes().empty());
+        EXPECT_THAT(Dialogs.messageBoxes(), IsEmpty());
     } else {
         EXPECT_TRUE(Done.Completed);
     }

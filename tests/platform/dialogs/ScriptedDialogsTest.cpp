@@ -1,6 +1,10 @@
 #include "ScriptedDialogs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 using namespace vcl;
 
@@ -45,7 +49,7 @@ TEST(ScriptedDialogsTest, AnswersInOrderAndRecordsRequests) {
     EXPECT_EQ(dialogs().fileDialog(file), "/tmp/x.kvb");
     EXPECT_EQ(dialogs().fileDialog(file), std::nullopt);
 
-    EXPECT_TRUE(scripted.unanswered().empty());
+    EXPECT_THAT(scripted.unanswered(), IsEmpty());
     EXPECT_EQ(scripted.pending(), 0u);
     ASSERT_EQ(scripted.messageBoxes().size(), 2u);
     EXPECT_EQ(scripted.messageBoxes()[0].buttons, unsigned(mbYes | mbNo));
@@ -65,7 +69,7 @@ TEST(ScriptedDialogsTest, UnexpectedRequestsAreCancelledAndNoted) {
     EXPECT_EQ(dialogs().inputBox({}), std::nullopt);
     EXPECT_EQ(dialogs().fileDialog({}), std::nullopt);
     ASSERT_EQ(scripted.unanswered().size(), 3u);
-    EXPECT_NE(scripted.unanswered()[0].find("Unable to execute file:"), std::string::npos);
+    EXPECT_THAT(scripted.unanswered()[0], HasSubstr("Unable to execute file:"));
 }
 
 TEST(ScriptedDialogsTest, FragmentsAndChecksGuardTheirAnswer) {
@@ -74,7 +78,7 @@ TEST(ScriptedDialogsTest, FragmentsAndChecksGuardTheirAnswer) {
     // A box the answer was not meant for is cancelled; the answer waits for its own box.
     EXPECT_EQ(messageBox("Note", "Please enter a server first.", MsgIcon::Information, mbOK), mrCancel);
     ASSERT_EQ(scripted.unanswered().size(), 1u);
-    EXPECT_NE(scripted.unanswered()[0].find("Incorrect KAVIO Folder"), std::string::npos);
+    EXPECT_THAT(scripted.unanswered()[0], HasSubstr("Incorrect KAVIO Folder"));
     EXPECT_EQ(messageBox("Incorrect KAVIO Folder", "The path...", MsgIcon::Error, mbOK), mrOk);
 
     // The fragment may stand in the text as well as in the caption.
@@ -118,7 +122,7 @@ TEST(DialogServiceTest, StandInCancelsEverythingAndSaysSo) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer.result, mrCancel);
     EXPECT_FALSE(answer.checked);
-    EXPECT_NE(log.find("Question?"), std::string::npos);
+    EXPECT_THAT(log, HasSubstr("Question?"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
 }
 
