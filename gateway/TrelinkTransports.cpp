@@ -1,10 +1,12 @@
 #include "TrelinkTransports.h"
 
 #include "AIMNetwork.h"
+#include "MSNTransport.h"
 
 namespace {
 
 constexpr int kIcq = 0;
+constexpr int kMsn = 1;
 constexpr int kAim = 2;
 
 std::unique_ptr<CNetworkInterface> makeOscar(CTransportManager& manager, CTransportSettings& settings) {
@@ -17,6 +19,7 @@ CTransportFactory makeTrelinkTransports() {
     // Ids without a maker here cannot be started yet.
     CTransportFactory factory;
     factory.setMaker(kIcq, makeOscar);
+    factory.setMaker(kMsn, CMSNTransport::maker());
     factory.setMaker(kAim, makeOscar);
     return factory;
 }
