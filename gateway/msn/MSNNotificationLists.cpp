@@ -111,7 +111,7 @@ void CMSNNotificationServer::analyzeADD() {
         raise(contact, TrelinkEvent::UserAddedToIgnoreList);
     } else if (list == msn::kAllowList) {
         // Only a contact that leaves the block list is taken off the ignore list.
-        if (contains(blockList, id))
+        if (leavingBlockList.erase(id) > 0 || contains(blockList, id))
             raise(contact, TrelinkEvent::UserRemovedFromIgnoreList);
     } else if (list == msn::kReverseList) {
         if (!contains(blockList, id) && !contains(allowList, id))
@@ -215,6 +215,8 @@ void CMSNNotificationServer::addUserToIgnorList(const CContactElement& contact) 
 }
 
 void CMSNNotificationServer::removeUserFromIgnorList(const CContactElement& contact) {
+    if (contains(blockList, contact.getContactId()))
+        leavingBlockList.insert(contact.getContactId());
     sendREM(msn::kBlockList, contact);
     sendADD(msn::kAllowList, contact);
 }

@@ -207,6 +207,7 @@ void CMSNNotificationServer::redirect() {
     for (List* list : {&groups, &allowList, &blockList, &reverseList, &forwardList})
         list->clear();
     switchboardRequests.clear();
+    leavingBlockList.clear();
     listCount = lstCounter = 0;
     listCountKnown = false;
     connect();

@@ -112,4 +112,6 @@ private:
     uint32_t skipRemaining = 0;
     // Transaction ids of switchboard requests still waiting for their reply.
     std::set<int> switchboardRequests;
+    // Contacts asked off the block list whose allow-list add is still to come back.
+    std::set<std::string> leavingBlockList;
 };
