@@ -98,15 +98,20 @@ std::string FakeMsnService::passportConnectTo() const {
     return passport->connectTo(loginHost);
 }
 
-void FakeMsnService::scriptDispatch() {
-    dispatch.on("VER", [](const MsnCommand& c) {
+// The protocol and client-version answers both login servers give.
+void FakeMsnService::scriptNegotiation(FakeMsnServer& server) {
+    server.on("VER", [](const MsnCommand& c) {
         return std::vector<std::string>{msnLine({"VER", c.word(1), "MSNP8", "CVR0"})};
     });
-    dispatch.on("CVR", [](const MsnCommand& c) {
+    server.on("CVR", [](const MsnCommand& c) {
         return std::vector<std::string>{
             msnLine({"CVR", c.word(1), "6.0.0602", "6.0.0602", "1.0.0000",
                      "http://download.microsoft.com/download/SETUP9x.EXE", "http://messenger.msn.com"})};
     });
+}
+
+void FakeMsnService::scriptDispatch() {
+    scriptNegotiation(dispatch);
     dispatch.on("USR", [this](const MsnCommand& c) {
         const std::string ns = account.redirectOnce ? firstNotification.address() : notification.address();
         std::vector<std::string> r{msnLine({"XFR", c.word(1), "NS", ns, "0", "65.54.239.210:1863"})};
@@ -117,14 +122,7 @@ void FakeMsnService::scriptDispatch() {
 }
 
 void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
-    server.on("VER", [](const MsnCommand& c) {
-        return std::vector<std::string>{msnLine({"VER", c.word(1), "MSNP8", "CVR0"})};
-    });
-    server.on("CVR", [](const MsnCommand& c) {
-        return std::vector<std::string>{
-            msnLine({"CVR", c.word(1), "6.0.0602", "6.0.0602", "1.0.0000",
-                     "http://download.microsoft.com/download/SETUP9x.EXE", "http://messenger.msn.com"})};
-    });
+    scriptNegotiation(server);
     server.on("USR", [this, redirect](const MsnCommand& c) -> std::vector<std::string> {
         if (redirect)
             return {msnLine({"XFR", c.word(1), "NS", notification.address(), "0", "65.54.239.210:1863"})};

@@ -71,6 +71,7 @@ public:
     FakeMsnServer switchboard;
 
 private:
+    void scriptNegotiation(FakeMsnServer& server);
     void scriptDispatch();
     void scriptNotification(FakeMsnServer& server, bool redirect);
     void scriptSwitchboard();
