@@ -133,6 +133,13 @@ protected:
             dllProcessEvents(0);
         }
     }
+    // Every reply to what was sent before has been handled: the server answers a status change
+    // with the contacts' presence, after all earlier replies.
+    void syncWithServer() {
+        const size_t before = count("status bob@example.com 2");
+        ASSERT_EQ(changeStatus(kMsn, 1), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return count("status bob@example.com 2") > before; }));
+    }
     size_t count(const std::string& call) const {
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
     }
@@ -405,6 +412,7 @@ TEST_F(TrelinkMsn, ContactListRequestsAndTheirReplies) {
     const std::string dave = "dave@example.com";
     ASSERT_EQ(addUser(kMsn, dave.c_str(), static_cast<int32_t>(dave.size()), "Dave D", 6), 0u);
     ASSERT_TRUE(pumpUntil([&] { return called("added dave@example.com Dave D 0"); }));
+    syncWithServer();
     const auto adds = commands(service->notification, "ADD");
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[0].line(), "ADD 8 FL dave@example.com Dave%20D 1");
@@ -414,6 +422,7 @@ TEST_F(TrelinkMsn, ContactListRequestsAndTheirReplies) {
 
     ASSERT_EQ(addUserToIgnorList(kMsn, dave.c_str(), static_cast<int32_t>(dave.size())), 0u);
     ASSERT_TRUE(pumpUntil([&] { return called("ignored dave@example.com"); }));
+    syncWithServer();
     ASSERT_EQ(removeUserFromIgnorList(kMsn, dave.c_str(), static_cast<int32_t>(dave.size())), 0u);
     ASSERT_TRUE(pumpUntil([&] { return called("unignored dave@example.com"); }));
 

@@ -190,8 +190,10 @@ void FakeMsnService::scriptSwitchboard() {
         return std::vector<std::string>{msnLine({"USR", c.word(1), "OK", account.login, account.nick})};
     });
     switchboard.on("CAL", [this](const MsnCommand& c) {
-        return std::vector<std::string>{msnLine({"CAL", c.word(1), "RINGING", kSession}),
-                                        msnLine({"JOI", account.contact, account.contactNick})};
+        std::vector<std::string> r{msnLine({"CAL", c.word(1), "RINGING", kSession})};
+        if (++calls > account.unansweredCalls)
+            r.push_back(msnLine({"JOI", account.contact, account.contactNick}));
+        return r;
     });
     switchboard.on("ANS", [this](const MsnCommand& c) {
         return std::vector<std::string>{

@@ -43,6 +43,8 @@ struct MsnAccount {
     bool redirectOnce = false;
     // Switchboard requests answered with an error (by order of request, 1 for the first).
     std::vector<int> refusedRequests;
+    // CAL requests answered without the contact joining, the first ones first.
+    int unansweredCalls = 0;
     // The contact a calling switchboard brings in.
     std::string contact = "bob@example.com";
     std::string contactNick = "Bob%20B";
@@ -79,6 +81,7 @@ private:
     std::string loginHost;
     std::unique_ptr<FakeHttpsServer> passport;
     std::atomic<int> switchboardRequests{0};
+    std::atomic<int> calls{0};
 };
 
 } // namespace kavio::test::msn

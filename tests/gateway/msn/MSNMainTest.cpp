@@ -148,3 +148,22 @@ TEST_F(MSNMainTest, AMessageAfterTheContactLeftOpensANewConversation) {
     EXPECT_EQ(main->chats().size(), 1u);
     EXPECT_THAT(commands(service->switchboard, "MSG")[3].payload, EndsWith("two"));
 }
+
+TEST_F(MSNMainTest, MessagesOfAConversationThatEndedBeforeTheJoinCarryOverOldestFirst) {
+    fms::MsnAccount account;
+    account.unansweredCalls = 1;
+    make(account);
+    logIn();
+    main->sendMessage(message("bob@example.com", "one"));
+    main->sendMessage(message("bob@example.com", "two"));
+    ASSERT_TRUE(pumpUntil([&] { return !commands(service->switchboard, "CAL").empty(); }));
+    service->switchboard.push(fms::msnLine({"OUT"}));
+    ASSERT_TRUE(pumpUntil([&] { return main->chats()[0].finished(); }));
+    main->sendMessage(message("bob@example.com", "three"));
+    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 4; }));
+    std::vector<std::string> texts;
+    for (const auto& m : commands(service->switchboard, "MSG"))
+        if (m.payload.find("TypingUser") == std::string::npos)
+            texts.push_back(m.payload.substr(m.payload.find("\r\n\r\n") + 4));
+    EXPECT_THAT(texts, ElementsAre("one", "two", "three"));
+}
