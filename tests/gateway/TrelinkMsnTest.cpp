@@ -7,6 +7,7 @@
 #include "FakeMsnService.h"
 #include "MsnTestTransports.h"
 #include "PassportHosts.h"
+#include "ServeUntil.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
 #include "VirtualClock.h"
@@ -71,14 +72,6 @@ HostCallbackTable hostTable() {
     return t;
 }
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
-
 // The login host the account's domain chooses.
 const std::string kLoginHost(passport::kGeneralLoginHost);
 
@@ -119,13 +112,7 @@ protected:
 
     template <class Pred>
     bool pumpUntil(Pred pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            dllProcessEvents(5);
-        }
-        return true;
+        return kavio::test::serveUntil([&] { dllProcessEvents(5); }, pred);
     }
     void advance(uint64_t ms) {
         for (uint64_t t = 0; t < ms; t += 10) {
@@ -148,13 +135,6 @@ protected:
         const auto v = service->notification.verbs(-2);
         return static_cast<size_t>(std::count(v.begin(), v.end(), verb));
     }
-    std::vector<fms::MsnCommand> commands(const fms::FakeMsnServer& server, const std::string& verb) const {
-        std::vector<fms::MsnCommand> out;
-        for (const auto& c : server.received())
-            if (c.verb() == verb)
-                out.push_back(c);
-        return out;
-    }
     // Lines of the switchboard server's connection, as "VERB id rest".
     std::vector<std::string> sbLines(int connection) const {
         std::vector<std::string> out;
@@ -170,7 +150,7 @@ protected:
     std::string orbiLog() const { return readFile(dir.file("orbi.log")); }
 
     TempDir dir;
-    InFolder in{dir.path()};
+    kavio::test::InFolder in{dir.path()};
     std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>();
     win32::EventLoop loop{clock, std::make_shared<win32::StaticResolver>()};
     std::unique_ptr<fms::FakeMsnService> service;
@@ -211,7 +191,7 @@ TEST_P(TrelinkMsnLogin, LogsInLoadsTheListsAndAnswersTheChallenge) {
     EXPECT_EQ(ns, expected);
     EXPECT_EQ(service->notification.received()[3].word(4), fms::FakeMsnService::ticket());
     if (GetParam().challenge)
-        EXPECT_EQ(commands(service->notification, "QRY")[0].payload, fms::kChallengeAnswer);
+        EXPECT_EQ(service->notification.commands("QRY")[0].payload, fms::kChallengeAnswer);
 
     // The contacts reach the host before the connected event, the presence after it.
     EXPECT_THAT(calls, ElementsAre("added bob@example.com Bob B 0", "auth carol@example.com", "connected",
@@ -248,14 +228,14 @@ TEST_F(TrelinkMsn, AMessageOpensASwitchboardAndTwoQuickOnesShareIt) {
     signOn();
     ASSERT_EQ(sendText("bob@example.com", "first"), 0u);
     ASSERT_EQ(sendText("bob@example.com", "second \xC3\xA9"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 3; }));
     EXPECT_EQ(nsCount("XFR"), 1u);
 
     const auto lines = sbLines(0);
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "USR 1 kavio.user@example.com 17262740.1050826919.32308");
     EXPECT_EQ(lines[1], "CAL 2 bob@example.com");
-    const auto msgs = commands(service->switchboard, "MSG");
+    const auto msgs = service->switchboard.commands("MSG");
     EXPECT_EQ(msgs[0].word(1), "3");
     EXPECT_THAT(msgs[0].payload, HasSubstr("TypingUser: "));
     EXPECT_EQ(msgs[1].word(1), "4");
@@ -265,7 +245,7 @@ TEST_F(TrelinkMsn, AMessageOpensASwitchboardAndTwoQuickOnesShareIt) {
 
     // On the open switchboard a further message goes out at once.
     ASSERT_EQ(sendText("bob@example.com", "third"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 4; }));
     EXPECT_EQ(nsCount("XFR"), 1u);
 }
 
@@ -275,9 +255,9 @@ TEST_F(TrelinkMsn, ALongTextIsSplitIntoSeveralMessages) {
     for (int i = 0; i < 900; ++i)
         body += "\xC3\xA9"; // 1800 bytes
     ASSERT_EQ(sendText("bob@example.com", body), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 3; }));
     std::string joined;
-    for (const auto& m : commands(service->switchboard, "MSG")) {
+    for (const auto& m : service->switchboard.commands("MSG")) {
         const size_t end = m.payload.find("\r\n\r\n");
         if (m.payload.find("TypingUser") == std::string::npos)
             joined += m.payload.substr(end + 4);
@@ -292,18 +272,18 @@ TEST_F(TrelinkMsn, ARefusedSwitchboardRequestEndsOnlyItsOwnConversation) {
     ASSERT_EQ(sendText("bob@example.com", "lost"), 0u);
     ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("was refused") != std::string::npos; }));
     ASSERT_EQ(sendText("bob@example.com", "kept"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 2; }));
-    EXPECT_THAT(commands(service->switchboard, "MSG")[1].payload, testing::EndsWith("kept"));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    EXPECT_THAT(service->switchboard.commands("MSG")[1].payload, testing::EndsWith("kept"));
 }
 
 TEST_F(TrelinkMsn, ReceivedMessagesReachTheHostAsSent) {
     signOn();
     service->notification.push(fms::msnLine({"RNG", "11752013", service->switchboard.address(), "CKI",
                                              "849102291.520491113", "bob@example.com", "Bob%20B"}));
-    ASSERT_TRUE(pumpUntil([&] { return !commands(service->switchboard, "ANS").empty(); }));
-    const auto ans = commands(service->switchboard, "ANS")[0];
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("ANS").empty(); }));
+    const auto ans = service->switchboard.commands("ANS")[0];
     EXPECT_EQ(ans.line(), "ANS 1 kavio.user@example.com 849102291.520491113 11752013");
-    ASSERT_TRUE(pumpUntil([&] { return !commands(service->switchboard, "MSG").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("MSG").empty(); }));
 
     // A typing notice, a body with a percent sign, one longer than 600 bytes, one without its
     // empty line (not delivered), and a last one.
@@ -327,7 +307,7 @@ TEST_F(TrelinkMsn, ReceivedMessagesReachTheHostAsSent) {
 TEST_F(TrelinkMsn, ABadMessageLengthEndsThatSwitchboard) {
     signOn();
     ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     service->switchboard.push(fms::msnLine({"MSG", "bob@example.com", "Bob", "12x"}));
     ASSERT_TRUE(pumpUntil([&] { return service->switchboard.openConnections() == 0; }));
     // The next message opens a new conversation.
@@ -387,7 +367,7 @@ TEST_F(TrelinkMsn, ALostConnectionReconnectsWithAFreshObject) {
 TEST_F(TrelinkMsn, StoppingWithAnOpenSwitchboardSaysGoodbyeOnIt) {
     signOn();
     ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     ASSERT_EQ(stopTransport(kMsn), 0u);
     ASSERT_TRUE(pumpUntil([&] { return service->switchboard.verbs(0).size() >= 6; }));
     const auto lines = sbLines(0);
@@ -402,9 +382,9 @@ TEST_F(TrelinkMsn, KeepAlivesPingTheNotificationServerWithoutAnId) {
     ASSERT_TRUE(pumpUntil([&] { return nsCount("PNG") >= 1; }));
     ASSERT_EQ(changeStatus(kMsn, 5), 0u);
     ASSERT_TRUE(pumpUntil([&] { return nsCount("CHG") >= 2; }));
-    const auto chg = commands(service->notification, "CHG");
+    const auto chg = service->notification.commands("CHG");
     EXPECT_EQ(chg[1].line(), "CHG 8 AWY 268435492");
-    EXPECT_EQ(commands(service->notification, "PNG")[0].line(), "PNG");
+    EXPECT_EQ(service->notification.commands("PNG")[0].line(), "PNG");
 }
 
 TEST_F(TrelinkMsn, ContactListRequestsAndTheirReplies) {
@@ -413,7 +393,7 @@ TEST_F(TrelinkMsn, ContactListRequestsAndTheirReplies) {
     ASSERT_EQ(addUser(kMsn, dave.c_str(), static_cast<int32_t>(dave.size()), "Dave D", 6), 0u);
     ASSERT_TRUE(pumpUntil([&] { return called("added dave@example.com Dave D 0"); }));
     syncWithServer();
-    const auto adds = commands(service->notification, "ADD");
+    const auto adds = service->notification.commands("ADD");
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[0].line(), "ADD 8 FL dave@example.com Dave%20D 1");
     EXPECT_EQ(adds[1].line(), "ADD 9 AL dave@example.com Dave%20D");
@@ -433,7 +413,7 @@ TEST_F(TrelinkMsn, ContactListRequestsAndTheirReplies) {
 TEST_F(TrelinkMsn, ANickChangeRemovesAndAddsBackOnEachList) {
     signOn();
     ASSERT_EQ(changeNick(kMsn, "bob@example.com", 15, "Robert", 6), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->notification, "ADD").size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->notification.commands("ADD").size() >= 2; }));
     std::vector<std::string> sequence;
     for (const auto& c : service->notification.received())
         if (c.verb() == "REM" || c.verb() == "ADD")

@@ -105,6 +105,16 @@ std::vector<MsnCommand> FakeMsnServer::received() const {
     return received_;
 }
 
+std::vector<MsnCommand> FakeMsnServer::commands(const std::string& verb) const {
+    std::lock_guard lock(mutex_);
+    std::vector<MsnCommand> out;
+    for (const MsnCommand& c : received_) {
+        if (c.verb() == verb)
+            out.push_back(c);
+    }
+    return out;
+}
+
 std::vector<std::string> FakeMsnServer::verbs(int connection) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;

@@ -55,6 +55,8 @@ public:
 
     // Thread-safe copies of what has happened so far.
     std::vector<MsnCommand> received() const;
+    // The commands of one verb, in order.
+    std::vector<MsnCommand> commands(const std::string& verb) const;
     std::vector<std::string> verbs(int connection = -1) const;
     int connections() const { return connections_; }
     int openConnections() const;

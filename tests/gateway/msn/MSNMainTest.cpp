@@ -6,6 +6,7 @@
 #include "FakeMsnService.h"
 #include "OrbiListener.h"
 #include "PassportHosts.h"
+#include "ServeUntil.h"
 #include "TempDir.h"
 #include "TransportManager.h"
 
@@ -26,14 +27,6 @@ using ::testing::Not;
 
 namespace {
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
-
 class MSNMainTest : public ::testing::Test {
 protected:
     void make(fms::MsnAccount account = {}) {
@@ -46,24 +39,11 @@ protected:
     }
     void logIn() {
         main->go();
-        ASSERT_TRUE(pumpUntil([&] { return !commands(service->notification, "QRY").empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !service->notification.commands("QRY").empty(); }));
     }
     template <class Pred>
     bool pumpUntil(Pred pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            loop.processEvents(5);
-        }
-        return true;
-    }
-    static std::vector<fms::MsnCommand> commands(const fms::FakeMsnServer& server, const std::string& verb) {
-        std::vector<fms::MsnCommand> out;
-        for (const auto& c : server.received())
-            if (c.verb() == verb)
-                out.push_back(c);
-        return out;
+        return kavio::test::serveUntil([&] { loop.processEvents(5); }, pred);
     }
     CMessageElement message(const std::string& to, const std::string& text, int kind = 0) {
         CContactElement contact(1);
@@ -74,7 +54,7 @@ protected:
     }
 
     TempDir dir;
-    InFolder in{dir.path()};
+    kavio::test::InFolder in{dir.path()};
     win32::EventLoop loop;
     COrbiListener listener{nullptr, 1};
     CTransportManager manager{&listener, CTransportFactory{}};
@@ -88,9 +68,9 @@ TEST_F(MSNMainTest, AMessageAskedBeforeTheLoginGoesOutOnceItIsThrough) {
     make();
     main->sendMessage(message("bob@example.com", "early"));
     main->go();
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 2; }));
-    EXPECT_THAT(commands(service->switchboard, "MSG")[1].payload, EndsWith("\r\n\r\nearly"));
-    EXPECT_EQ(commands(service->notification, "XFR").size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    EXPECT_THAT(service->switchboard.commands("MSG")[1].payload, EndsWith("\r\n\r\nearly"));
+    EXPECT_EQ(service->notification.commands("XFR").size(), 1u);
     // The request went out after the login, not before.
     const auto ns = service->notification.verbs(-2);
     EXPECT_LT(std::find(ns.begin(), ns.end(), "CHG"), std::find(ns.begin(), ns.end(), "XFR"));
@@ -103,9 +83,9 @@ TEST_F(MSNMainTest, SwitchboardRepliesArePairedByTransactionId) {
     logIn();
     main->sendMessage(message("bob@example.com", "to bob"));
     main->sendMessage(message("carol@example.com", "to carol"));
-    ASSERT_TRUE(pumpUntil([&] { return !commands(service->switchboard, "CAL").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("CAL").empty(); }));
     // Bob's request was refused; Carol's reply, the second, is hers and not Bob's.
-    EXPECT_EQ(commands(service->switchboard, "CAL")[0].word(2), "carol@example.com");
+    EXPECT_EQ(service->switchboard.commands("CAL")[0].word(2), "carol@example.com");
     ASSERT_TRUE(pumpUntil([&] { return main->chats().size() == 1; }));
     EXPECT_EQ(main->chats()[0].contactId, "carol@example.com");
 }
@@ -114,23 +94,23 @@ TEST_F(MSNMainTest, KindFiveGoesOnlyToAPeerOfOurKindInY64) {
     make();
     logIn();
     main->sendMessage(message("bob@example.com", "plain"));
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
 
     // The peer has not said it is of our kind: the kind-5 message is dropped.
     CContactElement bob(1);
     bob.setContactId("bob@example.com");
     main->sendIM2IMMessage(bob, "abc");
     main->sendMessage(message("bob@example.com", "after"));
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 3; }));
-    EXPECT_THAT(commands(service->switchboard, "MSG")[2].payload, EndsWith("after"));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 3; }));
+    EXPECT_THAT(service->switchboard.commands("MSG")[2].payload, EndsWith("after"));
 
     // Our typing message marks our kind; the peer's own one sets the flag.
-    const std::string typing = commands(service->switchboard, "MSG")[0].payload;
+    const std::string typing = service->switchboard.commands("MSG")[0].payload;
     service->switchboard.push(fms::msnMessage("bob@example.com", "Bob", typing));
     ASSERT_TRUE(pumpUntil([&] { return main->chats()[0].switchboard->isOwnKindPeer(); }));
     main->sendIM2IMMessage(bob, "abc");
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 4; }));
-    const std::string sent = commands(service->switchboard, "MSG")[3].payload;
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 4; }));
+    const std::string sent = service->switchboard.commands("MSG")[3].payload;
     EXPECT_THAT(sent, HasSubstr("isIM2IMMessage: YES\r\n\r\nYWJj"));
     EXPECT_THAT(sent, EndsWith("YWJj"));
 }
@@ -139,14 +119,14 @@ TEST_F(MSNMainTest, AMessageAfterTheContactLeftOpensANewConversation) {
     make();
     logIn();
     main->sendMessage(message("bob@example.com", "one"));
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     service->switchboard.push(fms::msnLine({"BYE", "bob@example.com"}));
     ASSERT_TRUE(pumpUntil([&] { return main->chats()[0].finished(); }));
     main->sendMessage(message("bob@example.com", "two"));
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 4; }));
-    EXPECT_EQ(commands(service->notification, "XFR").size(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 4; }));
+    EXPECT_EQ(service->notification.commands("XFR").size(), 2u);
     EXPECT_EQ(main->chats().size(), 1u);
-    EXPECT_THAT(commands(service->switchboard, "MSG")[3].payload, EndsWith("two"));
+    EXPECT_THAT(service->switchboard.commands("MSG")[3].payload, EndsWith("two"));
 }
 
 TEST_F(MSNMainTest, MessagesOfAConversationThatEndedBeforeTheJoinCarryOverOldestFirst) {
@@ -156,13 +136,13 @@ TEST_F(MSNMainTest, MessagesOfAConversationThatEndedBeforeTheJoinCarryOverOldest
     logIn();
     main->sendMessage(message("bob@example.com", "one"));
     main->sendMessage(message("bob@example.com", "two"));
-    ASSERT_TRUE(pumpUntil([&] { return !commands(service->switchboard, "CAL").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("CAL").empty(); }));
     service->switchboard.push(fms::msnLine({"OUT"}));
     ASSERT_TRUE(pumpUntil([&] { return main->chats()[0].finished(); }));
     main->sendMessage(message("bob@example.com", "three"));
-    ASSERT_TRUE(pumpUntil([&] { return commands(service->switchboard, "MSG").size() >= 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 4; }));
     std::vector<std::string> texts;
-    for (const auto& m : commands(service->switchboard, "MSG"))
+    for (const auto& m : service->switchboard.commands("MSG"))
         if (m.payload.find("TypingUser") == std::string::npos)
             texts.push_back(m.payload.substr(m.payload.find("\r\n\r\n") + 4));
     EXPECT_THAT(texts, ElementsAre("one", "two", "three"));

@@ -2,6 +2,7 @@
 #include "EventLoop.h"
 #include "FakeMsnServer.h"
 #include "OrbiListener.h"
+#include "ServeUntil.h"
 #include "TempDir.h"
 #include "TransportManager.h"
 
@@ -27,13 +28,7 @@ class OrbiServerConnectionTest : public ::testing::Test {
 protected:
     template <class Pred>
     bool pumpUntil(Pred pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            loop.processEvents(5);
-        }
-        return true;
+        return kavio::test::serveUntil([&] { loop.processEvents(5); }, pred);
     }
 
     kavio::test::TempDir dir;
