@@ -86,10 +86,10 @@ void CMSNNotificationServer::dispatchCommand() {
         Handler handler;
     };
     static constexpr Verb kVerbs[] = {
-        {"VER", &CMSNNotificationServer::analyzeVER},   {"CVR", nullptr},
+        {"VER", &CMSNNotificationServer::analyzeVER},   {"CVR", &CMSNNotificationServer::analyzeCVR},
         {"USR", &CMSNNotificationServer::analyzeUSR},   {"XFR", &CMSNNotificationServer::analyzeXFR},
         {"SYN", &CMSNNotificationServer::analyzeSYN},   {"LSG", &CMSNNotificationServer::analyzeLSG},
-        {"LST", &CMSNNotificationServer::analyzeLST},   {"CHG", nullptr},
+        {"LST", &CMSNNotificationServer::analyzeLST},   {"CHG", &CMSNNotificationServer::analyzeCHG},
         {"CHL", &CMSNNotificationServer::analyzeCHL},   {"ILN", &CMSNNotificationServer::analyzeILN},
         {"NLN", &CMSNNotificationServer::analyzeNLN},   {"FLN", &CMSNNotificationServer::analyzeFLN},
         {"REM", &CMSNNotificationServer::analyzeREM},   {"ADD", &CMSNNotificationServer::analyzeADD},
@@ -100,10 +100,7 @@ void CMSNNotificationServer::dispatchCommand() {
     const std::string verb = word(0);
     for (const Verb& v : kVerbs) {
         if (verb == v.word) {
-            if (verb == "CVR")
-                transmit("USR", msn::twnInitialParameters(settings.getLogin()));
-            else if (v.handler)
-                (this->*v.handler)();
+            (this->*v.handler)();
             return;
         }
     }
@@ -114,6 +111,10 @@ void CMSNNotificationServer::dispatchCommand() {
 void CMSNNotificationServer::analyzeVER() {
     log("Current protocol: " + word(2) + "\n");
     transmit("CVR", msn::clientVersionParameters(settings.getLogin()));
+}
+
+void CMSNNotificationServer::analyzeCVR() {
+    transmit("USR", msn::twnInitialParameters(settings.getLogin()));
 }
 
 void CMSNNotificationServer::analyzeUSR() {

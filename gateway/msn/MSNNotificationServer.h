@@ -61,6 +61,9 @@ private:
 
     void dispatchCommand();
     void analyzeVER();
+    void analyzeCVR();
+    // The reply to our own status change changes nothing.
+    void analyzeCHG() {}
     void analyzeUSR();
     void analyzeXFR();
     void analyzeSYN();
