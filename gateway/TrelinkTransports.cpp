@@ -1,6 +1,7 @@
 #include "TrelinkTransports.h"
 
 #include "AIMNetwork.h"
+#include "MSNTransport.h"
 #include "YahooMain.h"
 
 namespace {
@@ -19,6 +20,7 @@ CTransportFactory makeTrelinkTransports() {
     // Ids without a maker here cannot be started yet.
     CTransportFactory factory;
     factory.setMaker(toInt(TrelinkNetwork::Icq), makeOscar);
+    factory.setMaker(toInt(TrelinkNetwork::Msn), CMSNTransport::maker());
     factory.setMaker(toInt(TrelinkNetwork::Aim), makeOscar);
     factory.setMaker(toInt(TrelinkNetwork::Yahoo), makeYahoo);
     return factory;

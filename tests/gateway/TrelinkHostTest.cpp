@@ -182,8 +182,7 @@ TEST_F(TrelinkHostTest, WithoutTransports) {
             {"empty password", [](const Api& a) { return a.start(0, "l", 1, "", 0, "h", 1, 1, 0, 0); }, 10},
             {"status 8", [](const Api& a) { return a.start(0, "l", 1, "p", 1, "h", 1, 1, 8, 0); }, 10},
             {"port -1", [](const Api& a) { return a.start(0, "l", 1, "p", 1, "h", 1, -1, 0, 0); }, 10},
-            {"no MSN, stated length past the text",
-             [](const Api& a) { return a.start(1, "l", 100, "p", 1, "h", 1, 1, 0, 0); }, 9},
+            {"MSN, status 8", [](const Api& a) { return a.start(1, "l", 1, "p", 1, "h", 1, 1, 8, 0); }, 10},
             {"no state left", [](const Api& a) { return a.state(1); }, 3},
             {"stop", [](const Api& a) { return a.stop(1); }, 0},
             {"state after stop", [](const Api& a) { return a.state(1); }, 2},
@@ -210,9 +209,9 @@ TEST_F(TrelinkHostTest, WithoutTransports) {
     EXPECT_TRUE(recorded.empty());
 }
 
-TEST_F(TrelinkHostTest, CarriesIcqAimAndYahoo) {
+TEST_F(TrelinkHostTest, CarriesEveryNetwork) {
     ASSERT_EQ(api.init(1, 0, &table, 11), 0u);
-    for (uint32_t id : {0u, 2u, 3u}) {
+    for (uint32_t id : {0u, 1u, 2u, 3u}) {
         // Nothing listens there; the transport is stopped before the pump could tell.
         EXPECT_EQ(api.start(id, "123456", 6, "p", 1, "127.0.0.1", 9, 1, 1, 0), 0u) << id;
         EXPECT_EQ(api.started(id), 1u) << id;

@@ -1,0 +1,272 @@
+// The notification-server connection itself: sending and receiving lines, the verb table, the
+// login, the redirect and the connection's end.
+#include "MSNNotificationServer.h"
+
+#include "MSNAuthMain.h"
+#include "MSNConstants.h"
+#include "MSNDispatchServer.h"
+#include "MSNMain.h"
+#include "MSNText.h"
+#include "Md5.h"
+#include "SocketEngine.h"
+#include "TransportManager.h"
+
+namespace {
+
+constexpr size_t kTicketParamsSize = 1600;
+constexpr size_t kMd5JoinSize = 200;
+
+bool isNumeric(const std::string& word) {
+    return decimalValue(word).has_value();
+}
+
+} // namespace
+
+CMSNNotificationServer::CMSNNotificationServer(CTransportManager& manager, const CTransportSettings& settings,
+                                               CMSNMain& owner)
+    : CMSNConnection(manager, settings.getNetworkId(), {"NS Trainsmit:", "NS Receive:", "QRY", "NS"}),
+      owner(owner), settings(settings),
+      passport(CMSNAuthMain::create(settings.getLogin(), settings.getPassword(), this, &manager)) {}
+
+CMSNNotificationServer::~CMSNNotificationServer() {
+    if (engine && !closed)
+        engine->Disconnect();
+    dropEngines();
+    passport.reset();
+    log("NS Closed");
+}
+
+void CMSNNotificationServer::setSettings(const CTransportSettings& newSettings) {
+    settings = newSettings;
+}
+
+void CMSNNotificationServer::setPassportRoute(const CHttpsRoute& route) {
+    passport->setHttpsRoute(route);
+}
+
+void CMSNNotificationServer::retire() {
+    passport->abortRequest();
+    dropEngines();
+}
+
+void CMSNNotificationServer::connect() {
+    log("NS: Connecting... ");
+    active = true;
+    signedInElsewhere = false;
+    openEngine(settings.getHost(), settings.getPort());
+}
+
+bool CMSNNotificationServer::transmit(std::string_view verb, std::string_view parameters, bool withId,
+                                      std::string_view secret) {
+    return sendLine(verb, parameters, withId, secret);
+}
+
+void CMSNNotificationServer::MeConnected() {
+    log("NS: OK");
+    closed = false;
+    if (dispatchServer)
+        dispatchServer->disconnect();
+    transmit("VER", msn::kProtocols);
+}
+
+void CMSNNotificationServer::meByteReceived(uint8_t byte) {
+    if (skipRemaining > 0) {
+        --skipRemaining;
+        return;
+    }
+    if (lineReady(byte)) {
+        dispatchCommand();
+        lineDone();
+    }
+}
+
+void CMSNNotificationServer::dispatchCommand() {
+    using Handler = void (CMSNNotificationServer::*)();
+    struct Verb {
+        const char* word;
+        Handler handler;
+    };
+    static constexpr Verb kVerbs[] = {
+        {"VER", &CMSNNotificationServer::analyzeVER},   {"CVR", &CMSNNotificationServer::analyzeCVR},
+        {"USR", &CMSNNotificationServer::analyzeUSR},   {"XFR", &CMSNNotificationServer::analyzeXFR},
+        {"SYN", &CMSNNotificationServer::analyzeSYN},   {"LSG", &CMSNNotificationServer::analyzeLSG},
+        {"LST", &CMSNNotificationServer::analyzeLST},   {"CHG", &CMSNNotificationServer::analyzeCHG},
+        {"CHL", &CMSNNotificationServer::analyzeCHL},   {"ILN", &CMSNNotificationServer::analyzeILN},
+        {"NLN", &CMSNNotificationServer::analyzeNLN},   {"FLN", &CMSNNotificationServer::analyzeFLN},
+        {"REM", &CMSNNotificationServer::analyzeREM},   {"ADD", &CMSNNotificationServer::analyzeADD},
+        {"RNG", &CMSNNotificationServer::analyzeRNG},   {"ADG", &CMSNNotificationServer::analyzeADG},
+        {"911", &CMSNNotificationServer::OurAuthFaild}, {"OUT", &CMSNNotificationServer::analyzeOUT},
+        {"MSG", &CMSNNotificationServer::analyzeMSG},
+    };
+    const std::string verb = word(0);
+    for (const Verb& v : kVerbs) {
+        if (verb == v.word) {
+            (this->*v.handler)();
+            return;
+        }
+    }
+    if (isNumeric(verb))
+        analyzeError();
+}
+
+void CMSNNotificationServer::analyzeVER() {
+    log("Current protocol: " + word(2) + "\n");
+    transmit("CVR", msn::clientVersionParameters(settings.getLogin()));
+}
+
+void CMSNNotificationServer::analyzeCVR() {
+    transmit("USR", msn::twnInitialParameters(settings.getLogin()));
+}
+
+void CMSNNotificationServer::analyzeUSR() {
+    const std::string kind = word(2);
+    if (kind == "TWN") {
+        passport->setChallenge(word(4));
+        passport->start();
+    } else if (kind == "MD5") {
+        std::string joined = word(4);
+        const std::string password = settings.getPassword();
+        if (joined.size() + password.size() <= kMd5JoinSize)
+            joined += password;
+        // Whoever reads the log could test passwords against the answer offline.
+        const std::string answer =
+            md5HexString(std::span(reinterpret_cast<const uint8_t*>(joined.data()), joined.size()));
+        transmit("USR", "MD5 S " + answer, true, answer);
+    } else if (kind == "OK") {
+        transmit("SYN", "0");
+    }
+}
+
+void CMSNNotificationServer::sendTicket(const std::string& ticket) {
+    if (ticket.size() + 6 > kTicketParamsSize) {
+        log("CMSNNotificationServer::sendTicket(): the ticket is too long", TrelinkEvent::ErrorLog);
+        return;
+    }
+    // The ticket opens the account as the password does: never in the log.
+    transmit("USR", "TWN S " + ticket, true, ticket);
+}
+
+void CMSNNotificationServer::OurAuthFaild() {
+    log("NS: OurAuthFaild()");
+    authFailed = true;
+}
+
+void CMSNNotificationServer::analyzeXFR() {
+    if (word(2) == "NS") {
+        redirect();
+        return;
+    }
+    if (word(2) != "SB")
+        return;
+    const std::optional<uint32_t> id = decimalValue(word(1));
+    const int requestId = id ? static_cast<int>(*id) : 0;
+    switchboardRequests.erase(requestId);
+    std::optional<CTransportSettings> sb = switchboardSettings(word(3), word(5));
+    if (!sb) {
+        log("CMSNNotificationServer::analyzeXFR(): bad switchboard address " + word(3),
+            TrelinkEvent::ErrorLog);
+        owner.switchboardRefused(requestId);
+        return;
+    }
+    owner.OpenSwitchboardForCall(*sb, requestId);
+}
+
+void CMSNNotificationServer::analyzeError() {
+    const std::optional<uint32_t> id = decimalValue(word(1));
+    if (!id || switchboardRequests.erase(static_cast<int>(*id)) == 0)
+        return;
+    log("CMSNNotificationServer: switchboard request " + word(1) + " refused with " + word(0),
+        TrelinkEvent::ErrorLog);
+    owner.switchboardRefused(static_cast<int>(*id));
+}
+
+std::optional<CTransportSettings> CMSNNotificationServer::switchboardSettings(const std::string& address,
+                                                                              const std::string& cookie) {
+    const std::optional<msn::Address> a = msn::splitAddress(address);
+    if (!a)
+        return std::nullopt;
+    CTransportSettings sb(settings.getNetworkId(), a->host, a->port, settings.getLogin(),
+                          settings.getPassword(), 1, 1, 0);
+    sb.setCookie(cookie);
+    return sb;
+}
+
+void CMSNNotificationServer::redirect() {
+    const std::optional<msn::Address> address = msn::splitAddress(word(3));
+    if (!address) {
+        log("CMSNNotificationServer::analyzeXFR(): bad address " + word(3), TrelinkEvent::ErrorLog);
+        return;
+    }
+    closeEngine();
+    if (engine)
+        retiredEngines.push_back(std::move(engine));
+    settings.setHost(address->host);
+    settings.setPort(address->port);
+    transactionId = 1;
+    dispatchServer = nullptr;
+    active = false;
+    flPending = blPending = alPending = nickChanging = false;
+    pendingNick.reset();
+    for (List* list : {&groups, &allowList, &blockList, &reverseList, &forwardList})
+        list->clear();
+    switchboardRequests.clear();
+    leavingBlockList.clear();
+    listCount = lstCounter = 0;
+    listCountKnown = false;
+    connect();
+}
+
+void CMSNNotificationServer::analyzeSYN() {
+    const std::optional<uint32_t> count = decimalValue(word(3));
+    if (!count)
+        log("CMSNNotificationServer::analyzeSYN(): bad list count " + word(3), TrelinkEvent::ErrorLog);
+    listCount = count.value_or(0);
+    listCountKnown = true;
+    // An empty list has no LST line to complete the login with.
+    if (listCount == 0 || lstCounter >= listCount)
+        completeLogin();
+}
+
+void CMSNNotificationServer::completeLogin() {
+    if (loggedIn)
+        return;
+    loggedIn = true;
+    CContactElement me(settings.getNetworkId());
+    me.setContactId(settings.getLogin().substr(0, msn::kIdSize));
+    raise(me, TrelinkEvent::TransportConnected);
+    changeStatus(settings.getStatus());
+    owner.loginCompleted();
+}
+
+void CMSNNotificationServer::analyzeMSG() {
+    // The payload follows the line and is not made of lines: skip it whole.
+    const std::optional<uint32_t> length = decimalValue(word(3));
+    if (!length) {
+        log("CMSNNotificationServer::analyzeMSG(): bad payload length " + word(3), TrelinkEvent::ErrorLog);
+        return;
+    }
+    skipRemaining = *length;
+}
+
+void CMSNNotificationServer::analyzeOUT() {
+    if (word(1) == "OTH")
+        signedInElsewhere = true;
+}
+
+void CMSNNotificationServer::ConnectionFailed(int code) {
+    log("CMSNNotificationServer::ConnectionFailed()");
+    if (!active)
+        return;
+    closed = true;
+    if (authFailed)
+        owner.OnConnectionFailed(3);
+    else
+        logFailure(code);
+    active = false;
+    owner.OnConnectionFailed(signedInElsewhere ? 2 : 1);
+}
+
+void CMSNNotificationServer::raise(CEventElement& element, TrelinkEvent type) {
+    element.setEventType(type);
+    manager.meEventReceived(element);
+}

@@ -1,0 +1,224 @@
+#include "MSNSwitchboardServer.h"
+
+#include "MSNConstants.h"
+#include "MSNMain.h"
+#include "MSNText.h"
+#include "SocketEngine.h"
+#include "TransportManager.h"
+
+namespace {
+
+constexpr std::string_view kTextHeaders = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+                                          "X-MMS-IM-Format: FN=MS%20Shell%20Dlg; EF=; CO=; CS=0; PF=0\r\n";
+constexpr std::string_view kOwnKindBodyHeader = "isIM2IMMessage: YES\r\n";
+constexpr std::string_view kInviteHeaders =
+    "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgsinvite; charset=UTF-8\r\n\r\n";
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+constexpr std::string_view kTypingHeader = "TypingUser:";
+constexpr size_t kUsrParamsSize = 300;
+constexpr size_t kAnsParamsSize = 100;
+// Room on a line for "MSG", the transaction id, the acknowledgement type, the length and CR LF.
+constexpr size_t kMsgLineRoom = 32;
+
+std::string ownKindLine() {
+    return std::string(msn::kOwnKindHeader) + ": YES\r\n";
+}
+
+} // namespace
+
+CMSNSwitchboardServer::CMSNSwitchboardServer(CTransportManager& manager, const CTransportSettings& settings,
+                                             CMSNMain& owner, Mode mode)
+    : CMSNConnection(manager, settings.getNetworkId(), {"SS Transmit:", "SS Receive:", "MSG", "SS"}),
+      settings(settings), owner(owner), mode(mode) {}
+
+CMSNSwitchboardServer::~CMSNSwitchboardServer() {
+    goodbye();
+    dropEngines();
+    log("SS Closed");
+}
+
+void CMSNSwitchboardServer::retire() {
+    goodbye();
+    dropEngines();
+}
+
+void CMSNSwitchboardServer::goodbye() {
+    if (closed)
+        return;
+    transmit("BYE", settings.getLogin());
+    transmit("OUT", "", false);
+    closeEngine();
+}
+
+void CMSNSwitchboardServer::setInvitation(const CContactElement& contact, const std::string& sessionId) {
+    invitation.set(contact, sessionId);
+}
+
+void CMSNSwitchboardServer::go() {
+    log("SS: Connecting... ");
+    active = true;
+    ended = false;
+    openEngine(settings.getHost(), settings.getPort());
+}
+
+bool CMSNSwitchboardServer::transmit(std::string_view verb, std::string_view parameters, bool withId) {
+    return sendLine(verb, parameters, withId);
+}
+
+void CMSNSwitchboardServer::sendUSR() {
+    std::string params = settings.getLogin() + " " + settings.getCookie();
+    if (params.size() > kUsrParamsSize)
+        params = settings.getLogin();
+    transmit("USR", params);
+}
+
+void CMSNSwitchboardServer::sendANS() {
+    std::string params = settings.getLogin();
+    for (const std::string& part : {settings.getCookie(), invitation.sessionId}) {
+        if (params.size() + 1 + part.size() <= kAnsParamsSize)
+            params += " " + part;
+    }
+    transmit("ANS", params);
+}
+
+void CMSNSwitchboardServer::sendCAL(const std::string& contactId) {
+    transmit("CAL", contactId);
+}
+
+void CMSNSwitchboardServer::sendPayload(std::string_view ackType, const std::string& body) {
+    transmit("MSG", std::string(ackType) + " " + std::to_string(body.size()) + "\r\n" + body);
+}
+
+void CMSNSwitchboardServer::sendTyping() {
+    sendPayload("U", "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgscontrol\r\n" +
+                         std::string(kTypingHeader) + " " + std::string(msn::kTypingAccount) + "\r\n" +
+                         ownKindLine() + "\r\n");
+}
+
+void CMSNSwitchboardServer::sendText(const CMessageElement& message) {
+    const bool ownKind = message.getKind() == CMessageElement::kOwnKind;
+    std::string headers(kTextHeaders);
+    if (ownKind)
+        headers += kOwnKindBodyHeader;
+    headers += "\r\n";
+    // A text too long for one line goes out as several messages, cut between characters.
+    size_t room = CMSNLineBuilder::kSendSize - kMsgLineRoom - headers.size();
+    if (ownKind)
+        room = room / 4 * 3;
+    for (const std::string& piece : msn::splitUtf8(message.getText(), room))
+        sendPayload("U", headers + (ownKind ? msn::y64Encode(piece) : piece));
+}
+
+void CMSNSwitchboardServer::TransmitAcceptFileReceiving(uint32_t transferId) {
+    sendPayload("N", std::string(kInviteHeaders) +
+                         "Invitation-Command: ACCEPT\r\nInvitation-Cookie: " + std::to_string(transferId) +
+                         "\r\nLaunch-Application: FALSE\r\nRequest-Data: IP-Address:\r\n\r\n");
+}
+
+void CMSNSwitchboardServer::TransmitRejectFileReceiving(uint32_t transferId) {
+    sendPayload("N", std::string(kInviteHeaders) + "Invitation-Command: CANCEL\r\nInvitation-Cookie: " +
+                         std::to_string(transferId) + "\r\nCancel-Code: REJECT\r\n\r\n");
+}
+
+void CMSNSwitchboardServer::MeConnected() {
+    closed = false;
+    log("SS: OK");
+    owner.switchboardConnected(*this);
+}
+
+void CMSNSwitchboardServer::ConnectionFailed(int code) {
+    ended = true;
+    closed = true;
+    if (active)
+        logFailure(code);
+    active = false;
+}
+
+void CMSNSwitchboardServer::end() {
+    ended = true;
+    closeEngine();
+}
+
+void CMSNSwitchboardServer::meByteReceived(uint8_t byte) {
+    if (payloadRemaining > 0) {
+        if (payload.size() < kPayloadSize)
+            payload += static_cast<char>(byte);
+        if (--payloadRemaining == 0)
+            processPayload();
+        return;
+    }
+    if (lineReady(byte)) {
+        dispatchCommand();
+        lineDone();
+    }
+}
+
+void CMSNSwitchboardServer::dispatchCommand() {
+    const std::string verb = word(0);
+    if (verb == "USR") {
+        if (word(2) == "OK")
+            owner.inviteContact(*this);
+    } else if (verb == "CAL") {
+        invitation.sessionId = word(3).substr(0, CSwitchboardInvitation::kSessionIdSize);
+    } else if (verb == "ANS") {
+        joined = true;
+        sendTyping();
+    } else if (verb == "JOI") {
+        CContactElement who(settings.getNetworkId());
+        who.setContactId(word(1).substr(0, msn::kIdSize));
+        who.setNick(word(2).substr(0, msn::kNickSize));
+        invitation.set(who, invitation.sessionId);
+        sendTyping();
+        joined = true;
+        owner.contactJoined(*this);
+    } else if (verb == "BYE" || verb == "OUT") {
+        end();
+    } else if (verb == "MSG") {
+        analyzeMSG();
+    }
+}
+
+void CMSNSwitchboardServer::analyzeMSG() {
+    const std::optional<uint32_t> length = decimalValue(word(3));
+    if (!length) {
+        // Without its length the payload cannot be told from the lines after it.
+        log("CMSNSwitchboardServer: bad payload length " + word(3) + ", the session ends",
+            TrelinkEvent::ErrorLog);
+        end();
+        return;
+    }
+    CContactElement sender(settings.getNetworkId());
+    sender.setContactId(word(1).substr(0, msn::kIdSize));
+    sender.setNick(word(2).substr(0, msn::kNickSize));
+    incoming = std::make_unique<CMessageElement>(sender);
+    incoming->setNetworkId(settings.getNetworkId());
+    payload.clear();
+    payloadRemaining = *length;
+}
+
+void CMSNSwitchboardServer::processPayload() {
+    log(payload);
+    const size_t p = payload.find(kHeaderEnd);
+    if (p == std::string::npos) {
+        log("CMSNSwitchboardServer: a message without the end of its headers was not delivered",
+            TrelinkEvent::ErrorLog);
+        return;
+    }
+    const std::string headers = payload.substr(0, p + 2);
+    std::string body = payload.substr(p + kHeaderEnd.size());
+    if (headers.find(ownKindLine()) != std::string::npos) {
+        ownKindPeer = true;
+        return;
+    }
+    if (headers.find(kTypingHeader) != std::string::npos || !incoming ||
+        incoming->getContact().getContactId() == msn::kSystemAccount)
+        return;
+    // Senders put UTF-8 as it is: the body is the text.
+    body = body.substr(0, body.find('\0'));
+    incoming->setText(body);
+    log("****Message Body******");
+    log(body);
+    log("**********************");
+    incoming->setEventType(TrelinkEvent::MessageReceived);
+    manager.meEventReceived(*incoming);
+}

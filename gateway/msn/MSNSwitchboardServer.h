@@ -1,0 +1,66 @@
+#pragma once
+// One conversation's switchboard connection: logs in (calling) or joins the contact's session
+// (answering), announces us with a typing message, sends the host's texts and hands the
+// contact's messages to the manager.
+#include "MSNConnection.h"
+#include "MessageElement.h"
+#include "SwitchboardInvitation.h"
+#include "TransportSettings.h"
+
+#include <memory>
+
+class CMSNMain;
+
+class CMSNSwitchboardServer : public CMSNConnection {
+public:
+    enum class Mode { Calling, Answering };
+
+    static constexpr size_t kPayloadSize = 2000;
+
+    CMSNSwitchboardServer(CTransportManager& manager, const CTransportSettings& settings, CMSNMain& owner,
+                          Mode mode);
+    ~CMSNSwitchboardServer() override;
+
+    void setInvitation(const CContactElement& contact, const std::string& sessionId);
+    void go();
+    // Says good-bye while open ("BYE", then "OUT") and lets the sockets go.
+    void retire();
+
+    bool transmit(std::string_view verb, std::string_view parameters, bool withId = true);
+    void sendUSR();
+    void sendANS();
+    void sendCAL(const std::string& contactId);
+    void sendTyping();
+    void sendText(const CMessageElement& message);
+    void TransmitAcceptFileReceiving(uint32_t transferId);
+    void TransmitRejectFileReceiving(uint32_t transferId);
+
+    Mode getMode() const { return mode; }
+    bool isEnded() const { return ended; }
+    bool isJoined() const { return joined; }
+    bool isOwnKindPeer() const { return ownKindPeer; }
+    const CSwitchboardInvitation& getInvitation() const { return invitation; }
+
+    void ConnectionFailed(int code) override;
+    void MeConnected() override;
+    void meByteReceived(uint8_t byte) override;
+
+private:
+    void dispatchCommand();
+    void analyzeMSG();
+    void processPayload();
+    void sendPayload(std::string_view ackType, const std::string& payload);
+    void end();
+    void goodbye();
+
+    CTransportSettings settings;
+    CMSNMain& owner;
+    Mode mode;
+    CSwitchboardInvitation invitation;
+    std::unique_ptr<CMessageElement> incoming;
+    std::string payload;
+    uint32_t payloadRemaining = 0;
+    bool ended = false;
+    bool ownKindPeer = false;
+    bool joined = false;
+};

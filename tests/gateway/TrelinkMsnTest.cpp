@@ -1,0 +1,441 @@
+// The MSN transport driven through the library's exported functions against the fake MSN
+// service on loopback: dispatch, notification and switchboard servers and the Passport login
+// server. The library runs on this thread's loop, whose clock moves only when a test advances it.
+#include "trelink.h"
+
+#include "EventLoop.h"
+#include "FakeMsnService.h"
+#include "MsnTestTransports.h"
+#include "PassportHosts.h"
+#include "ServeUntil.h"
+#include "StaticResolver.h"
+#include "TempDir.h"
+#include "VirtualClock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fms = kavio::test::msn;
+using kavio::test::readFile;
+using kavio::test::TempDir;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr uint32_t kMsn = 1;
+
+std::vector<std::string>* hostCalls = nullptr;
+std::function<void(const std::string&)> hostReacts;
+
+void put(const std::string& call) {
+    if (hostCalls)
+        hostCalls->push_back(call);
+    if (hostReacts)
+        hostReacts(call);
+}
+
+std::string text(const char* p, int32_t n) {
+    return std::string(p, static_cast<size_t>(n));
+}
+
+HostCallbackTable hostTable() {
+    HostCallbackTable t{};
+    t.contactAdded = [](uint32_t, const char* c, int32_t cl, const char* n, int32_t nl, int32_t s) {
+        put("added " + text(c, cl) + " " + text(n, nl) + " " + std::to_string(s));
+    };
+    t.contactRemoved = [](uint32_t, const char* c, int32_t cl) { put("removed " + text(c, cl)); };
+    t.messageReceived = [](uint32_t, const char* c, int32_t cl, const char* m, int32_t ml) {
+        put("message " + text(c, cl) + " " + text(m, ml));
+    };
+    t.statusChanged = [](uint32_t, const char* c, int32_t cl, int32_t s) {
+        put("status " + text(c, cl) + " " + std::to_string(s));
+    };
+    t.transportConnected = [](uint32_t) { put("connected"); };
+    t.transportDisconnected = [](uint32_t) { put("disconnected"); };
+    t.authorizationRequest = [](uint32_t, const char* c, int32_t cl) { put("auth " + text(c, cl)); };
+    t.nickChanged = [](uint32_t, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put("nick " + text(c, cl) + " " + text(n, nl));
+    };
+    t.userAddedToIgnorList = [](uint32_t, const char* c, int32_t cl) { put("ignored " + text(c, cl)); };
+    t.userRemovedFromIgnorList = [](uint32_t, const char* c, int32_t cl) { put("unignored " + text(c, cl)); };
+    t.notice = [](uint32_t, int32_t code) { put("notice " + std::to_string(code)); };
+    return t;
+}
+
+// The login host the account's domain chooses.
+const std::string kLoginHost(passport::kGeneralLoginHost);
+
+class TrelinkMsn : public ::testing::Test {
+protected:
+    void SetUp() override { hostCalls = &calls; }
+    void TearDown() override {
+        hostReacts = nullptr;
+        dllDeinit();
+        hostCalls = nullptr;
+    }
+
+    void serve(fms::MsnAccount account = {}) {
+        service = std::make_unique<fms::FakeMsnService>(std::move(account), kLoginHost);
+        msnTestPassportRoute() = {service->caPem(), {service->passportConnectTo()}};
+    }
+    uint32_t start(int logMode = 1, int attempts = 0, int status = 1) {
+        EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
+        const std::string& login = service->account.login;
+        const std::string& password = service->account.password;
+        return startTransport(kMsn, login.c_str(), static_cast<int32_t>(login.size()), password.c_str(),
+                              static_cast<int32_t>(password.size()), "127.0.0.1", 9, service->dispatch.port(),
+                              status, attempts);
+    }
+    // Logged in, the initial status and the challenge's answer at the server.
+    void signOn(fms::MsnAccount account = {}, int logMode = 1, int attempts = 0) {
+        const bool challenge = account.challenge;
+        const size_t online = account.online.size();
+        serve(std::move(account));
+        ASSERT_EQ(start(logMode, attempts), 0u);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto statuses = std::count_if(
+                calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("status ", 0) == 0; });
+            return called("connected") && static_cast<size_t>(statuses) >= online &&
+                   (!challenge || nsCount("QRY") >= 1);
+        }));
+    }
+
+    template <class Pred>
+    bool pumpUntil(Pred pred) {
+        return kavio::test::serveUntil([&] { dllProcessEvents(5); }, pred);
+    }
+    void advance(uint64_t ms) {
+        for (uint64_t t = 0; t < ms; t += 10) {
+            clock->advance(10);
+            dllProcessEvents(0);
+        }
+    }
+    // Every reply to what was sent before has been handled: the server answers a status change
+    // with the contacts' presence, after all earlier replies. Bob shows another state each time,
+    // since the host is told only of changes.
+    void syncWithServer() {
+        std::string& bob = service->account.online.at(0);
+        bob = (bob.rfind("BSY ", 0) == 0 ? "AWY" : "BSY") + bob.substr(3);
+        const auto bobStatuses = [&] {
+            return std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+                return c.rfind("status bob@example.com ", 0) == 0;
+            });
+        };
+        const auto before = bobStatuses();
+        ASSERT_EQ(changeStatus(kMsn, 1), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return bobStatuses() > before; }));
+    }
+    size_t count(const std::string& call) const {
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+    bool called(const std::string& call) const { return count(call) > 0; }
+    size_t nsCount(const std::string& verb) const {
+        const auto v = service->notification.verbs(-2);
+        return static_cast<size_t>(std::count(v.begin(), v.end(), verb));
+    }
+    // Lines of the switchboard server's connection, as "VERB id rest".
+    std::vector<std::string> sbLines(int connection) const {
+        std::vector<std::string> out;
+        for (const auto& c : service->switchboard.received())
+            if (c.connection == connection)
+                out.push_back(c.line());
+        return out;
+    }
+    size_t sendText(const std::string& to, const std::string& body) {
+        return sendMessage(kMsn, body.c_str(), static_cast<int32_t>(body.size()), to.c_str(),
+                           static_cast<int32_t>(to.size()));
+    }
+    std::string orbiLog() const { return readFile(dir.file("orbi.log")); }
+
+    TempDir dir;
+    kavio::test::InFolder in{dir.path()};
+    std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>();
+    win32::EventLoop loop{clock, std::make_shared<win32::StaticResolver>()};
+    std::unique_ptr<fms::FakeMsnService> service;
+    std::vector<std::string> calls;
+    HostCallbackTable table = hostTable();
+};
+
+struct LoginCase {
+    const char* what;
+    bool profileMessage;
+    bool dispatchCloses;
+    bool challenge;
+};
+
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TrelinkMsnLogin : public TrelinkMsn, public ::testing::WithParamInterface<LoginCase> {};
+
+} // namespace
+
+TEST_P(TrelinkMsnLogin, LogsInLoadsTheListsAndAnswersTheChallenge) {
+    fms::MsnAccount account;
+    account.profileMessage = GetParam().profileMessage;
+    account.dispatchCloses = GetParam().dispatchCloses;
+    account.challenge = GetParam().challenge;
+    signOn(account);
+
+    EXPECT_THAT(service->dispatch.verbs(-2), ElementsAre("VER", "CVR", "USR"));
+    std::vector<std::string> ns;
+    for (const auto& c : service->notification.received())
+        ns.push_back(c.verb() + " " + c.word(1) + " " + c.word(2) + " " + c.word(3));
+    std::vector<std::string> expected = {"VER 1 MSNP9 MSNP8", "CVR 2 0x0419 winnt", "USR 3 TWN I",
+                                         "USR 4 TWN S",       "SYN 5 0 ",           "CHG 6 NLN 268435492"};
+    if (GetParam().challenge)
+        expected.push_back("QRY 7 msmsgs@msnmsgr.com 32");
+    EXPECT_EQ(ns, expected);
+    EXPECT_EQ(service->notification.received()[3].word(4), fms::FakeMsnService::ticket());
+    if (GetParam().challenge) {
+        EXPECT_EQ(service->notification.commands("QRY")[0].payload, fms::kChallengeAnswer);
+    }
+
+    // The contacts reach the host before the connected event, the presence after it.
+    EXPECT_THAT(calls, ElementsAre("added bob@example.com Bob B 0", "auth carol@example.com", "connected",
+                                   "status bob@example.com 2"));
+    EXPECT_EQ(getTransportState(kMsn), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TrelinkMsnLogin,
+    ::testing::Values(LoginCase{"every optional step", true, true, true},
+                      LoginCase{"no profile message, no challenge", false, false, false}),
+    [](const auto& info) { return std::string(info.param.profileMessage ? "All" : "None"); });
+
+TEST_F(TrelinkMsn, AnEmptyListCompletesTheLogin) {
+    fms::MsnAccount account;
+    account.contacts.clear();
+    account.online.clear();
+    signOn(account);
+    EXPECT_THAT(calls, ElementsAre("connected"));
+    EXPECT_EQ(nsCount("CHG"), 1u);
+}
+
+TEST_F(TrelinkMsn, PresenceChangesReachTheHost) {
+    signOn();
+    service->notification.push(fms::msnLine({"NLN", "BRB", "bob@example.com", "Bob%20B", "0"}) +
+                               fms::msnLine({"NLN", "PHN", "bob@example.com", "Bob%20B"}) +
+                               fms::msnLine({"FLN", "bob@example.com"}));
+    ASSERT_TRUE(pumpUntil([&] { return called("status bob@example.com 0"); }));
+    EXPECT_THAT(calls, Contains("status bob@example.com 5"));
+    EXPECT_THAT(calls, Contains("status bob@example.com 2"));
+}
+
+TEST_F(TrelinkMsn, AMessageOpensASwitchboardAndTwoQuickOnesShareIt) {
+    signOn();
+    ASSERT_EQ(sendText("bob@example.com", "first"), 0u);
+    ASSERT_EQ(sendText("bob@example.com", "second \xC3\xA9"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 3; }));
+    EXPECT_EQ(nsCount("XFR"), 1u);
+
+    const auto lines = sbLines(0);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "USR 1 kavio.user@example.com 17262740.1050826919.32308");
+    EXPECT_EQ(lines[1], "CAL 2 bob@example.com");
+    const auto msgs = service->switchboard.commands("MSG");
+    EXPECT_EQ(msgs[0].word(1), "3");
+    EXPECT_THAT(msgs[0].payload, HasSubstr("TypingUser: "));
+    EXPECT_EQ(msgs[1].word(1), "4");
+    EXPECT_EQ(msgs[1].word(2), "U");
+    EXPECT_THAT(msgs[1].payload, testing::EndsWith("\r\n\r\nfirst"));
+    EXPECT_THAT(msgs[2].payload, testing::EndsWith("\r\n\r\nsecond \xC3\xA9"));
+
+    // On the open switchboard a further message goes out at once.
+    ASSERT_EQ(sendText("bob@example.com", "third"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 4; }));
+    EXPECT_EQ(nsCount("XFR"), 1u);
+}
+
+TEST_F(TrelinkMsn, ALongTextIsSplitIntoSeveralMessages) {
+    signOn();
+    std::string body;
+    for (int i = 0; i < 900; ++i)
+        body += "\xC3\xA9"; // 1800 bytes
+    ASSERT_EQ(sendText("bob@example.com", body), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 3; }));
+    std::string joined;
+    for (const auto& m : service->switchboard.commands("MSG")) {
+        const size_t end = m.payload.find("\r\n\r\n");
+        if (m.payload.find("TypingUser") == std::string::npos)
+            joined += m.payload.substr(end + 4);
+    }
+    EXPECT_EQ(joined, body);
+}
+
+TEST_F(TrelinkMsn, ARefusedSwitchboardRequestEndsOnlyItsOwnConversation) {
+    fms::MsnAccount account;
+    account.refusedRequests = {1};
+    signOn(account);
+    ASSERT_EQ(sendText("bob@example.com", "lost"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("was refused") != std::string::npos; }));
+    ASSERT_EQ(sendText("bob@example.com", "kept"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    EXPECT_THAT(service->switchboard.commands("MSG")[1].payload, testing::EndsWith("kept"));
+}
+
+TEST_F(TrelinkMsn, ReceivedMessagesReachTheHostAsSent) {
+    signOn();
+    service->notification.push(fms::msnLine({"RNG", "11752013", service->switchboard.address(), "CKI",
+                                             "849102291.520491113", "bob@example.com", "Bob%20B"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("ANS").empty(); }));
+    const auto ans = service->switchboard.commands("ANS")[0];
+    EXPECT_EQ(ans.line(), "ANS 1 kavio.user@example.com 849102291.520491113 11752013");
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("MSG").empty(); }));
+
+    // A typing notice, a body with a percent sign, one longer than 600 bytes, one without its
+    // empty line (not delivered), and a last one.
+    const std::string longBody(700, 'L');
+    service->switchboard.push(
+        fms::msnMessage("bob@example.com", "Bob%20B",
+                        "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgscontrol\r\nTypingUser: "
+                        "bob@example.com\r\n\r\n\r\n") +
+        fms::msnMessage("bob@example.com", "Bob%20B", fms::textPayload("50%25 \xC3\xA9")) +
+        fms::msnMessage("bob@example.com", "Bob%20B", fms::textPayload(longBody)) +
+        fms::msnMessage("bob@example.com", "Bob%20B", "no empty line") +
+        fms::msnMessage("bob@example.com", "Bob%20B", fms::textPayload("last")));
+    ASSERT_TRUE(pumpUntil([&] { return called("message bob@example.com last"); }));
+    std::vector<std::string> messages;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(messages),
+                 [](const std::string& c) { return c.rfind("message ", 0) == 0; });
+    EXPECT_THAT(messages, ElementsAre("message bob@example.com 50%25 \xC3\xA9",
+                                      "message bob@example.com " + longBody, "message bob@example.com last"));
+}
+
+TEST_F(TrelinkMsn, ABadMessageLengthEndsThatSwitchboard) {
+    signOn();
+    ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    service->switchboard.push(fms::msnLine({"MSG", "bob@example.com", "Bob", "12x"}));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.openConnections() == 0; }));
+    // The next message opens a new conversation.
+    ASSERT_EQ(sendText("bob@example.com", "again"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return nsCount("XFR") == 2; }));
+}
+
+TEST_F(TrelinkMsn, ARedirectToAnotherNotificationServerStartsTheIdsAgain) {
+    fms::MsnAccount account;
+    account.redirectOnce = true;
+    signOn(account);
+    EXPECT_THAT(service->firstNotification.verbs(-2), ElementsAre("VER", "CVR", "USR"));
+    EXPECT_EQ(service->notification.received()[0].line(), "VER 1 MSNP9 MSNP8 CVR0");
+}
+
+struct EndCase {
+    const char* what;
+    std::string line;
+    std::string notice;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TrelinkMsnEnd : public TrelinkMsn, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TrelinkMsnEnd, StopsWithItsNoticeAndDoesNotReconnect) {
+    signOn({}, 1, 3);
+    service->notification.push(GetParam().line);
+    service->notification.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return called(GetParam().notice); })) << ::testing::PrintToString(calls);
+    advance(5000);
+    EXPECT_EQ(service->dispatch.connections(), 1);
+    EXPECT_EQ(isTransportStarted(kMsn), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, TrelinkMsnEnd,
+                         ::testing::Values(EndCase{"OUT OTH", fms::msnLine({"OUT", "OTH"}), "notice 7"},
+                                           EndCase{"911", fms::msnLine({"911", "9"}), "notice 6"}),
+                         [](const auto& info) {
+                             return std::string(info.param.line[0] == 'O' ? "Out" : "Refused");
+                         });
+
+TEST_F(TrelinkMsn, ALostConnectionReconnectsWithAFreshObject) {
+    signOn({}, 1, 2);
+    service->notification.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(kMsn) == 0; }));
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return count("connected") == 2; }));
+    EXPECT_EQ(service->dispatch.connections(), 2);
+    // The new notification-server connection counts from 1 again.
+    EXPECT_EQ(service->notification.received()[0].line(), "VER 1 MSNP9 MSNP8 CVR0");
+    EXPECT_THAT(service->notification.verbs(1), Contains("VER"));
+}
+
+TEST_F(TrelinkMsn, StoppingWithAnOpenSwitchboardSaysGoodbyeOnIt) {
+    signOn();
+    ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    ASSERT_EQ(stopTransport(kMsn), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.verbs(0).size() >= 6; }));
+    const auto lines = sbLines(0);
+    EXPECT_EQ(lines[lines.size() - 2], "BYE 5 kavio.user@example.com");
+    EXPECT_EQ(lines.back(), "OUT");
+}
+
+TEST_F(TrelinkMsn, KeepAlivesPingTheNotificationServerWithoutAnId) {
+    signOn();
+    ASSERT_EQ(keepAlive(1), 0u);
+    advance(181000);
+    ASSERT_TRUE(pumpUntil([&] { return nsCount("PNG") >= 1; }));
+    ASSERT_EQ(changeStatus(kMsn, 5), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return nsCount("CHG") >= 2; }));
+    const auto chg = service->notification.commands("CHG");
+    EXPECT_EQ(chg[1].line(), "CHG 8 AWY 268435492");
+    EXPECT_EQ(service->notification.commands("PNG")[0].line(), "PNG");
+}
+
+TEST_F(TrelinkMsn, ContactListRequestsAndTheirReplies) {
+    signOn();
+    const std::string dave = "dave@example.com";
+    ASSERT_EQ(addUser(kMsn, dave.c_str(), static_cast<int32_t>(dave.size()), "Dave D", 6), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("added dave@example.com Dave D 0"); }));
+    syncWithServer();
+    const auto adds = service->notification.commands("ADD");
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[0].line(), "ADD 8 FL dave@example.com Dave%20D 1");
+    EXPECT_EQ(adds[1].line(), "ADD 9 AL dave@example.com Dave%20D");
+    // An allow-list add for a contact that was not blocked does not unignore it.
+    EXPECT_THAT(calls, Not(Contains("unignored dave@example.com")));
+
+    ASSERT_EQ(addUserToIgnorList(kMsn, dave.c_str(), static_cast<int32_t>(dave.size())), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("ignored dave@example.com"); }));
+    syncWithServer();
+    ASSERT_EQ(removeUserFromIgnorList(kMsn, dave.c_str(), static_cast<int32_t>(dave.size())), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("unignored dave@example.com"); }));
+
+    ASSERT_EQ(removeUser(kMsn, "bob@example.com", 15), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("removed bob@example.com"); }));
+}
+
+TEST_F(TrelinkMsn, ANickChangeRemovesAndAddsBackOnEachList) {
+    signOn();
+    ASSERT_EQ(changeNick(kMsn, "bob@example.com", 15, "Robert", 6), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->notification.commands("ADD").size() >= 2; }));
+    std::vector<std::string> sequence;
+    for (const auto& c : service->notification.received())
+        if (c.verb() == "REM" || c.verb() == "ADD")
+            sequence.push_back(c.verb() + " " + c.word(2) + " " + c.word(4));
+    // Bob is on FL (group 1) and AL.
+    EXPECT_THAT(sequence, ElementsAre("REM FL 1", "REM AL ", "ADD FL Robert", "ADD AL Robert"));
+}
+
+TEST_F(TrelinkMsn, LogModeThreeKeepsNeitherPasswordNorTicket) {
+    signOn({}, 3);
+    dllDeinit();
+    const std::string log = orbiLog();
+    EXPECT_THAT(log, HasSubstr("NS Trainsmit:"));
+    EXPECT_THAT(log, Not(HasSubstr(service->account.password)));
+    EXPECT_THAT(log, Not(HasSubstr(fms::FakeMsnService::ticket().substr(0, 40))));
+}

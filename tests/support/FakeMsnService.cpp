@@ -1,0 +1,206 @@
+#include "FakeMsnService.h"
+
+#include <algorithm>
+
+namespace kavio::test::msn {
+
+namespace {
+
+constexpr char kPassportChallenge[] =
+    "lc=1033,id=507,tw=40,fs=1,ru=http%3A%2F%2Fmessenger%2Emsn%2Ecom,ct=1062764229,kpp=1,kv=5,"
+    "ver=2.1.0173.1,tpf=43f8a14c8b2d8a1a4b8d3d5f6c9e2a11";
+constexpr char kCookie[] = "17262740.1050826919.32308";
+constexpr char kSession[] = "11752013";
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t blank = text.find(' ', start);
+        out.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        if (blank == std::string::npos)
+            break;
+        start = blank + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The profile message real notification servers send after the login; its payload ends without
+// a line end of its own.
+std::string profileMessage() {
+    std::string payload =
+        "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgsprofile; charset=UTF-8\r\n"
+        "LoginTime: 1062764229\r\nEmailEnabled: 1\r\nMemberIdHigh: 84215\r\n"
+        "MemberIdLow: -1139431165\r\nlang_preference: 1033\r\npreferredEmail: \r\ncountry: \r\n"
+        "PostalCode: \r\nGender: \r\nKid: 0\r\nAge: \r\nBDayPre: \r\nBirthday: \r\n"
+        "Wallet: \r\nFlags: 1027\r\nsid: 507\r\nkv: 5\r\n"
+        "MSPAuth: 5yDBU0BkJ8h2Bw1Q8r0yZ7oZ3u1bSt2G0oS0n9kUMWZ2dj5RcG$$\r\n"
+        "ClientIP: 127.0.0.1\r\nClientPort: 47632";
+    return msnMessage("Hotmail", "Hotmail", payload);
+}
+
+} // namespace
+
+std::string msnLine(const std::vector<std::string>& w) {
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i)
+        out += (i ? " " : "") + w[i];
+    return out + "\r\n";
+}
+
+std::string msnMessage(const std::string& sender, const std::string& nick, const std::string& payload) {
+    return msnLine({"MSG", sender, nick, std::to_string(payload.size())}) + payload;
+}
+
+std::string textPayload(const std::string& text) {
+    return "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+           "X-MMS-IM-Format: FN=Arial; EF=; CO=0; CS=0; PF=22\r\n\r\n" +
+           text;
+}
+
+std::string FakeMsnService::ticket() {
+    return "t=53*1hAu8ADuD3TEwdXoOMi08sD*2!cMrntTwVMTjoB3p6stWTqzbkKZPVQzA5NOt19SLI60PY!b8K4YhC!Ooo5ug$$"
+           "&p=5eKBBC!yBH6ex5mftp!a9DrSb0B3hU8aqAWpaPn07iCGBw5akemiWSd7t2ot!okPvIR!Wqk!"
+           "MKvi1IMpxfhkao9wpxlMWYAZ!"
+           "DqRfACmyQGG112Bp9xrk04!BVBUa9*H9mJLoWw39m63YQRE1yHnYNv08nyz43D3OnMcaCoeSaEHVM7LpR*LWDme";
+}
+
+FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
+    : account(std::move(a)), loginHost(host) {
+    passport =
+        std::make_unique<FakeHttpsServer>(ca, std::vector<std::string>{host}, [](const HttpsRequestRecord&) {
+            HttpReply reply;
+            reply.headers.push_back({"Server", "Microsoft-IIS/6.0"});
+            reply.headers.push_back({"PPServer", "PPV: 30 H: BAYPPLOGN1B22 V: 0"});
+            reply.headers.push_back(
+                {"Authentication-Info", "Passport1.4 da-status=success,tname=MSPAuth,tname=MSPProf,"
+                                        "tname=MSPSec,from-PP='" +
+                                            ticket() + "',ru=http://messenger.msn.com"});
+            reply.body = "<HTML><BODY>" + std::string(600, ' ') + "</BODY></HTML>";
+            return reply;
+        });
+    scriptDispatch();
+    scriptNotification(notification, false);
+    scriptNotification(firstNotification, true);
+    scriptSwitchboard();
+    dispatch.start();
+    notification.start();
+    firstNotification.start();
+    switchboard.start();
+}
+
+std::string FakeMsnService::passportConnectTo() const {
+    return passport->connectTo(loginHost);
+}
+
+// The protocol and client-version answers both login servers give.
+void FakeMsnService::scriptNegotiation(FakeMsnServer& server) {
+    server.on("VER", [](const MsnCommand& c) {
+        return std::vector<std::string>{msnLine({"VER", c.word(1), "MSNP8", "CVR0"})};
+    });
+    server.on("CVR", [](const MsnCommand& c) {
+        return std::vector<std::string>{
+            msnLine({"CVR", c.word(1), "6.0.0602", "6.0.0602", "1.0.0000",
+                     "http://download.microsoft.com/download/SETUP9x.EXE", "http://messenger.msn.com"})};
+    });
+}
+
+void FakeMsnService::scriptDispatch() {
+    scriptNegotiation(dispatch);
+    dispatch.on("USR", [this](const MsnCommand& c) {
+        const std::string ns = account.redirectOnce ? firstNotification.address() : notification.address();
+        std::vector<std::string> r{msnLine({"XFR", c.word(1), "NS", ns, "0", "65.54.239.210:1863"})};
+        if (account.dispatchCloses)
+            r.push_back(kCloseConnection);
+        return r;
+    });
+}
+
+void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
+    scriptNegotiation(server);
+    server.on("USR", [this, redirect](const MsnCommand& c) -> std::vector<std::string> {
+        if (redirect)
+            return {msnLine({"XFR", c.word(1), "NS", notification.address(), "0", "65.54.239.210:1863"})};
+        if (c.word(2) == "TWN" && c.word(3) == "I")
+            return {msnLine({"USR", c.word(1), "TWN", "S", kPassportChallenge})};
+        if (c.word(2) == "TWN" && c.word(3) == "S" && c.word(4) == ticket()) {
+            std::vector<std::string> r{
+                msnLine({"USR", c.word(1), "OK", account.login, account.nick, "1", "0"})};
+            if (account.profileMessage)
+                r.push_back(profileMessage());
+            return r;
+        }
+        return {msnLine({"911", c.word(1)}), kCloseConnection};
+    });
+    server.on("SYN", [this](const MsnCommand& c) {
+        std::vector<std::string> r{msnLine({"SYN", c.word(1), "5", std::to_string(account.contacts.size()),
+                                            std::to_string(account.groups.size())}),
+                                   msnLine({"GTC", "A"}), msnLine({"BLP", "AL"}),
+                                   msnLine({"PRP", "MFN", account.nick})};
+        for (const std::string& g : account.groups)
+            r.push_back(msnLine(plus({"LSG"}, words(g))));
+        for (const std::string& l : account.contacts) {
+            r.push_back(msnLine(plus({"LST"}, words(l))));
+            r.push_back(msnLine({"BPR", "PHH", "1%20555%200100"}));
+        }
+        return r;
+    });
+    server.on("CHG", [this](const MsnCommand& c) {
+        std::vector<std::string> r{msnLine({"CHG", c.word(1), c.word(2), c.word(3)})};
+        for (const std::string& o : account.online)
+            r.push_back(msnLine(plus({"ILN", c.word(1)}, words(o))));
+        if (account.challenge) {
+            r.push_back(msnLine({"CHL", "0", kChallenge}));
+            account.challenge = false;
+        }
+        return r;
+    });
+    server.on("QRY", [](const MsnCommand& c) {
+        return std::vector<std::string>{msnLine({"QRY", c.word(1)})};
+    });
+    server.on("PNG", [](const MsnCommand&) { return std::vector<std::string>{msnLine({"QNG", "50"})}; });
+    server.on("XFR", [this](const MsnCommand& c) -> std::vector<std::string> {
+        const int n = ++switchboardRequests;
+        if (std::find(account.refusedRequests.begin(), account.refusedRequests.end(), n) !=
+            account.refusedRequests.end())
+            return {msnLine({"913", c.word(1)})};
+        return {msnLine({"XFR", c.word(1), "SB", switchboard.address(), "CKI", kCookie})};
+    });
+    server.on("ADD", [](const MsnCommand& c) {
+        std::vector<std::string> w{"ADD", c.word(1), c.word(2), "1234", c.word(3), c.word(4)};
+        if (c.word(2) == "FL")
+            w.push_back(c.word(5));
+        return std::vector<std::string>{msnLine(w)};
+    });
+    server.on("REM", [](const MsnCommand& c) {
+        std::vector<std::string> w{"REM", c.word(1), c.word(2), "1235", c.word(3)};
+        if (!c.word(4).empty())
+            w.push_back(c.word(4));
+        return std::vector<std::string>{msnLine(w)};
+    });
+}
+
+void FakeMsnService::scriptSwitchboard() {
+    switchboard.on("USR", [this](const MsnCommand& c) {
+        return std::vector<std::string>{msnLine({"USR", c.word(1), "OK", account.login, account.nick})};
+    });
+    switchboard.on("CAL", [this](const MsnCommand& c) {
+        std::vector<std::string> r{msnLine({"CAL", c.word(1), "RINGING", kSession})};
+        if (++calls > account.unansweredCalls)
+            r.push_back(msnLine({"JOI", account.contact, account.contactNick}));
+        return r;
+    });
+    switchboard.on("ANS", [this](const MsnCommand& c) {
+        return std::vector<std::string>{
+            msnLine({"IRO", c.word(1), "1", "1", account.contact, account.contactNick}),
+            msnLine({"ANS", c.word(1), "OK"})};
+    });
+    switchboard.on("BYE", [](const MsnCommand&) { return std::vector<std::string>{}; });
+}
+
+} // namespace kavio::test::msn

@@ -1,0 +1,87 @@
+#pragma once
+// The MSN service played on loopback: a dispatch server that redirects to a notification server,
+// which logs the account in with a Passport ticket from a fake HTTPS login server, sends the
+// lists, presence and a challenge, and hands out a switchboard server that brings the contact
+// in. The lines are written here (msnLine, msnMessage) from the protocol, with the steps real
+// servers may take or skip switched by the account's options.
+#include "FakeHttpsServer.h"
+#include "FakeMsnServer.h"
+#include "TestCertificateAuthority.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kavio::test::msn {
+
+// Words joined by blanks, ended by CR LF.
+std::string msnLine(const std::vector<std::string>& words);
+// A message line and its payload: "MSG" sender nick length, then the payload.
+std::string msnMessage(const std::string& sender, const std::string& nick, const std::string& payload);
+// A switchboard text message's payload as clients send it.
+std::string textPayload(const std::string& text);
+
+struct MsnAccount {
+    std::string login = "kavio.user@example.com";
+    std::string password = "s3cret,Pass";
+    std::string nick = "Kavio%20User";
+    // LSG words after the verb: id, URL-encoded name, flags.
+    std::vector<std::string> groups = {"0 Other%20Contacts 0", "1 Friends%20%26%20Co 0"};
+    // LST words after the verb: id, nick, list bits, group ids (FL only).
+    std::vector<std::string> contacts = {"bob@example.com Bob%20B 11 1", "carol@example.com Carol 8"};
+    // ILN lines after the first CHG: state, id, nick.
+    std::vector<std::string> online = {"BSY bob@example.com Bob%20B"};
+    // The notification server sends its profile message after the login (real servers do, and
+    // its payload has no line end of its own).
+    bool profileMessage = true;
+    // The notification server sends a challenge after the first CHG.
+    bool challenge = true;
+    // The dispatch server closes its connection right after the redirect.
+    bool dispatchCloses = false;
+    // The notification server first sends the client to a second notification server.
+    bool redirectOnce = false;
+    // Switchboard requests answered with an error (by order of request, 1 for the first).
+    std::vector<int> refusedRequests;
+    // CAL requests answered without the contact joining, the first ones first.
+    int unansweredCalls = 0;
+    // The contact a calling switchboard brings in.
+    std::string contact = "bob@example.com";
+    std::string contactNick = "Bob%20B";
+};
+
+inline constexpr char kChallenge[] = "15570131571988941333";
+inline constexpr char kChallengeAnswer[] = "8f2f5a91b72102cd28355e9fc9000d6e";
+
+class FakeMsnService {
+public:
+    // The Passport server answers for loginHost; serves at once.
+    FakeMsnService(MsnAccount account, const std::string& loginHost);
+
+    // The libcurl mapping and CA that send the login host's requests to the fake.
+    std::string passportConnectTo() const;
+    std::string caPem() const { return ca.certificatePem(); }
+    // The ticket the Passport server hands out, of a real ticket's size.
+    static std::string ticket();
+
+    MsnAccount account;
+    TestCertificateAuthority ca;
+    FakeMsnServer dispatch;
+    FakeMsnServer notification;
+    // Where redirectOnce sends the client first.
+    FakeMsnServer firstNotification;
+    FakeMsnServer switchboard;
+
+private:
+    void scriptNegotiation(FakeMsnServer& server);
+    void scriptDispatch();
+    void scriptNotification(FakeMsnServer& server, bool redirect);
+    void scriptSwitchboard();
+
+    std::string loginHost;
+    std::unique_ptr<FakeHttpsServer> passport;
+    std::atomic<int> switchboardRequests{0};
+    std::atomic<int> calls{0};
+};
+
+} // namespace kavio::test::msn
