@@ -1,14 +1,16 @@
 #include "TrelinkTransports.h"
 
 #include "AIMNetwork.h"
+#include "YahooMain.h"
 
 namespace {
 
-constexpr int kIcq = 0;
-constexpr int kAim = 2;
-
 std::unique_ptr<CNetworkInterface> makeOscar(CTransportManager& manager, CTransportSettings& settings) {
     return std::make_unique<CAIMNetwork>(manager, settings);
+}
+
+std::unique_ptr<CNetworkInterface> makeYahoo(CTransportManager& manager, CTransportSettings& settings) {
+    return std::make_unique<CYahooMain>(manager, settings);
 }
 
 } // namespace
@@ -16,7 +18,8 @@ std::unique_ptr<CNetworkInterface> makeOscar(CTransportManager& manager, CTransp
 CTransportFactory makeTrelinkTransports() {
     // Ids without a maker here cannot be started yet.
     CTransportFactory factory;
-    factory.setMaker(kIcq, makeOscar);
-    factory.setMaker(kAim, makeOscar);
+    factory.setMaker(toInt(TrelinkNetwork::Icq), makeOscar);
+    factory.setMaker(toInt(TrelinkNetwork::Aim), makeOscar);
+    factory.setMaker(toInt(TrelinkNetwork::Yahoo), makeYahoo);
     return factory;
 }

@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* DefaultSkinSubfolder = "Default";
+constexpr const char* DialogSkinFileName = "dialog.in1";
 
 bool fileExists(const std::string& name) {
     std::error_code ec;
@@ -281,12 +282,16 @@ std::string TKAV2Settings::GetSkinFile() {
     if (!fileExists(name))
         name = SkinFolder + DefaultSkinSubfolder + "/skin";
     SkinFile = fs::path(name).replace_extension().string() + ".ini";
-    DialogSkinFile = SkinFolder + "dialog1.in1";
+    // The dialog skin belongs to the skin: it lies beside its skin.ini.
+    DialogSkinFile = fs::path(SkinFile).replace_filename(DialogSkinFileName).string();
     return SkinFile;
 }
 
 std::string TKAV2Settings::GetSoundFile(const std::string& soundEvent) const {
     std::string file = tlpIni::ReadString(IniFile, "Sounds", soundEvent, "");
+    // The shipped defaults name their tones relative to the client folder.
+    if (!file.empty() && fs::path(file).is_relative())
+        file = AppFolder + file;
     return fileExists(file) ? file : std::string();
 }
 

@@ -6,6 +6,7 @@
 
 #include "ClientFolderRegistry.h"
 #include "KAV2Settings.h"
+#include "KAVIOShareFiles.h"
 #include "KAVIOglobal.h"
 #include "KWFiles.h"
 
@@ -16,6 +17,8 @@ int Initialize() {
     // A fresh user has no client folder yet; without it nothing could be written back.
     std::error_code ec;
     std::filesystem::create_directories(KWFiles::AppFolder(), ec);
+    // What an installer would have put there: skins, sounds and a first kavio.ini.
+    KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
     // Stands in for the installer's uninstall entry, through which the backup program finds us.
     ClientFolderRegistry::RegisterClientFolder(KWFiles::AppFolder());
     try {

@@ -9,10 +9,11 @@ namespace KAVIOStartup {
 inline constexpr const char* ApplicationTitle = "KAVIO 7.5";
 inline constexpr const char* HelpFile = "KAVIO.HLP";
 
-// Resets the options window's start page, creates the client folder when missing and names it
-// in the uninstall key for the backup program, creates the settings object
-// in the global Settings (which reads kavio.ini) and sets the rates from the connection type. 0 on success;
-// non-zero, with Settings left empty, when the settings could not be created.
+// Resets the options window's start page, creates the client folder when missing, copies the
+// share folder's missing files into it (KAVIOShareFiles), names it in the uninstall key for the
+// backup program, creates the settings object in the global Settings (which reads kavio.ini)
+// and sets the rates from the connection type. 0 on success; non-zero, with Settings left
+// empty, when the settings could not be created.
 int Initialize();
 
 // 0 (modem) 20/30 kbps, 1 128/128, 2 256/256; any other type keeps the rates of the file.

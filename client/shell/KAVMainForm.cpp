@@ -16,6 +16,7 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "PreviewForm.h"
+#include "SkinData.h"
 #include "VclApplication.h"
 #include "kavioIgnoreList.h"
 #include "kavioInbox.h"
@@ -32,6 +33,7 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     // commands come with the main window's commands.
     auto* toolbar = addToolBar("Toolbar");
     toolbar->setObjectName("tbMain");
+    tbMain = toolbar;
     btnSelfView = new QToolButton(toolbar);
     btnSelfView->setObjectName("btnSelfView");
     btnSelfView->setText("Self View");
@@ -52,6 +54,12 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
 
     sbMain = new TKAV2StatusBar(this);
     setStatusBar(sbMain);
+
+    spSkinData = new skin::SkinData(skin::SkinData::Scope::Application, this);
+    spSkinData->setObjectName("spSkinData");
+    connect(spSkinData, &skin::SkinData::changed, this, &TfrmKAV2Main::spSkinDataChangeSkinData);
+    spDialogSkinData = new skin::SkinData(skin::SkinData::Scope::Holder, this);
+    spDialogSkinData->setObjectName("spDialogSkinData");
 
     timerIdle = new QTimer(this);
     timerIdle->setObjectName("timerIdle");

@@ -7,7 +7,8 @@
 //
 // Its files by subject: KAVMainForm.cpp (creation, destruction, small operations),
 // KAVMainFormStartup.cpp (first activation and the windows it opens), KAVMainFormLoop.cpp
-// (the engine loop, the engine's events, minimise and restore, closing).
+// (the engine loop, the engine's events, minimise and restore, closing), KAVMainFormCommands.cpp
+// (skin, sounds and the panic key).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -23,12 +24,16 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class TKAV2ConMan;
 class TKAV2StatusBar;
 class TfrmDirectory;
 class TfrmFirstRun;
 class TfrmPreview;
+namespace skin {
+class SkinData;
+}
 
 // The one bitmap through which video frames are drawn onto windows; it exists from the main
 // window's creation until it closes.
@@ -68,7 +73,19 @@ public:
     // The windows the main window keeps one of.
     void ShowDirectory(bool Show);
     void ShowSelfView(bool Show);
+    // Loads a skin (an empty name: the settings' skin) into every window's look and its
+    // folder's dialog skin; a missing file is reported and changes nothing.
     void ChangeSkin(const std::string& File);
+
+    // Sounds: the event's file, unless sounds are off or a panic is on; a file plays only
+    // when it exists.
+    void PlaySoundEvent(const std::string& Name);
+    void PlaySoundFile(const std::string& File);
+
+    // Ctrl+Shift+F12 panics with the settings' type, Ctrl+Alt+Shift+F12 always closes.
+    void HandlePanicKey(int Key, Qt::KeyboardModifiers Shift);
+    // 1 closes the program, 2 minimises it; every type is kept in PanicMode.
+    void Panic(uint8_t Type);
 
     // The engine loop.
     bool AppMessage(const win32::QueuedMessage& Msg);
@@ -104,7 +121,9 @@ public:
     std::vector<QPointer<QWidget>> FComposers;
     std::vector<QPointer<QWidget>> FPrivateChats;
 
-    // 0 none, 1 exit, 2 hide.
+    // The panic types; PanicMode keeps the last one (0 none).
+    static constexpr uint8_t PanicClose = 1;
+    static constexpr uint8_t PanicMinimize = 2;
     uint8_t PanicMode = 0;
     bool DirectoryShown = false;
     bool SelfViewShown = false;
@@ -112,7 +131,11 @@ public:
     bool AutoUpdateSeen = false;
     bool ServerPasswordSet = false;
 
+    // Every window's look, and the skinned message window's.
+    skin::SkinData* spSkinData = nullptr;
+    skin::SkinData* spDialogSkinData = nullptr;
     TKAV2StatusBar* sbMain = nullptr;
+    QToolBar* tbMain = nullptr;
     QToolButton* btnSelfView = nullptr;
     QLabel* imgPNG = nullptr;
     QMenu* mnuWindow = nullptr;
@@ -123,6 +146,7 @@ protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void FormCreate();
@@ -130,6 +154,7 @@ private:
     void FormDestroy();
     void WireManagerEvents();
     void timerIdleTimer();
+    void spSkinDataChangeSkinData();
 
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;

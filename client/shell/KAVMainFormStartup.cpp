@@ -207,10 +207,3 @@ void TfrmKAV2Main::ShowSelfView(bool Show) {
     if (ConMan)
         ConMan->VideoDriverUpdateCameraMode();
 }
-
-void TfrmKAV2Main::ChangeSkin(const std::string& File) {
-    // Skins come with the skin layer: loading the file (an empty name takes the settings'
-    // skin) into every window's look, the "File Not Found" message, storing the choice and
-    // the window's size that follows from the skin.
-    (void)File;
-}

@@ -12,6 +12,7 @@
 #include "KAVStopSignals.h"
 #include "KWFiles.h"
 #include "QtDialogService.h"
+#include "QtSoundPlayer.h"
 #include "VclApplication.h"
 #include "VclApplicationLoop.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char* argv[]) {
     }
     vcl::QtDialogService dialogService;
     vcl::setDialogs(&dialogService);
+    vcl::QtSoundPlayer soundPlayer;
+    vcl::setSounds(&soundPlayer);
 
     if (KAVIOStartup::Initialize() != 0)
         return 1;
@@ -66,6 +69,7 @@ int main(int argc, char* argv[]) {
         left.emplace_back(w);
     for (QPointer<QWidget>& w : left)
         delete w.data();
+    vcl::setSounds(nullptr);
     vcl::setDialogs(nullptr);
     return status;
 }

@@ -84,6 +84,13 @@ int CMultyThreadSocket::send(const uint8_t* bytes, int length) {
     if (length <= 0)
         return 0;
     if (pendingBytes() > 0) {
+        if (pendingBytes() + static_cast<size_t>(length) > kMaxPending) {
+            errno = ENOBUFS;
+            return -1;
+        }
+        // What has gone out is dropped first, so the vector holds no more than the queue.
+        pending.erase(pending.begin(), pending.begin() + static_cast<long>(pendingOffset));
+        pendingOffset = 0;
         pending.insert(pending.end(), bytes, bytes + length);
         return length;
     }
@@ -94,6 +101,10 @@ int CMultyThreadSocket::send(const uint8_t* bytes, int length) {
         n = 0; // a full send buffer: all of it waits for write readiness
     }
     if (n < length) {
+        if (static_cast<size_t>(length - n) > kMaxPending) {
+            errno = ENOBUFS;
+            return -1;
+        }
         pending.assign(bytes + n, bytes + length);
         pendingOffset = 0;
     }

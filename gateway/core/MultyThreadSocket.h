@@ -25,8 +25,13 @@ public:
     bool connect(const std::string& host, uint16_t port);
     // Closes the socket, whether or not it ever connected, and drops unsent bytes.
     void close();
+    // Bytes a socket keeps for write readiness at most: a peer that stops reading must not make
+    // memory grow without end.
+    static constexpr size_t kMaxPending = 1 << 20;
+
     // Takes all the bytes: sends what the kernel takes now and queues the rest for write
-    // readiness. The length, or -1 (errno set) when the send failed.
+    // readiness. The length, or -1 (errno set) when the send failed; ENOBUFS when the queue
+    // would pass kMaxPending, and then nothing is taken.
     int send(const uint8_t* bytes, int length);
     // Count read, 0 when the peer has closed, -2 when there is no socket, -1 for other errors.
     int recv(uint8_t* buffer, int size);

@@ -1,6 +1,7 @@
 #include "OrbiLogFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,11 @@
 COrbiLogFile::COrbiLogFile(std::string path) : path_(std::move(path)) {}
 
 bool COrbiLogFile::open() {
-    // Mode 3 logs the account password, so the file is the owner's alone.
-    fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // The log holds the text of incoming messages, so the file is the owner's alone: a link is
+    // not followed, and a file left by an earlier run loses whatever mode it had.
+    fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd_.valid() && ::fchmod(fd_.get(), 0600) != 0)
+        fd_.reset();
     return fd_.valid();
 }
 

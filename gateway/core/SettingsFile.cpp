@@ -154,7 +154,9 @@ bool CSettingsFile::save() const {
 }
 
 void CSettingsFile::setString(const std::string& key, const std::string& value) {
-    values[key] = value;
+    // A line break ends a value, as in the client's ini files: what follows it would be read
+    // back as a key of its own.
+    values[key] = value.substr(0, value.find_first_of("\r\n"));
 }
 
 void CSettingsFile::setInt(const std::string& key, int value) {

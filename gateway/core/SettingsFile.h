@@ -32,6 +32,7 @@ public:
     // written; the old file then stays as it was.
     bool save() const;
 
+    // The value up to its first CR or LF.
     void setString(const std::string& key, const std::string& value);
     // Stored as decimal text.
     void setInt(const std::string& key, int value);

@@ -49,16 +49,19 @@ int64_t CTickTimer::CalendarSeconds() const {
 }
 
 void CTickTimer::RunL() {
+    // Either handler may free this timer.
+    std::weak_ptr<const char> life = lifeToken();
     uint64_t now = TickCount();
     if (DeadlinePassed(now)) {
         startTick = now;
-        std::weak_ptr<const char> life = lifeToken();
         OnTimeout();
         if (life.expired())
             return;
     }
     if (alarmTime && CalendarSeconds() > *alarmTime) {
         OnAlarm();
+        if (life.expired())
+            return;
         alarmTime.reset();
     }
 }

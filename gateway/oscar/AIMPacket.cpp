@@ -11,7 +11,12 @@ void CAIMPacket::reset() {
     headerCount_ = 0;
     payloadCount_ = 0;
     expected_ = 0;
+    oversized_ = false;
     payload_.Zero();
+}
+
+void CAIMPacket::setPayloadLimit(int limit) {
+    limit_ = limit < 0 ? 0 : limit > kPayloadCapacity ? kPayloadCapacity : limit;
 }
 
 void CAIMPacket::addByte(uint8_t byte) {
@@ -26,14 +31,11 @@ void CAIMPacket::addByte(uint8_t byte) {
         }
         return;
     case Phase::Payload:
-        payload_.Append(byte);
+        if (!oversized_) {
+            payload_.Append(byte);
+        }
         if (++payloadCount_ == expected_) {
             phase_ = Phase::Complete;
-        }
-        return;
-    case Phase::Skipping:
-        if (++payloadCount_ == expected_) {
-            reset();
         }
         return;
     case Phase::Complete:
@@ -48,9 +50,9 @@ void CAIMPacket::headerDone() {
     expected_ = getU16(4, header_);
     if (expected_ == 0) {
         phase_ = Phase::Complete;
-    } else if (expected_ > kPayloadCapacity) {
-        phase_ = Phase::Skipping;
     } else {
+        // A payload over the limit is counted off but not kept.
+        oversized_ = expected_ > limit_;
         phase_ = Phase::Payload;
     }
 }

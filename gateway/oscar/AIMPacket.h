@@ -4,15 +4,17 @@
 //
 // While it waits for a frame start it drops every byte but 0x2A, so it falls back into step
 // after garbage; a 0x2A inside a payload is payload. A frame with an empty payload is complete
-// with its header. A frame longer than the payload buffer is counted off and dropped whole, so
-// the next frame is found where it starts.
+// with its header. The payload buffer holds the longest payload the header's 16-bit length can
+// announce. A frame longer than the payload limit is counted off without its payload and then
+// handed over as complete and oversized, so its owner can report it and the next frame is found
+// where it starts.
 #include "Descriptors.h"
 
 #include <cstdint>
 
 class CAIMPacket {
 public:
-    static constexpr int kPayloadCapacity = 5000;
+    static constexpr int kPayloadCapacity = 0xFFFF;
 
     CAIMPacket();
 
@@ -20,8 +22,14 @@ public:
     // reset once it has analysed the frame; bytes given to a complete frame are dropped.
     void addByte(uint8_t byte);
     bool isComplete() const { return phase_ == Phase::Complete; }
+    // A complete frame whose payload was longer than the limit: its header is kept, its payload
+    // is empty.
+    bool isOversized() const { return oversized_; }
     // Back to waiting for a frame start; the buffers are kept.
     void reset();
+    // The longest payload kept, cut to the buffer; the buffer's capacity unless set lower.
+    void setPayloadLimit(int limit);
+    int payloadLimit() const { return limit_; }
 
     // The header's length field once the header is in, else -1.
     int payloadLength() const;
@@ -35,7 +43,7 @@ public:
     const TDesC8& payload() const { return payload_; }
 
 private:
-    enum class Phase { Header, Payload, Skipping, Complete };
+    enum class Phase { Header, Payload, Complete };
 
     void headerDone();
 
@@ -45,4 +53,6 @@ private:
     int headerCount_ = 0;
     int payloadCount_ = 0;
     int expected_ = 0;
+    int limit_ = kPayloadCapacity;
+    bool oversized_ = false;
 };

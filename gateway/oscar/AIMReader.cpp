@@ -5,6 +5,7 @@
 #include "EventSink.h"
 #include "OscarCodec.h"
 #include "SocketEngine.h"
+#include "TrelinkEventType.h"
 
 namespace {
 
@@ -110,9 +111,20 @@ void CAIMReader::meByteReceived(uint8_t byte) {
     }
     packet_.addByte(byte);
     if (packet_.isComplete()) {
-        analyzeReceivedPacket();
+        if (packet_.isOversized()) {
+            reportOversizedFrame();
+        } else {
+            analyzeReceivedPacket();
+        }
         packet_.reset();
     }
+}
+
+void CAIMReader::reportOversizedFrame() {
+    log("CAIMReader::meByteReceived(): frame dropped, its " + std::to_string(packet_.payloadLength()) +
+            " bytes on channel " + std::to_string(packet_.channel()) + " are more than the " +
+            std::to_string(packet_.payloadLimit()) + " held",
+        toInt(TrelinkEvent::ErrorLog));
 }
 
 void CAIMReader::MeConnected() {

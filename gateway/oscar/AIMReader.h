@@ -41,6 +41,9 @@ public:
     void setStreamWriter(CAIMWriter* writer) { streamWriter = writer; }
     void setFileTransferServer(CIM2IMFTServer* server) { fileTransferServer_ = server; }
     void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
+    // Frames with a longer payload are dropped and reported as errors. Every frame the FLAP
+    // length can announce fits unless a test sets less.
+    void setFrameLimit(int bytes) { packet_.setPayloadLimit(bytes); }
     // The engine of the BOS connection once the login server handed over, else null.
     CSocketEngine* getBosEngine() const { return bosEngine_.get(); }
     // The transport lets the connection go: frees the BOS engine and forgets the other one, so
@@ -74,6 +77,7 @@ private:
     static const SnacRoute kSnacRoutes[];
 
     bool isHello() const;
+    void reportOversizedFrame();
     bool isIcq() const { return settings_.getNetworkId() == 0; }
     void logFrame();
     void routeSnac();

@@ -1,6 +1,6 @@
 // Arbitrary bytes into the OSCAR frame collector and into the reader of a signed-on connection.
 //
-// The first byte picks the mode: bit 0 clear feeds the collector alone and checks what it hands
+// The first byte picks the mode: bit 0 clear feeds two collectors and checks what they hand
 // out; bit 0 set builds an ICQ (bit 1 clear) or AIM connection, brings it past the login, the BOS
 // hello and the rate information, and then feeds the rest to the reader byte by byte, as the
 // socket does.
@@ -53,16 +53,27 @@ void check(bool condition) {
     }
 }
 
+// A collector that keeps every payload and one with a low limit must stay in step: the same
+// frames, the second handing the long ones over without their payload.
 void feedCollector(const uint8_t* data, size_t size) {
-    CAIMPacket packet;
+    constexpr int kLowLimit = 64;
+    CAIMPacket full;
+    CAIMPacket low;
+    low.setPayloadLimit(kLowLimit);
     for (size_t i = 0; i < size; ++i) {
-        packet.addByte(data[i]);
-        if (packet.isComplete()) {
-            const TDesC8& header = packet.header();
+        full.addByte(data[i]);
+        low.addByte(data[i]);
+        check(full.isComplete() == low.isComplete());
+        if (full.isComplete()) {
+            const TDesC8& header = full.header();
             check(getU8(0, header) == 0x2A);
-            check(packet.payloadLength() == packet.payload().Length());
-            check(packet.payload().Length() <= CAIMPacket::kPayloadCapacity);
-            packet.reset();
+            check(!full.isOversized());
+            check(full.payloadLength() == full.payload().Length());
+            check(low.header() == header);
+            check(low.isOversized() == (full.payloadLength() > kLowLimit));
+            check(low.payload().Length() == (low.isOversized() ? 0 : full.payload().Length()));
+            full.reset();
+            low.reset();
         }
     }
 }

@@ -184,7 +184,6 @@ TEST_F(TrelinkHostTest, WithoutTransports) {
             {"port -1", [](const Api& a) { return a.start(0, "l", 1, "p", 1, "h", 1, -1, 0, 0); }, 10},
             {"no MSN, stated length past the text",
              [](const Api& a) { return a.start(1, "l", 100, "p", 1, "h", 1, 1, 0, 0); }, 9},
-            {"no Yahoo", [](const Api& a) { return a.start(3, "l", 1, "p", 1, "h", 1, 1, 0, 0); }, 9},
             {"no state left", [](const Api& a) { return a.state(1); }, 3},
             {"stop", [](const Api& a) { return a.stop(1); }, 0},
             {"state after stop", [](const Api& a) { return a.state(1); }, 2},
@@ -211,9 +210,9 @@ TEST_F(TrelinkHostTest, WithoutTransports) {
     EXPECT_TRUE(recorded.empty());
 }
 
-TEST_F(TrelinkHostTest, CarriesIcqAndAim) {
+TEST_F(TrelinkHostTest, CarriesIcqAimAndYahoo) {
     ASSERT_EQ(api.init(1, 0, &table, 11), 0u);
-    for (uint32_t id : {0u, 2u}) {
+    for (uint32_t id : {0u, 2u, 3u}) {
         // Nothing listens there; the transport is stopped before the pump could tell.
         EXPECT_EQ(api.start(id, "123456", 6, "p", 1, "127.0.0.1", 9, 1, 1, 0), 0u) << id;
         EXPECT_EQ(api.started(id), 1u) << id;

@@ -203,19 +203,23 @@ protected:
     // Hello, the login reply (or a refusal), and a BOS server whose contact list comes in two
     // replies: a group and the buddy, then "My Name" and the visibility item.
     void scriptServers(const Account& a, bool refuse = false, bool withList = true) {
-        if (refuse) {
-            ofr::scriptLoginRefused(loginServer, static_cast<int>(a.id));
-        } else if (a.icq) {
-            ofr::scriptIcqLogin(loginServer, bosAddress(), std::string(256, '\x5A'));
-        } else {
-            ofr::scriptAimLogin(loginServer, "4711", bosAddress(), std::string(256, '\x5A'));
-        }
         std::vector<std::string> list;
         if (withList) {
             list = {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
                                       ofr::rosterItem(a.buddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One"))},
                                      0),
                     finalListReply()};
+        }
+        scriptServersWithList(a, list, refuse);
+    }
+    // As above, with the contact-list replies given (13/06 bodies).
+    void scriptServersWithList(const Account& a, const std::vector<std::string>& list, bool refuse = false) {
+        if (refuse) {
+            ofr::scriptLoginRefused(loginServer, static_cast<int>(a.id));
+        } else if (a.icq) {
+            ofr::scriptIcqLogin(loginServer, bosAddress(), std::string(256, '\x5A'));
+        } else {
+            ofr::scriptAimLogin(loginServer, "4711", bosAddress(), std::string(256, '\x5A'));
         }
         ofr::scriptBos(bos, list, {{2002, "one"}, {3003, "two"}, {4004, "three"}});
         loginServer.start();
@@ -467,6 +471,95 @@ TEST_P(TrelinkOscar, AServerCloseReconnects) {
     EXPECT_TRUE(called("notice " + id() + " 7"));
     ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
     EXPECT_EQ(loginServer.connections(), 2);
+    EXPECT_EQ(bos.connections(), 2);
+    EXPECT_EQ(isTransportStarted(a().id), 1u);
+}
+
+// A 13/06 body that makes a frame payload of exactly `size` bytes: the leading items, then buddies
+// numbered on from `next` (name and nick TLV, the last one padded with a comment TLV), then the
+// trailing items. The host calls the buddies must give go to `expected`.
+std::string fullRosterReply(size_t size, const std::vector<std::string>& leading,
+                            const std::vector<std::string>& trailing, uint32_t timestamp, int& next,
+                            uint32_t networkId, std::vector<std::string>& expected) {
+    constexpr size_t kFixed = 10 + 1 + 2 + 4; // SNAC header, version, count, time stamp
+    constexpr size_t kBuddy = 2 + 6 + 8 + 4 + 10;
+    std::vector<std::string> items = leading;
+    size_t used = kFixed;
+    for (const std::string& item : leading) {
+        used += item.size();
+    }
+    for (const std::string& item : trailing) {
+        used += item.size();
+    }
+    auto buddy = [&](const std::string* padding) {
+        char name[8], nick[12];
+        std::snprintf(name, sizeof name, "b%05d", next);
+        std::snprintf(nick, sizeof nick, "Nick %05d", next);
+        ++next;
+        expected.push_back("added " + num(networkId) + " " + name + " " + nick + " 0");
+        std::string tlvs = ofr::tlv(0x131, nick);
+        if (padding) {
+            tlvs += ofr::tlv(0x13C, *padding);
+        }
+        items.push_back(ofr::rosterItem(name, 3, static_cast<uint16_t>(next), 0, tlvs));
+        used += items.back().size();
+    };
+    while (size - used >= 2 * kBuddy + 4) {
+        buddy(nullptr);
+    }
+    const std::string padding(size - used - kBuddy - 4, 'c');
+    buddy(&padding);
+    items.insert(items.end(), trailing.begin(), trailing.end());
+    const std::string body = ofr::rosterReply(items, timestamp);
+    EXPECT_EQ(body.size() + 10, size);
+    return body;
+}
+
+TEST_P(TrelinkOscar, AContactListInRepliesOfFullSizeDeliversEveryContact) {
+    // Replies of 6,807 bytes, as real servers send them, the last one closing the list.
+    constexpr size_t kReplySize = 6807;
+    int next = 1;
+    std::vector<std::string> expected;
+    std::vector<std::string> list;
+    list.push_back(
+        fullRosterReply(kReplySize, {ofr::rosterItem("Friends", 3, 0, 1)}, {}, 0, next, a().id, expected));
+    list.push_back(fullRosterReply(kReplySize, {}, {}, 0, next, a().id, expected));
+    list.push_back(fullRosterReply(kReplySize, {}, {ofr::visibilityItem(kVisibilityId, 4)}, 0x3DFC5381, next,
+                                   a().id, expected));
+    scriptServersWithList(a(), list);
+    ASSERT_EQ(start(a()), 0u);
+    ASSERT_TRUE(signedOn(a()));
+    std::vector<std::string> added;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(added),
+                 [](const std::string& c) { return c.rfind("added ", 0) == 0; });
+    EXPECT_GT(expected.size(), 600u);
+    EXPECT_EQ(added, expected);
+}
+
+TEST_P(TrelinkOscar, AServerThatStopsReadingIsDroppedAsLostAndTheTransportReconnects) {
+    signOn(1);
+    buddyArrives(); // AIM sends only to a buddy online
+    bos.stopReading();
+    // The kernel's buffers fill first, then the socket's own bounded queue; the send that would
+    // pass its bound fails and drops the connection, so later sends find no transport.
+    const std::string text(400, 'x');
+    constexpr int kMostSends = 100000; // some 50 MB: far beyond the buffers and the queue
+    int sends = 0;
+    while (sends < kMostSends &&
+           sendMessage(a().id, text.c_str(), static_cast<int32_t>(text.size()), a().buddy.c_str(),
+                       static_cast<int32_t>(a().buddy.size())) == 0) {
+        if (++sends % 16 == 0) {
+            dllProcessEvents(0);
+        }
+    }
+    EXPECT_LT(sends, kMostSends);
+    EXPECT_EQ(isTransportStarted(a().id), 0u);
+    EXPECT_NE(orbiLog().find("CAIMReader::ConnectionFailed()=0x0002 (etc error)"), std::string::npos);
+
+    // The supervision tells the host and starts the transport again.
+    advance(2100);
+    EXPECT_TRUE(called("notice " + id() + " 7"));
+    ASSERT_TRUE(pumpUntil([&] { return count("connected " + id()) == 2; }));
     EXPECT_EQ(bos.connections(), 2);
     EXPECT_EQ(isTransportStarted(a().id), 1u);
 }

@@ -134,6 +134,14 @@ void FakeOscarServer::serveClient(int fd) {
             closeRequested_ = false;
             return;
         }
+        if (stopReading_) {
+            // A stuck server still notices a new client: the old one has gone.
+            pollfd knock{listenFd_, POLLIN, 0};
+            if (::poll(&knock, 1, 5) <= 0) {
+                continue;
+            }
+            stopReading_ = false;
+        }
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) {
             continue;

@@ -50,6 +50,9 @@ public:
     void closeClient();
     // Thread-safe: as closeClient, but with a reset (RST), so the client's next write fails.
     void resetClient();
+    // Thread-safe: the server stops reading the current client's bytes, as a stuck peer does,
+    // until the next client knocks; then it reads the old one to its end and takes the new one.
+    void stopReading() { stopReading_ = true; }
 
     // Thread-safe copies of what has happened so far.
     std::vector<Flap> received() const;
@@ -87,6 +90,7 @@ private:
     std::atomic<bool> closeRequested_{false};
     std::atomic<bool> resetRequested_{false};
     std::atomic<bool> clientReset_{false};
+    std::atomic<bool> stopReading_{false};
     std::vector<Reply> pushed_;
     mutable std::mutex mutex_;
     std::vector<Flap> received_;

@@ -365,7 +365,7 @@ TEST(KAV2Settings, SkinFolderAndSkinFile) {
     s.SetSkinFolder(app + "mine/");
     s.SkinFile = app + "mine/green/skin.skn"; // a kept file with another extension
     EXPECT_EQ(s.GetSkinFile(), app + "mine/green/skin.ini");
-    EXPECT_EQ(s.DialogSkinFile, app + "mine/dialog1.in1");
+    EXPECT_EQ(s.DialogSkinFile, app + "mine/green/dialog.in1") << "the dialog skin is the skin's own";
 
     s.SkinFile.clear(); // falls back to the last skin of the file
     tlpIni::WriteString(s.IniFile, "Skins", "LastSkin", app + "mine/green/skin.skn");
@@ -382,8 +382,12 @@ TEST(KAV2Settings, SoundFileOnlyWhenItExists) {
     TKAV2Settings s;
     tlpIni::WriteString(s.IniFile, "Sounds", "CallAppeared", wav);
     tlpIni::WriteString(s.IniFile, "Sounds", "CallEnded", home.app().file("gone.wav"));
+    tlpIni::WriteString(s.IniFile, "Sounds", "QMAppeared", "ring.wav"); // relative to the client folder
+    tlpIni::WriteString(s.IniFile, "Sounds", "RoomEnter", "gone.wav");
     EXPECT_EQ(s.GetSoundFile("CallAppeared"), wav);
+    EXPECT_EQ(s.GetSoundFile("QMAppeared"), wav);
     EXPECT_EQ(s.GetSoundFile("CallEnded"), "");
+    EXPECT_EQ(s.GetSoundFile("RoomEnter"), "");
     EXPECT_EQ(s.GetSoundFile("Unknown"), "");
 }
 

@@ -1,7 +1,9 @@
 #include "KAVMainForm.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
+#include "KAVIOShareFiles.h"
 #include "KAVInstanceManager.h"
+#include "KWFiles.h"
 #include "QtTestEnvironment.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -36,6 +38,10 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
         dwyco_script::reset();
         dwyco_script::loadDefaultWorld();
+        // The shipped skins only: these tests watch kavio.ini being written.
+        std::filesystem::create_directories(KWFiles::AppFolder() + "Skins");
+        KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder() + "Skins",
+                                        KWFiles::AppFolder() + "Skins");
         Settings = std::make_unique<TKAV2Settings>();
         // Shown, the window starts the client: keep that to the main window alone.
         Settings->FirstRun = false;

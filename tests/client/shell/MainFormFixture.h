@@ -2,7 +2,9 @@
 // A main window on a fresh engine (the default world), client folder and settings object,
 // with the application loop joined to Qt's and every dialog answered from a script.
 #include "KAV2Settings.h"
+#include "KAVIOShareFiles.h"
 #include "KAVMainForm.h"
+#include "KWFiles.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "VclApplication.h"
@@ -43,6 +45,8 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
         dwyco_script::reset();
         dwyco_script::loadDefaultWorld();
+        // What start-up puts in a new client folder: the shipped skins and sounds.
+        KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
         Settings = std::make_unique<TKAV2Settings>();
         Settings->FirstRun = false;
     }

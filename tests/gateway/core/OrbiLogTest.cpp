@@ -106,13 +106,21 @@ TEST_F(OrbiLog, TimeStampsFollowCtimeWithMillisecondsWithoutLeadingZeros) {
     }
 }
 
+static mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return st.st_mode & 0777;
+}
+
 TEST_F(OrbiLog, TheFileIsOwnerOnlyAndANewInitialisationStartsItAfresh) {
     kavio::test::writeFile(dir.file("orbi.log"), "left from an earlier run");
-    ::chmod(dir.file("orbi.log").c_str(), 0600);
+    ::chmod(dir.file("orbi.log").c_str(), 0644);
     {
         COrbiListener listener(nullptr, 1);
         EXPECT_EQ(log(), "left from an earlier run"); // untouched until the first entry
         listener.logText("first");
+        // The old file's mode goes with its text.
+        EXPECT_EQ(modeOf(dir.file("orbi.log")), 0600u);
     }
     EXPECT_EQ(log(), "log>\r\nfirst\r\n\r\n");
     std::filesystem::remove(dir.file("orbi.log"));
@@ -120,10 +128,19 @@ TEST_F(OrbiLog, TheFileIsOwnerOnlyAndANewInitialisationStartsItAfresh) {
         COrbiListener listener(nullptr, 1);
         listener.logText("second");
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.file("orbi.log").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(modeOf(dir.file("orbi.log")), 0600u);
     EXPECT_EQ(log(), "log>\r\nsecond\r\n\r\n");
+}
+
+TEST_F(OrbiLog, ALinkInThePlaceOfTheFileIsNotFollowed) {
+    kavio::test::writeFile(dir.file("other.txt"), "someone else's");
+    ::chmod(dir.file("other.txt").c_str(), 0644);
+    std::filesystem::create_symlink(dir.file("other.txt"), dir.file("orbi.log"));
+    COrbiListener listener(nullptr, 1);
+    listener.logText("message text");
+    EXPECT_EQ(readFile(dir.file("other.txt")), "someone else's");
+    EXPECT_EQ(modeOf(dir.file("other.txt")), 0644u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("orbi.log")));
 }
 
 TEST_F(OrbiLog, AFailedOpenDropsTheEntryAndTheNextOneTriesAgain) {

@@ -126,6 +126,25 @@ TEST(SettingsFile, SavesWholeOwnerOnlyAndReadsBack) {
     EXPECT_FALSE(nowhere.save());
 }
 
+TEST(SettingsFile, AValueEndsAtItsFirstLineBreakSoItCannotAddAKey) {
+    TempDir dir;
+    const std::string file = dir.file("gateway.cfg");
+    {
+        CSettingsFile settings(file);
+        settings.storeTransportSettings(
+            CTransportSettings(0, "icq.example", 5190, "123", "pw\r\nKeep_alive:1", 1, 3, 0));
+        settings.setString("MSN_login", "me\nMSN_host:evil.example");
+        settings.setString("Yahoo_login", "you\rYahoo_host:evil.example");
+    }
+    EXPECT_EQ(readFile(file).find("evil"), std::string::npos);
+    CSettingsFile again(file);
+    EXPECT_EQ(again.getString("ICQ_passwd"), "pw");
+    EXPECT_EQ(again.getKeepAlive(), 0);
+    EXPECT_EQ(again.getString("MSN_login"), "me");
+    EXPECT_EQ(again.getString("MSN_host"), "messenger.hotmail.com");
+    EXPECT_EQ(again.getString("Yahoo_login"), "you");
+}
+
 TEST(SettingsFile, TransportSettingsRoundTrip) {
     CSettingsFile settings;
     settings.storeTransportSettings(

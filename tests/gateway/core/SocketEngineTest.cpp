@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -260,6 +261,46 @@ TEST_F(SocketEngine, AMegabyteWrittenToASlowReaderArrivesWhole) {
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"}); // a full buffer is no failure
+}
+
+TEST_F(SocketEngine, APeerThatNeverReadsFillsABoundedQueueAndThenTheWriteFails) {
+    LoopbackServer server;
+    const std::string chunk = pattern(64 * 1024);
+    {
+        // The socket's own queue stops at its bound.
+        struct Plain : CMultyThreadSocket {
+            void OnConnectError(int) override {}
+        } socket;
+        ASSERT_TRUE(socket.create());
+        socket.setWindow(COrbiListener::getEventWindow());
+        ASSERT_TRUE(socket.connect("127.0.0.1", static_cast<uint16_t>(server.port())));
+        UniqueFd peer = server.accept();
+        ASSERT_TRUE(pumpUntil([&] { return socket.isConnected(); }));
+        int result = 0;
+        int error = 0;
+        for (int i = 0; i < 4096 && result >= 0; ++i) {
+            result =
+                socket.send(reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int>(chunk.size()));
+            error = errno;
+            loop.processEvents(0);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error, ENOBUFS);
+        EXPECT_LE(socket.pendingBytes(), CMultyThreadSocket::kMaxPending);
+        EXPECT_GT(socket.pendingBytes() + chunk.size(), CMultyThreadSocket::kMaxPending);
+    }
+    // Through the engine, the failed write is a lost connection.
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    int written = 0;
+    for (int i = 0; i < 4096 && written >= 0; ++i) {
+        written = engine->Write(des(chunk));
+        loop.processEvents(0);
+    }
+    EXPECT_EQ(written, -1);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_FALSE(engine->IsConnected());
 }
 
 TEST_F(SocketEngine, AnObserverMayFreeItsEngineInTheMiddleOfABlock) {

@@ -196,13 +196,20 @@ TEST_F(ActiveTimers, ObservedTimerReportsOnlyAfterItWasArmed) {
 }
 
 TEST_F(ActiveTimers, AnObserverMayFreeItsTimerFromInsideTheCallback) {
-    Counter counter;
-    std::unique_ptr<CObservedTickTimer> timer = CObservedTickTimer::create(10, counter);
-    counter.action = [&] { timer.reset(); };
-    timer->After(10);
-    run(100);
-    EXPECT_EQ(counter.expired, 1);
-    EXPECT_EQ(timer, nullptr);
+    // Through the deadline and through the alarm, whose time is cleared after the callback.
+    for (const bool alarm : {false, true}) {
+        SCOPED_TRACE(alarm ? "alarm" : "deadline");
+        Counter counter;
+        std::unique_ptr<CObservedTickTimer> timer = CObservedTickTimer::create(10, counter);
+        counter.action = [&] { timer.reset(); };
+        if (alarm)
+            timer->At(0);
+        else
+            timer->After(10);
+        run(100);
+        EXPECT_EQ(counter.expired, 1);
+        EXPECT_EQ(timer, nullptr);
+    }
 }
 
 TEST_F(ActiveTimers, AFreedTimerIsNeverReachedAgain) {

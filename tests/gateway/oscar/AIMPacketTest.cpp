@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,14 @@ struct Seen {
     int channel;
     int sequence;
     std::string payload;
+    bool oversized = false;
     bool operator==(const Seen&) const = default;
 };
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << "{ch " << s.channel << ", seq " << s.sequence << ", " << s.payload.size() << " bytes"
+        << (s.oversized ? ", oversized}" : "}");
+}
 
 // Feeds the stream byte by byte, as the socket delivers it, and collects every complete frame.
 std::vector<Seen> collect(CAIMPacket& packet, const std::string& stream) {
@@ -25,7 +32,8 @@ std::vector<Seen> collect(CAIMPacket& packet, const std::string& stream) {
     for (char c : stream) {
         packet.addByte(static_cast<uint8_t>(c));
         if (packet.isComplete()) {
-            seen.push_back({packet.channel(), packet.sequence(), str(packet.payload())});
+            seen.push_back(
+                {packet.channel(), packet.sequence(), str(packet.payload()), packet.isOversized()});
             packet.reset();
         }
     }
@@ -33,12 +41,15 @@ std::vector<Seen> collect(CAIMPacket& packet, const std::string& stream) {
 }
 
 TEST(AIMPacket, CollectsFramesFromAByteStream) {
-    const std::string big(5000, '\x2A');
-    const std::string oversized = ofr::flap(2, 9, std::string(5001, '\x2A'));
+    // Servers send contact lists, offline messages and profiles up to the length field's limit.
+    const std::string largest(0xFFFF, '\x2A');
+    const std::string listReply(6807, 'L');
+    const std::string overLimit = ofr::flap(2, 9, std::string(5001, '\x2A'));
     struct Case {
         const char* name;
         std::string stream;
         std::vector<Seen> expected;
+        int limit = CAIMPacket::kPayloadCapacity;
     };
     const Case cases[] = {
         {"leading garbage dropped", ofr::bytes("00 2A 02 00 01 00 02 AB CD"), {{2, 1, ofr::bytes("AB CD")}}},
@@ -48,9 +59,15 @@ TEST(AIMPacket, CollectsFramesFromAByteStream) {
         {"empty frame completes on its header",
          ofr::flap(5, 3, "") + ofr::flap(4, 4, "x"),
          {{5, 3, ""}, {4, 4, "x"}}},
-        {"payload exactly the buffer", ofr::flap(2, 5, big), {{2, 5, big}}},
-        // The oversized payload is full of 0x2A: none of it may start a frame.
-        {"oversized frame dropped whole", oversized + ofr::flap(1, 6, ofr::u32(1)), {{1, 6, ofr::u32(1)}}},
+        {"a contact-list reply of 6807 bytes",
+         ofr::flap(2, 5, listReply) + ofr::flap(2, 6, "next"),
+         {{2, 5, listReply}, {2, 6, "next"}}},
+        {"the largest payload the header can announce", ofr::flap(2, 5, largest), {{2, 5, largest}}},
+        // The dropped payload is full of 0x2A: none of it may start a frame.
+        {"a frame over a lower limit is handed over without its payload",
+         overLimit + ofr::flap(1, 6, ofr::u32(1)),
+         {{2, 9, "", true}, {1, 6, ofr::u32(1)}},
+         5000},
         {"garbage between frames",
          ofr::flap(2, 7, "a") + "zz\x01" + ofr::flap(2, 8, "b"),
          {{2, 7, "a"}, {2, 8, "b"}}},
@@ -58,9 +75,10 @@ TEST(AIMPacket, CollectsFramesFromAByteStream) {
     };
     for (const Case& c : cases) {
         CAIMPacket packet;
+        packet.setPayloadLimit(c.limit);
         EXPECT_EQ(collect(packet, c.stream), c.expected) << c.name;
-        // The independent decoder agrees on the well-formed streams.
-        if (c.stream.size() < 5007) {
+        // The independent decoder agrees on the frames that are kept.
+        if (c.limit == CAIMPacket::kPayloadCapacity) {
             std::vector<Seen> theirs;
             for (const auto& f : ofr::splitFlaps(c.stream)) {
                 theirs.push_back({f.channel, f.sequence, f.payload});

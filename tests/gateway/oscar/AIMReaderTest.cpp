@@ -4,6 +4,7 @@
 #include "OscarFrames.h"
 #include "OscarTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +260,22 @@ TEST(AIMReader, ANewConnectionStartsANewByteStream) {
     const auto logs = conn.newLogs();
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(logs[0], "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1");
+}
+
+TEST(AIMReader, AFrameOverTheLimitIsReportedAsAnErrorAndTheNextOneIsRead) {
+    Connection conn(2);
+    conn.signOn();
+    conn.reader.setFrameLimit(100);
+    // A roster reply one byte over the limit, full of 0x2A that must not start a frame.
+    conn.feed(ofr::flap(2, 5, ofr::snac(0x13, 0x06, 0, std::string(91, '\x2A'))));
+    EXPECT_EQ(conn.newLogs(), std::vector<std::string>{"CAIMReader::meByteReceived(): frame dropped, its 101 "
+                                                       "bytes on channel 2 are more than the 100 held"});
+    EXPECT_THAT(conn.sink.texts(7), testing::ElementsAre(testing::HasSubstr("frame dropped")));
+    EXPECT_FALSE(conn.reader.isRosterComplete());
+    // A frame of exactly the limit is read whole.
+    conn.feed(ofr::flap(2, 6, ofr::snac(0x13, 0x06, 0, std::string(90, '\0'))));
+    EXPECT_THAT(conn.newLogs(),
+                testing::Contains("RECEIVED PACKET:  SNAC Type:13 SNAC SubType:6 Length:100 Channel:2"));
 }
 
 TEST(AIMReader, EveryEventNamesTheAccountsNetwork) {

@@ -1,0 +1,23 @@
+#pragma once
+// The files an installer would put beside the program (skins, sounds, the first kavio.ini):
+// the build installs them in the program's share folder, and start-up copies what is missing
+// into the client folder.
+#include <string>
+
+namespace KAVIOShareFiles {
+
+// Names the share folder instead of the places below; tests set it.
+inline constexpr const char* ShareFolderVariable = "KAVIO_SHARE_DIR";
+
+// $KAVIO_SHARE_DIR when set; else ../share/kavio beside the program when it exists (an
+// installed program); else the source tree's share/kavio (a program in the build tree).
+// With a trailing "/".
+std::string ShareFolder();
+
+// Copies every file of shareFolder's tree that is missing in appFolder. A file or folder that
+// exists there, even as a link, is left alone and nothing is written through a link; links in
+// the share folder are not copied. New folders are the owner's only (0700), new files too
+// (0600). Failures leave that file out. Returns the number of files copied.
+int InstallMissing(const std::string& shareFolder, const std::string& appFolder);
+
+} // namespace KAVIOShareFiles

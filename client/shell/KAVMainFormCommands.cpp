@@ -1,0 +1,96 @@
+// The main window's skin, sounds and panic key.
+#include "KAVMainForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <filesystem>
+
+#include "DialogService.h"
+#include "KAV2Settings.h"
+#include "KAV2StatusBar.h"
+#include "SkinData.h"
+#include "SkinNames.h"
+#include "SoundPlayer.h"
+
+namespace {
+
+// The main window's client width under every skin.
+constexpr int SkinnedClientWidth = 482;
+// The gap between the toolbar and the status bar.
+constexpr int ToolbarGap = 3;
+// The height a missing status bar stands for.
+constexpr int NoStatusBarHeight = 25;
+
+bool fileExists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+} // namespace
+
+void TfrmKAV2Main::ChangeSkin(const std::string& File) {
+    std::string file = File;
+    if (file.empty() && Settings)
+        file = Settings->GetSkinFile();
+    if (!fileExists(file)) {
+        vcl::messageBox("File Not Found", "The following Skin File could not be found:\n\n" + file,
+                        vcl::MsgIcon::Warning, vcl::mbOK);
+        return;
+    }
+    sbMain->hide();
+    if (spSkinData->LoadFromFile(QString::fromStdString(file))) {
+        // Only a skin that loaded becomes the one to start with next time.
+        if (Settings)
+            Settings->SkinFile = file;
+        const std::string dialogSkin =
+            std::filesystem::path(file).replace_filename(skin::DialogSkinName).string();
+        if (!fileExists(dialogSkin) || !spDialogSkinData->LoadFromFile(QString::fromStdString(dialogSkin)))
+            spDialogSkinData->Clear();
+    }
+    // Shown in every case: a skin that failed to load must not leave the window without it.
+    sbMain->show();
+    spSkinDataChangeSkinData();
+}
+
+void TfrmKAV2Main::spSkinDataChangeSkinData() {
+    const int bar = sbMain->isVisibleTo(this) ? sbMain->sizeHint().height() : NoStatusBarHeight;
+    const int menu = menuBar()->isVisibleTo(this) ? menuBar()->sizeHint().height() : 0;
+    resize(SkinnedClientWidth, menu + tbMain->sizeHint().height() + ToolbarGap + bar);
+}
+
+void TfrmKAV2Main::PlaySoundEvent(const std::string& Name) {
+    if (Settings && Settings->PlaySounds && PanicMode == 0)
+        PlaySoundFile(Settings->GetSoundFile(Name));
+}
+
+void TfrmKAV2Main::PlaySoundFile(const std::string& File) {
+    if (fileExists(File))
+        vcl::sounds().play(File);
+}
+
+void TfrmKAV2Main::HandlePanicKey(int Key, Qt::KeyboardModifiers Shift) {
+    if (Key != Qt::Key_F12 || !(Shift & Qt::ControlModifier) || !(Shift & Qt::ShiftModifier))
+        return;
+    Panic(Shift & Qt::AltModifier ? PanicClose : Settings ? Settings->PanicType : PanicMinimize);
+}
+
+void TfrmKAV2Main::Panic(uint8_t Type) {
+    PanicMode = Type;
+    if (Type == PanicClose) {
+        close();
+    } else if (Type == PanicMinimize) {
+        activateWindow();
+        QApplication::processEvents();
+        // Minimising the main window hides the program (the minimise handler).
+        showMinimized();
+    }
+}
+
+void TfrmKAV2Main::keyPressEvent(QKeyEvent* e) {
+    HandlePanicKey(e->key(), e->modifiers());
+    QMainWindow::keyPressEvent(e);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// What the Yahoo transport's objects report to: the transport manager in the library, a recorder
+// in tests.
+#include "EventElement.h"
+
+#include <string>
+
+class IYahooOwner {
+public:
+    virtual ~IYahooOwner() = default;
+
+    // Every event of the transport, log entries included. The element stays the caller's.
+    virtual void meEventReceived(CEventElement& element) = 0;
+    // The connection recorded why it ended; the owner reads the reason through getState.
+    virtual void networkDisconnected() = 0;
+    // A text that must never reach the log in the clear.
+    virtual void addSecret(const std::string& secret) = 0;
+};

@@ -1,0 +1,48 @@
+#include "RollPanel.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vcl {
+
+RollPanel::RollPanel(const QString& caption, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    captionButton_ = new QToolButton(this);
+    captionButton_->setObjectName("caption");
+    captionButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    captionButton_->setArrowType(Qt::DownArrow);
+    captionButton_->setAutoRaise(true);
+    captionButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    captionButton_->setText(caption);
+    content_ = new QWidget(this);
+    content_->setObjectName("content");
+    layout->addWidget(captionButton_);
+    layout->addWidget(content_, 1);
+    connect(captionButton_, &QToolButton::clicked, this, [this] { setRolled(!rolled_); });
+}
+
+void RollPanel::setCaption(const QString& caption) {
+    captionButton_->setText(caption);
+}
+
+QString RollPanel::caption() const {
+    return captionButton_->text();
+}
+
+void RollPanel::setRolled(bool rolled) {
+    if (rolled == rolled_)
+        return;
+    rolled_ = rolled;
+    content_->setVisible(!rolled);
+    // The minimum height follows the hidden content now, not at the next layout pass.
+    layout()->activate();
+    captionButton_->setArrowType(rolled ? Qt::RightArrow : Qt::DownArrow);
+    // Rolled up, the panel is no taller than its caption.
+    setMaximumHeight(rolled ? captionButton_->sizeHint().height() : QWIDGETSIZE_MAX);
+    if (OnRolled)
+        OnRolled();
+}
+
+} // namespace vcl

@@ -1,0 +1,45 @@
+#include "SoundPlayer.h"
+#include "QtSoundPlayer.h"
+#include "RecordingSoundPlayer.h"
+
+#include "QtTestEnvironment.h"
+#include "TempDir.h"
+
+#include <QApplication>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
+TEST(SoundPlayerTest, TheRecordingPlayerServesWhileItLives) {
+    {
+        vcl::RecordingSoundPlayer player;
+        vcl::sounds().play("/x/ring.wav");
+        EXPECT_THAT(player.played, ElementsAre("/x/ring.wav"));
+    }
+    vcl::sounds().play("/x/ring.wav"); // the silent stand-in again
+}
+
+TEST(SoundPlayerTest, AMissingOrBadFilePlaysNothingAndBlocksNothing) {
+    kavio::test::TempDir dir;
+    kavio::test::writeFile(dir.path() / "bad.wav", "not a wave");
+    vcl::QtSoundPlayer player;
+    player.play(dir.file("gone.wav"));
+    EXPECT_FALSE(player.busy());
+    player.play(dir.folder());
+    EXPECT_FALSE(player.busy());
+    player.play(dir.file("bad.wav"));
+    // A bad file ends as an error, or plays nothing on a machine without a sound device.
+    QApplication::processEvents();
+    for (int i = 0; i < 50 && player.busy(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(player.busy());
+}
+
+} // namespace
