@@ -6,6 +6,13 @@
 #include "KAV2PasswordHash.h"
 #include "KWFiles.h"
 #include "KWIni.h"
+#include "KWIniFile.h"
+
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 std::unique_ptr<TKAV2Settings> Settings;
 
@@ -15,6 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* DefaultSkinSubfolder = "Default";
 constexpr const char* DialogSkinFileName = "dialog.in1";
+// Read at Load and by SetSkinFolder, never saved; its default depends on the folder.
+constexpr const char* SkinFolderSection = "Folders";
+constexpr const char* SkinFolderKey = "SkinFolder";
 
 bool fileExists(const std::string& name) {
     std::error_code ec;
@@ -26,35 +36,75 @@ bool folderExists(const std::string& name) {
     return !name.empty() && fs::is_directory(name, ec);
 }
 
-struct NetworkAccount {
-    const char* section;
-    const char* useSection;
-    std::string TKAV2Settings::*name;
-    std::string TKAV2Settings::*password;
-    bool TKAV2Settings::*use;
-};
+using Key = TKAV2SettingKey;
+using Use = Key::Use;
 
-constexpr NetworkAccount Networks[] = {
-    {"ICQ", "UseICQ", &TKAV2Settings::ICQName, &TKAV2Settings::ICQPassword, &TKAV2Settings::UseICQ},
-    {"AIM", "UseAIM", &TKAV2Settings::AIMName, &TKAV2Settings::AIMPassword, &TKAV2Settings::UseAIM},
-    {"MSN", "UseMSN", &TKAV2Settings::MSNName, &TKAV2Settings::MSNPassword, &TKAV2Settings::UseMSN},
-    {"Yah", "UseYah", &TKAV2Settings::YahName, &TKAV2Settings::YahPassword, &TKAV2Settings::UseYah},
-};
-
-void readFont(const std::string& ini, const std::string& prefix, TKAV2Font& font) {
-    font.Name = tlpIni::ReadString(ini, "Fonts", prefix + "Name", "Arial");
-    font.Size = tlpIni::ReadInteger(ini, "Fonts", prefix + "Size", 9);
-    font.Color.Value = tlpIni::ReadInteger(ini, "Fonts", prefix + "Color", 0);
-    font.Bold = tlpIni::ReadBool(ini, "Fonts", prefix + "Bold", false);
-    font.Italic = tlpIni::ReadBool(ini, "Fonts", prefix + "Ital", false);
+template <auto Member>
+auto& field(TKAV2Settings& s) {
+    return s.*Member;
 }
 
-void writeFont(const std::string& ini, const std::string& prefix, const TKAV2Font& font) {
-    tlpIni::WriteString(ini, "Fonts", prefix + "Name", font.Name);
-    tlpIni::WriteInteger(ini, "Fonts", prefix + "Size", font.Size);
-    tlpIni::WriteInteger(ini, "Fonts", prefix + "Color", font.Color.Value);
-    tlpIni::WriteBool(ini, "Fonts", prefix + "Bold", font.Bold);
-    tlpIni::WriteBool(ini, "Fonts", prefix + "Ital", font.Italic);
+template <auto Outer, auto Inner>
+auto& part(TKAV2Settings& s) {
+    return (s.*Outer).*Inner;
+}
+
+Key flag(const char* section, const char* key, Key::BoolField f, bool Default, Use use = Use::LoadAndSave) {
+    return {section, key, f, Default ? 1 : 0, "", use};
+}
+
+Key number(const char* section, const char* key, Key::IntField f, int32_t Default,
+           Use use = Use::LoadAndSave) {
+    return {section, key, f, Default, "", use};
+}
+
+Key text(const char* section, const char* key, Key::TextField f, const char* Default = "",
+         Use use = Use::LoadAndSave) {
+    return {section, key, f, 0, Default, use};
+}
+
+// Keys of older versions that may have held passwords: Save overwrites them with a placeholder.
+Key placeholder(const char* section, const char* key) {
+    return {section, key, Key::Constant{"None"}, 0, "", Use::SaveOnly};
+}
+
+Key withLoadRule(Key key) {
+    key.HasLoadRule = true;
+    return key;
+}
+
+void readKey(const TKWIniFile& ini, const Key& key, TKAV2Settings& s) {
+    std::visit(
+        [&](auto f) {
+            using F = decltype(f);
+            if constexpr (std::is_same_v<F, Key::BoolField>)
+                f(s) = ini.ReadBool(key.Section, key.Key, key.DefaultNumber != 0);
+            else if constexpr (std::is_same_v<F, Key::IntField>)
+                f(s) = ini.ReadInteger(key.Section, key.Key, key.DefaultNumber);
+            else if constexpr (std::is_same_v<F, Key::ByteField>)
+                f(s) = static_cast<uint8_t>(ini.ReadInteger(key.Section, key.Key, key.DefaultNumber));
+            else if constexpr (std::is_same_v<F, Key::TextField>)
+                f(s) = ini.ReadString(key.Section, key.Key, key.DefaultText);
+        },
+        key.Value);
+}
+
+void writeKey(TKWIniFile& ini, const Key& key, TKAV2Settings& s) {
+    std::visit(
+        [&](auto f) {
+            using F = decltype(f);
+            if constexpr (std::is_same_v<F, Key::BoolField>)
+                ini.WriteBool(key.Section, key.Key, f(s));
+            else if constexpr (std::is_same_v<F, Key::IntField>)
+                ini.WriteInteger(key.Section, key.Key, f(s));
+            else if constexpr (std::is_same_v<F, Key::ByteField>)
+                ini.WriteInteger(key.Section, key.Key, f(s));
+            else if constexpr (std::is_same_v<F, Key::TextField>)
+                ini.WriteString(key.Section, key.Key, f(s));
+            else
+                ini.WriteString(key.Section, key.Key, f.Text);
+        },
+        key.Value);
 }
 
 } // namespace
@@ -72,192 +122,168 @@ TKAV2Settings::TKAV2Settings(DirectXCheck directXVersionAtLeast)
 }
 
 TKAV2Settings::~TKAV2Settings() {
-    if (!WriteOnFree)
-        return;
-    tlpIni::WriteString(IniFile, "Skins", "LastSkin", SkinFile);
-    Save();
+    if (WriteOnFree)
+        save(true);
+}
+
+const std::vector<TKAV2SettingKey>& TKAV2Settings::Keys() {
+    using S = TKAV2Settings;
+    // In the order Save writes them, which lays out a new file.
+    static const std::vector<Key> keys = {
+        flag("General", "FirstRun", field<&S::FirstRun>, true),
+        flag("General", "ReuseProfile", field<&S::ReuseProfile>, true),
+        flag("General", "UseLocalTime", field<&S::UseLocalTime>, false),
+        text("UserInfo", "NickName", field<&S::NickName>),
+        text("UserInfo", "Location", field<&S::Location>),
+        text("UserInfo", "Comment", field<&S::Comment>),
+        text("UserInfo", "Email", field<&S::Email>),
+        text("ICQ", "Name", field<&S::ICQName>),
+        text("ICQ", "Other", field<&S::ICQPassword>),
+        text("AIM", "Name", field<&S::AIMName>),
+        text("AIM", "Other", field<&S::AIMPassword>),
+        text("MSN", "Name", field<&S::MSNName>),
+        text("MSN", "Other", field<&S::MSNPassword>),
+        text("Yah", "Name", field<&S::YahName>),
+        text("Yah", "Other", field<&S::YahPassword>),
+        withLoadRule(flag("UseICQ", "State", field<&S::UseICQ>, false)),
+        withLoadRule(flag("UseAIM", "State", field<&S::UseAIM>, false)),
+        withLoadRule(flag("UseMSN", "State", field<&S::UseMSN>, false)),
+        withLoadRule(flag("UseYah", "State", field<&S::UseYah>, false)),
+        flag("General", "MaskPasswords", field<&S::MaskPasswords>, false),
+        text("Fonts", "RemoteName", part<&S::RemoteFont, &TKAV2Font::Name>, "Arial"),
+        number("Fonts", "RemoteSize", part<&S::RemoteFont, &TKAV2Font::Size>, 9),
+        number(
+            "Fonts", "RemoteColor", [](S& s) -> int32_t& { return s.RemoteFont.Color.Value; }, 0),
+        flag("Fonts", "RemoteBold", part<&S::RemoteFont, &TKAV2Font::Bold>, false),
+        flag("Fonts", "RemoteItal", part<&S::RemoteFont, &TKAV2Font::Italic>, false),
+        text("Fonts", "LocalName", part<&S::LocalFont, &TKAV2Font::Name>, "Arial"),
+        number("Fonts", "LocalSize", part<&S::LocalFont, &TKAV2Font::Size>, 9),
+        number(
+            "Fonts", "LocalColor", [](S& s) -> int32_t& { return s.LocalFont.Color.Value; }, 0),
+        flag("Fonts", "LocalBold", part<&S::LocalFont, &TKAV2Font::Bold>, false),
+        flag("Fonts", "LocalItal", part<&S::LocalFont, &TKAV2Font::Italic>, false),
+        flag("General", "SaveSentMsgs", field<&S::SaveSentMsgs>, true),
+        flag("General", "PopupIndicator", field<&S::PopupIndicator>, true),
+        flag("General", "StartInvisible", field<&S::StartInvisible>, false),
+        flag("General", "RequiresPalAuth", field<&S::RequiresPalAuth>, false),
+        flag("CallScreening", "AutoAccept", field<&S::AutoAccept>, false),
+        flag("CallScreening", "AcceptOther", field<&S::AcceptOther>, false),
+        flag("CallScreening", "AutoAcceptQM", field<&S::AutoAcceptQM>, true),
+        flag("CallScreening", "ScreeningPWon", field<&S::ScreeningPWon>, false),
+        text("CallScreening", "ScreenPW", field<&S::ScreenPW>),
+        flag("CallScreening", "QMAutoRead", field<&S::QMAutoRead>, false),
+        flag("CallScreening", "QMSAtTop", field<&S::QMSAtTop>, false),
+        number("CallScreening", "MaxSimUsers", field<&S::MaxSimUsers>, 5),
+        number("CallScreening", "MaxPrivChat", field<&S::MaxPrivChat>, 1),
+        number("CallScreening", "CallTimeOut", field<&S::CallTimeOut>, 30),
+        flag("CallScreening", "NoNagMC", field<&S::NoNagMC>, false, Use::LoadOnly),
+        placeholder("CallScreening", "Screening"),
+        placeholder("CallScreening", "ScreeningPW"),
+        number("Modem", "ConnectionType", field<&S::ConnectionType>, 0),
+        number("Modem", "KbpsSend", field<&S::KbpsSend>, 20),
+        number("Modem", "KbpsRcv", field<&S::KbpsRcv>, 30),
+        flag("PWFilters", "AdultRating", field<&S::AdultRating>, true),
+        flag("PWFilters", "ReqPWForFilter", field<&S::ReqPWForFilter>, false),
+        withLoadRule(text("PWFilters", "StartingPW", field<&S::StartingPW>)),
+        placeholder("PWFilters", "Starting"),
+        placeholder("PWFilters", "Password"),
+        flag("Video", "NoVideo", field<&S::NoVideo>, false),
+        text("Video", "DriverName", field<&S::DriverName>),
+        withLoadRule(number("Video", "DriverIndex", field<&S::DriverIndex>, -1)),
+        withLoadRule(flag("Video", "VideoDX9Mode", field<&S::VideoDX9Mode>, false)),
+        flag("Audio", "Disable", field<&S::AudioDisable>, false),
+        number("Audio", "Level", field<&S::AudioLevel>, 15),
+        number("Audio", "Delay", field<&S::AudioDelay>, 2),
+        flag("Audio", "PlaySounds", field<&S::PlaySounds>, true),
+        flag("Obscure", "TooFast", field<&S::TooFast>, false),
+        flag("Obscure", "ShowAllFrames", field<&S::ShowAllFrames>, true),
+        flag("Obscure", "UseOldPalUDPPorts", field<&S::UseOldPalUDPPorts>, false),
+        {"Obscure", "PanicType", Key::ByteField{field<&S::PanicType>}, 2},
+        flag("Obscure", "BadCams", field<&S::BadCams>, false, Use::LoadOnly),
+        flag("Startup", "ShowDirectory", field<&S::ShowDirectory>, true),
+        flag("PublicChat", "NoConMsg", field<&S::NoConMsg>, false),
+        flag("PublicChat", "NoDisMsg", field<&S::NoDisMsg>, false),
+        flag("Preferences", "ReShowDirectory", field<&S::ReShowDirectory>, true),
+        flag("General", "Debug", field<&S::Debug>, false),
+        flag("General", "NoForward", field<&S::NoForward>, true),
+        flag("Colors", "UseAdvancedColors", field<&S::UseAdvancedColors>, true),
+        flag("Colors", "UseStandardColors", field<&S::UseStandardColors>, false),
+        flag("Colors", "UseCustomColors", field<&S::UseCustomColors>, false),
+        number(
+            "Colors", "Text", [](S& s) -> int32_t& { return s.TextColor.Value; }, -2147483640),
+        number(
+            "Colors", "Background", [](S& s) -> int32_t& { return s.BackgroundColor.Value; }, -2147483643),
+        flag("DirFiltering", "OnlyCams", field<&S::OnlyCams>, false),
+        flag("DirFiltering", "OnlyProfiles", field<&S::OnlyProfiles>, false),
+        // Written only when the object goes (see the destructor).
+        text("Skins", "LastSkin", field<&S::SkinFile>, "", Use::LoadOnly),
+    };
+    return keys;
+}
+
+const TKAV2SettingKey& TKAV2Settings::KeyOf(const TKAV2SettingKey::Field& value) {
+    for (const Key& key : Keys())
+        if (key.Value == value)
+            return key;
+    throw std::logic_error("no settings key holds this field");
 }
 
 void TKAV2Settings::Load() {
-    const std::string& ini = IniFile;
-    FirstRun = tlpIni::ReadBool(ini, "General", "FirstRun", true);
-    ReuseProfile = tlpIni::ReadBool(ini, "General", "ReuseProfile", true);
-    UseLocalTime = tlpIni::ReadBool(ini, "General", "UseLocalTime", false);
+    std::optional<TKWIniFile> opened = TKWIniFile::Open(IniFile);
+    const TKWIniFile ini = opened ? std::move(*opened) : TKWIniFile();
+    for (const Key& key : Keys())
+        if (key.Usage != Use::SaveOnly)
+            readKey(ini, key, *this);
 
-    NickName = tlpIni::ReadString(ini, "UserInfo", "NickName", "");
-    Location = tlpIni::ReadString(ini, "UserInfo", "Location", "");
-    Comment = tlpIni::ReadString(ini, "UserInfo", "Comment", "");
-    Email = tlpIni::ReadString(ini, "UserInfo", "Email", "");
-
-    for (const auto& net : Networks) {
-        this->*net.name = tlpIni::ReadString(ini, net.section, "Name", "");
-        this->*net.password = tlpIni::ReadString(ini, net.section, "Other", "");
-    }
     // A network without a password cannot log in, so it is not started.
-    for (const auto& net : Networks)
-        this->*net.use =
-            tlpIni::ReadBool(ini, net.useSection, "State", false) && !(this->*net.password).empty();
+    for (auto [use, password] : {std::pair{&UseICQ, &ICQPassword}, std::pair{&UseAIM, &AIMPassword},
+                                 std::pair{&UseMSN, &MSNPassword}, std::pair{&UseYah, &YahPassword}})
+        *use = *use && !password->empty();
 
-    MaskPasswords = tlpIni::ReadBool(ini, "General", "MaskPasswords", false);
-    readFont(ini, "Remote", RemoteFont);
-    readFont(ini, "Local", LocalFont);
-
-    SaveSentMsgs = tlpIni::ReadBool(ini, "General", "SaveSentMsgs", true);
-    PopupIndicator = tlpIni::ReadBool(ini, "General", "PopupIndicator", true);
-    StartInvisible = tlpIni::ReadBool(ini, "General", "StartInvisible", false);
-    RequiresPalAuth = tlpIni::ReadBool(ini, "General", "RequiresPalAuth", false);
-
-    AutoAccept = tlpIni::ReadBool(ini, "CallScreening", "AutoAccept", false);
-    AcceptOther = tlpIni::ReadBool(ini, "CallScreening", "AcceptOther", false);
-    AutoAcceptQM = tlpIni::ReadBool(ini, "CallScreening", "AutoAcceptQM", true);
-    ScreeningPWon = tlpIni::ReadBool(ini, "CallScreening", "ScreeningPWon", false);
-    ScreenPW = tlpIni::ReadString(ini, "CallScreening", "ScreenPW", "");
-    QMAutoRead = tlpIni::ReadBool(ini, "CallScreening", "QMAutoRead", false);
-    QMSAtTop = tlpIni::ReadBool(ini, "CallScreening", "QMSAtTop", false);
-    MaxSimUsers = tlpIni::ReadInteger(ini, "CallScreening", "MaxSimUsers", 5);
-    MaxPrivChat = tlpIni::ReadInteger(ini, "CallScreening", "MaxPrivChat", 1);
-    CallTimeOut = tlpIni::ReadInteger(ini, "CallScreening", "CallTimeOut", 30);
-    NoNagMC = tlpIni::ReadBool(ini, "CallScreening", "NoNagMC", false);
-
-    ConnectionType = tlpIni::ReadInteger(ini, "Modem", "ConnectionType", 0);
-    KbpsSend = tlpIni::ReadInteger(ini, "Modem", "KbpsSend", 20);
-    KbpsRcv = tlpIni::ReadInteger(ini, "Modem", "KbpsRcv", 30);
-
-    AdultRating = tlpIni::ReadBool(ini, "PWFilters", "AdultRating", true);
-    ReqPWForFilter = tlpIni::ReadBool(ini, "PWFilters", "ReqPWForFilter", false);
-    loadStartingPW();
+    startingPWPlain_ = !StartingPW.empty() && !KAV2PasswordHash::IsRecord(StartingPW);
+    // An older file keeps the password in the clear: replace it by its hash at once.
+    if (startingPWPlain_)
+        upgradePlainStartingPW(std::string(StartingPW));
 
     const bool directX8 = directXAtLeast_ && directXAtLeast_(8);
-    NoVideo = tlpIni::ReadBool(ini, "Video", "NoVideo", false);
-    DriverName = tlpIni::ReadString(ini, "Video", "DriverName", "");
-    DriverIndex = tlpIni::ReadInteger(ini, "Video", "DriverIndex", -1);
-    bool dx9Default = false;
     if (DriverIndex < 0) {
         // Nothing chosen yet: take the first driver, in DirectX mode where DirectX allows it.
         DriverIndex = 0;
-        dx9Default = directX8;
+        const Key& dx9 = KeyOf(Key::BoolField{field<&TKAV2Settings::VideoDX9Mode>});
+        VideoDX9Mode = ini.ReadBool(dx9.Section, dx9.Key, directX8);
     }
-    VideoDX9Mode = tlpIni::ReadBool(ini, "Video", "VideoDX9Mode", dx9Default);
     if (VideoDX9Mode && !directX8) {
         VideoDX9Mode = false;
         DriverIndex = 0;
     }
 
-    AudioDisable = tlpIni::ReadBool(ini, "Audio", "Disable", false);
-    AudioLevel = tlpIni::ReadInteger(ini, "Audio", "Level", 15);
-    AudioDelay = tlpIni::ReadInteger(ini, "Audio", "Delay", 2);
-    PlaySounds = tlpIni::ReadBool(ini, "Audio", "PlaySounds", true);
-
-    TooFast = tlpIni::ReadBool(ini, "Obscure", "TooFast", false);
-    ShowAllFrames = tlpIni::ReadBool(ini, "Obscure", "ShowAllFrames", true);
-    UseOldPalUDPPorts = tlpIni::ReadBool(ini, "Obscure", "UseOldPalUDPPorts", false);
-    PanicType = static_cast<uint8_t>(tlpIni::ReadInteger(ini, "Obscure", "PanicType", 2));
-    BadCams = tlpIni::ReadBool(ini, "Obscure", "BadCams", false);
-
-    ShowDirectory = tlpIni::ReadBool(ini, "Startup", "ShowDirectory", true);
-    NoConMsg = tlpIni::ReadBool(ini, "PublicChat", "NoConMsg", false);
-    NoDisMsg = tlpIni::ReadBool(ini, "PublicChat", "NoDisMsg", false);
-    ReShowDirectory = tlpIni::ReadBool(ini, "Preferences", "ReShowDirectory", true);
-    Debug = tlpIni::ReadBool(ini, "General", "Debug", false);
-    NoForward = tlpIni::ReadBool(ini, "General", "NoForward", true);
-
-    UseAdvancedColors = tlpIni::ReadBool(ini, "Colors", "UseAdvancedColors", true);
-    UseStandardColors = tlpIni::ReadBool(ini, "Colors", "UseStandardColors", false);
-    UseCustomColors = tlpIni::ReadBool(ini, "Colors", "UseCustomColors", false);
-    TextColor.Value = tlpIni::ReadInteger(ini, "Colors", "Text", -2147483640);
-    BackgroundColor.Value = tlpIni::ReadInteger(ini, "Colors", "Background", -2147483643);
-
-    OnlyCams = tlpIni::ReadBool(ini, "DirFiltering", "OnlyCams", false);
-    OnlyProfiles = tlpIni::ReadBool(ini, "DirFiltering", "OnlyProfiles", false);
-
-    SkinFile = tlpIni::ReadString(ini, "Skins", "LastSkin", "");
-    SkinFolder = tlpIni::ReadString(ini, "Folders", "SkinFolder", AppFolder + "Skins/");
+    SkinFolder = ini.ReadString(SkinFolderSection, SkinFolderKey, AppFolder + "Skins/");
 }
 
 void TKAV2Settings::Save() {
+    save(false);
+}
+
+void TKAV2Settings::save(bool withLastSkin) {
     tightenFileMode();
-    const std::string& ini = IniFile;
-    tlpIni::WriteBool(ini, "General", "FirstRun", FirstRun);
-    tlpIni::WriteBool(ini, "General", "ReuseProfile", ReuseProfile);
-    tlpIni::WriteBool(ini, "General", "UseLocalTime", UseLocalTime);
-
-    tlpIni::WriteString(ini, "UserInfo", "NickName", NickName);
-    tlpIni::WriteString(ini, "UserInfo", "Location", Location);
-    tlpIni::WriteString(ini, "UserInfo", "Comment", Comment);
-    tlpIni::WriteString(ini, "UserInfo", "Email", Email);
-
-    for (const auto& net : Networks) {
-        tlpIni::WriteString(ini, net.section, "Name", this->*net.name);
-        tlpIni::WriteString(ini, net.section, "Other", this->*net.password);
+    std::optional<TKWIniFile> ini = TKWIniFile::Open(IniFile);
+    // A file that exists but cannot be read is left alone rather than replaced by the settings alone.
+    if (!ini)
+        return;
+    const Key::TextField startingPW = field<&TKAV2Settings::StartingPW>;
+    for (const Key& key : Keys()) {
+        if (key.Usage == Use::LoadOnly)
+            continue;
+        // A password still in the clear (no hash could be made) is left as the file has it.
+        if (key.Value == Key::Field{startingPW} && startingPWPlain_)
+            continue;
+        writeKey(*ini, key, *this);
     }
-    for (const auto& net : Networks)
-        tlpIni::WriteBool(ini, net.useSection, "State", this->*net.use);
-
-    tlpIni::WriteBool(ini, "General", "MaskPasswords", MaskPasswords);
-    writeFont(ini, "Remote", RemoteFont);
-    writeFont(ini, "Local", LocalFont);
-
-    tlpIni::WriteBool(ini, "General", "SaveSentMsgs", SaveSentMsgs);
-    tlpIni::WriteBool(ini, "General", "PopupIndicator", PopupIndicator);
-    tlpIni::WriteBool(ini, "General", "StartInvisible", StartInvisible);
-    tlpIni::WriteBool(ini, "General", "RequiresPalAuth", RequiresPalAuth);
-
-    tlpIni::WriteBool(ini, "CallScreening", "AutoAccept", AutoAccept);
-    tlpIni::WriteBool(ini, "CallScreening", "AcceptOther", AcceptOther);
-    tlpIni::WriteBool(ini, "CallScreening", "AutoAcceptQM", AutoAcceptQM);
-    tlpIni::WriteBool(ini, "CallScreening", "ScreeningPWon", ScreeningPWon);
-    tlpIni::WriteString(ini, "CallScreening", "ScreenPW", ScreenPW);
-    tlpIni::WriteBool(ini, "CallScreening", "QMAutoRead", QMAutoRead);
-    tlpIni::WriteBool(ini, "CallScreening", "QMSAtTop", QMSAtTop);
-    tlpIni::WriteInteger(ini, "CallScreening", "MaxSimUsers", MaxSimUsers);
-    tlpIni::WriteInteger(ini, "CallScreening", "MaxPrivChat", MaxPrivChat);
-    tlpIni::WriteInteger(ini, "CallScreening", "CallTimeOut", CallTimeOut);
-    // Keys of older versions that may have held passwords are overwritten with a placeholder.
-    tlpIni::WriteString(ini, "CallScreening", "Screening", "None");
-    tlpIni::WriteString(ini, "CallScreening", "ScreeningPW", "None");
-
-    tlpIni::WriteInteger(ini, "Modem", "ConnectionType", ConnectionType);
-    tlpIni::WriteInteger(ini, "Modem", "KbpsSend", KbpsSend);
-    tlpIni::WriteInteger(ini, "Modem", "KbpsRcv", KbpsRcv);
-
-    tlpIni::WriteBool(ini, "PWFilters", "AdultRating", AdultRating);
-    tlpIni::WriteBool(ini, "PWFilters", "ReqPWForFilter", ReqPWForFilter);
-    // A password still in the clear (no hash could be made) is left as the file has it.
-    if (!startingPWPlain_)
-        tlpIni::WriteString(ini, "PWFilters", "StartingPW", StartingPW);
-    tlpIni::WriteString(ini, "PWFilters", "Starting", "None");
-    tlpIni::WriteString(ini, "PWFilters", "Password", "None");
-
-    tlpIni::WriteBool(ini, "Video", "NoVideo", NoVideo);
-    tlpIni::WriteString(ini, "Video", "DriverName", DriverName);
-    tlpIni::WriteInteger(ini, "Video", "DriverIndex", DriverIndex);
-    tlpIni::WriteBool(ini, "Video", "VideoDX9Mode", VideoDX9Mode);
-
-    tlpIni::WriteBool(ini, "Audio", "Disable", AudioDisable);
-    tlpIni::WriteInteger(ini, "Audio", "Level", AudioLevel);
-    tlpIni::WriteInteger(ini, "Audio", "Delay", AudioDelay);
-    tlpIni::WriteBool(ini, "Audio", "PlaySounds", PlaySounds);
-
-    tlpIni::WriteBool(ini, "Obscure", "TooFast", TooFast);
-    tlpIni::WriteBool(ini, "Obscure", "ShowAllFrames", ShowAllFrames);
-    tlpIni::WriteBool(ini, "Obscure", "UseOldPalUDPPorts", UseOldPalUDPPorts);
-    tlpIni::WriteInteger(ini, "Obscure", "PanicType", PanicType);
-
-    tlpIni::WriteBool(ini, "Startup", "ShowDirectory", ShowDirectory);
-    tlpIni::WriteBool(ini, "PublicChat", "NoConMsg", NoConMsg);
-    tlpIni::WriteBool(ini, "PublicChat", "NoDisMsg", NoDisMsg);
-    tlpIni::WriteBool(ini, "Preferences", "ReShowDirectory", ReShowDirectory);
-    tlpIni::WriteBool(ini, "General", "Debug", Debug);
-    tlpIni::WriteBool(ini, "General", "NoForward", NoForward);
-
-    tlpIni::WriteBool(ini, "Colors", "UseAdvancedColors", UseAdvancedColors);
-    tlpIni::WriteBool(ini, "Colors", "UseStandardColors", UseStandardColors);
-    tlpIni::WriteBool(ini, "Colors", "UseCustomColors", UseCustomColors);
-    tlpIni::WriteInteger(ini, "Colors", "Text", TextColor.Value);
-    tlpIni::WriteInteger(ini, "Colors", "Background", BackgroundColor.Value);
-
-    tlpIni::WriteBool(ini, "DirFiltering", "OnlyCams", OnlyCams);
-    tlpIni::WriteBool(ini, "DirFiltering", "OnlyProfiles", OnlyProfiles);
+    if (withLastSkin) {
+        const Key& lastSkin = KeyOf(Key::TextField{field<&TKAV2Settings::SkinFile>});
+        ini->WriteString(lastSkin.Section, lastSkin.Key, SkinFile);
+    }
+    ini->Save(IniFile);
 }
 
 std::string TKAV2Settings::GetAppFolder() const {
@@ -273,12 +299,14 @@ void TKAV2Settings::SetSkinFolder(const std::string& folder) {
         SkinFolder = folder;
         return;
     }
-    std::string stored = tlpIni::ReadString(IniFile, "Folders", "SkinFolder", "");
+    std::string stored = tlpIni::ReadString(IniFile, SkinFolderSection, SkinFolderKey, "");
     SkinFolder = folderExists(stored) ? stored : AppFolder + "Skins/";
 }
 
 std::string TKAV2Settings::GetSkinFile() {
-    std::string name = SkinFile.empty() ? tlpIni::ReadString(IniFile, "Skins", "LastSkin", "") : SkinFile;
+    const Key& lastSkin = KeyOf(Key::TextField{field<&TKAV2Settings::SkinFile>});
+    std::string name =
+        SkinFile.empty() ? tlpIni::ReadString(IniFile, lastSkin.Section, lastSkin.Key, "") : SkinFile;
     if (!fileExists(name))
         name = SkinFolder + DefaultSkinSubfolder + "/skin";
     SkinFile = fs::path(name).replace_extension().string() + ".ini";
@@ -319,14 +347,6 @@ bool TKAV2Settings::SetStartingPW(const std::string& text) {
     StartingPW = std::move(*record);
     startingPWPlain_ = false;
     return true;
-}
-
-void TKAV2Settings::loadStartingPW() {
-    StartingPW = tlpIni::ReadString(IniFile, "PWFilters", "StartingPW", "");
-    startingPWPlain_ = !StartingPW.empty() && !KAV2PasswordHash::IsRecord(StartingPW);
-    // An older file keeps the password in the clear: replace it by its hash at once.
-    if (startingPWPlain_)
-        upgradePlainStartingPW(std::string(StartingPW));
 }
 
 bool TKAV2Settings::upgradePlainStartingPW(const std::string& plain) {

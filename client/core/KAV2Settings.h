@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "KAV2Color.h"
 #include "KAV2Font.h"
+#include "KAV2SettingKey.h"
 
 class TKAV2Settings {
 public:
@@ -21,9 +24,15 @@ public:
     TKAV2Settings(const TKAV2Settings&) = delete;
     TKAV2Settings& operator=(const TKAV2Settings&) = delete;
 
+    // Reads kavio.ini once; a missing file gives every default.
     void Load();
-    // Writes every value but the read-only ones, one ini call each.
+    // Writes every value but the read-only ones in one replace of the file.
     void Save();
+
+    // Every key of kavio.ini that Load and Save handle, in the order Save writes them.
+    static const std::vector<TKAV2SettingKey>& Keys();
+    // The key whose field is this one; throws std::logic_error when no key has it.
+    static const TKAV2SettingKey& KeyOf(const TKAV2SettingKey::Field& value);
 
     std::string GetAppFolder() const;
     std::string GetFullTitle() const;
@@ -125,7 +134,7 @@ public:
     bool BadCams = false;
 
 private:
-    void loadStartingPW();
+    void save(bool withLastSkin);
     bool upgradePlainStartingPW(const std::string& plain);
     void tightenFileMode() const;
 

@@ -1,22 +1,23 @@
 #include "KAVIOStartup.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
+#include "ClientFolder.h"
 #include "ClientFolderRegistry.h"
 #include "KAV2Settings.h"
 #include "KAVIOShareFiles.h"
 #include "KAVIOglobal.h"
 #include "KWFiles.h"
+#include "ZipWriter.h"
 
 namespace KAVIOStartup {
 
 int Initialize() {
     KAVIOglobal::OptionsNetworkPage = 0;
-    // A fresh user has no client folder yet; without it nothing could be written back.
-    std::error_code ec;
-    std::filesystem::create_directories(KWFiles::AppFolder(), ec);
+    // A fresh user has no client folder yet; without it nothing could be written back. It
+    // holds passwords, so it is the user's alone, and what a cut-off write or backup left goes.
+    ClientFolder::Prepare(KWFiles::AppFolder());
+    kzip::RemoveStaleBuildFolders(KWFiles::AppFolder());
     // What an installer would have put there: skins, sounds and a first kavio.ini.
     KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
     // Stands in for the installer's uninstall entry, through which the backup program finds us.

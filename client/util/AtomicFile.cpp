@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "OwnTemporary.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -31,17 +32,25 @@ std::optional<std::string> ReadAll(const std::string& file) {
     win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
-    std::string data;
-    char buf[16384];
+    // Read straight into a buffer of the file's size; a file that grows meanwhile is read on.
+    struct stat st {};
+    size_t capacity =
+        ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 16384;
+    std::string data(capacity, '\0');
+    size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        ssize_t n = ::read(fd.get(), data.data() + used, data.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return std::nullopt;
-        if (n == 0)
+        if (n == 0) {
+            data.resize(used);
             return data;
-        data.append(buf, static_cast<size_t>(n));
+        }
+        used += static_cast<size_t>(n);
     }
 }
 
@@ -49,25 +58,28 @@ bool Replace(const std::string& file, std::string_view data) {
     if (file.empty())
         return false;
     size_t slash = file.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "." +
-                          file.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    std::vector<char> tmp(pattern.begin(), pattern.end());
-    tmp.push_back('\0');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    win32::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || base.empty())
+        return false;
 
     struct stat old {};
-    bool exists = ::stat(file.c_str(), &old) == 0;
-    win32::UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    bool exists = ::fstatat(dir.get(), base.c_str(), &old, 0) == 0;
+    std::string temp = OwnTemporary::NameFor(base);
+    win32::UniqueFd fd(OwnTemporary::Create(dir.get(), temp));
     if (fd.get() < 0)
         return false;
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : 0600) == 0;
     ok = ok && writeAll(fd.get(), data);
     // The data must be on disk before the name points at it, or a crash could leave an empty file.
     ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    ok = ok && ::rename(tmp.data(), file.c_str()) == 0;
+    ok = ok && ::renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) == 0;
     if (!ok)
-        ::unlink(tmp.data());
-    return ok;
+        ::unlinkat(dir.get(), temp.c_str(), 0);
+    ok = fd.close() && ok;
+    // The rename itself must be on disk too before the write counts as done.
+    return ok && ::fsync(dir.get()) == 0;
 }
 
 } // namespace AtomicFile

@@ -29,7 +29,7 @@ void Account::load() {
     if (uid_.empty()) {
         uid_ = randomBytes(kUidLength);
         Fields auth{{"uid", toHex(uid_)}, {"token", toHex(randomBytes(16))}};
-        writeFileAtomic(folder_ / "auth", formatFields(auth), true);
+        writeFileAtomic(folder_ / "auth", formatFields(auth));
     }
     info_.clear();
     if (auto text = readWholeFile(folder_ / "info"))

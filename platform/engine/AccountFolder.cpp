@@ -1,5 +1,6 @@
 #include "AccountFolder.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +22,21 @@ fs::path clientFolder() {
     return fs::path(user && *user ? user : ".") / ".local" / "share" / "kavio";
 }
 
-bool writeFileAtomic(const fs::path& path, const std::string& bytes, bool secret) {
+bool createOwnerFolder(const fs::path& folder) {
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    if (fs::is_directory(folder, ec))
+        return true;
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        createOwnerFolder(folder.parent_path());
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeFileAtomic(const fs::path& path, const std::string& bytes) {
+    createOwnerFolder(path.parent_path());
     fs::path temp = path;
     temp += ".tmp" + std::to_string(::getpid());
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, secret ? 0600 : 0644);
+    // Every file of the client folder is its owner's alone.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     size_t done = 0;

@@ -11,8 +11,10 @@ namespace kavio::engine {
 // $KAVIO_HOME, else $XDG_DATA_HOME/kavio, else ~/.local/share/kavio.
 std::filesystem::path clientFolder();
 
-// Writes through a temporary file renamed over the old one; secret files are owner-only.
-bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, bool secret = false);
+// Creates the folder and any missing folder above it for their owner only (0700).
+bool createOwnerFolder(const std::filesystem::path& folder);
+// Writes through a temporary file renamed over the old one; the file is its owner's only (0600).
+bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes);
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 // Lines ended by CR LF (a lone LF is accepted on reading).

@@ -257,7 +257,7 @@ bool MessageStore::save(const std::string& id) {
         return false;
     const StoredMessage& m = it->second;
     std::error_code ec;
-    fs::create_directories(userFolder(m.peer), ec);
+    createOwnerFolder(userFolder(m.peer));
     if (!m.attachment.empty())
         fs::rename(attachmentPath(m, false), attachmentPath(m, true), ec);
     if (!write(m, true))
@@ -275,7 +275,7 @@ bool MessageStore::toTrash(const fs::path& file) {
     if (!fs::exists(file, ec))
         return true;
     const fs::path trash = folder_ / "trash";
-    fs::create_directories(trash, ec);
+    createOwnerFolder(trash);
     fs::rename(file, trash / file.filename(), ec);
     return !ec;
 }

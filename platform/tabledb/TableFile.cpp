@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ktabledb {
 
 namespace {
@@ -43,8 +46,14 @@ void TableFile::Closer::operator()(sqlite3* db) const {
 TableResult TableFile::open(const std::string& path, OpenMode mode) {
     db_.reset();
     int flags = SQLITE_OPEN_READWRITE;
-    if (mode == OpenMode::CreateIfMissing)
+    if (mode == OpenMode::CreateIfMissing) {
         flags |= SQLITE_OPEN_CREATE;
+        // A new store is its owner's alone; SQLite gives its journals the same mode.
+        bool namesAFile = !path.empty() && path[0] != ':' && path.rfind("file:", 0) != 0;
+        if (int fd = namesAFile ? ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+            fd >= 0)
+            ::close(fd);
+    }
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);

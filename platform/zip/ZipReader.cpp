@@ -43,6 +43,7 @@ ZipResult ZipReader::open(const std::string& archivePath) {
         entry.name = entry.rawName;
         std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
         entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
 
         zip_uint8_t opsys = 0;

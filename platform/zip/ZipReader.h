@@ -20,6 +20,7 @@ struct ZipEntryInfo {
     std::string rawName; // as stored
     std::string name;    // "\" turned into "/"
     std::uint64_t size = 0;
+    std::uint64_t compressedSize = 0;
     bool isDirectory = false;
     bool isSymlink = false;
 };

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,8 +220,28 @@ struct EntrySource {
     }
 };
 
+constexpr char BuildFolderPrefix[] = ".kvb";
+constexpr std::size_t BuildFolderRandom = 6;
+
+// Empties and removes a build folder whose lock can be taken: its backup is gone.
+void removeIfStale(int parent, const char* name) {
+    int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
+        if (DIR* dir = ::fdopendir(::dup(folder))) {
+            while (dirent* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ::unlinkat(folder, entry->d_name, 0);
+            ::closedir(dir);
+            ::unlinkat(parent, name, AT_REMOVEDIR);
+        }
+    ::close(folder);
+}
+
 // A folder of our own beside the archive, open to its owner only, in which the new archive
-// is built: nobody else can open it there before its mode is narrowed.
+// is built: nobody else can open it there before its mode is narrowed. It is locked while it
+// lives, which tells a later backup that it is not stale.
 class PrivateFolder {
 public:
     explicit PrivateFolder(const std::string& besideFile) {
@@ -228,13 +249,20 @@ public:
         std::string parent = slash == std::string::npos ? "." : besideFile.substr(0, slash + 1);
         if (parent.empty())
             parent = "/";
-        std::string pattern = parent + (parent.back() == '/' ? "" : "/") + ".kvbXXXXXX";
-        if (::mkdtemp(pattern.data()))
+        RemoveStaleBuildFolders(parent);
+        std::string pattern = parent + (parent.back() == '/' ? "" : "/") + BuildFolderPrefix + "XXXXXX";
+        if (::mkdtemp(pattern.data())) {
             path_ = pattern;
-        else
+            lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (lock_ >= 0)
+                ::flock(lock_, LOCK_EX | LOCK_NB);
+        } else {
             error_ = parent + ": " + std::strerror(errno);
+        }
     }
     ~PrivateFolder() {
+        if (lock_ >= 0)
+            ::close(lock_);
         if (path_.empty())
             return;
         if (DIR* dir = ::opendir(path_.c_str())) {
@@ -256,6 +284,7 @@ public:
 private:
     std::string path_;
     std::string error_;
+    int lock_ = -1;
 };
 
 // An archive with no entries: only the end-of-directory record.
@@ -369,6 +398,21 @@ ZipResult ZipWriter::write(const std::string& archivePath, const std::vector<Zip
     if (progress.OnTotalProgress && state.lastPercent != 100)
         progress.OnTotalProgress(100);
     return ZipResult::success();
+}
+
+void RemoveStaleBuildFolders(const std::string& folder) {
+    int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    if (DIR* dir = ::fdopendir(::dup(parent))) {
+        const std::size_t prefix = std::strlen(BuildFolderPrefix);
+        while (dirent* entry = ::readdir(dir))
+            if (std::strlen(entry->d_name) == prefix + BuildFolderRandom &&
+                std::strncmp(entry->d_name, BuildFolderPrefix, prefix) == 0)
+                removeIfStale(parent, entry->d_name);
+        ::closedir(dir);
+    }
+    ::close(parent);
 }
 
 } // namespace kzip

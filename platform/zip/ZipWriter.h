@@ -52,4 +52,8 @@ private:
     ZipWriterOptions options_;
 };
 
+// Removes the build folders that interrupted backups left in this folder (never one whose
+// backup still runs), with the partial archives in them.
+void RemoveStaleBuildFolders(const std::string& folder);
+
 } // namespace kzip

@@ -4,35 +4,78 @@
 #include "KAVBackupFiles.h"
 #include "ZipReader.h"
 
+#include "RelativePath.h"
+
+#include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace AccountRestore {
 
-std::string RefusalReason(const std::string& Name, bool IsSymlink, std::uint64_t Size, const Limits& Limits) {
+namespace {
+
+bool HasControlCharacter(const std::string& Name) {
+    return std::any_of(Name.begin(), Name.end(), [](char c) {
+        auto Byte = static_cast<unsigned char>(c);
+        return Byte < 0x20 || Byte == 0x7F;
+    });
+}
+
+// The path the client reads the entry under: its folders as they are, its file name as the client spells it.
+std::string ClientPath(const std::string& Name) {
+    std::string::size_type Slash = Name.rfind('/');
+    std::string::size_type Base = Slash == std::string::npos ? 0 : Slash + 1;
+    return Name.substr(0, Base) + KAVBackupFiles::ClientName(Name.substr(Base));
+}
+
+} // namespace
+
+std::uint64_t Limits::MaxSizeOf(const std::string& FileName) const {
+    switch (KAVBackupFiles::KindOf(FileName)) {
+    case KAVBackupFiles::AccountFileKind::ListFile:
+        return MaxListFileSize;
+    case KAVBackupFiles::AccountFileKind::UserRecord:
+        return MaxUserRecordSize;
+    case KAVBackupFiles::AccountFileKind::Message:
+        return MaxMessageSize;
+    case KAVBackupFiles::AccountFileKind::Attachment:
+        return MaxAttachmentSize;
+    case KAVBackupFiles::AccountFileKind::Other:
+        break;
+    }
+    return 0;
+}
+
+std::string RefusalReason(const std::string& Name, bool IsSymlink) {
     if (Name.empty())
         return "no name";
+    if (HasControlCharacter(Name))
+        return "a control character in the name";
     if (Name[0] == '/')
         return "an absolute path";
     if (Name.size() >= 2 && Name[1] == ':' && std::isalpha(static_cast<unsigned char>(Name[0])))
         return "a drive letter";
-    std::string::size_type Start = 0;
-    for (;;) {
-        std::string::size_type Slash = Name.find('/', Start);
-        std::string Part = Name.substr(Start, Slash == std::string::npos ? std::string::npos : Slash - Start);
+    for (const std::string& Part : RelativePath::Split(Name)) {
         if (Part.empty())
             return "an empty folder name";
         if (Part == "..")
             return "a path out of the folder";
-        if (Slash == std::string::npos)
-            break;
-        Start = Slash + 1;
     }
     if (IsSymlink)
         return "a symbolic link";
     if (!KAVBackupFiles::IsTakenEntry(Name))
         return "not an account file";
-    if (Size > Limits.MaxEntrySize)
-        return "too large";
+    return {};
+}
+
+std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
+                        const Limits& Limits) {
+    std::string::size_type Slash = Name.rfind('/');
+    if (Size > Limits.MaxSizeOf(Slash == std::string::npos ? Name : Name.substr(Slash + 1)))
+        return "larger than an account file of its kind can be";
+    if (Size >= Limits.RatioCheckedFrom &&
+        Size / std::max<std::uint64_t>(PackedSize, 1) > Limits.MaxCompressionRatio)
+        return "packed far tighter than an account file packs";
     return {};
 }
 
@@ -53,22 +96,41 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         return Out;
     }
 
-    std::vector<const kzip::ZipEntryInfo*> Accepted;
+    struct Accepted {
+        const kzip::ZipEntryInfo* Entry;
+        std::string Target;
+    };
+    std::vector<Accepted> Work;
+    std::set<std::string> Targets;
     std::uint64_t Total = 0;
     for (const kzip::ZipEntryInfo& Entry : Reader.entries()) {
         if (Entry.isDirectory && !Entry.isSymlink)
             continue; // folders come with the files in them
-        std::string Reason = RefusalReason(Entry.name, Entry.isSymlink, Entry.size, Limits);
+        std::string Reason = RefusalReason(Entry.name, Entry.isSymlink);
         if (!Reason.empty()) {
             Out.Skipped.push_back({Entry.rawName, Reason});
             continue;
         }
-        Accepted.push_back(&Entry);
+        if (std::string Refused = SizeRefusal(Entry.name, Entry.size, Entry.compressedSize, Limits);
+            !Refused.empty()) {
+            Out.Result = kzip::ZipResult::failure(Entry.name + ": " + Refused + ". Nothing was restored.");
+            return Out;
+        }
+        std::string Target = ClientPath(Entry.name);
+        if (!Targets.insert(Target).second) {
+            Out.Skipped.push_back({Entry.rawName, "another entry is restored as " + Target});
+            continue;
+        }
+        Work.push_back({&Entry, std::move(Target)});
         Total += Entry.size;
     }
     if (Total > Limits.MaxTotalSize) {
         Out.Result =
             kzip::ZipResult::failure(ArchiveName + ": unpacks to more than an account backup can hold");
+        return Out;
+    }
+    if (Work.empty()) {
+        Out.Result = kzip::ZipResult::failure(NothingToRestore);
         return Out;
     }
 
@@ -78,25 +140,25 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         return Out;
     }
     if (Events.OnTotalParts)
-        Events.OnTotalParts(static_cast<int>(Accepted.size()));
+        Events.OnTotalParts(static_cast<int>(Work.size()));
     std::uint64_t Done = 0;
     int LastPercent = -1;
-    for (const kzip::ZipEntryInfo* Entry : Accepted) {
+    for (const Accepted& Item : Work) {
         if (Stop && Stop->load()) {
             Out.Result = kzip::ZipResult::stopped();
             return Out;
         }
         if (Events.OnStatus)
-            Events.OnStatus(Entry->name);
-        std::string Error = Folder.writeFile(Entry->name, [&](const ConfinedFolder::Sink& Sink) {
-            kzip::ZipResult Read = Reader.read(*Entry, Sink, Limits.MaxEntrySize, Stop);
+            Events.OnStatus(Item.Target);
+        std::string Error = Folder.writeFile(Item.Target, [&](const ConfinedFolder::Sink& Sink) {
+            kzip::ZipResult Read = Reader.read(*Item.Entry, Sink, Item.Entry->size, Stop);
             return Read.ok ? std::string() : Read.error;
         });
         if (Error.empty())
-            Out.Restored.push_back(Entry->name);
+            Out.Restored.push_back(Item.Target);
         else
-            Out.Failed.push_back({Entry->rawName, Error});
-        Done += Entry->size;
+            Out.Failed.push_back({Item.Entry->rawName, Error});
+        Done += Item.Entry->size;
         int Percent = Total == 0 ? 100 : static_cast<int>(Done * 100 / Total);
         if (Percent != LastPercent && Events.OnPercent)
             Events.OnPercent(LastPercent = Percent);

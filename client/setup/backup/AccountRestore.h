@@ -18,11 +18,20 @@ struct Events {
     std::function<void(int Percent)> OnPercent;
 };
 
-// Bounds against archives that unpack to far more than they hold.
+// Bounds sized to account files, against archives that unpack to far more than a backup holds.
 struct Limits {
-    std::uint64_t MaxEntrySize = std::uint64_t{1} << 30;
-    std::uint64_t MaxTotalSize = std::uint64_t{4} << 30;
+    std::uint64_t MaxListFileSize = std::uint64_t{4} << 20;    // kavio.ini and the other listed files
+    std::uint64_t MaxUserRecordSize = std::uint64_t{4} << 20;  // a user's record with a profile picture
+    std::uint64_t MaxMessageSize = std::uint64_t{4} << 20;     // a saved message
+    std::uint64_t MaxAttachmentSize = std::uint64_t{64} << 20; // a message's recording or picture
+    std::uint64_t MaxTotalSize = std::uint64_t{256} << 20;
+    // An entry from this size on may unpack to at most this many times its packed size.
+    std::uint64_t RatioCheckedFrom = std::uint64_t{1} << 20;
+    std::uint64_t MaxCompressionRatio = 100;
     std::size_t MaxEntries = 100000;
+
+    // The largest size an account file of this name may have.
+    std::uint64_t MaxSizeOf(const std::string& FileName) const;
 };
 
 struct EntryNote {
@@ -32,14 +41,23 @@ struct EntryNote {
 
 struct Outcome {
     kzip::ZipResult Result;
-    std::vector<std::string> Restored; // relative paths written
+    std::vector<std::string> Restored; // relative paths written, under the names the client reads
     std::vector<EntryNote> Skipped;    // left out on purpose
     std::vector<EntryNote> Failed;     // could not be written
 };
 
-// Why an entry must not be restored; empty when it may.
-std::string RefusalReason(const std::string& Name, bool IsSymlink, std::uint64_t Size, const Limits& Limits);
+// Why an entry is left out of a restore; empty when its name may be restored.
+std::string RefusalReason(const std::string& Name, bool IsSymlink);
+// Why an entry makes the whole restore fail: larger than its kind of file can be, or packed
+// far tighter than account files pack. Empty when its size is sound.
+std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
+                        const Limits& Limits);
 
+// The error of a restore that found no account file in the archive.
+inline constexpr const char* NothingToRestore = "The backup file holds no account files to restore.";
+
+// Entries that are no account files are left out and listed; an entry too large or packed
+// too tightly fails the restore before anything is written.
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
             const std::atomic<bool>* Stop = nullptr, const Limits& Limits = {});
 

@@ -1,5 +1,8 @@
 #include "ConfinedFolder.h"
 
+#include "OwnTemporary.h"
+#include "RelativePath.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,25 +44,6 @@ private:
     int fd_;
 };
 
-std::vector<std::string> SplitPath(const std::string& Path) {
-    std::vector<std::string> Parts;
-    std::string::size_type Start = 0;
-    for (;;) {
-        std::string::size_type Slash = Path.find('/', Start);
-        Parts.push_back(Path.substr(Start, Slash == std::string::npos ? std::string::npos : Slash - Start));
-        if (Slash == std::string::npos)
-            return Parts;
-        Start = Slash + 1;
-    }
-}
-
-std::string TempName(const std::string& Base) {
-    static thread_local std::mt19937_64 Random{std::random_device{}()};
-    char Suffix[20];
-    std::snprintf(Suffix, sizeof Suffix, "%016llx", static_cast<unsigned long long>(Random()));
-    return "." + Base.substr(0, 64) + "." + Suffix + ".tmp";
-}
-
 std::string Why(const std::string& What) {
     return What + ": " + std::strerror(errno);
 }
@@ -80,7 +64,7 @@ ConfinedFolder::~ConfinedFolder() {
 std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Producer& produce) const {
     if (root_ < 0)
         return error_;
-    std::vector<std::string> Parts = SplitPath(RelativePath);
+    std::vector<std::string> Parts = RelativePath::Split(RelativePath);
     for (const std::string& Part : Parts)
         if (Part.empty() || Part == "." || Part == "..")
             return RelativePath + ": not a plain relative path";
@@ -105,8 +89,8 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
     }
 
     const std::string& Base = Parts.back();
-    std::string Temp = TempName(Base);
-    Fd File(::openat(Folder.get(), Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    std::string Temp = OwnTemporary::NameFor(Base);
+    Fd File(OwnTemporary::Create(Folder.get(), Temp));
     if (File.get() < 0)
         return Why(RelativePath);
     std::string WriteError;
@@ -128,13 +112,16 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
         Error = WriteError;
     if (Error.empty() && ::fsync(File.get()) != 0)
         Error = Why(RelativePath);
-    int Closed = ::close(File.release());
-    if (Error.empty() && Closed != 0)
-        Error = Why(RelativePath);
     // rename replaces a link in place of the file with the file; it never writes through it.
+    // The file stays open, and so locked as ours, until it has its name.
     if (Error.empty() && ::renameat(Folder.get(), Temp.c_str(), Folder.get(), Base.c_str()) != 0)
         Error = Why(RelativePath);
     if (!Error.empty())
         ::unlinkat(Folder.get(), Temp.c_str(), 0);
+    int Closed = ::close(File.release());
+    if (Error.empty() && Closed != 0)
+        Error = Why(RelativePath);
+    if (Error.empty() && ::fsync(Folder.get()) != 0)
+        Error = Why(RelativePath);
     return Error;
 }

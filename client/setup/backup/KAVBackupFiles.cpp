@@ -1,5 +1,7 @@
 #include "KAVBackupFiles.h"
 
+#include "RelativePath.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -28,29 +30,52 @@ const std::vector<std::string>& AccountFileNames() {
     return Names;
 }
 
-bool IsTaken(const std::string& FileName, bool IncludeSaved) {
+static const std::string* ListName(const std::string& FileName) {
     const auto& Names = AccountFileNames();
-    if (std::any_of(Names.begin(), Names.end(), [&](const std::string& n) { return SameText(n, FileName); }))
-        return true;
-    std::string Ext = ExtractFileExt(FileName);
-    if (Ext == ".dif")
-        return true;
-    return IncludeSaved && (Ext == ".dyc" || Ext == ".snt" || Ext == ".urd" || Ext == ".bod");
+    auto It =
+        std::find_if(Names.begin(), Names.end(), [&](const std::string& n) { return SameText(n, FileName); });
+    return It == Names.end() ? nullptr : &*It;
 }
 
-bool IsTakenEntry(const std::string& RelativePath) {
-    std::string::size_type Start = 0;
-    for (;;) {
-        std::string::size_type Slash = RelativePath.find('/', Start);
-        std::string Part =
-            RelativePath.substr(Start, Slash == std::string::npos ? std::string::npos : Slash - Start);
-        // The search never enters or reports a name beginning with "."; that covers ".." too.
+AccountFileKind KindOf(const std::string& FileName) {
+    if (ListName(FileName))
+        return AccountFileKind::ListFile;
+    std::string Ext = ExtractFileExt(FileName);
+    if (Ext == ".dif")
+        return AccountFileKind::UserRecord;
+    if (Ext == ".snt" || Ext == ".urd" || Ext == ".bod")
+        return AccountFileKind::Message;
+    if (Ext == ".dyc")
+        return AccountFileKind::Attachment;
+    return AccountFileKind::Other;
+}
+
+bool IsTaken(const std::string& FileName, bool IncludeSaved) {
+    switch (KindOf(FileName)) {
+    case AccountFileKind::ListFile:
+    case AccountFileKind::UserRecord:
+        return true;
+    case AccountFileKind::Message:
+    case AccountFileKind::Attachment:
+        return IncludeSaved;
+    case AccountFileKind::Other:
+        break;
+    }
+    return false;
+}
+
+std::string ClientName(const std::string& FileName) {
+    const std::string* Name = ListName(FileName);
+    return Name ? *Name : FileName;
+}
+
+bool IsTakenEntry(const std::string& Path) {
+    std::vector<std::string> Parts = RelativePath::Split(Path);
+    // The search never enters or reports a name beginning with "."; that covers ".." too.
+    for (const std::string& Part : Parts)
         if (Part.empty() || Part[0] == '.')
             return false;
-        if (Slash == std::string::npos)
-            return IsTaken(Part, true);
-        Start = Slash + 1;
-    }
+    return IsTaken(Parts.back(), true);
 }
 
 std::string DefaultArchiveName(int Year, int Month, int Day) {

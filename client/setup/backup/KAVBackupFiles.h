@@ -16,7 +16,15 @@ bool IsTaken(const std::string& FileName, bool IncludeSaved);
 // True when an archive entry (a relative path with "/" between folders) names a file that
 // a backup with saved messages would have taken: no folder or file name beginning with "."
 // on the way, no empty part, and a taken file name.
-bool IsTakenEntry(const std::string& RelativePath);
+bool IsTakenEntry(const std::string& Path);
+
+// What an account file holds, by its name; Other for a name a backup does not take.
+enum class AccountFileKind { ListFile, UserRecord, Message, Attachment, Other };
+AccountFileKind KindOf(const std::string& FileName);
+
+// The name under which the client reads the file: the list's own spelling for a name of the
+// list ("KAVIO.INI" is kavio.ini), else the name as it is.
+std::string ClientName(const std::string& FileName);
 
 // The proposed archive name for a date: "mm-dd-yy.kvb".
 std::string DefaultArchiveName(int Year, int Month, int Day);

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "KAV2PasswordHash.h"
 #include "KWIni.h"
 #include "TempDir.h"
 
@@ -26,117 +32,70 @@ TKAV2Settings::DirectXCheck directX(int major) {
     return [major](int minimum) { return major >= minimum; };
 }
 
-// One stored value: where it lives, what Save writes for the default and for a changed
-// value, and how to make and see the change in the object.
-struct Field {
-    std::string section;
-    std::string key;
-    std::string defaultText;
-    std::string changedText;
-    std::function<void(TKAV2Settings&)> change;
-    std::function<bool(const TKAV2Settings&)> changed;
-};
+using Key = TKAV2SettingKey;
 
-#define FLAG(section, key, member, def)                                                                      \
-    Field {                                                                                                  \
-        section, key, (def) ? "1" : "0", (def) ? "0" : "1", [](TKAV2Settings& s) { s.member = !(def); },     \
-            [](const TKAV2Settings& s) { return s.member == !(def); }                                        \
-    }
-#define NUMBER(section, key, member, def, value)                                                             \
-    Field {                                                                                                  \
-        section, key, #def, #value, [](TKAV2Settings& s) { s.member = value; },                              \
-            [](const TKAV2Settings& s) { return s.member == (value); }                                       \
-    }
-#define TEXT(section, key, member, def, value)                                                               \
-    Field {                                                                                                  \
-        section, key, def, value, [](TKAV2Settings& s) { s.member = value; },                                \
-            [](const TKAV2Settings& s) { return s.member == (value); }                                       \
-    }
-
-// Every value that Save writes.
-const std::vector<Field>& fields() {
-    static const std::vector<Field> table = {
-        FLAG("General", "FirstRun", FirstRun, true),
-        FLAG("General", "ReuseProfile", ReuseProfile, true),
-        FLAG("General", "UseLocalTime", UseLocalTime, false),
-        TEXT("UserInfo", "NickName", NickName, "", "Nick"),
-        TEXT("UserInfo", "Location", Location, "", "Berlin"),
-        TEXT("UserInfo", "Comment", Comment, "", "hello there"),
-        TEXT("UserInfo", "Email", Email, "", "me@example.org"),
-        TEXT("ICQ", "Name", ICQName, "", "12345"),
-        TEXT("ICQ", "Other", ICQPassword, "", "icqpw"),
-        TEXT("AIM", "Name", AIMName, "", "aimname"),
-        TEXT("AIM", "Other", AIMPassword, "", "aimpw"),
-        TEXT("MSN", "Name", MSNName, "", "me@msn.example"),
-        TEXT("MSN", "Other", MSNPassword, "", "msnpw"),
-        TEXT("Yah", "Name", YahName, "", "yahname"),
-        TEXT("Yah", "Other", YahPassword, "", "yahpw"),
-        FLAG("UseICQ", "State", UseICQ, false),
-        FLAG("UseAIM", "State", UseAIM, false),
-        FLAG("UseMSN", "State", UseMSN, false),
-        FLAG("UseYah", "State", UseYah, false),
-        FLAG("General", "MaskPasswords", MaskPasswords, false),
-        TEXT("Fonts", "RemoteName", RemoteFont.Name, "Arial", "Courier New"),
-        NUMBER("Fonts", "RemoteSize", RemoteFont.Size, 9, 14),
-        NUMBER("Fonts", "RemoteColor", RemoteFont.Color.Value, 0, 255),
-        FLAG("Fonts", "RemoteBold", RemoteFont.Bold, false),
-        FLAG("Fonts", "RemoteItal", RemoteFont.Italic, false),
-        TEXT("Fonts", "LocalName", LocalFont.Name, "Arial", "Verdana"),
-        NUMBER("Fonts", "LocalSize", LocalFont.Size, 9, 11),
-        NUMBER("Fonts", "LocalColor", LocalFont.Color.Value, 0, 16711680),
-        FLAG("Fonts", "LocalBold", LocalFont.Bold, false),
-        FLAG("Fonts", "LocalItal", LocalFont.Italic, false),
-        FLAG("General", "SaveSentMsgs", SaveSentMsgs, true),
-        FLAG("General", "PopupIndicator", PopupIndicator, true),
-        FLAG("General", "StartInvisible", StartInvisible, false),
-        FLAG("General", "RequiresPalAuth", RequiresPalAuth, false),
-        FLAG("CallScreening", "AutoAccept", AutoAccept, false),
-        FLAG("CallScreening", "AcceptOther", AcceptOther, false),
-        FLAG("CallScreening", "AutoAcceptQM", AutoAcceptQM, true),
-        FLAG("CallScreening", "ScreeningPWon", ScreeningPWon, false),
-        TEXT("CallScreening", "ScreenPW", ScreenPW, "", "screen"),
-        FLAG("CallScreening", "QMAutoRead", QMAutoRead, false),
-        FLAG("CallScreening", "QMSAtTop", QMSAtTop, false),
-        NUMBER("CallScreening", "MaxSimUsers", MaxSimUsers, 5, 8),
-        NUMBER("CallScreening", "MaxPrivChat", MaxPrivChat, 1, 4),
-        NUMBER("CallScreening", "CallTimeOut", CallTimeOut, 30, 45),
-        NUMBER("Modem", "ConnectionType", ConnectionType, 0, 3),
-        NUMBER("Modem", "KbpsSend", KbpsSend, 20, 300),
-        NUMBER("Modem", "KbpsRcv", KbpsRcv, 30, 400),
-        FLAG("PWFilters", "AdultRating", AdultRating, true),
-        FLAG("PWFilters", "ReqPWForFilter", ReqPWForFilter, false),
-        FLAG("Video", "NoVideo", NoVideo, false),
-        TEXT("Video", "DriverName", DriverName, "", "USB Camera"),
-        NUMBER("Video", "DriverIndex", DriverIndex, 0, 3),
-        FLAG("Video", "VideoDX9Mode", VideoDX9Mode, false),
-        FLAG("Audio", "Disable", AudioDisable, false),
-        NUMBER("Audio", "Level", AudioLevel, 15, 7),
-        NUMBER("Audio", "Delay", AudioDelay, 2, 5),
-        FLAG("Audio", "PlaySounds", PlaySounds, true),
-        FLAG("Obscure", "TooFast", TooFast, false),
-        FLAG("Obscure", "ShowAllFrames", ShowAllFrames, true),
-        FLAG("Obscure", "UseOldPalUDPPorts", UseOldPalUDPPorts, false),
-        NUMBER("Obscure", "PanicType", PanicType, 2, 1),
-        FLAG("Startup", "ShowDirectory", ShowDirectory, true),
-        FLAG("PublicChat", "NoConMsg", NoConMsg, false),
-        FLAG("PublicChat", "NoDisMsg", NoDisMsg, false),
-        FLAG("Preferences", "ReShowDirectory", ReShowDirectory, true),
-        FLAG("General", "Debug", Debug, false),
-        FLAG("General", "NoForward", NoForward, true),
-        FLAG("Colors", "UseAdvancedColors", UseAdvancedColors, true),
-        FLAG("Colors", "UseStandardColors", UseStandardColors, false),
-        FLAG("Colors", "UseCustomColors", UseCustomColors, false),
-        NUMBER("Colors", "Text", TextColor.Value, -2147483640, 65280),
-        NUMBER("Colors", "Background", BackgroundColor.Value, -2147483643, 16777215),
-        FLAG("DirFiltering", "OnlyCams", OnlyCams, false),
-        FLAG("DirFiltering", "OnlyProfiles", OnlyProfiles, false),
-    };
-    return table;
+std::string where(const Key& key) {
+    return std::string(key.Section) + "/" + key.Key;
 }
 
-#undef FLAG
-#undef NUMBER
-#undef TEXT
+bool isStartingPassword(const Key& key) {
+    // The one text key with a rule of its own: it keeps only hash records.
+    return key.HasLoadRule && std::holds_alternative<Key::TextField>(key.Value);
+}
+
+// The field's value as the file writes it.
+std::string valueOf(TKAV2Settings& s, const Key& key) {
+    return std::visit(
+        [&](auto f) -> std::string {
+            using F = decltype(f);
+            if constexpr (std::is_same_v<F, Key::BoolField>)
+                return f(s) ? "1" : "0";
+            else if constexpr (std::is_same_v<F, Key::TextField>)
+                return f(s);
+            else if constexpr (std::is_same_v<F, Key::Constant>)
+                return f.Text;
+            else
+                return std::to_string(f(s));
+        },
+        key.Value);
+}
+
+// What Save writes for a value never changed.
+std::string defaultText(const Key& key) {
+    if (std::holds_alternative<Key::TextField>(key.Value))
+        return key.DefaultText;
+    if (auto* constant = std::get_if<Key::Constant>(&key.Value))
+        return constant->Text;
+    return std::to_string(key.DefaultNumber);
+}
+
+// A value other than the default that every rule of Load lets through (the networks get
+// passwords, the video keys DirectX 9), and distinct between keys.
+std::string changedText(const Key& key) {
+    if (std::holds_alternative<Key::BoolField>(key.Value))
+        return key.DefaultNumber ? "0" : "1";
+    if (isStartingPassword(key)) {
+        static const std::string record = KAV2PasswordHash::MakeRecord("changed").value_or("");
+        return record;
+    }
+    if (std::holds_alternative<Key::TextField>(key.Value))
+        return "changed " + where(key);
+    return std::to_string(key.DefaultNumber + 7);
+}
+
+void setText(TKAV2Settings& s, const Key& key, const std::string& text) {
+    std::visit(
+        [&](auto f) {
+            using F = decltype(f);
+            if constexpr (std::is_same_v<F, Key::BoolField>)
+                f(s) = text == "1";
+            else if constexpr (std::is_same_v<F, Key::TextField>)
+                f(s) = text;
+            else if constexpr (std::is_same_v<F, Key::IntField> || std::is_same_v<F, Key::ByteField>)
+                f(s) = static_cast<std::remove_reference_t<decltype(f(s))>>(std::stoi(text));
+        },
+        key.Value);
+}
 
 // The file's values by section and key, read straight from its lines, so that an empty
 // value shows as written rather than as missing.
@@ -157,9 +116,9 @@ std::map<IniKey, std::string> iniLines(const std::string& file) {
     return values;
 }
 
-std::string stored(const TKAV2Settings& s, const Field& f) {
-    auto values = iniLines(s.IniFile);
-    auto it = values.find({f.section, f.key});
+std::string stored(const std::string& file, const Key& key) {
+    auto values = iniLines(file);
+    auto it = values.find({key.Section, key.Key});
     return it == values.end() ? "<missing>" : it->second;
 }
 
@@ -195,44 +154,59 @@ TEST(KAV2Settings, MissingFileGivesDefaultsAndSaveWritesThem) {
     EXPECT_FALSE(fs::exists(s->IniFile)) << "reading alone creates no file";
 
     s->Save();
-    for (const auto& f : fields())
-        EXPECT_EQ(stored(*s, f), f.defaultText) << f.section << "/" << f.key;
-    auto written = iniLines(s->IniFile);
-    EXPECT_EQ(written[IniKey("PWFilters", "StartingPW")], "");
+    for (const Key& key : TKAV2Settings::Keys()) {
+        if (key.Usage == Key::Use::LoadOnly)
+            EXPECT_EQ(stored(s->IniFile, key), "<missing>") << where(key);
+        else if (!key.HasLoadRule)
+            EXPECT_EQ(stored(s->IniFile, key), defaultText(key)) << where(key);
+    }
+}
+
+TEST(KAV2Settings, KeysAreNamedOnce) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const Key& key : TKAV2Settings::Keys())
+        EXPECT_TRUE(seen.insert({key.Section, key.Key}).second) << where(key);
 }
 
 TEST(KAV2Settings, EveryFieldRoundTripsThroughTheFile) {
     TempHome home;
+    std::string file;
     {
         TKAV2Settings s(directX(9));
-        for (const auto& f : fields())
-            f.change(s);
+        file = s.IniFile;
+        for (const Key& key : TKAV2Settings::Keys())
+            setText(s, key, changedText(key));
         s.Save();
-        for (const auto& f : fields())
-            EXPECT_EQ(stored(s, f), f.changedText) << f.section << "/" << f.key;
+        for (const Key& key : TKAV2Settings::Keys())
+            EXPECT_EQ(stored(file, key), key.Usage == Key::Use::LoadOnly ? "<missing>" : valueOf(s, key))
+                << where(key);
+        s.WriteOnFree = false;
     }
     TKAV2Settings again(directX(9));
-    for (const auto& f : fields())
-        EXPECT_TRUE(f.changed(again)) << f.section << "/" << f.key;
-
-    // Load also works on a live object.
-    for (const auto& f : fields())
-        tlpIni::WriteString(again.IniFile, f.section, f.key, f.defaultText);
-    again.Load();
-    for (const auto& f : fields())
-        EXPECT_FALSE(f.changed(again)) << f.section << "/" << f.key;
+    for (const Key& key : TKAV2Settings::Keys())
+        if (key.Usage == Key::Use::LoadAndSave)
+            EXPECT_EQ(valueOf(again, key), changedText(key)) << where(key);
 }
 
 TEST(KAV2Settings, LoadReadsAHandWrittenFile) {
     TempHome home;
     std::string file = home.app().file("kavio.ini");
     std::map<std::string, std::string> sections;
-    for (const auto& f : fields())
-        sections[f.section] += f.key + "=" + f.changedText + "\r\n";
+    for (const Key& key : TKAV2Settings::Keys())
+        if (key.Usage != Key::Use::SaveOnly)
+            sections[key.Section] += std::string(key.Key) + "=" + changedText(key) + "\r\n";
     writeIni(file, {sections.begin(), sections.end()});
     TKAV2Settings s(directX(9));
-    for (const auto& f : fields())
-        EXPECT_TRUE(f.changed(s)) << f.section << "/" << f.key;
+    for (const Key& key : TKAV2Settings::Keys())
+        if (key.Usage != Key::Use::SaveOnly)
+            EXPECT_EQ(valueOf(s, key), changedText(key)) << where(key);
+
+    // Load also works on a live object.
+    writeIni(file, {});
+    s.Load();
+    for (const Key& key : TKAV2Settings::Keys())
+        if (key.Usage != Key::Use::SaveOnly && !key.HasLoadRule)
+            EXPECT_EQ(valueOf(s, key), defaultText(key)) << where(key);
 }
 
 TEST(KAV2Settings, FlagsReadOneAsTrueThreeAsDefaultAndAnythingElseAsFalse) {
@@ -461,6 +435,77 @@ TEST(KAV2Settings, FileIsForItsOwnerOnly) {
     TKAV2Settings s;
     s.Save();
     EXPECT_EQ(fileMode(file), 0600u);
+}
+
+} // namespace
+
+namespace {
+
+// Counts what happens to one file of a folder: opens (every read opens it) and the renames
+// onto its name that an atomic replace ends with.
+class FileWatch {
+public:
+    FileWatch(const std::string& folder, std::string name) : name_(std::move(name)) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO | IN_MODIFY);
+    }
+    ~FileWatch() { ::close(fd_); }
+
+    struct Counts {
+        int opens = 0;
+        int replaces = 0;
+        int writesInPlace = 0;
+    };
+    Counts take() {
+        Counts c;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len && name_ == e->name) {
+                    c.opens += (e->mask & IN_OPEN) != 0;
+                    c.replaces += (e->mask & IN_MOVED_TO) != 0;
+                    c.writesInPlace += (e->mask & IN_MODIFY) != 0;
+                }
+                p += sizeof(inotify_event) + e->len;
+            }
+        return c;
+    }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+TEST(KAV2Settings, LoadReadsTheFileOnceAndSaveReplacesItOnce) {
+    TempHome home;
+    writeIni(home.app().file("kavio.ini"), {{"General", "FirstRun=0\r\n"}, {"Forms", "Left=3\r\n"}});
+    TKAV2Settings s;
+    FileWatch watch(home.app().folder(), "kavio.ini");
+    s.Load();
+    FileWatch::Counts load = watch.take();
+    EXPECT_EQ(load.opens, 1);
+    EXPECT_EQ(load.replaces, 0);
+
+    s.NickName = "Zed";
+    s.Save();
+    FileWatch::Counts save = watch.take();
+    EXPECT_EQ(save.opens, 1) << "the other windows' sections are read to be kept";
+    EXPECT_EQ(save.replaces, 1);
+    EXPECT_EQ(save.writesInPlace, 0);
+    EXPECT_EQ(tlpIni::ReadString(s.IniFile, "Forms", "Left", ""), "3");
+}
+
+TEST(KAV2Settings, FreeingReplacesTheFileOnce) {
+    TempHome home;
+    std::string file;
+    auto s = std::make_unique<TKAV2Settings>();
+    file = s->IniFile;
+    s->SkinFile = "/skins/a.ini";
+    FileWatch watch(home.app().folder(), "kavio.ini");
+    s.reset();
+    EXPECT_EQ(watch.take().replaces, 1);
+    EXPECT_EQ(tlpIni::ReadString(file, "Skins", "LastSkin", ""), "/skins/a.ini");
 }
 
 } // namespace

@@ -4,12 +4,30 @@
 #include "KAVIOglobal.h"
 #include "TempDir.h"
 
+#include "AccountBackup.h"
+#include "AtomicFile.h"
+#include "KWFileFinder.h"
+#include "OwnTemporary.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
+using kavio::test::readFile;
 using kavio::test::TempHome;
 using kavio::test::writeFile;
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -44,6 +62,117 @@ TEST(KAVIOStartupTest, NamesTheClientFolderForTheBackupProgram) {
     ASSERT_EQ(KAVIOStartup::Initialize(), 0);
     EXPECT_EQ(ClientFolderRegistry::FindClientFolder(), home.app().folder());
     Settings.reset();
+}
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Every entry below the folder with its mode, folders ending in "/".
+std::vector<std::string> modes(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(root)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", modeOf(e.path()));
+        out.push_back(std::string(mode) + " " + fs::relative(e.path(), root).string() +
+                      (e.is_directory() ? "/" : ""));
+    }
+    return out;
+}
+
+TEST(KAVIOStartupTest, AnExistingClientFolderIsNarrowedToItsOwner) {
+    TempHome home;
+    const fs::path app = home.app().path();
+    writeFile(app / "kavio.ini", "[General]\r\n");
+    fs::create_directory(app / "sub");
+    writeFile(app / "sub" / "a.dif", "x");
+    fs::permissions(app, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(app / "sub", fs::perms::owner_all | fs::perms::others_all);
+    fs::permissions(app / "kavio.ini",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(app / "sub" / "a.dif", fs::perms::owner_read | fs::perms::group_write);
+    // A link is never followed: what it points at keeps its mode.
+    kavio::test::TempDir outside;
+    writeFile(outside.path() / "shared", "x");
+    fs::permissions(outside.path() / "shared",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_symlink(outside.path() / "shared", app / "link");
+
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    Settings->WriteOnFree = false;
+    Settings.reset();
+    EXPECT_EQ(modeOf(app), 0700u);
+    EXPECT_EQ(modeOf(app / "sub"), 0700u);
+    EXPECT_EQ(modeOf(app / "kavio.ini"), 0600u);
+    EXPECT_EQ(modeOf(app / "sub" / "a.dif"), 0400u);
+    EXPECT_EQ(modeOf(outside.path() / "shared"), 0604u);
+}
+
+// A write and a backup cut off by kill -9 leave their temporaries; the next start removes
+// them, and every file is whole: the old bytes or the new ones.
+TEST(KAVIOStartupTest, TheNextStartRemovesWhatAKilledWriteOrBackupLeft) {
+    TempHome home;
+    const fs::path app = home.app().path();
+    const std::string oldText(1 << 20, 'o');
+    const std::string newText(1 << 20, 'n');
+    writeFile(app / "kavio.ini", oldText);
+    for (int i = 0; i < 20; ++i)
+        writeFile(app / ("m" + std::to_string(i) + ".dif"), std::string(1 << 20, static_cast<char>('a' + i)));
+
+    // One process keeps saving, another keeps backing up.
+    auto spawn = [&](auto work) {
+        pid_t pid = ::fork();
+        if (pid == 0)
+            for (;;)
+                work();
+        return pid;
+    };
+    pid_t writer = spawn([&, i = 0]() mutable {
+        AtomicFile::Replace((app / "kavio.ini").string(), ++i % 2 ? newText : oldText);
+    });
+    pid_t backup = spawn([&] {
+        TKWFileFinder finder;
+        AccountBackup::Run(finder, home.app().folder(), (app / "saved.kvb").string(), false, {});
+    });
+    ASSERT_GT(writer, 0);
+    ASSERT_GT(backup, 0);
+    // Kill it once both kinds of temporary exist at the same moment, or after a while anyway.
+    auto leftovers = [&] {
+        std::vector<std::string> found;
+        for (auto& e : fs::directory_iterator(app)) {
+            std::string name = e.path().filename().string();
+            if (OwnTemporary::IsName(name) || name.rfind(".kvb", 0) == 0)
+                found.push_back(name);
+        }
+        return found;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool both = false;
+    while (!both && std::chrono::steady_clock::now() < end) {
+        auto found = leftovers();
+        bool write = false, backup = false;
+        for (const auto& n : found)
+            (OwnTemporary::IsName(n) ? write : backup) = true;
+        both = write && backup;
+    }
+    for (pid_t pid : {writer, backup}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(both) << "the kill came before both temporaries existed";
+    EXPECT_THAT(leftovers(), Not(IsEmpty())) << "the kill left its temporaries";
+
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    Settings->WriteOnFree = false;
+    Settings.reset();
+    EXPECT_THAT(leftovers(), IsEmpty());
+    std::string ini = readFile(app / "kavio.ini");
+    EXPECT_TRUE(ini == oldText || ini == newText) << "kavio.ini is cut: " << ini.size() << " bytes";
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(readFile(app / ("m" + std::to_string(i) + ".dif")),
+                  std::string(1 << 20, static_cast<char>('a' + i)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "KAVInstanceManager.h"
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -212,6 +213,17 @@ TEST_F(Kavio5ProcessTest, StopSignalClosesNormallyAndWritesTheIni) {
     ASSERT_EQ(::stat((home + "kavio.ini").c_str(), &st), 0) << "kavio.ini written at exit";
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(std::filesystem::exists(placesOf(home).SocketFile));
+    // A first start on an empty home: the folder and all in it are the user's alone.
+    std::vector<std::string> wider;
+    auto check = [&](const std::filesystem::path& p, unsigned want) {
+        struct stat s {};
+        if (::lstat(p.c_str(), &s) == 0 && (s.st_mode & 0777) != want)
+            wider.push_back(p.string());
+    };
+    check(home, 0700);
+    for (auto& e : std::filesystem::recursive_directory_iterator(home))
+        check(e.path(), e.is_directory() ? 0700 : 0600);
+    EXPECT_THAT(wider, ::testing::IsEmpty());
 
     Client again(envFor(home));
     ASSERT_TRUE(serving(home, again)) << "a closed client leaves nothing that stops the next one";

@@ -357,8 +357,9 @@ TEST_F(PassportLogin, EndingTheLoginWhileTheServerHoldsItsReplyCallsNothing) {
         EXPECT_EQ(report.failures, 0);
         EXPECT_THAT(report.tickets, IsEmpty());
         // The aborted request's end was posted before the abort returned, and was dropped: no retry.
-        if (auth)
+        if (auth) {
             EXPECT_EQ(auth->getAttempts(), 1);
+        }
     }
 }
 

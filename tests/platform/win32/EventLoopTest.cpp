@@ -199,7 +199,8 @@ TEST(EventLoopShutdown, ALoopWithLookupsStillRunningJoinsItsThreadAndDropsTheAns
 TEST(EventLoopHandle, BecomesReadableWhenARealTimerIsDueAndQuietAfterItWasServed) {
     EventLoop loop; // the machine's clock
     int fired = 0;
-    uint32_t id = loop.setTimer(5, [&](uint32_t) { ++fired; });
+    // Long enough that a loaded machine still checks the handle before the timer is due.
+    uint32_t id = loop.setTimer(300, [&](uint32_t) { ++fired; });
     EXPECT_FALSE(readable(loop.eventHandle()));
     pollfd p{loop.eventHandle(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);

@@ -89,13 +89,16 @@ TEST(AccountBackup, RoundTripRestoresEveryFileByteForByte) {
     TKWFileFinder Finder;
     ASSERT_TRUE(AccountBackup::Run(Finder, Root.folder(), Archive, true, {}).ok);
 
-    writeFile(Target.path() / "KAVIO.INI", "older settings");
+    writeFile(Target.path() / "kavio.ini", "older settings");
     AccountRestore::Outcome Done = AccountRestore::Run(Target.folder(), Archive, {});
     ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
     EXPECT_TRUE(Done.Skipped.empty());
     for (const auto& Name : EntryNames(Archive)) {
-        EXPECT_EQ(readFile(Target.path() / Name), readFile(Root.path() / Name)) << Name;
-        EXPECT_EQ(fs::status(Target.path() / Name).permissions() & fs::perms::all,
+        // Each file comes back under the name the client reads it by.
+        fs::path Restored = Target.path() / fs::path(Name).parent_path() /
+                            KAVBackupFiles::ClientName(fs::path(Name).filename().string());
+        EXPECT_EQ(readFile(Restored), readFile(Root.path() / Name)) << Name;
+        EXPECT_EQ(fs::status(Restored).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write)
             << Name;
     }

@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -12,6 +13,9 @@ using kavio::test::readFile;
 using kavio::test::TempDir;
 using kavio::test::writeFile;
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -93,24 +97,87 @@ TEST(AccountRestore, LinksInTheFolderAreNotFollowed) {
     EXPECT_EQ(readFile(Outside.path() / "target"), "outside");
 }
 
-TEST(AccountRestore, SizesAreCapped) {
+// Makes the archive's one entry claim another unpacked size, in its local header and in the
+// central directory, as a hostile archive would.
+void ClaimSize(const std::string& Archive, std::uint32_t Size) {
+    std::string Bytes = readFile(Archive);
+    auto Put = [&](std::string::size_type At) {
+        for (int i = 0; i < 4; ++i)
+            Bytes[At + i] = static_cast<char>((Size >> (8 * i)) & 0xFF);
+    };
+    Put(Bytes.find("PK\x03\x04") + 22);
+    Put(Bytes.find("PK\x01\x02") + 24);
+    writeFile(Archive, Bytes);
+}
+
+TEST(AccountRestore, AnEntryBeyondItsKindsSizeFailsTheRestoreAndWritesNothing) {
+    TempDir Root, Archives;
+    std::string Archive = MakeArchive(Archives, {{"kavio.ini", "[General]\r\n"}});
+    ClaimSize(Archive, 1000000000);
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_FALSE(Done.Result.cancelled);
+    EXPECT_THAT(Done.Result.error, HasSubstr("kavio.ini"));
+    EXPECT_THAT(Done.Restored, IsEmpty());
+    EXPECT_TRUE(fs::is_empty(Root.path()));
+
+    // The same with a sound entry beside it: the refusal holds the whole archive back.
+    Archive = MakeArchive(Archives, {{"pals", std::string(5u << 20, 'p')}, {"a.dif", "record"}});
+    Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_TRUE(fs::is_empty(Root.path()));
+}
+
+TEST(AccountRestore, AnEntryPackedFarTighterThanAccountFilesFailsTheRestore) {
+    TempDir Root, Archives;
+    // Within the size of a recording, but 3 MB of one byte pack a thousandfold.
+    std::string Archive =
+        MakeArchive(Archives, {{"a.dif", "record"}, {"m.dyc", std::string(3u << 20, '\0')}});
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_THAT(Done.Result.error, HasSubstr("m.dyc"));
+    EXPECT_TRUE(fs::is_empty(Root.path()));
+}
+
+TEST(AccountRestore, TheTotalIsCapped) {
     TempDir Root, Archives;
     std::string Archive =
         MakeArchive(Archives, {{"a.dif", std::string(5000, 'a')}, {"b.dif", std::string(3000, 'b')}});
-    AccountRestore::Limits Small;
-    Small.MaxEntrySize = 4000;
-    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Small);
-    EXPECT_TRUE(Done.Result.ok);
-    EXPECT_EQ(Done.Restored, (std::vector<std::string>{"b.dif"}));
-    ASSERT_EQ(Done.Skipped.size(), 1u);
-    EXPECT_EQ(Done.Skipped[0].Reason, "too large");
-
     AccountRestore::Limits Total;
     Total.MaxTotalSize = 7000;
-    fs::remove(Root.path() / "b.dif");
-    Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Total);
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Total);
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_TRUE(Done.Restored.empty());
+    EXPECT_TRUE(fs::is_empty(Root.path()));
+}
+
+TEST(AccountRestore, FilesAreWrittenUnderTheNamesTheClientReads) {
+    TempDir Root, Archives;
+    std::string Archive = MakeArchive(Archives, {{"KAVIO.INI", "upper"},
+                                                 {"sub/PalNames.DAT", "mixed"},
+                                                 {"kavio.ini", "second"},
+                                                 {"Rec.dif", "kept"},
+                                                 {"bad\x01name.dif", "x"},
+                                                 {"del\x7F.dif", "x"}});
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_THAT(Done.Restored, ElementsAre("kavio.ini", "sub/palnames.dat", "Rec.dif"));
+    EXPECT_EQ(readFile(Root.path() / "kavio.ini"), "upper");
+    EXPECT_THAT(Tree(Root.path()), ElementsAre("Rec.dif", "kavio.ini", "sub/", "sub/palnames.dat"));
+    std::vector<std::string> Reasons;
+    for (const auto& Note : Done.Skipped)
+        Reasons.push_back(Note.Name + ": " + Note.Reason);
+    EXPECT_THAT(Reasons, ElementsAre("kavio.ini: another entry is restored as kavio.ini",
+                                     "bad\x01name.dif: a control character in the name",
+                                     "del\x7F.dif: a control character in the name"));
+}
+
+TEST(AccountRestore, AnArchiveWithoutAccountFilesFails) {
+    TempDir Root, Archives;
+    std::string Archive = MakeArchive(Archives, {{"readme.txt", "x"}, {"folder/", ""}});
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_EQ(Done.Result.error, AccountRestore::NothingToRestore);
     EXPECT_TRUE(fs::is_empty(Root.path()));
 }
 
