@@ -29,8 +29,8 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmKAV2Main");
     vcl::Application::instance().setMainForm(this);
 
-    // The toolbar, the menus and the status bar hold only what start-up needs so far; their
-    // commands come with the main window's commands.
+    // The toolbar and the menus hold only what start-up needs so far; their commands, and the
+    // status bar's item clicks, come with the main window's commands.
     auto* toolbar = addToolBar("Toolbar");
     toolbar->setObjectName("tbMain");
     tbMain = toolbar;
@@ -53,6 +53,12 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     mnuCheckForUpdates->setObjectName("mnuCheckForUpdates");
 
     sbMain = new TKAV2StatusBar(this);
+    sbMain->setFixedHeight(22);
+    sbMain->SetTimersEnabled(true);
+    sbMain->SetTimeVisible(true);
+    sbMain->SetImageWidth(32);
+    sbMain->SetTextColor(Qt::black);
+    sbMain->SetBlinkMessage(false);
     setStatusBar(sbMain);
 
     spSkinData = new skin::SkinData(skin::SkinData::Scope::Application, this);

@@ -17,6 +17,7 @@
 #include "DirectoryForm.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
 #include "KWFormUtils.h"
 #include "KWIni.h"
@@ -111,7 +112,7 @@ void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {
             return;
         AtomicFile::Replace(file, Text);
     }
-    auto* window = new TfrmAdminMsg;
+    auto* window = KAVIOWinMan::CreateForm<TfrmAdminMsg>();
     window->memMessage->setPlainText(QString::fromStdString(Text));
     window->show();
 }

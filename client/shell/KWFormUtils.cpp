@@ -55,17 +55,31 @@ Rect workAreaOfWindow(const QWidget* window, const ScreenProvider& screens) {
     return best ? toRect(best->WorkArea) : primaryWorkArea(monitors, screens);
 }
 
-void moveTo(QWidget* form, const Point& p) {
-    QRect g = form->geometry();
-    g.moveTo(p.X, p.Y);
-    form->setGeometry(g);
+QMargins marginsOf(const QWidget* form, const ScreenProvider& screens) {
+    return screens.frameMargins(form).value_or(QMargins());
+}
+
+QSize frameSize(const QWidget* form, const ScreenProvider& screens) {
+    const QMargins m = marginsOf(form, screens);
+    return form->size().grownBy(m);
+}
+
+// Puts the frame's top-left corner at p.
+void moveFrameTo(QWidget* form, const Point& p, const ScreenProvider& screens) {
+    if (const std::optional<QMargins> m = screens.frameMargins(form)) {
+        form->setGeometry(QRect(QPoint(p.X + m->left(), p.Y + m->top()), form->size()));
+        return;
+    }
+    // Frame still unknown: the window system places the frame there.
+    form->move(p.X, p.Y);
 }
 
 template <typename Placement>
-void place(QWidget* form, const Rect& workArea, Placement placement) {
+void place(QWidget* form, const Rect& workArea, Placement placement, const ScreenProvider& screens) {
     if (!form)
         return;
-    moveTo(form, placement(workArea, form->width(), form->height()));
+    const QSize size = frameSize(form, screens);
+    moveFrameTo(form, placement(workArea, size.width(), size.height()), screens);
 }
 
 FormState stateOf(const QWidget* form) {
@@ -104,27 +118,28 @@ Rect GetWorkAreaOf(const QWidget* window, const ScreenProvider& screens) {
 }
 
 void PlaceTopLeft(QWidget* form, const ScreenProvider& screens) {
-    place(form, GetWorkArea(screens), FormPlacement::PlaceTopLeft);
+    place(form, GetWorkArea(screens), FormPlacement::PlaceTopLeft, screens);
 }
 
 void PlaceTopRight(QWidget* form, const ScreenProvider& screens) {
-    place(form, GetWorkArea(screens), FormPlacement::PlaceTopRight);
+    place(form, GetWorkArea(screens), FormPlacement::PlaceTopRight, screens);
 }
 
 void PlaceBottomLeft(QWidget* form, const ScreenProvider& screens) {
-    place(form, GetWorkArea(screens), FormPlacement::PlaceBottomLeft);
+    place(form, GetWorkArea(screens), FormPlacement::PlaceBottomLeft, screens);
 }
 
 void PlaceBottomRight(QWidget* form, const ScreenProvider& screens) {
-    place(form, GetWorkArea(screens), FormPlacement::PlaceBottomRight);
+    place(form, GetWorkArea(screens), FormPlacement::PlaceBottomRight, screens);
 }
 
 void CenterForm(QWidget* form, const ScreenProvider& screens) {
-    place(form, GetWorkArea(screens), FormPlacement::CenterForm);
+    place(form, GetWorkArea(screens), FormPlacement::CenterForm, screens);
 }
 
 void CenterFormOnMonitorOf(QWidget* form, const QWidget* other, const ScreenProvider& screens) {
-    place(form, other ? workAreaOfWindow(other, screens) : GetWorkArea(screens), FormPlacement::CenterForm);
+    place(form, other ? workAreaOfWindow(other, screens) : GetWorkArea(screens), FormPlacement::CenterForm,
+          screens);
 }
 
 bool RestoreFormPosition(QWidget* form, bool skipState, bool skipSize, const ScreenProvider& screens) {
@@ -148,13 +163,16 @@ bool RestoreFormPositionAs(QWidget* form, const std::string& name, bool skipStat
     if (!workArea)
         workArea = GetWorkArea(screens);
 
+    // The saved edges are the frame's; the client area is what remains inside it.
+    const QMargins m = marginsOf(form, screens);
+    const QSize frame = form->size().grownBy(m);
     const FormPlacement::RestorePlan plan =
-        FormPlacement::PlanRestore(*saved, *workArea, skipSize, form->width(), form->height());
-    moveTo(form, plan.TopLeft);
+        FormPlacement::PlanRestore(*saved, *workArea, skipSize, frame.width(), frame.height());
     if (plan.Height)
-        form->resize(form->width(), *plan.Height);
+        form->resize(form->width(), std::max(1, *plan.Height - m.top() - m.bottom()));
     if (plan.Width)
-        form->resize(*plan.Width, form->height());
+        form->resize(std::max(1, *plan.Width - m.left() - m.right()), form->height());
+    moveFrameTo(form, plan.TopLeft, screens);
 
     if (!skipState) {
         if (const std::optional<FormState> state = FormPlacement::ReadSavedState(name))
@@ -163,19 +181,20 @@ bool RestoreFormPositionAs(QWidget* form, const std::string& name, bool skipStat
     return true;
 }
 
-void SaveFormPosition(QWidget* form) {
+void SaveFormPosition(QWidget* form, const ScreenProvider& screens) {
     if (form)
-        SaveFormPositionAs(form, componentName(form));
+        SaveFormPositionAs(form, componentName(form), screens);
 }
 
-void SaveFormPositionAs(QWidget* form, const std::string& name) {
+void SaveFormPositionAs(QWidget* form, const std::string& name, const ScreenProvider& screens) {
     if (!form)
         return;
     const FormState state = stateOf(form);
     // Taken before the state changes: a window leaving maximized reports its new geometry late.
     const QRect normalGeometry = form->normalGeometry();
-    const Rect normal =
-        toRect(state == FormState::Normal || !normalGeometry.isValid() ? form->geometry() : normalGeometry);
+    const QRect client =
+        state == FormState::Normal || !normalGeometry.isValid() ? form->geometry() : normalGeometry;
+    const Rect normal = toRect(client.marginsAdded(marginsOf(form, screens)));
     if (form->windowState() & SizeStates)
         form->setWindowState(form->windowState() & ~SizeStates);
     FormPlacement::WriteSavedPosition(name, state, normal);

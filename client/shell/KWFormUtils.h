@@ -3,9 +3,11 @@
 // position, size and state in forminfo.ini, restore them inside the visible work area, and
 // offer a few fixed placements for windows that have no saved position yet.
 //
-// Edges are those of the client area (QWidget::geometry, QWidget::normalGeometry): the frame
-// is unknown before a window is first shown and for the normal bounds of a maximized window,
-// so the client area is the one rectangle we can read and set the same way everywhere.
+// Edges are those of the window's frame (title bar and borders included), so a window placed
+// at the work area's top-left keeps its title bar on screen. Where the frame is known
+// (ScreenProvider::frameMargins) the client area is set inside it; before a window is first
+// shown the frame is unknown, and the position is given as the frame's for the window system
+// to honour (QWidget::move).
 // A form's entry is named after its objectName unless the caller gives a name.
 #include "FormPlacement.h"
 #include "ScreenProvider.h"
@@ -42,7 +44,8 @@ bool RestoreFormPositionAs(QWidget* form, const std::string& name, bool skipStat
                            const ScreenProvider& screens = ScreenProvider::system());
 
 // Writes the state, then brings the form back to its normal state and writes its normal edges.
-void SaveFormPosition(QWidget* form);
-void SaveFormPositionAs(QWidget* form, const std::string& name);
+void SaveFormPosition(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+void SaveFormPositionAs(QWidget* form, const std::string& name,
+                        const ScreenProvider& screens = ScreenProvider::system());
 
 } // namespace KWFormUtils

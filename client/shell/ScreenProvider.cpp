@@ -2,10 +2,19 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 const ScreenProvider& ScreenProvider::system() {
     static const QtScreenProvider provider;
     return provider;
+}
+
+std::optional<QMargins> ScreenProvider::frameMargins(const QWidget* form) const {
+    const QWindow* handle = form ? form->windowHandle() : nullptr;
+    if (!handle || !form->isVisible())
+        return std::nullopt;
+    return handle->frameMargins();
 }
 
 std::vector<Monitor> QtScreenProvider::monitors() const {

@@ -1,10 +1,14 @@
 #pragma once
 // The monitors a window can be placed on, each with its full rectangle and its work area
 // (the part not covered by panels and docks). Tests hand in a fake of their own.
+#include <QMargins>
 #include <QRect>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
+
+class QWidget;
 
 struct Monitor {
     QRect Bounds;
@@ -18,6 +22,10 @@ public:
     virtual std::vector<Monitor> monitors() const = 0;
     // Index into monitors() of the primary monitor.
     virtual std::size_t primaryIndex() const = 0;
+
+    // The frame the window system draws around form (title bar, borders); nothing while it
+    // is not known, before the window is first shown.
+    virtual std::optional<QMargins> frameMargins(const QWidget* form) const;
 
     // The windowing system's screens, as Qt reports them.
     static const ScreenProvider& system();

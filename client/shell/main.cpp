@@ -11,8 +11,8 @@
 #include "KAVMainForm.h"
 #include "KAVStopSignals.h"
 #include "KWFiles.h"
-#include "QtDialogService.h"
 #include "QtSoundPlayer.h"
+#include "SkinnedDialogService.h"
 #include "VclApplication.h"
 #include "VclApplicationLoop.h"
 
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
                      claim.Guard->Places().SocketFile.c_str());
         return 1;
     }
-    vcl::QtDialogService dialogService;
+    SkinnedDialogService dialogService;
     vcl::setDialogs(&dialogService);
     vcl::QtSoundPlayer soundPlayer;
     vcl::setSounds(&soundPlayer);

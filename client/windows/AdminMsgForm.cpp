@@ -1,8 +1,11 @@
 #include "AdminMsgForm.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "KWFormUtils.h"
 
 TfrmAdminMsg::TfrmAdminMsg(QWidget* parent) : QDialog(parent) {
     setObjectName("frmAdminMsg");
@@ -12,11 +15,33 @@ TfrmAdminMsg::TfrmAdminMsg(QWidget* parent) : QDialog(parent) {
     memMessage->setObjectName("memMessage");
     memMessage->setReadOnly(true);
     memMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::close);
+    btnOK = new QPushButton("OK", this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(memMessage);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    layout->addWidget(btnOK, 0, Qt::AlignRight);
+}
+
+TfrmAdminMsg::~TfrmAdminMsg() {
+    KWFormUtils::SaveFormPosition(this);
+}
+
+void TfrmAdminMsg::showEvent(QShowEvent* event) {
+    if (!FShown) {
+        FShown = true;
+        if (!KWFormUtils::RestoreFormPosition(this, true, true))
+            KWFormUtils::CenterForm(this);
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmAdminMsg::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape both close; the window frees itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -1,14 +1,44 @@
 #pragma once
-// The start-up password prompt. For now it asks through the dialog service's input box and
-// checks the answer against the start-up password; the prompt window itself (masked and plain
-// edits, the "Mask Password" box, the caps-lock balloon) comes with the small dialogs.
+// The start-up password prompt. It closes with OK only once the right password was typed
+// (checked through the settings' salted hash), and with Cancel when the user gives up. While
+// it is up, a balloon at the password edit warns that Caps Lock is on.
 #include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class TBalloonControl;
+class TKWKeyState;
 
 class TfrmLoginPassword : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmLoginPassword(QWidget* parent = nullptr);
 
-    // vcl::mrOk once the right password was given; vcl::mrCancel when the user gave up.
+    // Centred in the work area; vcl::mrOk or vcl::mrCancel.
     int ShowModal();
+
+    QLineEdit* txtPassword = nullptr;     // masked
+    QLineEdit* txtPasswordEdit = nullptr; // plain, at the same place
+    QCheckBox* chkMask = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    TBalloonControl* bcCapsLock = nullptr;
+    TKWKeyState* KeyState = nullptr;
+
+    void chkMaskClick();
+    void btnOKClick();
+    // Shows the Caps Lock balloon while Caps Lock is on, and closes balloons otherwise.
+    void CheckCapsLock();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLineEdit* visibleEdit() const;
+
+    QStackedLayout* edits_ = nullptr;
 };

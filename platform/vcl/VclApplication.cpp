@@ -26,6 +26,20 @@ void Application::Restore() {
         OnRestore();
 }
 
+void Application::InsertComponent(QWidget* form) {
+    if (form)
+        components_.emplace_back(form);
+}
+
+std::vector<QWidget*> Application::Components() {
+    std::erase_if(components_, [](const QPointer<QWidget>& form) { return form.isNull(); });
+    std::vector<QWidget*> forms;
+    forms.reserve(components_.size());
+    for (const QPointer<QWidget>& form : components_)
+        forms.push_back(form.data());
+    return forms;
+}
+
 void Application::Terminate() {
     QCoreApplication::quit();
 }

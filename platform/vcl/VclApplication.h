@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "EventLoop.h"
 
@@ -47,11 +48,17 @@ public:
     // Ends the program's loop.
     void Terminate();
 
+    // The forms the application owns, in the order they were added; a form that is gone has
+    // left the list.
+    void InsertComponent(QWidget* form);
+    std::vector<QWidget*> Components();
+
 private:
     QString title_;
     QString helpFile_;
     QPointer<QWidget> mainForm_;
     bool minimized_ = false;
+    std::vector<QPointer<QWidget>> components_;
 };
 
 } // namespace vcl

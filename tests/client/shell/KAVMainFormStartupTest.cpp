@@ -6,8 +6,12 @@
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
 #include "KWIni.h"
+#include "LoginPasswordForm.h"
 #include "PreviewForm.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -108,12 +112,31 @@ class MainFormPassword : public MainFormFixture, public ::testing::WithParamInte
 
 TEST_P(MainFormPassword, OnlyTheRightStartUpPasswordLetsTheClientStart) {
     ASSERT_TRUE(Settings->SetStartingPW("open sesame"));
-    for (const auto& typed : GetParam().typed) {
-        dialogs_.answerInputBox(typed, "Login Password");
-        if (typed && *typed != "open sesame")
+    // The prompt is answered as a person would: type into its password edit, then OK, or
+    // Cancel for a nullopt.
+    std::vector<std::optional<std::string>> typed = GetParam().typed;
+    for (const auto& t : typed)
+        if (t && *t != "open sesame")
             dialogs_.answerMessageBox(vcl::mrOk, false, "Incorrect Password, Please try again.");
-    }
+    auto* poll = new QTimer(qApp);
+    std::size_t next = 0;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* prompt = qobject_cast<TfrmLoginPassword*>(QApplication::activeModalWidget());
+        if (!prompt || next >= typed.size())
+            return;
+        const std::optional<std::string> answer = typed[next++];
+        if (!answer) {
+            prompt->btnCancel->click();
+            return;
+        }
+        QLineEdit* edit = prompt->chkMask->isChecked() ? prompt->txtPassword : prompt->txtPasswordEdit;
+        edit->setText(QString::fromStdString(*answer));
+        prompt->btnOK->click();
+    });
+    poll->start(5);
     TfrmKAV2Main& f = started();
+    delete poll;
+    EXPECT_EQ(next, typed.size());
     if (GetParam().starts) {
         EXPECT_TRUE(f.ConMan);
         EXPECT_FALSE(f.IsClosing());

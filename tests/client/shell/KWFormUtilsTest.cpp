@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 using FormPlacement::Rect;
@@ -26,6 +28,12 @@ public:
     std::vector<Monitor> list{{QRect(0, 0, 1280, 1024), QRect(0, 40, 1280, 984)},
                               {QRect(1280, 0, 1920, 1200), QRect(1280, 0, 1920, 1160)}};
     std::size_t primary = 0;
+};
+
+// The same monitors, with a window system that draws a title bar and borders.
+class FramedMonitors : public TwoMonitors {
+public:
+    std::optional<QMargins> frameMargins(const QWidget*) const override { return QMargins(8, 30, 8, 8); }
 };
 
 [[maybe_unused]] auto* const environment =
@@ -143,11 +151,13 @@ TEST_F(KWFormUtilsTest, SavingAMaximizedWindowStoresItsNormalEdges) {
     ASSERT_NE(dialog.geometry(), QRect(200, 150, 300, 200));
 
     KWFormUtils::SaveFormPosition(&dialog);
+    // The edges are the frame's, around the normal client area.
+    const QMargins m = dialog.windowHandle()->frameMargins();
     EXPECT_EQ(stored("frmDialog", "State"), 1);
-    EXPECT_EQ(stored("frmDialog", "Left"), 200);
-    EXPECT_EQ(stored("frmDialog", "Top"), 150);
-    EXPECT_EQ(stored("frmDialog", "Right"), 500);
-    EXPECT_EQ(stored("frmDialog", "Bottom"), 350);
+    EXPECT_EQ(stored("frmDialog", "Left"), 200 - m.left());
+    EXPECT_EQ(stored("frmDialog", "Top"), 150 - m.top());
+    EXPECT_EQ(stored("frmDialog", "Right"), 500 + m.right());
+    EXPECT_EQ(stored("frmDialog", "Bottom"), 350 + m.bottom());
     EXPECT_FALSE(dialog.windowState() & Qt::WindowMaximized);
 
     KWFormUtils::SaveFormPosition(&dialog);
@@ -163,6 +173,42 @@ TEST_F(KWFormUtilsTest, FormsSharingANameShareOneEntryAndTheLastSaveWins) {
 
     ASSERT_TRUE(KWFormUtils::RestoreFormPositionAs(&third, "MessageComposer", true, false, screens));
     EXPECT_EQ(third.geometry(), QRect(400, 300, 350, 250));
+}
+
+} // namespace
+
+namespace {
+
+class KWFormUtilsFramed : public KWFormUtilsTest {
+protected:
+    FramedMonitors framed;
+};
+
+TEST_F(KWFormUtilsFramed, PlacementsPutTheFrameNotTheClientAreaOnTheWorkArea) {
+    KWFormUtils::PlaceTopLeft(&dialog, framed);
+    EXPECT_EQ(dialog.geometry(), QRect(8, 40 + 30, 300, 200)) << "the title bar lies inside the work area";
+    KWFormUtils::PlaceBottomRight(&dialog, framed);
+    EXPECT_EQ(dialog.geometry().right() + 1 + 8, 1280);
+    EXPECT_EQ(dialog.geometry().bottom() + 1 + 8, 1024);
+}
+
+TEST_F(KWFormUtilsFramed, SavedEdgesAreTheFramesAndComeBackTheSame) {
+    dialog.setGeometry(108, 130, 300, 200);
+    KWFormUtils::SaveFormPosition(&dialog, framed);
+    EXPECT_EQ(stored("frmDialog", "Left"), 100);
+    EXPECT_EQ(stored("frmDialog", "Top"), 100);
+    EXPECT_EQ(stored("frmDialog", "Right"), 416);
+    EXPECT_EQ(stored("frmDialog", "Bottom"), 338);
+
+    dialog.setGeometry(500, 500, 50, 50);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, true, false, framed));
+    EXPECT_EQ(dialog.geometry(), QRect(108, 130, 300, 200));
+}
+
+TEST_F(KWFormUtilsFramed, ARestoredFramePastTheRightEdgeEndsOnIt) {
+    save("frmDialog", 1500, 100, 1816, 338);
+    ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, true, false, framed));
+    EXPECT_EQ(dialog.geometry(), QRect(1280 - 316 + 8, 100 + 30, 300, 200));
 }
 
 } // namespace
