@@ -845,6 +845,7 @@ void TfrmComposeMessage::closeEvent(QCloseEvent* e) {
     }
     closing_ = true;
     if (TfrmKAV2Main* main = mainWindow())
-        std::erase_if(main->FComposers, [this](const QPointer<QWidget>& w) { return !w || w == this; });
+        std::erase_if(main->FComposers,
+                      [this](const QPointer<TfrmComposeMessage>& w) { return !w || w == this; });
     e->accept();
 }
