@@ -49,6 +49,8 @@ TEST_F(MainFormComposer, AQuickMessageToEchoTakesAPictureIsSentWithF9AndGetsAnAn
     EXPECT_EQ(dwyco_script::calls("dwyco_zap_record")[0].arg("picture"), "1");
 
     composer->richMessage->setPlainText("Hello Echo");
+    // A person types into the active window; a bare X server activates nothing by itself.
+    QApplication::setActiveWindow(composer);
     QTest::keyClick(composer, Qt::Key_F9);
     const auto sends = dwyco_script::calls("dwyco_zap_send2");
     ASSERT_EQ(sends.size(), 1u);
