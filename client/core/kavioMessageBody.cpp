@@ -1,19 +1,13 @@
 #include "kavioMessageBody.h"
 
+#include <utility>
+
 namespace {
 
 const std::string PlainStart = "<plain>";
 const std::string PlainEnd = "</plain>";
 const std::string ExtendedStart = "<extended>";
 const std::string ExtendedEnd = "</extended>";
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
 
 // The text after the first start mark up to the first end mark that follows it; empty when
 // either is missing.
@@ -61,18 +55,43 @@ void TkavioMessageBody::Parse() {
 }
 
 std::string TkavioMessageBody::EscapeMarks(const std::string& text) {
-    std::string out = text;
-    replaceAll(out, ExtendedStart, "< extended >");
-    replaceAll(out, PlainStart, "< plain >");
-    replaceAll(out, ExtendedEnd, "< /extended >");
-    replaceAll(out, PlainEnd, "< /plain >");
+    std::string out;
+    AppendEscaped(out, text);
     return out;
+}
+
+void TkavioMessageBody::AppendEscaped(std::string& out, const std::string& text) {
+    // One pass: a part may be a long HTML document full of other tags.
+    static const std::pair<const std::string*, const char*> Marks[] = {{&ExtendedStart, "< extended >"},
+                                                                       {&PlainStart, "< plain >"},
+                                                                       {&ExtendedEnd, "< /extended >"},
+                                                                       {&PlainEnd, "< /plain >"}};
+    size_t from = 0;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        for (const auto& [mark, escaped] : Marks)
+            if (text.compare(at, mark->size(), *mark) == 0) {
+                out.append(text, from, at - from);
+                out += escaped;
+                from = at + mark->size();
+                at = from - 1;
+                break;
+            }
+    }
+    out.append(text, from, std::string::npos);
 }
 
 std::string TkavioMessageBody::Assemble(const std::string& plain, const std::string& html, bool plainOnly) {
     if (plainOnly)
         return plain;
-    return PlainStart + EscapeMarks(plain) + PlainEnd + ExtendedStart + EscapeMarks(html) + ExtendedEnd;
+    std::string body;
+    body.reserve(plain.size() + html.size() + 64);
+    body += PlainStart;
+    AppendEscaped(body, plain);
+    body += PlainEnd;
+    body += ExtendedStart;
+    AppendEscaped(body, html);
+    body += ExtendedEnd;
+    return body;
 }
 
 std::string TkavioMessageBody::EscapeHtml(const std::string& text) {

@@ -20,6 +20,8 @@ public:
     static std::string Assemble(const std::string& plain, const std::string& html, bool plainOnly);
     // Disarms the four marks inside a part.
     static std::string EscapeMarks(const std::string& text);
+    // Appends the text with its marks disarmed.
+    static void AppendEscaped(std::string& out, const std::string& text);
     // Adds one forwarded layer to a body being assembled from the engine's layers: inside the
     // HTML part (before its first "</BODY>") when the body has one, else as plain text at the
     // end. layerBody is the layer's own body text; creatorHex the creator's user id in text form.

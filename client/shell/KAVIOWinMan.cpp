@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "ComposeMessageForm.h"
 #include "DebugForm.h"
 #include "DialogService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
+#include "KAVMainForm.h"
 #include "KWIni.h"
 #include "ServerPasswordForm.h"
+#include "kavioUserMan.h"
 
 #include <QLineEdit>
 
@@ -70,6 +73,59 @@ void ShowServerPassword() {
     KWIni::WriteBool(file, "Main", "Set", true);
     if (ConMan)
         ConMan->DatabaseLogin();
+}
+
+namespace {
+
+TfrmKAV2Main* mainWindow() {
+    return qobject_cast<TfrmKAV2Main*>(vcl::Application::instance().mainForm());
+}
+
+constexpr int MsnPalType = 3;
+
+} // namespace
+
+TfrmComposeMessage* FindComposer(int CompId) {
+    if (TfrmKAV2Main* main = mainWindow())
+        for (const QPointer<TfrmComposeMessage>& composer : main->FComposers)
+            if (composer && composer->CompID == CompId)
+                return composer;
+    return nullptr;
+}
+
+TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& Location,
+                                   const std::string& UserID, int SpecialKind, const std::string& Text,
+                                   const std::string& ForwardMessageID) {
+    if (!UserID.empty() && UserID != "0" && ConMan && ConMan->UserMan &&
+        ConMan->UserMan->GetPalType(UserID) == MsnPalType && ConMan->GetInvisible()) {
+        vcl::messageBox("MSN Users note", "In order to send messages to MSN users you must be visible.",
+                        vcl::MsgIcon::Information, vcl::mbOK);
+        return nullptr;
+    }
+    auto* composer = CreateForm<TfrmComposeMessage>();
+    const bool forward = SpecialKind == -1 && !ForwardMessageID.empty() && ForwardMessageID != "0";
+    if (forward) {
+        composer->StartForward(ForwardMessageID);
+        composer->ForwardUID = UserID;
+        composer->SetForwardText("Forwarded Message:" + Text);
+    } else {
+        composer->SetRecipientLocation(Location);
+        composer->SetRecipientName(Name);
+        composer->RecipientUID = UserID;
+        composer->SetMessageText(Text);
+        composer->SpecialType = SpecialKind;
+    }
+    composer->show();
+    if (TfrmKAV2Main* main = mainWindow())
+        main->FComposers.emplace_back(composer);
+    return composer;
+}
+
+void ApplyChatFonts() {
+    for (QWidget* form : vcl::Application::instance().Components())
+        if (QString::fromLatin1(form->metaObject()->className())
+                .compare("TfrmComposeMessage", Qt::CaseInsensitive) == 0)
+            static_cast<TfrmComposeMessage*>(form)->ApplyFont(false);
 }
 
 } // namespace KAVIOWinMan

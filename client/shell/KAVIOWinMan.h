@@ -9,6 +9,8 @@
 
 #include <string>
 
+class TfrmComposeMessage;
+
 namespace KAVIOWinMan {
 
 enum class SearchFrom { First, Last };
@@ -35,5 +37,17 @@ void ToggleDebugLog();
 // Asks for a new server password; on OK with a password, stores it in the settings and in
 // server.lif and logs in again with it. Cancel, or an empty entry, changes nothing.
 void ShowServerPassword();
+
+// The first composer of the main window's list that works on the composition.
+TfrmComposeMessage* FindComposer(int CompId);
+// Opens a composer to the user: a forward when ForwardMessageID names a message (the text is
+// the forwarded one), else a new message or reply with Text in its editor; SpecialKind other
+// than -1 makes a special message. An MSN pal while one is invisible gets a note instead, and
+// the result is null.
+TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& Location,
+                                   const std::string& UserID, int SpecialKind, const std::string& Text,
+                                   const std::string& ForwardMessageID);
+// The open composers take the settings' chat font.
+void ApplyChatFonts();
 
 } // namespace KAVIOWinMan

@@ -138,6 +138,11 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnAdminMessage = nullptr;
         ConMan->OnBadCam = nullptr;
         ConMan->OnInitialized = nullptr;
+        ConMan->OnZapStopped = nullptr;
+        ConMan->OnMessageSendStatus = nullptr;
+        ConMan->OnMessageSendProgress = nullptr;
+        ConMan->OnPreviewFrame = nullptr;
+        ConMan->OnVideoFrame = nullptr;
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }

@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class TKAV2ConMan;
 class TKAV2StatusBar;
+class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmFirstRun;
 class TfrmPreview;
@@ -96,6 +97,12 @@ public:
     void AdminMessageHandler(const std::string& Text);
     void BadCamHandler();
     void InitializedHandler();
+    // Handlers of the composition events and frames (KAVMainFormMessages.cpp).
+    void ZapStoppedHandler(int CompId);
+    void MessageSendStatusHandler(int CompId, int Code);
+    void MessageSendProgressHandler(int CompId, int Percent, const std::string& Text);
+    void PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
+    void VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
 
     // The application's restore event and the window's minimise.
     void RestoreHandler();
@@ -118,7 +125,8 @@ public:
     QPointer<QWidget> FAutoUpdateForm;
     QPointer<TfrmPreview> FPreview;
     QPointer<TfrmFirstRun> FFirstRun;
-    std::vector<QPointer<QWidget>> FComposers;
+    // The open composers; a composer leaves the list as it closes.
+    std::vector<QPointer<TfrmComposeMessage>> FComposers;
     std::vector<QPointer<QWidget>> FPrivateChats;
 
     // The panic types; PanicMode keeps the last one (0 none).

@@ -12,6 +12,7 @@
 
 #include "AdminMsgForm.h"
 #include "AtomicFile.h"
+#include "ComposeMessageForm.h"
 #include "DebugForm.h"
 #include "DialogService.h"
 #include "DirectoryForm.h"
@@ -268,7 +269,9 @@ void TfrmKAV2Main::FormClose() {
         Settings->Save();
     if (ConMan && ConMan->VideoMan)
         ConMan->VideoMan->CloseAllWindows();
-    for (QPointer<QWidget>& composer : FComposers)
+    // A closing composer takes itself off the list: the walk goes over a copy.
+    const std::vector<QPointer<TfrmComposeMessage>> composers = FComposers;
+    for (const QPointer<TfrmComposeMessage>& composer : composers)
         if (composer)
             composer->close();
     FComposers.clear();

@@ -100,11 +100,22 @@ void TfrmKAV2Main::WireManagerEvents() {
     ConMan->OnBadCam = [this](TKAV2ConMan*) { BadCamHandler(); };
     ConMan->OnAdminMessage = [this](const std::string& Text) { AdminMessageHandler(Text); };
     ConMan->OnInitialized = [this](TKAV2ConMan*) { InitializedHandler(); };
+    ConMan->OnZapStopped = [this](int CompId) { ZapStoppedHandler(CompId); };
+    ConMan->OnMessageSendStatus = [this](int CompId, int Code) { MessageSendStatusHandler(CompId, Code); };
+    ConMan->OnMessageSendProgress = [this](int CompId, int Percent, const std::string& Text) {
+        MessageSendProgressHandler(CompId, Percent, Text);
+    };
+    ConMan->OnPreviewFrame = [this](int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
+        PreviewFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
+    };
+    ConMan->OnVideoFrame = [this](int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
+        VideoFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
+    };
     // The other events of the connection manager (auto-update, speaker and microphone,
-    // directory status, login failure, status text, debug lines, frames, video window init,
-    // capture stop, conference mode, quick-message composition and offers, new quick
-    // messages), the call manager's nine and the user manager's four are wired here once
-    // their handlers come with the main window's event handlers.
+    // directory status, login failure, status text, debug lines, video window init, capture
+    // stop, conference mode, quick-message offers, new quick messages), the call manager's
+    // nine and the user manager's four are wired here once their handlers come with the main
+    // window's event handlers.
 }
 
 void TfrmKAV2Main::LoadServerPassword() {

@@ -1,0 +1,9 @@
+#include "Emoticons.h"
+
+namespace richtext {
+
+QImage EmoticonStrip() {
+    return QImage(QStringLiteral(":/richtext/emoticons.png"));
+}
+
+} // namespace richtext

@@ -1,0 +1,138 @@
+// Quick-message composers opened through the window manager and fed by the main window.
+#include "MainFormFixture.h"
+
+#include "ComposeMessageForm.h"
+#include "Editor.h"
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "kavioMessageBody.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace mainform_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const std::string EchoUid = "6b6176696f6563686f31";
+
+class MainFormComposer : public MainFormFixture {
+protected:
+    // A started client whose engine has logged in.
+    TfrmKAV2Main& loggedIn() {
+        TfrmKAV2Main& f = started();
+        EXPECT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
+        return f;
+    }
+};
+
+TEST_F(MainFormComposer, AQuickMessageToEchoTakesAPictureIsSentWithF9AndGetsAnAnswer) {
+    TfrmKAV2Main& f = loggedIn();
+    // Quick messages are accepted without an offer by default: the answer arrives as a new one.
+    int arrived = 0;
+    f.ConMan->OnNewQuickMessage = [&](TKAV2ConMan*) { ++arrived; };
+
+    QPointer<TfrmComposeMessage> composer =
+        KAVIOWinMan::ComposeMessage("Echo", "Loopback", EchoUid, -1, "", "");
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(f.FComposers.size(), 1u);
+    EXPECT_TRUE(composer->isVisible());
+    EXPECT_EQ(composer->findChild<QLabel*>("lblTo")->text(), "To:  Echo");
+    // The test pattern arrives as the picture.
+    EXPECT_TRUE(runUntil([&] { return !composer->imgVideo->pixmap().isNull(); }));
+    ASSERT_EQ(countOf("dwyco_zap_record"), 1u);
+    EXPECT_EQ(dwyco_script::calls("dwyco_zap_record")[0].arg("picture"), "1");
+
+    composer->richMessage->setPlainText("Hello Echo");
+    // A person types into the active window; a bare X server activates nothing by itself.
+    QApplication::setActiveWindow(composer);
+    QTest::keyClick(composer, Qt::Key_F9);
+    const auto sends = dwyco_script::calls("dwyco_zap_send2");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].arg("recipients[0]"), EchoUid);
+    TkavioMessageBody body;
+    body.SetRaw(sends[0].arg("text"));
+    EXPECT_EQ(body.Plain, "Hello Echo");
+    EXPECT_THAT(body.Extended, HasSubstr("<BODY"));
+    EXPECT_THAT(body.Extended, HasSubstr("</BODY>"));
+
+    // "Message Sent!" closes the window, and Echo answers.
+    EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
+    EXPECT_TRUE(f.FComposers.empty());
+    EXPECT_TRUE(runUntil([&] { return arrived == 1; }));
+}
+
+TEST_F(MainFormComposer, TwoComposersOneClosedLeaveTheOtherInTheList) {
+    TfrmKAV2Main& f = loggedIn();
+    QPointer<TfrmComposeMessage> first = KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
+    QPointer<TfrmComposeMessage> second = KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
+    ASSERT_TRUE(first && second);
+    runFor(50);
+    EXPECT_NE(first->CompID, second->CompID);
+    EXPECT_EQ(KAVIOWinMan::FindComposer(second->CompID), second.data());
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_EQ(f.FComposers.size(), 1u);
+    EXPECT_EQ(f.FComposers[0].data(), second.data());
+
+    Settings->LocalFont.Size = 17;
+    KAVIOWinMan::ApplyChatFonts();
+    EXPECT_EQ(second->richMessage->font().pointSize(), 17);
+    second->close();
+}
+
+TEST_F(MainFormComposer, FramesGoToTheComposerOfTheirIdAndPreviewFramesOnlyDuringACountdown) {
+    TfrmKAV2Main& f = loggedIn();
+    QPointer<TfrmComposeMessage> a = KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
+    QPointer<TfrmComposeMessage> b = KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
+    runFor(50);
+    a->imgVideo->clear();
+    b->imgVideo->clear();
+    const unsigned char pixel[] = {1, 2, 3};
+    f.VideoFrameHandler(b->UIId, const_cast<unsigned char*>(pixel), 1, 1, 3);
+    EXPECT_TRUE(a->imgVideo->pixmap().isNull());
+    EXPECT_FALSE(b->imgVideo->pixmap().isNull());
+
+    b->imgVideo->clear();
+    f.PreviewFrameHandler(0, const_cast<unsigned char*>(pixel), 1, 1, 3);
+    EXPECT_TRUE(a->imgVideo->pixmap().isNull());
+    EXPECT_TRUE(b->imgVideo->pixmap().isNull());
+    a->btnSelfTimerClick();
+    f.PreviewFrameHandler(0, const_cast<unsigned char*>(pixel), 1, 1, 3);
+    EXPECT_FALSE(a->imgVideo->pixmap().isNull());
+    EXPECT_TRUE(b->imgVideo->pixmap().isNull());
+    a->close();
+    b->close();
+}
+
+TEST_F(MainFormComposer, AnMsnPalWhileInvisibleGetsTheNoteAndNoComposer) {
+    TfrmKAV2Main& f = loggedIn();
+    dwyco_script::setResult("dwyco_pal_type", 3);
+    dwyco_script::setResult("dwyco_get_invisible_state", 1);
+    dialogs_.answerMessageBox(vcl::mrOk, false,
+                              "In order to send messages to MSN users you must be visible.");
+    EXPECT_EQ(KAVIOWinMan::ComposeMessage("Ann", "", "0102030405060708090a", -1, "", ""), nullptr);
+    EXPECT_TRUE(f.FComposers.empty());
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_EQ(dialogs_.messageBoxes()[0].caption, "MSN Users note");
+}
+
+TEST_F(MainFormComposer, AForwardPutsTheTextRightAfterItsLabel) {
+    loggedIn();
+    QPointer<TfrmComposeMessage> composer =
+        KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "original text", "m42");
+    ASSERT_TRUE(composer);
+    EXPECT_TRUE(composer->ForwardMode);
+    EXPECT_EQ(composer->ForwardUID, EchoUid);
+    EXPECT_EQ(composer->ForwardedText, "Forwarded Message:original text");
+    composer->close();
+}
+
+} // namespace

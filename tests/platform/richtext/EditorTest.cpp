@@ -1,0 +1,165 @@
+#include "Editor.h"
+#include "Document.h"
+#include "Emoticons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QMimeData>
+#include <QTcpServer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+#include <QUrl>
+
+#include "QtTestEnvironment.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
+const QColor Red(255, 0, 0);
+
+bool hasRed(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (QColor(rgb.pixel(x, y)) == Red)
+                return true;
+    return false;
+}
+
+void paste(richtext::Editor& editor, QMimeData* data) {
+    QApplication::clipboard()->setMimeData(data);
+    editor.paste();
+}
+
+// The format of the first fragment whose text is the given one.
+QTextCharFormat formatOf(const QTextDocument& doc, const QString& text) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text() == text)
+                return it.fragment().charFormat();
+    ADD_FAILURE() << "no fragment " << text.toStdString();
+    return {};
+}
+
+TEST(Editor, PastedHtmlKeepsItsStylesAndLoadsNoPictureFromAFileOrTheNetwork) {
+    kavio::test::TempDir dir;
+    const QString picture = QString::fromStdString(dir.file("red.png"));
+    QImage red(24, 24, QImage::Format_RGB32);
+    red.fill(Red);
+    ASSERT_TRUE(red.save(picture));
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress::LocalHost));
+    const QString webPicture = QStringLiteral("http://127.0.0.1:%1/red.png").arg(web.serverPort());
+
+    // Whatever else in the program would answer resource requests is never asked.
+    int asked = 0;
+    QTextDocument::setDefaultResourceProvider([&](const QUrl&) {
+        ++asked;
+        return QVariant(red);
+    });
+
+    richtext::Editor editor;
+    editor.resize(400, 300);
+    auto* data = new QMimeData;
+    data->setHtml(
+        QStringLiteral("<b>bold</b> <i>italic</i> <u>under</u> <span style=\"color:#00ff00\">green</span>"
+                       "<img src=\"%1\"><img src=\"%2\"><img src=\"%3\"><img src=\"%4\">")
+            .arg(picture, QUrl::fromLocalFile(picture).toString(), webPicture,
+                 QString::fromLatin1(richtext::EmoticonStripName)));
+    data->setText(QStringLiteral("plain"));
+    paste(editor, data);
+    editor.show();
+    const QImage shown = editor.grab().toImage();
+    QApplication::processEvents();
+    QTextDocument::setDefaultResourceProvider(nullptr);
+
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(hasRed(shown));
+    EXPECT_FALSE(web.hasPendingConnections());
+    for (const QString& name : {picture, QUrl::fromLocalFile(picture).toString(), webPicture})
+        EXPECT_FALSE(editor.document()->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+            << name.toStdString();
+    // Our own pictures do answer.
+    EXPECT_TRUE(
+        editor.document()
+            ->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(richtext::EmoticonStripName)))
+            .isValid());
+
+    const QTextDocument& doc = *editor.document();
+    EXPECT_EQ(formatOf(doc, QStringLiteral("bold")).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(doc, QStringLiteral("italic")).fontItalic());
+    EXPECT_TRUE(formatOf(doc, QStringLiteral("under")).fontUnderline());
+    EXPECT_EQ(formatOf(doc, QStringLiteral("green")).foreground().color(), QColor(0, 255, 0));
+}
+
+TEST(Editor, PasteTakesTextAndHtmlOnly) {
+    richtext::Editor editor;
+    auto* picture = new QMimeData;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Red);
+    picture->setImageData(image);
+    paste(editor, picture);
+    EXPECT_TRUE(editor.toPlainText().isEmpty());
+
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("just <b>text</b>"));
+    paste(editor, text);
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("just <b>text</b>"));
+}
+
+TEST(Editor, StylesColourAndInsertionWorkOnTheSelection) {
+    richtext::Editor editor;
+    editor.setPlainText(QStringLiteral("one two\nthree"));
+    EXPECT_EQ(editor.plainText(), QStringLiteral("one two\r\nthree"));
+
+    QTextCursor two = editor.textCursor();
+    two.setPosition(4);
+    two.setPosition(7, QTextCursor::KeepAnchor);
+    editor.setTextCursor(two);
+    editor.toggleStyle(richtext::Editor::Style::Bold);
+    editor.toggleStyle(richtext::Editor::Style::Italic);
+    editor.toggleStyle(richtext::Editor::Style::Underline);
+    editor.toggleStyle(richtext::Editor::Style::Italic);
+    editor.setSelectionColor(QColor(1, 2, 3));
+    const QTextCharFormat styled = formatOf(*editor.document(), QStringLiteral("two"));
+    EXPECT_EQ(styled.fontWeight(), QFont::Bold);
+    EXPECT_FALSE(styled.fontItalic());
+    EXPECT_TRUE(styled.fontUnderline());
+    EXPECT_EQ(editor.selectionColor(), QColor(1, 2, 3));
+    EXPECT_EQ(formatOf(*editor.document(), QStringLiteral("one ")).fontWeight(), QFont::Normal);
+
+    editor.insertAtCaret(QStringLiteral(":-)"));
+    EXPECT_EQ(editor.plainText(), QStringLiteral("one :-)\r\nthree"));
+
+    QTextCursor plain = editor.textCursor();
+    plain.setPosition(9);
+    editor.setTextCursor(plain);
+    EXPECT_EQ(editor.selectionColor(), editor.palette().text().color());
+}
+
+TEST(Emoticons, TheStripHoldsThirtyDrawnPictures) {
+    const QImage strip = richtext::EmoticonStrip();
+    ASSERT_EQ(strip.size(), QSize(richtext::EmoticonColumns * richtext::EmoticonSize,
+                                  richtext::EmoticonRows * richtext::EmoticonSize));
+    for (int i = 0; i < richtext::EmoticonColumns * richtext::EmoticonRows; ++i) {
+        const QImage cell = strip.copy((i % richtext::EmoticonColumns) * richtext::EmoticonSize,
+                                       (i / richtext::EmoticonColumns) * richtext::EmoticonSize,
+                                       richtext::EmoticonSize, richtext::EmoticonSize);
+        int opaque = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                opaque += qAlpha(cell.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, 30) << "picture " << i;
+    }
+}
+
+} // namespace
