@@ -83,6 +83,13 @@ const char* networkWord(int network) {
     }
 }
 
+Fields contactRecord(int network, const std::string& screen, const std::string& name) {
+    return {{"name", name},
+            {"location", networkWord(network)},
+            {"description", screen},
+            {"network", std::to_string(network)}};
+}
+
 // Keeps a contact as a pal of its network; the name is only set when it is new or given.
 std::string addPal(int network, const std::string& screen, const std::string& nick) {
     const std::string uid = externalUid(network, screen);
@@ -92,12 +99,17 @@ std::string addPal(int network, const std::string& screen, const std::string& ni
     if (nick.empty() && old)
         if (auto it = old->find("name"); it != old->end())
             name = it->second;
-    a.users.update(uid, {{"name", name},
-                         {"location", networkWord(network)},
-                         {"description", screen},
-                         {"network", std::to_string(network)}});
+    a.users.update(uid, contactRecord(network, screen, name));
     a.pals.add(uid);
     eng().refreshUsers = true;
+    return uid;
+}
+
+// Keeps a contact who is no pal on record, so its messages have a sender with a name.
+std::string noteContact(int network, const std::string& screen) {
+    const std::string uid = externalUid(network, screen);
+    if (!eng().account->users.find(uid))
+        eng().account->users.update(uid, contactRecord(network, screen, screen));
     return uid;
 }
 
@@ -187,7 +199,7 @@ void act(const GatewayEvent& e) {
         setPresence(externalUid(e.network, e.contact), e.value);
         break;
     case K::Message: {
-        const std::string uid = addPal(e.network, e.contact, {});
+        const std::string uid = noteContact(e.network, e.contact);
         StoredMessage m;
         m.id = MessageStore::newId();
         m.creator = uid;
@@ -196,7 +208,7 @@ void act(const GatewayEvent& e) {
         break;
     }
     case K::AuthRequest: {
-        const std::string uid = addPal(e.network, e.contact, {});
+        const std::string uid = noteContact(e.network, e.contact);
         if (auto cb = eng().cb.palAuth) {
             Trace::callback("pal_auth", reinterpret_cast<const void*>(cb))
                 .uid("uid", uid.data(), static_cast<int>(uid.size()))

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,11 +33,17 @@ constexpr char kLogin[] = "123456";
 constexpr char kPassword[] = "Pa55w0rd-x9";
 constexpr char kBuddy[] = "1001";
 
+constexpr char kOddNick[] = "Two\r\nnetwork=0\\";
+
 std::vector<std::string> eim;
 std::vector<std::string> sends;
+// What the client does inside the status callback.
+std::function<void(const std::string&)> onEimDoes;
 
 void onEim(int network, const char* text, int status) {
     eim.push_back(std::to_string(network) + ":" + text + ":" + std::to_string(status));
+    if (onEimDoes)
+        onEimDoes(eim.back());
 }
 void onSendStatus(int comp, int code, void*) {
     sends.push_back(std::to_string(comp) + ":" + std::to_string(code));
@@ -63,6 +70,7 @@ protected:
         EngineFixture::SetUp();
         eim.clear();
         sends.clear();
+        onEimDoes = nullptr;
 #ifndef TRELINK_PATH
         GTEST_SKIP() << "the gateway library is not built";
 #else
@@ -72,6 +80,7 @@ protected:
         service();
     }
     void TearDown() override {
+        onEimDoes = nullptr;
         dwyco_exit();
         EngineFixture::TearDown();
     }
@@ -83,8 +92,8 @@ protected:
         std::ofstream(file("eim.ini"), std::ios::binary) << "ICQHost=127.0.0.1\r\nICQPort=" << port << "\r\n";
     }
 
-    // Hello and login, then a BOS server with a group and the buddy (named "Buddy One") and the
-    // own entry; no offline messages.
+    // Hello and login, then a BOS server with a group, the buddy (named "Buddy One"), a contact
+    // whose nick holds line breaks and a field, and the own entry; no offline messages.
     void scriptServers(bool refuse = false) {
         if (refuse) {
             ofr::scriptLoginRefused(login, 0);
@@ -93,7 +102,8 @@ protected:
         }
         ofr::scriptBos(bos,
                        {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
-                                          ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One"))},
+                                          ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                          ofr::rosterItem("2002", 3, 9, 0, ofr::tlv(0x131, kOddNick))},
                                          0),
                         ofr::rosterReply({ofr::rosterItem("My Name", 3, 8, 0)}, 0x3DFC5381)},
                        {});
@@ -172,6 +182,10 @@ TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenc
     EXPECT_FALSE(palNamed("My Name").empty());
     EXPECT_EQ(dwyco_pal_type(buddy.data(), 10), DWYCO_EIM_ICQ);
     EXPECT_EQ(online(buddy), 0);
+    // A nick is data: its line breaks and fields stay in it, also once the files are read again.
+    const std::string odd = palNamed(kOddNick);
+    ASSERT_FALSE(odd.empty());
+    EXPECT_EQ(dwyco_pal_type(odd.data(), 10), DWYCO_EIM_ICQ);
 
     bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
     EXPECT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
@@ -186,6 +200,10 @@ TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenc
     EXPECT_EQ(eim.back(), "1:Stopped:0");
     EXPECT_EQ(online(buddy), 0);
     EXPECT_EQ(palNamed("Buddy One"), buddy);
+    dwyco_exit();
+    ASSERT_TRUE(dwyco_init());
+    EXPECT_EQ(palNamed(kOddNick), odd);
+    EXPECT_EQ(dwyco_pal_type(odd.data(), 10), DWYCO_EIM_ICQ);
 }
 
 TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPal) {
@@ -207,6 +225,18 @@ TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPa
     EXPECT_EQ(text(b, 0, "009"), "a <b> & c\r\nname=x");
     dwyco_list_release(b);
     EXPECT_EQ(palNamed("Buddy One"), buddy);
+
+    // Someone off the list is kept on record as a user of the network, not made a pal.
+    dwyco_set_rescan_messages(0);
+    bos.push({{2, ofr::channel1Message("cookie02", "4242", "who am I")}});
+    ASSERT_TRUE(serveUntil([] { return dwyco_get_rescan_messages() != 0; }));
+    DWYCO_LIST all = nullptr;
+    dwyco_get_unsaved_messages(&all, nullptr, 0);
+    ASSERT_EQ(rows(all), 2);
+    const std::string stranger = text(all, 1, "000") == buddy ? text(all, 0, "000") : text(all, 1, "000");
+    dwyco_list_release(all);
+    EXPECT_EQ(dwyco_pal_type(stranger.data(), 10), DWYCO_EIM_ICQ);
+    EXPECT_TRUE(palNamed("4242").empty());
 }
 
 TEST_F(ExternalNetworkTest, AQuickMessageToThePalGoesOutOnChannelOne) {
@@ -245,13 +275,19 @@ TEST_F(ExternalNetworkTest, ARefusedLoginIsReported) {
     EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
 }
 
-TEST_F(ExternalNetworkTest, ALostServerIsReported) {
+TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkThen) {
     signOn();
     const std::string buddy = palNamed("Buddy One");
     bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
     ASSERT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
+    // The client stops the network from inside the status callback.
+    onEimDoes = [](const std::string& status) {
+        if (status == "1:Connection lost:0")
+            EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    };
     bos.closeClient();
-    ASSERT_TRUE(serveUntil([] { return seen("1:Connection lost:0"); })) << ::testing::PrintToString(eim);
+    ASSERT_TRUE(serveUntil([] { return seen("1:Stopped:0"); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Connected:1", "1:Connection lost:0", "1:Stopped:0"));
     EXPECT_EQ(online(buddy), 0);
 }
 
