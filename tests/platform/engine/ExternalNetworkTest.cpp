@@ -3,7 +3,9 @@
 // reaches the test through the engine's service step only.
 #include "EngineFixture.h"
 #include "FakeOscarScripts.h"
+#include "FakeYahooServer.h"
 #include "OscarFrames.h"
+#include "YmsgPackets.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 namespace ofr = kavio::test::oscar;
+namespace ymsg = kavio::test::ymsg;
 namespace fs = std::filesystem;
 
 constexpr char kLogin[] = "123456";
@@ -44,6 +47,10 @@ void onEim(int network, const char* text, int status) {
     eim.push_back(std::to_string(network) + ":" + text + ":" + std::to_string(status));
     if (onEimDoes)
         onEimDoes(eim.back());
+}
+std::vector<std::string> askers;
+void onPalAuth(const char* uid, int len, int kind) {
+    askers.push_back(std::string(uid, static_cast<size_t>(len)) + ":" + std::to_string(kind));
 }
 void onSendStatus(int comp, int code, void*) {
     sends.push_back(std::to_string(comp) + ":" + std::to_string(code));
@@ -70,6 +77,7 @@ protected:
         EngineFixture::SetUp();
         eim.clear();
         sends.clear();
+        askers.clear();
         onEimDoes = nullptr;
 #ifndef TRELINK_PATH
         GTEST_SKIP() << "the gateway library is not built";
@@ -89,7 +97,11 @@ protected:
         return home_.app().path() / name;
     }
     void pointIcqAt(int port) {
-        std::ofstream(file("eim.ini"), std::ios::binary) << "ICQHost=127.0.0.1\r\nICQPort=" << port << "\r\n";
+        pointAt("ICQ", port);
+    }
+    void pointAt(const std::string& network, int port) {
+        std::ofstream(file("eim.ini"), std::ios::binary) << network << "Host=127.0.0.1\r\n"
+                                                         << network << "Port=" << port << "\r\n";
     }
 
     // Hello and login, then a BOS server with a group, the buddy (named "Buddy One"), a contact
@@ -264,6 +276,61 @@ TEST_F(ExternalNetworkTest, APalAddedHereIsAPalOfItsNetworkAndAMessageTheServerC
     ASSERT_TRUE(serveUntil([] { return !sends.empty(); }));
     EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":2"));
     EXPECT_THAT(messagesAtServer(), IsEmpty());
+}
+
+// Yahoo takes the additions and the authorization answers that the OSCAR networks do not yet.
+TEST_F(ExternalNetworkTest, OnYahooAnAuthorizationRequestReachesTheClientAndItsAnswerAndAnAddedPalTheServer) {
+    constexpr char kLogin[] = "myyahooname";
+    constexpr uint32_t kSession = 0x1234ABCD;
+    // A challenge as the service words it (key 31 07 C4 9E, table 0).
+    constexpr char kChallenge[] =
+        "o%3/w+p(-)z-h|8%z%r*4*j(-)l/g|i/m|n/j*x(^)q&r*4/s&c|8|i(*)2-x^z%2+q+x&u(%)";
+    ymsg::FakeYahooServer yahoo;
+    yahoo.onService(76,
+                    [](const ymsg::Packet&) { return std::vector<std::string>{ymsg::packet(76, 1, 0, "")}; });
+    yahoo.onService(87, [&](const ymsg::Packet&) {
+        return std::vector<std::string>{
+            ymsg::packet(87, 1, kSession, {{"1", kLogin}, {"94", kChallenge}, {"13", "2"}})};
+    });
+    yahoo.onService(84, [&](const ymsg::Packet&) {
+        return std::vector<std::string>{ymsg::packet(85, 0, kSession,
+                                                     {{"87", "Friends:alice\n"},
+                                                      {"88", ""},
+                                                      {"89", kLogin},
+                                                      {"3", kLogin},
+                                                      {"90", "1"},
+                                                      {"100", "0"}})};
+    });
+    yahoo.onService(131, [&](const ymsg::Packet& p) {
+        return std::vector<std::string>{
+            ymsg::packet(131, 1, kSession,
+                         {{"1", kLogin}, {"7", ymsg::values(p, "7").at(0)}, {"65", "Friends"}, {"66", "0"}})};
+    });
+    yahoo.start();
+    pointAt("Yahoo", yahoo.port());
+    dwyco_set_pal_auth_callback(onPalAuth);
+    dwyco_eim_set_acct_info(DWYCO_EIM_YAHOO, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_YAHOO, onEim), 1);
+    ASSERT_TRUE(serveUntil([this] { return seen("4:Connected:1") && !palNamed("alice").empty(); }))
+        << ::testing::PrintToString(eim);
+
+    yahoo.push({ymsg::packet(15, 1, kSession, {{"1", kLogin}, {"3", "eve"}})});
+    ASSERT_TRUE(serveUntil([] { return !askers.empty(); }));
+    const std::string eve = askers[0].substr(0, 10);
+    EXPECT_EQ(askers[0].substr(10), ":1");
+    EXPECT_EQ(dwyco_pal_type(eve.data(), 10), DWYCO_EIM_YAHOO);
+    // The client refuses with the special message of kind 2.
+    const int comp = sendTo(eve, "", 2);
+    ASSERT_TRUE(serveUntil([&] { return !yahoo.received(134).empty() && !sends.empty(); }));
+    EXPECT_EQ(ymsg::values(yahoo.received(134)[0], "7"), std::vector<std::string>{"eve"});
+    EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":1"));
+
+    dwyco_eim_pal_add(DWYCO_EIM_YAHOO, "Dave", 4, "Dave", 4);
+    ASSERT_TRUE(serveUntil([&] { return !yahoo.received(131).empty(); }));
+    EXPECT_EQ(ymsg::values(yahoo.received(131)[0], "7"), std::vector<std::string>{"Dave"});
+    const std::string dave = palNamed("Dave");
+    ASSERT_FALSE(dave.empty());
+    EXPECT_EQ(dwyco_pal_type(dave.data(), 10), DWYCO_EIM_YAHOO);
 }
 
 TEST_F(ExternalNetworkTest, ARefusedLoginIsReported) {
