@@ -21,6 +21,7 @@ void AccountState::load() {
 
 Engine::Engine() {
     world.loadDefault();
+    gateway.path = GatewayLibrary::defaultPath();
 }
 
 Engine& Engine::instance() {
@@ -72,13 +73,17 @@ void Engine::stop() {
     declined.clear();
     capture = CaptureState();
     update = UpdateState();
+    gateway.shutdown();
     networks.clear();
+    presence.clear();
     world.currentServer = -1;
     world.directory = DirectoryState::Offline;
 }
 
 void Engine::reset() {
     stop();
+    // Scripted runs reach no gateway unless they name one.
+    gateway.path.clear();
     lists.clear();
     log.clear();
     script.clear();

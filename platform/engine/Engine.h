@@ -8,6 +8,7 @@
 #include "CallbackQueue.h"
 #include "Channels.h"
 #include "Compositions.h"
+#include "GatewayHost.h"
 #include "ListTable.h"
 #include "MessageStore.h"
 #include "ScriptedResults.h"
@@ -86,8 +87,9 @@ struct UpdateState {
 // One external network account.
 struct ExternalNetwork {
     std::string name;
-    std::string password; // held in memory only
-    bool running = false;
+    std::string password;   // held in memory only
+    bool running = false;   // its transport was started
+    bool connected = false; // the transport reported its sign-on
     DwycoEimStatusCallback cb = nullptr;
 };
 
@@ -115,6 +117,8 @@ public:
     CaptureState capture;
     UpdateState update;
     std::map<int, ExternalNetwork> networks;
+    GatewayHost gateway;
+    std::map<std::string, int> presence; // external pals' status as their network tells it
     std::map<int, StoredMessage> offers; // direct messages waiting for an answer
     std::set<std::string> declined;      // senders declined for this run
     int nextOffer = 1;

@@ -1,7 +1,10 @@
-// External networks: the account of each network is kept in memory (its password too, never
-// logged nor written); starting and stopping report through the status callback given to
-// dwyco_eim_start at the next service step. Pals added on a network are kept as pals with a
-// user record that names their network.
+// External networks through the gateway library: the account of each network is kept in memory
+// (its password too, never logged nor written); starting loads the gateway once and starts the
+// network's transport on the server eim.ini names. What the gateway reports is acted on in the
+// service step: contacts become pals with a user record naming their network, their messages
+// unread quick messages, their presence the pals' online state; the status callback given to
+// dwyco_eim_start hears how the network fares.
+#include "EimServers.h"
 #include "Exports.h"
 #include "Uid.h"
 
@@ -11,6 +14,24 @@
 using namespace kavio::engine;
 
 namespace {
+
+// The own status a transport starts with, and how often it reconnects after a loss.
+constexpr int32_t kOwnStatusOnline = 1;
+constexpr int32_t kReconnectAttempts = 3;
+// Service steps a handed-on message waits for a failed-send notice before it counts as sent.
+constexpr int kSendSettleSteps = 2;
+// The special quick messages that answer a pal-authorization request.
+constexpr int kSpecialRefuse = 2;
+constexpr int kSpecialGrant = 3;
+
+// The gateway's notices.
+enum Notice : int {
+    kSendFailed = 4,
+    kLoggedInElsewhere = 5,
+    kLoginRefused = 6,
+    kConnectionLost = 7,
+    kConnectionGaveUp = 8,
+};
 
 bool validNetwork(int network) {
     return network >= DWYCO_EIM_ICQ && network <= DWYCO_EIM_YAHOO;
@@ -26,6 +47,11 @@ void report(int network, DwycoEimStatusCallback cb, const std::string& text, int
             .num("status", status);
         cb(network, text.c_str(), status);
     });
+}
+
+void report(int network, const std::string& text, int status) {
+    if (auto it = eng().networks.find(network); it != eng().networks.end())
+        report(network, it->second.cb, text, status);
 }
 
 // A pal of an external network gets a user id of its own: a marker byte, the network and
@@ -57,7 +83,242 @@ const char* networkWord(int network) {
     }
 }
 
+Fields contactRecord(int network, const std::string& screen, const std::string& name) {
+    return {{"name", name},
+            {"location", networkWord(network)},
+            {"description", screen},
+            {"network", std::to_string(network)}};
+}
+
+// Keeps a contact as a pal of its network; the name is only set when it is new or given.
+std::string addPal(int network, const std::string& screen, const std::string& nick) {
+    const std::string uid = externalUid(network, screen);
+    AccountState& a = *eng().account;
+    const Fields* old = a.users.find(uid);
+    std::string name = nick.empty() ? screen : nick;
+    if (nick.empty() && old)
+        if (auto it = old->find("name"); it != old->end())
+            name = it->second;
+    a.users.update(uid, contactRecord(network, screen, name));
+    a.pals.add(uid);
+    eng().refreshUsers = true;
+    return uid;
+}
+
+// Keeps a contact who is no pal on record, so its messages have a sender with a name.
+std::string noteContact(int network, const std::string& screen) {
+    const std::string uid = externalUid(network, screen);
+    if (!eng().account->users.find(uid))
+        eng().account->users.update(uid, contactRecord(network, screen, screen));
+    return uid;
+}
+
+void setPresence(const std::string& uid, int status) {
+    eng().presence[uid] = status;
+    eng().refreshUsers = true;
+}
+
+void networkDown(int network, bool stillRunning) {
+    ExternalNetwork& n = eng().networks[network];
+    n.connected = false;
+    n.running = stillRunning;
+    // Presence comes again with the list after a reconnect.
+    for (auto& [uid, status] : eng().presence)
+        if (uid.size() > 1 && uid[1] == static_cast<char>(network))
+            status = 0;
+    eng().refreshUsers = true;
+}
+
+void sendOutcome(const GatewaySend& s, bool sent) {
+    if (sent && s.detailCb) {
+        Trace::callback("message_send_detail", reinterpret_cast<const void*>(s.detailCb))
+            .num("comp_id", s.compId)
+            .text("text", "Message Sent")
+            .num("percent", 100);
+        s.detailCb(s.compId, "Message Sent", 100, s.detailArg);
+    }
+    if (s.statusCb) {
+        const int code = sent ? 1 : 2;
+        Trace::callback("message_send_status", reinterpret_cast<const void*>(s.statusCb))
+            .num("comp_id", s.compId)
+            .num("code", code);
+        s.statusCb(s.compId, code, s.statusArg);
+    }
+}
+
+void onNotice(int network, int code) {
+    switch (code) {
+    case kSendFailed: {
+        auto& sends = eng().gateway.sends;
+        for (auto it = sends.begin(); it != sends.end(); ++it)
+            if (it->network == network) {
+                const GatewaySend s = *it;
+                sends.erase(it);
+                sendOutcome(s, false);
+                break;
+            }
+        break;
+    }
+    case kLoggedInElsewhere:
+        networkDown(network, true);
+        report(network, "Logged in elsewhere", 0);
+        break;
+    case kLoginRefused:
+        networkDown(network, true);
+        report(network, "Login refused", 0);
+        break;
+    case kConnectionLost:
+        networkDown(network, true);
+        report(network, "Connection lost", 0);
+        break;
+    case kConnectionGaveUp:
+        networkDown(network, false);
+        report(network, "Connection lost, no reconnect attempt left", 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void act(const GatewayEvent& e) {
+    using K = GatewayEvent::Kind;
+    if (!eng().account)
+        return;
+    switch (e.kind) {
+    case K::ContactAdded:
+        setPresence(addPal(e.network, e.contact, e.text), e.value);
+        break;
+    case K::ContactRemoved: {
+        const std::string uid = externalUid(e.network, e.contact);
+        eng().account->pals.remove(uid);
+        eng().presence.erase(uid);
+        eng().refreshUsers = true;
+        break;
+    }
+    case K::Status:
+        setPresence(externalUid(e.network, e.contact), e.value);
+        break;
+    case K::Message: {
+        const std::string uid = noteContact(e.network, e.contact);
+        StoredMessage m;
+        m.id = MessageStore::newId();
+        m.creator = uid;
+        m.text = e.text; // plain, as the contact wrote it
+        eng().receive(std::move(m), false);
+        break;
+    }
+    case K::AuthRequest: {
+        const std::string uid = noteContact(e.network, e.contact);
+        if (auto cb = eng().cb.palAuth) {
+            Trace::callback("pal_auth", reinterpret_cast<const void*>(cb))
+                .uid("uid", uid.data(), static_cast<int>(uid.size()))
+                .num("kind", 1);
+            cb(uid.data(), static_cast<int>(uid.size()), 1);
+        }
+        break;
+    }
+    case K::Connected: {
+        ExternalNetwork& n = eng().networks[e.network];
+        if (!n.running)
+            break;
+        n.connected = true;
+        eng().refreshUsers = true;
+        report(e.network, "Connected", 1);
+        break;
+    }
+    case K::Disconnected: {
+        ExternalNetwork& n = eng().networks[e.network];
+        // A notice has told why already, or the user stopped it.
+        if (n.connected && n.running) {
+            networkDown(e.network, true);
+            report(e.network, "Connection lost", 0);
+        }
+        break;
+    }
+    case K::Notice:
+        onNotice(e.network, e.value);
+        break;
+    }
+}
+
 } // namespace
+
+namespace kavio::engine {
+
+void serviceGateway() {
+    Engine& e = eng();
+    for (const GatewayEvent& ev : e.gateway.pump())
+        act(ev);
+    // Handed-on messages that no failed-send notice followed count as sent.
+    auto& sends = e.gateway.sends;
+    std::vector<GatewaySend> settled;
+    for (auto it = sends.begin(); it != sends.end();)
+        if (++it->steps > kSendSettleSteps) {
+            settled.push_back(*it);
+            it = sends.erase(it);
+        } else {
+            ++it;
+        }
+    for (const auto& s : settled)
+        sendOutcome(s, true);
+}
+
+std::optional<ExternalContact> externalContact(const std::string& uid) {
+    if (!eng().account)
+        return std::nullopt;
+    const Fields* rec = eng().account->users.find(uid);
+    if (!rec)
+        return std::nullopt;
+    auto net = rec->find("network");
+    auto screen = rec->find("description");
+    if (net == rec->end() || screen == rec->end())
+        return std::nullopt;
+    const int network = std::atoi(net->second.c_str()) & 0x7F;
+    if (!validNetwork(network) || externalUid(network, screen->second) != uid)
+        return std::nullopt;
+    return ExternalContact{network, screen->second};
+}
+
+int externalStatus(const std::string& uid) {
+    auto c = externalContact(uid);
+    if (!c)
+        return -1;
+    auto net = eng().networks.find(c->network);
+    if (net == eng().networks.end() || !net->second.connected)
+        return 0;
+    auto p = eng().presence.find(uid);
+    return p != eng().presence.end() && p->second > 0 ? 1 : 0;
+}
+
+void sendExternal(const ExternalContact& to, const std::string& text, int special, int compId,
+                  DwycoMessageSendStatusCallback statusCb, void* statusArg,
+                  DwycoMessageSendDetailCallback detailCb, void* detailArg) {
+    GatewaySend s{to.network, compId, statusCb, statusArg, detailCb, detailArg};
+    GatewayHost& g = eng().gateway;
+    const int transport = GatewayHost::transportOf(to.network);
+    uint32_t code = 0;
+    if (!g.running() || !eng().networks[to.network].running) {
+        code = 7;
+    } else if (special == kSpecialGrant || special == kSpecialRefuse) {
+        code = g.lib.authorizationAnswer(static_cast<uint32_t>(transport), to.screen.c_str(),
+                                         static_cast<int32_t>(to.screen.size()),
+                                         special == kSpecialGrant ? 1 : 0);
+    } else if (special >= 0 || text.empty()) {
+        code = 10; // nothing the network can carry
+    } else {
+        code = g.lib.sendMessage(static_cast<uint32_t>(transport), text.c_str(),
+                                 static_cast<int32_t>(text.size()), to.screen.c_str(),
+                                 static_cast<int32_t>(to.screen.size()));
+    }
+    Trace("gateway_send").num("network", to.network).num("special", special).num("result", code);
+    if (code != 0) {
+        sendOutcome(s, false);
+        return;
+    }
+    g.sends.push_back(s);
+}
+
+} // namespace kavio::engine
 
 extern "C" {
 
@@ -81,14 +342,37 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
         return static_cast<int>(t.result(0));
     ExternalNetwork& n = eng().networks[network];
     n.cb = cb;
-    if (n.name.empty() || t.failure()) {
-        n.running = false;
+    if (n.running)
+        return static_cast<int>(t.result(1));
+    if (n.name.empty() || n.password.empty() || t.failure()) {
         report(network, cb, "Login failed", 0);
         return static_cast<int>(t.result(1));
     }
+    const auto server = EimServers::of(eng().account->folder, network);
+    if (!server) {
+        report(network, cb,
+               std::string("The ") + networkWord(network) + " server in " + EimServers::kFileName +
+                   " is not valid",
+               0);
+        return static_cast<int>(t.result(1));
+    }
+    if (auto why = eng().gateway.start()) {
+        report(network, cb, *why, 0);
+        return static_cast<int>(t.result(1));
+    }
+    const uint32_t code = eng().gateway.lib.startTransport(
+        static_cast<uint32_t>(GatewayHost::transportOf(network)), n.name.c_str(),
+        static_cast<int32_t>(n.name.size()), n.password.c_str(), static_cast<int32_t>(n.password.size()),
+        server->host.c_str(), static_cast<int32_t>(server->host.size()), server->port, kOwnStatusOnline,
+        kReconnectAttempts);
+    if (code != 0) {
+        report(network, cb, "The gateway refused to start the network (code " + std::to_string(code) + ")",
+               0);
+        return static_cast<int>(t.result(1));
+    }
     n.running = true;
-    eng().refreshUsers = true;
-    report(network, cb, "Online", 1);
+    n.connected = false;
+    report(network, cb, "Connecting", 0);
     return static_cast<int>(t.result(1));
 }
 
@@ -98,9 +382,10 @@ int dwyco_eim_stop(int network) {
     auto it = eng().networks.find(network);
     if (it == eng().networks.end() || !it->second.running)
         return static_cast<int>(t.result(0));
-    it->second.running = false;
-    eng().refreshUsers = true;
-    report(network, it->second.cb, "Offline", 0);
+    if (eng().gateway.running())
+        eng().gateway.lib.stopTransport(static_cast<uint32_t>(GatewayHost::transportOf(network)));
+    networkDown(network, false);
+    report(network, it->second.cb, "Stopped", 0);
     return static_cast<int>(t.result(1));
 }
 
@@ -112,18 +397,18 @@ void dwyco_eim_pal_add(int network, const char* screen_name, int len_screen_name
         .num("len_screen_name", len_screen_name)
         .bytes("nick", nick, len_nick)
         .num("len_nick", len_nick);
-    if (!validNetwork(network) || !eng().account || !screen_name || len_screen_name <= 0)
+    if (!validNetwork(network) || !eng().account || !screen_name || len_screen_name <= 0 ||
+        static_cast<size_t>(len_screen_name) > GatewayHost::kMaxContact)
         return;
     const std::string screen(screen_name, static_cast<size_t>(len_screen_name));
-    const std::string name = nick && len_nick > 0 ? std::string(nick, static_cast<size_t>(len_nick)) : screen;
-    const std::string uid = externalUid(network, screen);
-    AccountState& a = *eng().account;
-    a.users.update(uid, {{"name", name},
-                         {"location", networkWord(network)},
-                         {"description", screen},
-                         {"network", std::to_string(network)}});
-    a.pals.add(uid);
-    eng().refreshUsers = true;
+    std::string name;
+    if (nick && len_nick > 0)
+        name.assign(nick, std::min(static_cast<size_t>(len_nick), GatewayHost::kMaxNick));
+    addPal(network, screen, name);
+    if (eng().gateway.running() && eng().networks[network].running)
+        eng().gateway.lib.addUser(static_cast<uint32_t>(GatewayHost::transportOf(network)), screen.c_str(),
+                                  static_cast<int32_t>(screen.size()), name.c_str(),
+                                  static_cast<int32_t>(name.size()));
 }
 
 } // extern "C"

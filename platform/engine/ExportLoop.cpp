@@ -48,6 +48,7 @@ void dwyco_service_channels(int* pending) {
     Trace t("dwyco_service_channels");
     t.ptr("pending", pending);
     Engine& e = eng();
+    serviceGateway();
     e.queue.fireService();
     const auto wait = e.streams.step(Streams::Clock::now(), [&e](int ui, int n) { e.deliverFrame(ui, n); });
     const int queued = e.queue.serviceCount();

@@ -223,6 +223,14 @@ int send(Trace& t, int comp_id, const char** recipients, int count, const char* 
                 sendStatus(status_cb, comp_id, 2, status_arg);
                 return;
             }
+            // A pal of an external network is reached through the gateway, which tells later.
+            if (to.size() == 1)
+                if (auto contact = externalContact(to.front())) {
+                    sendExternal(*contact, m.text, m.special, comp_id, status_cb, status_arg, detail_cb,
+                                 detail_arg);
+                    deliver(m, to);
+                    return;
+                }
             sendDetail(detail_cb, comp_id, "Message Sent", 100, detail_arg);
             deliver(m, to);
             sendStatus(status_cb, comp_id, 1, status_arg);

@@ -85,13 +85,10 @@ int dwyco_uid_status(const char* uid, int len_uid) {
     t.uid("uid", uid, len_uid).num("len_uid", len_uid);
     auto id = uidArg(uid, len_uid);
     int status = id ? eng().world.statusOf(*id) : 0;
-    // A pal on an external network is online while that network runs.
-    if (id && eng().account)
-        if (const Fields* rec = eng().account->users.find(*id))
-            if (auto it = rec->find("network"); it != rec->end()) {
-                auto net = eng().networks.find(std::atoi(it->second.c_str()));
-                status = net != eng().networks.end() && net->second.running ? 1 : 0;
-            }
+    // A pal on an external network is online as its network tells.
+    if (id)
+        if (const int external = externalStatus(*id); external >= 0)
+            status = external;
     // Invisible users look offline to everyone.
     if (id && eng().isOwnUid(*id))
         status = eng().account->account.get("invisible") == "1" ? 0 : (eng().loggedIn ? 1 : 0);

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "Trace.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,5 +27,21 @@ inline void setInt(int* p, int v) {
 
 // A command callback with its outcome, fired at the next service step.
 void postCommand(const char* cmd, DwycoCommandCallback cb, void* arg, bool success, std::string reason);
+
+// A pal of an external network: its network and its screen name there.
+struct ExternalContact {
+    int network;
+    std::string screen;
+};
+std::optional<ExternalContact> externalContact(const std::string& uid);
+// 1 online, 0 offline; -1 for a user that is no external pal.
+int externalStatus(const std::string& uid);
+// Serves the gateway and acts on what it reported; part of every service step.
+void serviceGateway();
+// Hands a quick message (or the answer to an authorization request) for an external pal to the
+// gateway; its outcome goes to the callbacks at a later service step, a refusal at once.
+void sendExternal(const ExternalContact& to, const std::string& text, int special, int compId,
+                  DwycoMessageSendStatusCallback statusCb, void* statusArg,
+                  DwycoMessageSendDetailCallback detailCb, void* detailArg);
 
 } // namespace kavio::engine

@@ -289,4 +289,8 @@ void reset() {
     eng().reset();
 }
 
+void setGatewayLibrary(const std::string& path) {
+    eng().gateway.path = path;
+}
+
 } // namespace dwyco_script

@@ -235,5 +235,8 @@ DWYCO_API std::string uidFromHex(const std::string& hex);
 // Clears everything: results, lists, callbacks, queue, world and log; ends a running engine
 // (its files stay).
 DWYCO_API void reset();
+// The gateway library that external networks load (an absolute path); reset() sets none, so
+// scripted runs reach no outside network unless they name one.
+DWYCO_API void setGatewayLibrary(const std::string& path);
 
 } // namespace dwyco_script

@@ -1,0 +1,412 @@
+// External networks through the real gateway library, loaded by the engine as it loads it for the
+// client, against fake ICQ login and BOS servers on loopback. Everything the gateway reports
+// reaches the test through the engine's service step only.
+#include "EngineFixture.h"
+#include "FakeOscarScripts.h"
+#include "FakeYahooServer.h"
+#include "OscarFrames.h"
+#include "YmsgPackets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using engine_test::EngineFixture;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+namespace ofr = kavio::test::oscar;
+namespace ymsg = kavio::test::ymsg;
+namespace fs = std::filesystem;
+
+constexpr char kLogin[] = "123456";
+constexpr char kPassword[] = "Pa55w0rd-x9";
+constexpr char kBuddy[] = "1001";
+
+constexpr char kOddNick[] = "Two\r\nnetwork=0\\";
+
+std::vector<std::string> eim;
+std::vector<std::string> sends;
+// What the client does inside the status callback.
+std::function<void(const std::string&)> onEimDoes;
+
+void onEim(int network, const char* text, int status) {
+    eim.push_back(std::to_string(network) + ":" + text + ":" + std::to_string(status));
+    if (onEimDoes)
+        onEimDoes(eim.back());
+}
+std::vector<std::string> askers;
+void onPalAuth(const char* uid, int len, int kind) {
+    askers.push_back(std::string(uid, static_cast<size_t>(len)) + ":" + std::to_string(kind));
+}
+void onSendStatus(int comp, int code, void*) {
+    sends.push_back(std::to_string(comp) + ":" + std::to_string(code));
+}
+
+// Threads and sockets of this process, from /proc.
+size_t threads() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+size_t sockets() {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0)
+            ++n;
+    }
+    return n;
+}
+
+class ExternalNetworkTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        eim.clear();
+        sends.clear();
+        askers.clear();
+        onEimDoes = nullptr;
+#ifndef TRELINK_PATH
+        GTEST_SKIP() << "the gateway library is not built";
+#else
+        dwyco_script::setGatewayLibrary(TRELINK_PATH);
+#endif
+        ASSERT_TRUE(dwyco_init());
+        service();
+    }
+    void TearDown() override {
+        onEimDoes = nullptr;
+        dwyco_exit();
+        EngineFixture::TearDown();
+    }
+
+    fs::path file(const std::string& name) const {
+        return home_.app().path() / name;
+    }
+    void pointIcqAt(int port) {
+        pointAt("ICQ", port);
+    }
+    void pointAt(const std::string& network, int port) {
+        std::ofstream(file("eim.ini"), std::ios::binary) << network << "Host=127.0.0.1\r\n"
+                                                         << network << "Port=" << port << "\r\n";
+    }
+
+    // Hello and login, then a BOS server with a group, the buddy (named "Buddy One"), a contact
+    // whose nick holds line breaks and a field, and the own entry; no offline messages.
+    void scriptServers(bool refuse = false) {
+        if (refuse) {
+            ofr::scriptLoginRefused(login, 0);
+        } else {
+            ofr::scriptIcqLogin(login, "127.0.0.1:" + std::to_string(bos.port()), std::string(256, '\x5A'));
+        }
+        ofr::scriptBos(bos,
+                       {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
+                                          ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                          ofr::rosterItem("2002", 3, 9, 0, ofr::tlv(0x131, kOddNick))},
+                                         0),
+                        ofr::rosterReply({ofr::rosterItem("My Name", 3, 8, 0)}, 0x3DFC5381)},
+                       {});
+        login.start();
+        bos.start();
+        pointIcqAt(login.port());
+    }
+
+    // Service steps until pred holds; the gateway is served without waiting, so the loop rests.
+    template <class Pred>
+    bool serveUntil(Pred pred) {
+        for (int i = 0; i < 2000 && !pred(); ++i) {
+            service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return pred();
+    }
+    static bool seen(const std::string& status) {
+        return std::find(eim.begin(), eim.end(), status) != eim.end();
+    }
+
+    void signOn() {
+        scriptServers();
+        dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+        ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+        ASSERT_TRUE(serveUntil([] { return seen("1:Connected:1"); })) << ::testing::PrintToString(eim);
+        ASSERT_TRUE(serveUntil([this] { return !palNamed("Buddy One").empty(); }));
+    }
+
+    // The uid of the pal with this name, empty when there is none.
+    std::string palNamed(const std::string& name) {
+        DWYCO_LIST pals = dwyco_pal_get_list();
+        std::string found;
+        for (int i = 0; i < rows(pals); ++i) {
+            const std::string uid = text(pals, i, "");
+            int cant = 0;
+            DWYCO_LIST info = dwyco_uid_to_info(uid.data(), 10, &cant);
+            if (text(info, 0, "000") == name)
+                found = uid;
+            dwyco_list_release(info);
+        }
+        dwyco_list_release(pals);
+        return found;
+    }
+    static int online(const std::string& uid) {
+        return dwyco_uid_status(uid.data(), 10) & 1;
+    }
+
+    int sendTo(const std::string& uid, const char* body, int special = -1) {
+        const int comp = special < 0 ? dwyco_make_zap_composition(0)
+                                     : dwyco_make_special_zap_composition(special, nullptr, nullptr, 0);
+        const char* r[] = {uid.data()};
+        EXPECT_EQ(dwyco_zap_send2(comp, r, 1, body, 0, onSendStatus, nullptr, nullptr, nullptr), 1);
+        return comp;
+    }
+
+    // Messages (4/06) that reached the BOS server, as "channel:recipient".
+    std::vector<ofr::Snac> messagesAtServer() const {
+        std::vector<ofr::Snac> out;
+        for (const auto& f : bos.received())
+            if (auto s = ofr::parseSnac(f.payload); s && f.channel == 2 && s->family == 4 && s->subtype == 6)
+                out.push_back(*s);
+        return out;
+    }
+
+    ofr::FakeOscarServer login;
+    ofr::FakeOscarServer bos;
+};
+
+TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenceFollowsTheServer) {
+    signOn();
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Connected:1"));
+    EXPECT_TRUE(dwyco_get_refresh_users());
+    const std::string buddy = palNamed("Buddy One");
+    ASSERT_FALSE(buddy.empty());
+    EXPECT_FALSE(palNamed("My Name").empty());
+    EXPECT_EQ(dwyco_pal_type(buddy.data(), 10), DWYCO_EIM_ICQ);
+    EXPECT_EQ(online(buddy), 0);
+    // A nick is data: its line breaks and fields stay in it, also once the files are read again.
+    const std::string odd = palNamed(kOddNick);
+    ASSERT_FALSE(odd.empty());
+    EXPECT_EQ(dwyco_pal_type(odd.data(), 10), DWYCO_EIM_ICQ);
+
+    bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
+    EXPECT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
+    bos.push({{2, ofr::buddyDeparted(kBuddy)}});
+    EXPECT_TRUE(serveUntil([&] { return online(buddy) == 0; }));
+
+    // Stopping takes every pal of the network offline; the pals stay.
+    bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
+    ASSERT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    service();
+    EXPECT_EQ(eim.back(), "1:Stopped:0");
+    EXPECT_EQ(online(buddy), 0);
+    EXPECT_EQ(palNamed("Buddy One"), buddy);
+    dwyco_exit();
+    ASSERT_TRUE(dwyco_init());
+    EXPECT_EQ(palNamed(kOddNick), odd);
+    EXPECT_EQ(dwyco_pal_type(odd.data(), 10), DWYCO_EIM_ICQ);
+}
+
+TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPal) {
+    signOn();
+    const std::string buddy = palNamed("Buddy One");
+    dwyco_set_rescan_messages(0);
+    // The gateway reads the text as HTML; what it hands on is kept as it is.
+    bos.push({{2, ofr::channel1Message("cookie01", kBuddy, "a &lt;b&gt; &amp; c\r\nname=x")}});
+    ASSERT_TRUE(serveUntil([] { return dwyco_get_rescan_messages() != 0; }));
+
+    DWYCO_LIST l = nullptr;
+    dwyco_get_unsaved_messages(&l, buddy.data(), 10);
+    ASSERT_EQ(rows(l), 1);
+    const std::string id = text(l, 0, "002");
+    dwyco_list_release(l);
+    DWYCO_LIST b = nullptr;
+    ASSERT_TRUE(dwyco_unsaved_message_to_body(&b, id.c_str()));
+    // The text as the contact wrote it: no rich-text wrapping, nothing of it read as a field.
+    EXPECT_EQ(text(b, 0, "009"), "a <b> & c\r\nname=x");
+    dwyco_list_release(b);
+    EXPECT_EQ(palNamed("Buddy One"), buddy);
+
+    // Someone off the list is kept on record as a user of the network, not made a pal.
+    dwyco_set_rescan_messages(0);
+    bos.push({{2, ofr::channel1Message("cookie02", "4242", "who am I")}});
+    ASSERT_TRUE(serveUntil([] { return dwyco_get_rescan_messages() != 0; }));
+    DWYCO_LIST all = nullptr;
+    dwyco_get_unsaved_messages(&all, nullptr, 0);
+    ASSERT_EQ(rows(all), 2);
+    const std::string stranger = text(all, 1, "000") == buddy ? text(all, 0, "000") : text(all, 1, "000");
+    dwyco_list_release(all);
+    EXPECT_EQ(dwyco_pal_type(stranger.data(), 10), DWYCO_EIM_ICQ);
+    EXPECT_TRUE(palNamed("4242").empty());
+}
+
+TEST_F(ExternalNetworkTest, AQuickMessageToThePalGoesOutOnChannelOne) {
+    signOn();
+    const std::string buddy = palNamed("Buddy One");
+    const int comp = sendTo(buddy, "hello <there>");
+    ASSERT_TRUE(serveUntil([&] { return !messagesAtServer().empty() && !sends.empty(); }));
+    const ofr::Snac m = messagesAtServer().front();
+    ASSERT_GE(m.body.size(), 11u);
+    // Cookie, then the channel and the recipient.
+    EXPECT_EQ(m.body.substr(8, 2), ofr::u16(1));
+    EXPECT_EQ(m.body.substr(10, 1 + sizeof kBuddy - 1), ofr::u8(sizeof kBuddy - 1) + kBuddy);
+    EXPECT_THAT(m.body, HasSubstr("hello <there>"));
+    EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":1"));
+}
+
+TEST_F(ExternalNetworkTest, APalAddedHereIsAPalOfItsNetworkAndAMessageTheServerCannotTakeFails) {
+    signOn();
+    dwyco_eim_pal_add(DWYCO_EIM_ICQ, "7777", 4, "Seven", 5);
+    const std::string seven = palNamed("Seven");
+    ASSERT_FALSE(seven.empty());
+    EXPECT_EQ(dwyco_pal_type(seven.data(), 10), DWYCO_EIM_ICQ);
+    // The server has not confirmed the contact, so the gateway cannot send to it.
+    const int comp = sendTo(seven, "anyone?");
+    ASSERT_TRUE(serveUntil([] { return !sends.empty(); }));
+    EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":2"));
+    EXPECT_THAT(messagesAtServer(), IsEmpty());
+}
+
+// Yahoo takes the additions and the authorization answers that the OSCAR networks do not yet.
+TEST_F(ExternalNetworkTest, OnYahooAnAuthorizationRequestReachesTheClientAndItsAnswerAndAnAddedPalTheServer) {
+    constexpr char kLogin[] = "myyahooname";
+    constexpr uint32_t kSession = 0x1234ABCD;
+    // A challenge as the service words it (key 31 07 C4 9E, table 0).
+    constexpr char kChallenge[] =
+        "o%3/w+p(-)z-h|8%z%r*4*j(-)l/g|i/m|n/j*x(^)q&r*4/s&c|8|i(*)2-x^z%2+q+x&u(%)";
+    ymsg::FakeYahooServer yahoo;
+    yahoo.onService(76,
+                    [](const ymsg::Packet&) { return std::vector<std::string>{ymsg::packet(76, 1, 0, "")}; });
+    yahoo.onService(87, [&](const ymsg::Packet&) {
+        return std::vector<std::string>{
+            ymsg::packet(87, 1, kSession, {{"1", kLogin}, {"94", kChallenge}, {"13", "2"}})};
+    });
+    yahoo.onService(84, [&](const ymsg::Packet&) {
+        return std::vector<std::string>{ymsg::packet(85, 0, kSession,
+                                                     {{"87", "Friends:alice\n"},
+                                                      {"88", ""},
+                                                      {"89", kLogin},
+                                                      {"3", kLogin},
+                                                      {"90", "1"},
+                                                      {"100", "0"}})};
+    });
+    yahoo.onService(131, [&](const ymsg::Packet& p) {
+        return std::vector<std::string>{
+            ymsg::packet(131, 1, kSession,
+                         {{"1", kLogin}, {"7", ymsg::values(p, "7").at(0)}, {"65", "Friends"}, {"66", "0"}})};
+    });
+    yahoo.start();
+    pointAt("Yahoo", yahoo.port());
+    dwyco_set_pal_auth_callback(onPalAuth);
+    dwyco_eim_set_acct_info(DWYCO_EIM_YAHOO, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_YAHOO, onEim), 1);
+    ASSERT_TRUE(serveUntil([this] { return seen("4:Connected:1") && !palNamed("alice").empty(); }))
+        << ::testing::PrintToString(eim);
+
+    yahoo.push({ymsg::packet(15, 1, kSession, {{"1", kLogin}, {"3", "eve"}})});
+    ASSERT_TRUE(serveUntil([] { return !askers.empty(); }));
+    const std::string eve = askers[0].substr(0, 10);
+    EXPECT_EQ(askers[0].substr(10), ":1");
+    EXPECT_EQ(dwyco_pal_type(eve.data(), 10), DWYCO_EIM_YAHOO);
+    // The client refuses with the special message of kind 2.
+    const int comp = sendTo(eve, "", 2);
+    ASSERT_TRUE(serveUntil([&] { return !yahoo.received(134).empty() && !sends.empty(); }));
+    EXPECT_EQ(ymsg::values(yahoo.received(134)[0], "7"), std::vector<std::string>{"eve"});
+    EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":1"));
+
+    dwyco_eim_pal_add(DWYCO_EIM_YAHOO, "Dave", 4, "Dave", 4);
+    ASSERT_TRUE(serveUntil([&] { return !yahoo.received(131).empty(); }));
+    EXPECT_EQ(ymsg::values(yahoo.received(131)[0], "7"), std::vector<std::string>{"Dave"});
+    const std::string dave = palNamed("Dave");
+    ASSERT_FALSE(dave.empty());
+    EXPECT_EQ(dwyco_pal_type(dave.data(), 10), DWYCO_EIM_YAHOO);
+}
+
+TEST_F(ExternalNetworkTest, ARefusedLoginIsReported) {
+    scriptServers(true);
+    dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    ASSERT_TRUE(serveUntil([] { return seen("1:Login refused:0"); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(eim, Contains("1:Connecting:0"));
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+}
+
+TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkThen) {
+    signOn();
+    const std::string buddy = palNamed("Buddy One");
+    bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
+    ASSERT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
+    // The client stops the network from inside the status callback.
+    onEimDoes = [](const std::string& status) {
+        if (status == "1:Connection lost:0")
+            EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    };
+    bos.closeClient();
+    ASSERT_TRUE(serveUntil([] { return seen("1:Stopped:0"); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Connected:1", "1:Connection lost:0", "1:Stopped:0"));
+    EXPECT_EQ(online(buddy), 0);
+}
+
+TEST_F(ExternalNetworkTest, StopAndExitLeaveNoThreadNorSocket) {
+    scriptServers();
+    const size_t threadsBefore = threads();
+    const size_t socketsBefore = sockets();
+    dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    ASSERT_TRUE(serveUntil([] { return seen("1:Connected:1"); }));
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    dwyco_exit();
+    // The fake servers close their side once they see the end.
+    EXPECT_TRUE(serveUntil([&] { return sockets() <= socketsBefore; }))
+        << sockets() << " > " << socketsBefore;
+    EXPECT_LE(threads(), threadsBefore);
+    // A second exit and a fresh start find a clean engine.
+    dwyco_exit();
+    ASSERT_TRUE(dwyco_init());
+}
+
+TEST_F(ExternalNetworkTest, AGatewayThatCannotBeLoadedIsReportedAndNothingElseChanges) {
+    dwyco_script::setGatewayLibrary((home_.app().path() / "libtrelink.so").string());
+    pointIcqAt(1);
+    dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    service();
+    ASSERT_EQ(eim.size(), 1u);
+    EXPECT_THAT(eim[0], StartsWith("1:The gateway library could not be loaded"));
+    EXPECT_THAT(eim[0], HasSubstr(":0"));
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 0);
+}
+
+TEST_F(ExternalNetworkTest, TheServersFileIsWrittenWithTheUsualServersOwnerOnly) {
+    dwyco_script::setGatewayLibrary("");
+    dwyco_eim_set_acct_info(DWYCO_EIM_AIM, "someone", kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_AIM, onEim), 1);
+    service();
+    EXPECT_THAT(eim, ElementsAre("2:No gateway library is set:0"));
+    const std::string written = kavio::test::readFile(file("eim.ini"));
+    EXPECT_THAT(written, HasSubstr("ICQHost=login.icq.com\r\n"));
+    EXPECT_THAT(written, HasSubstr("AIMPort=5190\r\n"));
+    struct stat st {};
+    ASSERT_EQ(stat(file("eim.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A port that is no port is named, and nothing starts.
+    eim.clear();
+    std::ofstream(file("eim.ini"), std::ios::binary) << "AIMHost=127.0.0.1\r\nAIMPort=99999\r\n";
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_AIM, onEim), 1);
+    service();
+    EXPECT_THAT(eim, ElementsAre("2:The AIM server in eim.ini is not valid:0"));
+}
+
+} // namespace
