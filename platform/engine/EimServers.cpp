@@ -51,7 +51,7 @@ std::optional<EimServer> EimServers::of(const std::filesystem::path& folder, int
         fields = parseFields(*text);
     } else {
         fields = defaults();
-        writeFileAtomic(file, formatFields(fields), true);
+        writeFileAtomic(file, formatFields(fields));
     }
     EimServer s{d->host, d->port};
     if (auto it = fields.find(std::string(d->key) + "Host"); it != fields.end()) {

@@ -349,8 +349,9 @@ TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkTh
     ASSERT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
     // The client stops the network from inside the status callback.
     onEimDoes = [](const std::string& status) {
-        if (status == "1:Connection lost:0")
+        if (status == "1:Connection lost:0") {
             EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+        }
     };
     bos.closeClient();
     ASSERT_TRUE(serveUntil([] { return seen("1:Stopped:0"); })) << ::testing::PrintToString(eim);
