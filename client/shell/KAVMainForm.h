@@ -45,6 +45,8 @@ class TfrmKAV2Main : public QMainWindow {
 public:
     // Forms hidden by a minimise carry this tag until the next restore.
     static constexpr int MinimizedFormTag = 123456;
+    // The program's main window, if the application has one.
+    static TfrmKAV2Main* Current();
 
     explicit TfrmKAV2Main(QWidget* parent = nullptr);
     // Unhooks the application's hooks, the instance event and the manager's events, frees the

@@ -1,6 +1,8 @@
 // The main window's skin, sounds and panic key.
 #include "KAVMainForm.h"
 
+#include "VclApplication.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -70,6 +72,10 @@ void TfrmKAV2Main::PlaySoundEvent(const std::string& Name) {
 void TfrmKAV2Main::PlaySoundFile(const std::string& File) {
     if (fileExists(File))
         vcl::sounds().play(File);
+}
+
+TfrmKAV2Main* TfrmKAV2Main::Current() {
+    return qobject_cast<TfrmKAV2Main*>(vcl::Application::instance().mainForm());
 }
 
 void TfrmKAV2Main::HandlePanicKey(int Key, Qt::KeyboardModifiers Shift) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "KAVMainForm.h"
 #include "KWFormUtils.h"
 
 TfrmAdminMsg::TfrmAdminMsg(QWidget* parent) : QDialog(parent) {
@@ -44,4 +45,11 @@ void TfrmAdminMsg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TfrmAdminMsg::keyReleaseEvent(QKeyEvent* event) {
+    // The panic keys work in every window of the program.
+    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+        main->HandlePanicKey(event->key(), event->modifiers());
+    QDialog::keyReleaseEvent(event);
 }

@@ -50,7 +50,7 @@ const char* const PositionName = "MessageComposer";
 const char* const HelpTopic = "HCI_MESSAGECOMPOSER";
 
 TfrmKAV2Main* mainWindow() {
-    return qobject_cast<TfrmKAV2Main*>(vcl::Application::instance().mainForm());
+    return TfrmKAV2Main::Current();
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {

@@ -1,6 +1,7 @@
 // The main window's skin, sounds and panic key.
 #include "MainFormFixture.h"
 
+#include "AdminMsgForm.h"
 #include "KAV2StatusBar.h"
 #include "KWFiles.h"
 #include "KWIni.h"
@@ -143,6 +144,20 @@ TEST_P(PanicKeys, TheKeyPanicsAsItsModifiersAndTheSettingsSay) {
 }
 
 constexpr auto CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+TEST_F(MainFormCommands, TheAdministrativeMessagePassesThePanicKeyOn) {
+    Settings->PanicType = 2;
+    TfrmKAV2Main& f = form();
+    f.show();
+    auto* message = new TfrmAdminMsg(nullptr);
+    message->show();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F12, CtrlShift);
+    QApplication::sendEvent(message, &release);
+    EXPECT_EQ(f.PanicMode, 2);
+    EXPECT_TRUE(f.isMinimized());
+    delete message;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     MainFormCommands, PanicKeys,
     ::testing::Values(PanicCase{"CtrlAltShiftClosesWhateverTheType", CtrlShift | Qt::AltModifier, Qt::Key_F12,
