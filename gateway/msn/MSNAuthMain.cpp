@@ -1,5 +1,7 @@
 #include "MSNAuthMain.h"
 
+#include "HexText.h"
+
 #include "HttpsGet.h"
 #include "PassportHosts.h"
 
@@ -10,15 +12,14 @@ namespace {
 // Letters and digits stay; every other byte becomes "%" and two upper-case hex digits, so no
 // value can end its field (",") or its line.
 std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
+            out += hexDigitUpper(c >> 4);
+            out += hexDigitUpper(c);
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #include "MSNText.h"
 
+#include "HexText.h"
+
 #include "MSNCommandLine.h"
 #include "MSNConstants.h"
 #include "Md5.h"
@@ -10,20 +12,9 @@ namespace msn {
 
 namespace {
 
-constexpr char kHexLower[] = "0123456789abcdef";
 constexpr std::string_view kReserved = "{}|\\^~[]#<>/?:@=&;%`\" ";
 constexpr std::string_view kY64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._";
 constexpr char kY64Pad = '-';
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 struct StateWord {
     std::string_view word;
@@ -62,8 +53,8 @@ std::string urlEncode(std::string_view text) {
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F || kReserved.find(static_cast<char>(c)) != std::string_view::npos) {
             out += '%';
-            out += kHexLower[c >> 4];
-            out += kHexLower[c & 0x0F];
+            out += hexDigit(c >> 4);
+            out += hexDigit(c);
         } else {
             out += static_cast<char>(c);
         }
