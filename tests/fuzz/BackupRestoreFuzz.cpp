@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(root);
 
     AccountRestore::Limits limits;
-    limits.MaxEntrySize = 1 << 20;
+    // Small limits keep each run quick; the checks are the same.
+    limits.MaxListFileSize = limits.MaxUserRecordSize = limits.MaxMessageSize = limits.MaxAttachmentSize =
+        1 << 20;
     limits.MaxTotalSize = 4 << 20;
     limits.MaxEntries = 256;
     const AccountRestore::Outcome outcome = AccountRestore::Run(root.string(), archive, {}, nullptr, limits);

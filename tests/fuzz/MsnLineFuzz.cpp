@@ -3,6 +3,7 @@
 // (bit 0) and, for the switchboard, whether it answers a call (bit 1).
 //
 // This program's socket engines never open a socket: the addresses in the input go nowhere.
+#include "DiscardingEngine.h"
 #include "MSNMain.h"
 #include "MSNNotificationServer.h"
 #include "MSNSwitchboardServer.h"
@@ -12,24 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-class DiscardingEngine : public CSocketEngine {
-public:
-    int SetServer(const TDesC8&, int, int) override { return 0; }
-    bool Connect() override { return true; }
-    void Disconnect() override {}
-    int Write(const TDesC8& data) override { return data.Length(); }
-    void SetPort(int) override {}
-    void SetServerName(const TDesC8&) override {}
-    void SetFlag() override {}
-    bool IsConnected() const override { return true; }
-};
-
-} // namespace
+namespace {} // namespace
 
 std::unique_ptr<CSocketEngine> CSocketEngine::create(CSocketObserver&) {
-    return std::make_unique<DiscardingEngine>();
+    return std::make_unique<fuzz::DiscardingEngine>();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

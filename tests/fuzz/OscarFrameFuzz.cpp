@@ -8,6 +8,7 @@
 #include "AIMPacket.h"
 #include "AIMReader.h"
 #include "AIMWriter.h"
+#include "DiscardingEngine.h"
 #include "EventSink.h"
 #include "FuzzSupport.h"
 #include "OscarCodec.h"
@@ -34,18 +35,6 @@ public:
     int getState() override { return state; }
     void disconnected(int reason) override { state = reason; }
     int state = 0;
-};
-
-class DiscardingEngine : public CSocketEngine {
-public:
-    int SetServer(const TDesC8&, int, int) override { return 0; }
-    bool Connect() override { return true; }
-    void Disconnect() override {}
-    int Write(const TDesC8& data) override { return data.Length(); }
-    void SetPort(int) override {}
-    void SetServerName(const TDesC8&) override {}
-    void SetFlag() override {}
-    bool IsConnected() const override { return true; }
 };
 
 // A collector that keeps every payload and one with a low limit must stay in step: the same
@@ -83,7 +72,7 @@ void feedReader(int networkId, const uint8_t* data, size_t size) {
     CTransportSettings settings(networkId, "login", 5190, "123456", "secret", 1, 3, 1252);
     CountingSink sink;
     QuietNetwork network;
-    DiscardingEngine engine;
+    fuzz::DiscardingEngine engine;
     CAIMWriter writer(settings, sink);
     CAIMReader reader(settings, nullptr, sink, &network);
     writer.setEngine(&engine);

@@ -3,6 +3,7 @@
 // The first byte picks the mode: bit 0 clear feeds the rest to the packet receiver byte by byte,
 // as the socket does; bit 0 set takes the rest as buddy-list text, cut into as many list packets
 // as the second byte says, so the parser meets names and ids split at every place.
+#include "DiscardingEngine.h"
 #include "SocketEngine.h"
 #include "YahooMain.h"
 #include "YahooOwner.h"
@@ -18,19 +19,7 @@ class QuietOwner : public IYahooOwner {
 public:
     void meEventReceived(CEventElement& element) override { last = element.getEventType(); }
     void networkDisconnected() override {}
-    int last = 0;
-};
-
-class DiscardingEngine : public CSocketEngine {
-public:
-    int SetServer(const TDesC8&, int, int) override { return 0; }
-    bool Connect() override { return true; }
-    void Disconnect() override {}
-    int Write(const TDesC8& data) override { return data.Length(); }
-    void SetPort(int) override {}
-    void SetServerName(const TDesC8&) override {}
-    void SetFlag() override {}
-    bool IsConnected() const override { return true; }
+    TrelinkEvent last = TrelinkEvent::None;
 };
 
 std::string listPacket(const std::string& text) {
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     QuietOwner owner;
     CYahooMain session(owner, CTransportSettings(3, "127.0.0.1", 5050, "me", "pw", 1, 0, 0));
-    session.setEngineFactory([](CSocketObserver&) { return std::make_unique<DiscardingEngine>(); });
+    session.setEngineFactory([](CSocketObserver&) { return std::make_unique<fuzz::DiscardingEngine>(); });
     session.go();
     session.MeConnected();
 
