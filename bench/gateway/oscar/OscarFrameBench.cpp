@@ -157,6 +157,15 @@ void reportRates(benchmark::State& state, const OscarSessionStream& s, bool with
     state.counters["stream_frames"] = s.frames;
 }
 
+// The rates, once the collector found every recorded frame in every pass.
+void reportCollected(benchmark::State& state, const OscarSessionStream& s, int64_t frames) {
+    if (frames != state.iterations() * s.frames) {
+        state.SkipWithError("the collector did not find every recorded frame");
+        return;
+    }
+    reportRates(state, s, true);
+}
+
 // Args: network id, 0 ICQ or 2 AIM; whether the log mode writes the dump of incoming messages.
 void BM_ReaderSocketPath(benchmark::State& state) {
     const OscarSessionStream& s = session(static_cast<int>(state.range(0)));
@@ -192,11 +201,7 @@ void BM_CollectorByteByByte(benchmark::State& state) {
             }
         }
     }
-    if (frames != state.iterations() * s.frames) {
-        state.SkipWithError("the collector did not find every recorded frame");
-        return;
-    }
-    reportRates(state, s, true);
+    reportCollected(state, s, frames);
 }
 
 void BM_CollectorBlocks(benchmark::State& state) {
@@ -216,11 +221,7 @@ void BM_CollectorBlocks(benchmark::State& state) {
             }
         }
     }
-    if (frames != state.iterations() * s.frames) {
-        state.SkipWithError("the collector did not find every recorded frame");
-        return;
-    }
-    reportRates(state, s, true);
+    reportCollected(state, s, frames);
 }
 
 // memcpy of the same bytes in the blocks the listener reads.
