@@ -10,8 +10,8 @@ CEngineSocket::CEngineSocket(CAsyncSocketEngine& engine) : engine(&engine) {
 void CEngineSocket::OnReceive(const uint8_t* bytes, int length) {
     std::weak_ptr<const char> life = engine->lifeToken();
     CSocketObserver& observer = engine->getObserver();
-    for (int i = 0; i < length; ++i) {
-        observer.meByteReceived(bytes[i]);
+    for (int at = 0; at < length;) {
+        at += observer.meBytesReceived(bytes + at, length - at);
         if (life.expired())
             return;
     }

@@ -11,4 +11,12 @@ public:
     virtual void MeConnected() = 0;
     // One received byte; called once per byte, in the order the bytes arrived.
     virtual void meByteReceived(uint8_t byte) = 0;
+    // The front of a received block (length > 0): the count of bytes taken, at least one. An
+    // observer that handles whole blocks takes up to the end of one unit of its protocol, so the
+    // socket can stop between units when the observer went away; by default one byte.
+    virtual int meBytesReceived(const uint8_t* bytes, int length) {
+        (void)length;
+        meByteReceived(bytes[0]);
+        return 1;
+    }
 };

@@ -13,6 +13,7 @@
 namespace {
 
 // The log mode in which the connection line names the account.
+constexpr int kLogModeNone = 0;
 constexpr int kLogModeFull = 3;
 constexpr int kShownHostLimit = 30;
 constexpr int kServerNameLimit = 150;
@@ -80,6 +81,7 @@ void CAIMNetwork::go() {
     log(line);
 
     reader_ = std::make_unique<CAIMReader>(*settings_, nullptr, manager_, this);
+    reader_->setMessageDumps(listener != nullptr && listener->getLogMode() != kLogModeNone);
     loginEngine_ = CSocketEngine::create(*reader_);
     currentEngine_ = loginEngine_.get();
     loginEngine_->SetPort(settings_->getPort());

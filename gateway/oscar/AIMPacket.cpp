@@ -2,6 +2,9 @@
 
 #include "OscarCodec.h"
 
+#include <algorithm>
+#include <cstring>
+
 CAIMPacket::CAIMPacket() {
     header_.SetLength(kFlapHeaderSize);
 }
@@ -41,6 +44,45 @@ void CAIMPacket::addByte(uint8_t byte) {
     case Phase::Complete:
         return;
     }
+}
+
+int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
+    int taken = 0;
+    while (taken < length && phase_ != Phase::Complete) {
+        const uint8_t* at = bytes + taken;
+        const int left = length - taken;
+        if (phase_ == Phase::Header) {
+            if (headerCount_ == 0) {
+                // Garbage before a frame start is skipped in one search.
+                const auto* start = static_cast<const uint8_t*>(std::memchr(at, kFlapStart, left));
+                if (start == nullptr) {
+                    return length;
+                }
+                taken += static_cast<int>(start - at);
+                addByte(kFlapStart);
+                ++taken;
+                continue;
+            }
+            const int n = std::min(left, kFlapHeaderSize - headerCount_);
+            std::memcpy(&header_[headerCount_], at, n);
+            headerCount_ += n;
+            taken += n;
+            if (headerCount_ == kFlapHeaderSize) {
+                headerDone();
+            }
+        } else {
+            const int n = std::min(left, expected_ - payloadCount_);
+            if (!oversized_) {
+                payload_.Append(at, n);
+            }
+            payloadCount_ += n;
+            taken += n;
+            if (payloadCount_ == expected_) {
+                phase_ = Phase::Complete;
+            }
+        }
+    }
+    return taken;
 }
 
 void CAIMPacket::headerDone() {

@@ -1,6 +1,6 @@
 #pragma once
-// Rebuilds whole FLAP frames from the bytes a socket delivers, one byte at a time, in buffers
-// allocated once.
+// Rebuilds whole FLAP frames from the bytes a socket delivers, a byte or a received block at a
+// time, in buffers allocated once.
 //
 // While it waits for a frame start it drops every byte but 0x2A, so it falls back into step
 // after garbage; a 0x2A inside a payload is payload. A frame with an empty payload is complete
@@ -21,6 +21,9 @@ public:
     // One received byte, in stream order. The owner tests isComplete after each byte and calls
     // reset once it has analysed the frame; bytes given to a complete frame are dropped.
     void addByte(uint8_t byte);
+    // Bytes of a received block, in stream order, up to the end of the first frame they complete;
+    // the count taken. Gives the same frames as addByte on each byte, at block speed.
+    int addBytes(const uint8_t* bytes, int length);
     bool isComplete() const { return phase_ == Phase::Complete; }
     // A complete frame whose payload was longer than the limit: its header is kept, its payload
     // is empty.

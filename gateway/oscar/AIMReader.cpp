@@ -106,6 +106,19 @@ void CAIMReader::meByteReceived(uint8_t byte) {
         return;
     }
     packet_.addByte(byte);
+    frameDone();
+}
+
+int CAIMReader::meBytesReceived(const uint8_t* bytes, int length) {
+    if (retired_) {
+        return length;
+    }
+    const int taken = packet_.addBytes(bytes, length);
+    frameDone();
+    return taken;
+}
+
+void CAIMReader::frameDone() {
     if (packet_.isComplete()) {
         if (packet_.isOversized()) {
             reportOversizedFrame();

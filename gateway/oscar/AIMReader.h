@@ -44,6 +44,8 @@ public:
     // Frames with a longer payload are dropped and reported as errors. Every frame the FLAP
     // length can announce fits unless a test sets less.
     void setFrameLimit(int bytes) { packet_.setPayloadLimit(bytes); }
+    // Whether incoming messages are hex-dumped to the log: only when the log mode writes it.
+    void setMessageDumps(bool on) { messageDumps_ = on; }
     // The engine of the BOS connection once the login server handed over, else null.
     CSocketEngine* getBosEngine() const { return bosEngine_.get(); }
     // The transport lets the connection go: frees the BOS engine and forgets the other one, so
@@ -61,6 +63,8 @@ public:
     void ConnectionFailed(int code) override;
     void MeConnected() override;
     void meByteReceived(uint8_t byte) override;
+    // Up to the end of the first frame the bytes complete, which is then analysed.
+    int meBytesReceived(const uint8_t* bytes, int length) override;
 
     // Routes the collected frame.
     void analyzeReceivedPacket();
@@ -78,6 +82,8 @@ private:
 
     bool isHello() const;
     void reportOversizedFrame();
+    // Analyses or reports the collected frame once it is complete, then waits for the next.
+    void frameDone();
     bool isIcq() const { return settings_.getNetworkId() == 0; }
     void logFrame();
     void routeSnac();
@@ -138,6 +144,7 @@ private:
     CMessageElement message_;
     CLogElement log_;
     CAIMPacket packet_;
+    bool messageDumps_ = true;
     EngineFactory engineFactory_;
     std::unique_ptr<CSocketEngine> bosEngine_;
     // The sender of the message in analysis, as received (cut to 80 bytes).

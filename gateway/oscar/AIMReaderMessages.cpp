@@ -34,10 +34,12 @@ bool takeText(CByteReader& in, int n, TDes8& text) {
 void CAIMReader::analyzeReceivedMessage() {
     const TDesC8& snac = packet_.payload();
     message_.stampTime();
-    TFixedBuf8<4000> dump;
-    dumpPacket(snac, dump);
     manager_.PrintLog("CAIMReader::analyzeReceivedMessage()");
-    manager_.PrintLog(dump.toString());
+    if (messageDumps_) {
+        TFixedBuf8<4000> dump;
+        dumpPacket(snac, dump);
+        manager_.PrintLog(dump.toString());
+    }
 
     CByteReader in(snac, kSnacHeaderSize);
     TFixedBuf8<8> cookie;

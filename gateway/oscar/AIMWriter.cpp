@@ -1,10 +1,14 @@
 #include "AIMWriter.h"
 
+#include "ContactMap.h"
 #include "EventSink.h"
+#include "ItemIdDraw.h"
 #include "OscarCodec.h"
 #include "PacketDump.h"
 #include "SocketEngine.h"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -166,4 +170,26 @@ void CAIMWriter::addGroupToList(const CContactElement& group) {
     if (!findGroup(group.getGroupId())) {
         groupList_.Add(group);
     }
+}
+
+uint16_t CAIMWriter::newBuddyItemId(const CContactMap& contacts) const {
+    std::unordered_set<uint16_t> used;
+    std::string key;
+    CContactElement contact(settings_.getNetworkId());
+    for (CContactMap::Position at = contacts.GetStartPosition(); at;) {
+        contacts.GetNextAssoc(at, key, contact);
+        used.insert(itemIdOf(contact.getItemId()));
+    }
+    return drawFreeItemId(random_, [&used](uint16_t id) { return used.contains(id); });
+}
+
+uint16_t CAIMWriter::newGroupItemId() const {
+    std::unordered_set<uint16_t> used;
+    for (int i = 0; i < groupList_.GetSize(); ++i) {
+        const CContactElement& group = groupList_.GetAt(i);
+        if (group.getNetworkId() == settings_.getNetworkId()) {
+            used.insert(itemIdOf(group.getGroupId()));
+        }
+    }
+    return drawFreeItemId(random_, [&used](uint16_t id) { return used.contains(id); });
 }

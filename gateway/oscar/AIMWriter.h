@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class CContactMap;
 class CSocketEngine;
 class CUserInfoElement;
 class IEventSink;
@@ -99,6 +100,11 @@ public:
     // Keeps a copy unless the group id is listed already.
     void addGroupToList(const CContactElement& group);
     CContactArray getGroups() const { return groupList_; }
+    // A free id for a new buddy: none of the transport's stored contacts has it as item id.
+    // 0 when every id is taken.
+    uint16_t newBuddyItemId(const CContactMap& contacts) const;
+    // A free id for a new group: no listed group of this transport has it as group id.
+    uint16_t newGroupItemId() const;
 
     // ---- state kept for the contact-list and message requests ----
     const CTransportSettings& getSettings() const { return settings_; }

@@ -1,9 +1,10 @@
 // Arbitrary bytes into the OSCAR frame collector and into the reader of a signed-on connection.
 //
 // The first byte picks the mode: bit 0 clear feeds two collectors and checks what they hand
-// out; bit 0 set builds an ICQ (bit 1 clear) or AIM connection, brings it past the login, the BOS
-// hello and the rate information, and then feeds the rest to the reader byte by byte, as the
-// socket does.
+// out, and a third fed in received blocks must hand out the same frames; bit 0 set builds an ICQ
+// (bit 1 clear) or AIM connection, brings it past the login, the BOS hello and the rate
+// information, and then feeds the rest to the reader in received blocks, as the socket does.
+// Bits 2 to 7 give the block size less one.
 #include "AIMNetworkLink.h"
 #include "AIMPacket.h"
 #include "AIMReader.h"
@@ -14,10 +15,12 @@
 #include "OscarCodec.h"
 #include "SocketEngine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,8 +42,9 @@ public:
 
 // A collector that keeps every payload and one with a low limit must stay in step: the same
 // frames, the second handing the long ones over without their payload.
-void feedCollector(const uint8_t* data, size_t size) {
+void feedCollector(const uint8_t* data, size_t size, size_t blockSize) {
     constexpr int kLowLimit = 64;
+    std::vector<std::string> frames;
     CAIMPacket full;
     CAIMPacket low;
     low.setPayloadLimit(kLowLimit);
@@ -56,13 +60,30 @@ void feedCollector(const uint8_t* data, size_t size) {
             fuzz::check(low.header() == header);
             fuzz::check(low.isOversized() == (full.payloadLength() > kLowLimit));
             fuzz::check(low.payload().Length() == (low.isOversized() ? 0 : full.payload().Length()));
+            frames.push_back(full.header().toString() + full.payload().toString());
             full.reset();
             low.reset();
         }
     }
+    CAIMPacket blocks;
+    size_t next = 0;
+    for (size_t block = 0; block < size; block += blockSize) {
+        const int length = static_cast<int>(std::min(blockSize, size - block));
+        for (int at = 0; at < length;) {
+            const int taken = blocks.addBytes(data + block + at, length - at);
+            fuzz::check(taken > 0 && taken <= length - at);
+            at += taken;
+            if (blocks.isComplete()) {
+                fuzz::check(next < frames.size() &&
+                            frames[next++] == blocks.header().toString() + blocks.payload().toString());
+                blocks.reset();
+            }
+        }
+    }
+    fuzz::check(next == frames.size());
 }
 
-void feedReader(int networkId, const uint8_t* data, size_t size) {
+void feedReader(int networkId, const uint8_t* data, size_t size, size_t blockSize) {
     static const uint8_t kSignOn[] = {
         0x2A, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, // login hello
         0x2A, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, // BOS hello
@@ -83,8 +104,11 @@ void feedReader(int networkId, const uint8_t* data, size_t size) {
         reader.meByteReceived(b);
     }
     fuzz::check(reader.isBosReady());
-    for (size_t i = 0; i < size; ++i) {
-        reader.meByteReceived(data[i]);
+    for (size_t block = 0; block < size; block += blockSize) {
+        const int length = static_cast<int>(std::min(blockSize, size - block));
+        for (int at = 0; at < length;) {
+            at += reader.meBytesReceived(data + block + at, length - at);
+        }
     }
     reader.ConnectionFailed(1);
 }
@@ -96,10 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t mode = data[0];
+    const size_t blockSize = (mode >> 2) + 1u;
     if ((mode & 1) == 0) {
-        feedCollector(data + 1, size - 1);
+        feedCollector(data + 1, size - 1, blockSize);
     } else {
-        feedReader((mode & 2) ? 2 : 0, data + 1, size - 1);
+        feedReader((mode & 2) ? 2 : 0, data + 1, size - 1, blockSize);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "ReceivedBlock.h"
 #include "SocketEngine.h"
 #include "TransportSettings.h"
+#include "TrelinkEventType.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,22 +49,22 @@ public:
             return;
         }
         switch (element.getEventType()) {
-        case 1:
+        case TrelinkEvent::Log:
             if (auto* log = dynamic_cast<CLogElement*>(&element);
                 log && log->getText().starts_with("RECEIVED PACKET:")) {
                 ++frames;
             }
             break;
-        case 2:
+        case TrelinkEvent::AddMeToContactList:
             ++buddies;
             break;
-        case 4:
+        case TrelinkEvent::MessageReceived:
             ++messages;
             break;
-        case 5:
+        case TrelinkEvent::StatusChanged:
             ++presence;
             break;
-        case 32:
+        case TrelinkEvent::AddGroupToContactList:
             ++groups;
             break;
         default:
@@ -107,7 +108,7 @@ public:
 // the rate information, fed through an engine socket as the event window feeds it.
 class SignedOnConnection {
 public:
-    explicit SignedOnConnection(int networkId)
+    SignedOnConnection(int networkId, bool messageDumps)
         : settings(networkId, "login", 5190, "123456", "secret", 1, 3, 1252), writer(settings, sink),
           reader(settings, &engine, sink, &network), socketEngine(reader), socket(socketEngine) {
         static const uint8_t kSignOn[] = {
@@ -118,6 +119,7 @@ public:
         };
         writer.setEngine(&engine);
         reader.setStreamWriter(&writer);
+        reader.setMessageDumps(messageDumps);
         reader.MeConnected();
         deliver(std::string(reinterpret_cast<const char*>(kSignOn), sizeof kSignOn));
     }
@@ -155,10 +157,19 @@ void reportRates(benchmark::State& state, const OscarSessionStream& s, bool with
     state.counters["stream_frames"] = s.frames;
 }
 
-// Arg: network id, 0 ICQ or 2 AIM.
+// The rates, once the collector found every recorded frame in every pass.
+void reportCollected(benchmark::State& state, const OscarSessionStream& s, int64_t frames) {
+    if (frames != state.iterations() * s.frames) {
+        state.SkipWithError("the collector did not find every recorded frame");
+        return;
+    }
+    reportRates(state, s, true);
+}
+
+// Args: network id, 0 ICQ or 2 AIM; whether the log mode writes the dump of incoming messages.
 void BM_ReaderSocketPath(benchmark::State& state) {
     const OscarSessionStream& s = session(static_cast<int>(state.range(0)));
-    SignedOnConnection connection(static_cast<int>(state.range(0)));
+    SignedOnConnection connection(static_cast<int>(state.range(0)), state.range(1) != 0);
     // One untimed pass brings the connection to its steady state (contact list in, sign-on ended)
     // and shows that every frame was routed and parsed as recorded.
     TallySink& sink = connection.sink;
@@ -190,11 +201,27 @@ void BM_CollectorByteByByte(benchmark::State& state) {
             }
         }
     }
-    if (frames != state.iterations() * s.frames) {
-        state.SkipWithError("the collector did not find every recorded frame");
-        return;
+    reportCollected(state, s, frames);
+}
+
+void BM_CollectorBlocks(benchmark::State& state) {
+    const OscarSessionStream& s = session(static_cast<int>(state.range(0)));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.bytes.data());
+    CAIMPacket packet;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (size_t block = 0; block < s.bytes.size(); block += kReceiveBlock) {
+            const int length = static_cast<int>(std::min(kReceiveBlock, s.bytes.size() - block));
+            for (int at = 0; at < length;) {
+                at += packet.addBytes(bytes + block + at, length - at);
+                if (packet.isComplete()) {
+                    ++frames;
+                    packet.reset();
+                }
+            }
+        }
     }
-    reportRates(state, s, true);
+    reportCollected(state, s, frames);
 }
 
 // memcpy of the same bytes in the blocks the listener reads.
@@ -226,7 +253,11 @@ void BM_MemcpyWhole(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReaderSocketPath)->ArgName("network")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderSocketPath)
+    ->ArgNames({"network", "dumps"})
+    ->ArgsProduct({{0, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectorByteByByte)->ArgName("network")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectorBlocks)->ArgName("network")->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyBlocks)->ArgName("network")->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyWhole)->ArgName("network")->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,6 +37,26 @@ std::vector<Seen> collect(CAIMPacket& packet, const std::string& stream) {
             seen.push_back(
                 {packet.channel(), packet.sequence(), str(packet.payload()), packet.isOversized()});
             packet.reset();
+        }
+    }
+    return seen;
+}
+
+// Feeds the stream in received blocks of blockSize bytes, as the socket hands them over.
+std::vector<Seen> collectBlocks(CAIMPacket& packet, const std::string& stream, size_t blockSize) {
+    std::vector<Seen> seen;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+    for (size_t block = 0; block < stream.size(); block += blockSize) {
+        const int length = static_cast<int>(std::min(blockSize, stream.size() - block));
+        for (int at = 0; at < length;) {
+            const int taken = packet.addBytes(bytes + block + at, length - at);
+            EXPECT_GT(taken, 0);
+            at += taken;
+            if (packet.isComplete()) {
+                seen.push_back(
+                    {packet.channel(), packet.sequence(), str(packet.payload()), packet.isOversized()});
+                packet.reset();
+            }
         }
     }
     return seen;
@@ -77,6 +99,14 @@ TEST(AIMPacket, CollectsFramesFromAByteStream) {
         CAIMPacket packet;
         packet.setPayloadLimit(c.limit);
         EXPECT_EQ(collect(packet, c.stream), c.expected) << c.name;
+        // Whole blocks give the same frames wherever the block edges fall: inside the header,
+        // on the frame start, inside the payload, or around the whole stream.
+        for (size_t blockSize : {size_t{1}, size_t{3}, size_t{7}, size_t{1024}, c.stream.size() + 1}) {
+            CAIMPacket blocks;
+            blocks.setPayloadLimit(c.limit);
+            EXPECT_EQ(collectBlocks(blocks, c.stream, blockSize), c.expected)
+                << c.name << ", blocks of " << blockSize;
+        }
         // The independent decoder agrees on the frames that are kept.
         if (c.limit == CAIMPacket::kPayloadCapacity) {
             std::vector<Seen> theirs;

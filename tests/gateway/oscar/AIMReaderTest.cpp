@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,40 @@ TEST(AIMReader, SnacDispatch) {
     }
 }
 
+TEST(AIMReader, IncomingMessagesAreDumpedOnlyWhenTheLogWritesIt) {
+    for (bool dumps : {true, false}) {
+        Connection conn(0);
+        conn.reader.setMessageDumps(dumps);
+        conn.signOn();
+        conn.sink.printed.clear();
+        conn.feedSnac(0x04, 0x07, std::string(20, 'm'));
+        EXPECT_THAT(conn.sink.printed, ::testing::Contains("CAIMReader::analyzeReceivedMessage()"));
+        EXPECT_EQ(std::ranges::any_of(conn.sink.printed,
+                                      [](const std::string& line) { return line.starts_with(" Length:"); }),
+                  dumps);
+    }
+}
+
+// A received block carries several frames and cuts the last one; the reader takes a frame per
+// call, so its socket can stop between frames.
+TEST(AIMReader, TakesReceivedBlocksAFrameAtATime) {
+    Connection conn(0);
+    conn.signOn();
+    const std::string first = ofr::flap(2, 1, ofr::snac(0x13, 0x06, 0, "body"));
+    const std::string second = ofr::flap(2, 2, ofr::snac(0x15, 0x03, 0, "body"));
+    const std::string block = "\x01" + first + second.substr(0, 9);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+    EXPECT_EQ(conn.reader.meBytesReceived(bytes, static_cast<int>(block.size())), 1 + first.size());
+    EXPECT_EQ(conn.reader.meBytesReceived(bytes + 1 + first.size(), 9), 9);
+    const std::string rest = second.substr(9);
+    conn.reader.meBytesReceived(reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int>(rest.size()));
+    std::vector<std::string> frames;
+    std::ranges::copy_if(conn.newLogs(), std::back_inserter(frames),
+                         [](const std::string& line) { return line.starts_with("RECEIVED PACKET:"); });
+    EXPECT_THAT(frames, ElementsAre(::testing::StartsWith("RECEIVED PACKET:  SNAC Type:13 SNAC SubType:6"),
+                                    ::testing::StartsWith("RECEIVED PACKET:  SNAC Type:15 SNAC SubType:3")));
+}
+
 TEST(AIMReader, RateInformationMakesTheConnectionReady) {
     Connection conn(2);
     conn.signOn();
@@ -272,7 +307,8 @@ TEST(AIMReader, AFrameOverTheLimitIsReportedAsAnErrorAndTheNextOneIsRead) {
     conn.feed(ofr::flap(2, 5, ofr::snac(0x13, 0x06, 0, std::string(91, '\x2A'))));
     EXPECT_EQ(conn.newLogs(), std::vector<std::string>{"CAIMReader::meByteReceived(): frame dropped, its 101 "
                                                        "bytes on channel 2 are more than the 100 held"});
-    EXPECT_THAT(conn.sink.texts(TrelinkEvent::ErrorLog), testing::ElementsAre(testing::HasSubstr("frame dropped")));
+    EXPECT_THAT(conn.sink.texts(TrelinkEvent::ErrorLog),
+                testing::ElementsAre(testing::HasSubstr("frame dropped")));
     EXPECT_FALSE(conn.reader.isRosterComplete());
     // A frame of exactly the limit is read whole.
     conn.feed(ofr::flap(2, 6, ofr::snac(0x13, 0x06, 0, std::string(90, '\0'))));
