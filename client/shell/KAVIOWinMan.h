@@ -9,6 +9,7 @@
 
 #include <string>
 
+class TfrmCallingStatus;
 class TfrmComposeMessage;
 
 namespace KAVIOWinMan {
@@ -49,5 +50,21 @@ TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& L
                                    const std::string& ForwardMessageID);
 // The open composers take the settings' chat font.
 void ApplyChatFonts();
+
+// Placing calls to users (KAVIOWinManCalls.cpp).
+// The first open calling-status window of the user id (compared exactly), or of the channel.
+TfrmCallingStatus* FindCallingStatusByUid(const std::string& UserID);
+TfrmCallingStatus* FindCallingStatusByChannel(int ChanId);
+// Places a call to the user from that user's calling-status window, opening one if none is.
+void CallUser(const std::string& Name, const std::string& Location, const std::string& UserID,
+              const std::string& Host, const std::string& Password);
+// The channel's calling-status window calls again with the password.
+void RetryCallWithPassword(int ChanId, const std::string& Password);
+// A status of a call to a user: to the channel's window, or to the one still waiting for its
+// channel; "incorrect password" also opens a password prompt for the channel.
+void ShowCallStatus(int ChanId, const std::string& Text);
+void CloseCallingStatus(int ChanId);
+// The window that windows of a call centre on: the directory while shown, else the main window.
+QWidget* DirectoryOrMainForm();
 
 } // namespace KAVIOWinMan

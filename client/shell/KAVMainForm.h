@@ -106,6 +106,11 @@ public:
     void PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
     void VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
 
+    // Calls placed by the user: their statuses and their establishment (KAVMainFormCalls.cpp).
+    void WirePlacedCallEvents();
+    void CallStatusHandler(int ChanId, const std::string& Text, bool Private, bool Direct);
+    void CallEstablishedHandler(int ChanId, const std::string& UID, bool Private, bool Direct);
+
     // The application's restore event and the window's minimise.
     void RestoreHandler();
     void MinimizeHandler();

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "BalloonControl.h"
@@ -16,27 +15,7 @@
 #include "KAVIOglobal.h"
 #include "KWFormUtils.h"
 #include "KWKeyState.h"
-
-namespace {
-
-constexpr int CapsLockBalloonMs = 30000;
-constexpr unsigned CapsLockBlendMs = 300;
-
-// The Caps Lock warning every password prompt shows at its password edit.
-void configureCapsLockBalloon(TBalloonControl* balloon, QWidget* edit) {
-    balloon->Title = "Caps Lock is On";
-    balloon->Text = {"Having Caps Lock on may cause you to enter your password incorrectly.", "",
-                     "You should press Caps Lock to turn it off before entering your password."};
-    balloon->Duration = CapsLockBalloonMs;
-    balloon->Horizontal = blnRight;
-    balloon->Vertical = blnBottom;
-    balloon->Control = edit;
-    balloon->BalloonType = blnWarning;
-    balloon->AnimationType = baBlend;
-    balloon->AnimationSpeed = CapsLockBlendMs;
-}
-
-} // namespace
+#include "PasswordEdits.h"
 
 TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
     setObjectName("frmLoginPassword");
@@ -44,14 +23,9 @@ TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
 
     auto* intro = new QLabel("A password is required to use this program", this);
     auto* prompt = new QLabel("Password:", this);
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName("txtPassword");
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPasswordEdit = new QLineEdit(this);
-    txtPasswordEdit->setObjectName("txtPasswordEdit");
-    edits_ = new QStackedLayout;
-    edits_->addWidget(txtPassword);
-    edits_->addWidget(txtPasswordEdit);
+    edits_ = new TPasswordEdits(this);
+    txtPassword = edits_->txtPassword;
+    txtPasswordEdit = edits_->txtPasswordEdit;
     chkMask = new QCheckBox("Mask Password", this);
     chkMask->setObjectName("chkMask");
     btnOK = new QPushButton("OK", this);
@@ -65,7 +39,7 @@ TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
 
     auto* row = new QHBoxLayout;
     row->addWidget(prompt);
-    row->addLayout(edits_, 1);
+    row->addWidget(edits_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkMask);
     buttons->addStretch(1);
@@ -77,11 +51,11 @@ TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     chkMask->setChecked(Settings && Settings->MaskPasswords);
-    edits_->setCurrentWidget(visibleEdit());
+    edits_->SetMasked(chkMask->isChecked());
 
     bcCapsLock = new TBalloonControl(this);
     bcCapsLock->setObjectName("bcCapsLock");
-    configureCapsLockBalloon(bcCapsLock, visibleEdit());
+    bcCapsLock->SetCapsLockWarning(visibleEdit());
     KeyState = new TKWKeyState(this);
     KeyState->setObjectName("KeyState");
     KeyState->OnCapsLock = [this](TKWKeyState*) { CheckCapsLock(); };
@@ -94,16 +68,12 @@ TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
 }
 
 QLineEdit* TfrmLoginPassword::visibleEdit() const {
-    return chkMask->isChecked() ? txtPassword : txtPasswordEdit;
+    return edits_->VisibleEdit();
 }
 
 void TfrmLoginPassword::chkMaskClick() {
-    QLineEdit* shown = visibleEdit();
-    QLineEdit* hidden = shown == txtPassword ? txtPasswordEdit : txtPassword;
-    shown->setText(hidden->text());
-    hidden->clear();
-    edits_->setCurrentWidget(shown);
-    bcCapsLock->Control = shown;
+    edits_->SetMasked(chkMask->isChecked());
+    bcCapsLock->Control = visibleEdit();
     if (Settings)
         Settings->MaskPasswords = chkMask->isChecked();
 }

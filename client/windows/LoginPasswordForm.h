@@ -7,9 +7,9 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class TBalloonControl;
 class TKWKeyState;
+class TPasswordEdits;
 
 class TfrmLoginPassword : public QDialog {
     Q_OBJECT
@@ -40,5 +40,5 @@ protected:
 private:
     QLineEdit* visibleEdit() const;
 
-    QStackedLayout* edits_ = nullptr;
+    TPasswordEdits* edits_ = nullptr;
 };
