@@ -8,9 +8,13 @@
 #include "VclApplication.h"
 
 #include <string>
+#include <vector>
 
 class TfrmCallingStatus;
+class TfrmAcceptCall;
+class TfrmAcceptZap;
 class TfrmComposeMessage;
+class TKAVPromptForm;
 
 namespace KAVIOWinMan {
 
@@ -66,5 +70,21 @@ void ShowCallStatus(int ChanId, const std::string& Text);
 void CloseCallingStatus(int ChanId);
 // The window that windows of a call centre on: the directory while shown, else the main window.
 QWidget* DirectoryOrMainForm();
+// ---- call and quick-message prompts (KAVIOWinManPrompts.cpp) ----
+// Plays "CallAppeared" and opens the call prompt, which asks for the caller's profile. When a
+// composer is open, the window that had the focus gets it back (unless it was the directory
+// or the message center), so typing goes on where it was.
+TfrmAcceptCall* ShowAcceptCall(const std::string& Name, const std::string& Location, int ChanId,
+                               const std::string& UserID);
+// The prompt of the channel answers as No; nothing when there is none.
+void CancelAcceptCall(int ChanId);
+// True while a call prompt waits for its answer.
+bool AcceptCallShown();
+// The open call and quick-message prompts, in creation order.
+std::vector<TKAVPromptForm*> OpenPrompts();
+// The open prompts come to the front.
+void BringPromptsToFront();
+// Plays "QMAppeared" and opens a quick-message prompt, which asks for the sender's profile.
+TfrmAcceptZap* ShowAcceptZap(int OfferId, const std::string& Name, int Size, const std::string& UserID);
 
 } // namespace KAVIOWinMan

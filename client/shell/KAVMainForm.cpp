@@ -18,9 +18,11 @@
 #include "PreviewForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
+#include "kavioCallMan.h"
 #include "kavioIgnoreList.h"
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
+#include "kavioUserMan.h"
 #include "kavioVideoWindows.h"
 
 std::unique_ptr<QImage> FrameBitmap;
@@ -143,6 +145,14 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnMessageSendProgress = nullptr;
         ConMan->OnPreviewFrame = nullptr;
         ConMan->OnVideoFrame = nullptr;
+        // The call and quick-message prompts.
+        ConMan->OnZapAppeared = nullptr;
+        if (ConMan->CallMan) {
+            ConMan->CallMan->OnCallAppearance = nullptr;
+            ConMan->CallMan->OnCallAppearanceDeath = nullptr;
+        }
+        if (ConMan->UserMan)
+            ConMan->UserMan->OnProfile = nullptr;
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }

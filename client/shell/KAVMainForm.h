@@ -110,6 +110,21 @@ public:
     void WirePlacedCallEvents();
     void CallStatusHandler(int ChanId, const std::string& Text, bool Private, bool Direct);
     void CallEstablishedHandler(int ChanId, const std::string& UID, bool Private, bool Direct);
+    // ---- call and quick-message prompts (KAVMainFormPrompts.cpp) ----
+    enum : int { CallReject = 0, CallAccept = 1, CallRejectIgnore = 2 };
+    enum : int { ZapAccept = 0, ZapAlwaysAccept = 1, ZapDecline = 2, ZapDeclineIgnore = 3 };
+    // The prompts' answers to the call manager and the connection manager; other codes do
+    // nothing.
+    void AnswerCall(int ChanId, int Answer);
+    void AnswerZap(int OfferId, int Answer);
+    void CallAppearanceHandler(const std::string& Name, const std::string& Location, int ChanId,
+                               const std::string& UID);
+    void CallAppearanceDeathHandler(int ChanId);
+    void ZapAppearedHandler(int OfferId, const std::string& Name, int Size, const std::string& UID);
+    // Fills the open prompts of UserID; the picture file is deleted after use.
+    void ProfileHandler(bool Success, const std::string& Reason, const std::string& PictureFile,
+                        const std::string& Rating, const std::string& ProfileText, const std::string& Text3,
+                        const std::string& UserID);
 
     // The application's restore event and the window's minimise.
     void RestoreHandler();

@@ -188,6 +188,7 @@ void TfrmKAV2Main::RestoreHandler() {
         }
         vcl::setTag(form, 0);
     }
+    KAVIOWinMan::BringPromptsToFront();
 }
 
 // ---- the Window menu ----

@@ -19,7 +19,9 @@
 #include "LoginPasswordForm.h"
 #include "PreviewForm.h"
 #include "VclApplication.h"
+#include "kavioCallMan.h"
 #include "kavioPalMan.h"
+#include "kavioUserMan.h"
 #include "kavioVideoWindows.h"
 
 void TfrmKAV2Main::FormActivate() {
@@ -112,6 +114,21 @@ void TfrmKAV2Main::WireManagerEvents() {
         VideoFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
     };
     WirePlacedCallEvents();
+    // The call and quick-message prompts.
+    ConMan->OnZapAppeared = [this](int OfferId, const std::string& Name, int Size, const std::string& UID) {
+        ZapAppearedHandler(OfferId, Name, Size, UID);
+    };
+    ConMan->CallMan->OnCallAppearance = [this](const std::string& Name, const std::string& Location,
+                                               int ChanId, const std::string& UID) {
+        CallAppearanceHandler(Name, Location, ChanId, UID);
+    };
+    ConMan->CallMan->OnCallAppearanceDeath = [this](int ChanId) { CallAppearanceDeathHandler(ChanId); };
+    ConMan->UserMan->OnProfile = [this](bool Success, const std::string& Reason,
+                                        const std::string& PictureFile, const std::string& Rating,
+                                        const std::string& ProfileText, const std::string& Text3,
+                                        const std::string& UserID) {
+        ProfileHandler(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
+    };
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init, capture
     // stop, conference mode, quick-message offers, new quick messages), the call manager's
