@@ -111,6 +111,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     ConMan->OnVideoFrame = [this](int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
         VideoFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
     };
+    WireChatEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init, capture
     // stop, conference mode, quick-message offers, new quick messages), the call manager's
