@@ -93,6 +93,7 @@ TEST_F(MainFormChats, AnAcceptedCallFromEchoOpensTheChatDockedBesideItsVideo) {
     EXPECT_EQ(chat->windowTitle(), "private w/ Echo");
     EXPECT_EQ(chat->PeerUid, EchoUid);
     EXPECT_TRUE(chat->btnProfile->isEnabled());
+    EXPECT_FALSE(f.DirectoryShown);
     auto* videos = dynamic_cast<TKAV2VideoMan*>(f.ConMan->VideoMan.get());
     ASSERT_NE(videos, nullptr);
     TfrmVideoWindow* video = videos->FindVideoWindow(TKAV2VideoMan::fmChannel, EchoChannel);
@@ -175,6 +176,14 @@ TEST_F(MainFormChats, TypingSendsTheCommandsOfEachKey) {
          [](TKeystrokeMemo* m) { QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(1, 1)); },
          {"m 0", "m 0", "s 0 0"},
          "ab"},
+        {"a mouse selection over an empty line sends its length as the peer counts it",
+         "a\n\nb",
+         [](TKeystrokeMemo* m) {
+             m->selectAll();
+             QTest::mouseRelease(m->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+         },
+         {"m 0", "s 0 6"},
+         "a\n\nb"},
     };
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,6 +281,42 @@ TEST_F(MainFormChats, HangupEndsTheCallAndTheWindowGoesWhenTheEngineReportsIt) {
     EXPECT_THAT(f.FPrivateChats, IsEmpty());
     const std::string ended = Settings->GetSoundFile("CallEnded");
     EXPECT_THAT(sounds.played, ElementsAre(ended, ended, ended));
+    EXPECT_TRUE(f.DirectoryShown) << "the directory comes back after a private call";
+}
+
+TEST_F(MainFormChats, EndAllPrivateChatsEndsEveryCallAndTheWindowsFollow) {
+    QPointer<TfrmPrivChat> chat = chatWithEcho();
+    ASSERT_TRUE(chat);
+    QPointer<TfrmPrivChat> stale = KAVIOWinMan::ShowPrivateChat(90, 91, "Stale");
+    KAVIOWinMan::EndAllPrivateChats();
+    const auto ends = dwyco_script::calls("dwyco_destroy_by_ui_id");
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].arg("ui_id"), std::to_string(chat->UIId));
+    EXPECT_EQ(ends[1].arg("ui_id"), "90");
+    EXPECT_TRUE(runUntil([&] { return chat.isNull(); }));
+    EXPECT_TRUE(stale) << "no report comes for a channel the engine does not know";
+}
+
+TEST_F(MainFormChats, CallAcceptanceNamesThePeerOfAPrivateChatOnly) {
+    TfrmKAV2Main& f = started();
+    TfrmPrivChat* chat = KAVIOWinMan::ShowPrivateChat(3, 4, "Ann");
+    struct Case {
+        const char* what;
+        bool inRoom;
+        int channel;
+        bool isPrivate;
+    };
+    for (const Case& c :
+         {Case{"a call outside a room", false, 9, true}, Case{"a room user's channel", true, 9, false},
+          Case{"a private chat while in a room", true, 4, true}}) {
+        SCOPED_TRACE(c.what);
+        f.ConMan->ConferenceMode = c.inRoom;
+        bool isPrivate = false;
+        f.CallAcceptanceHandler(c.channel, "Ann", EchoUid, isPrivate);
+        EXPECT_EQ(isPrivate, c.isPrivate);
+    }
+    EXPECT_EQ(chat->PeerUid, EchoUid);
+    f.ConMan->ConferenceMode = false;
 }
 
 TEST_F(MainFormChats, AClosedChatWhoseChannelIsGoneGoesAtOnce) {

@@ -1,4 +1,6 @@
 #include "PrivChatForm.h"
+#include "KAV2Settings.h"
+#include "KWIni.h"
 #include "KeystrokeMemo.h"
 #include "QtTestEnvironment.h"
 #include "TempDir.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -105,6 +108,32 @@ TEST(PrivChatFormTest, ControlsAndPeer) {
     EXPECT_TRUE(chat.btnProfile->isEnabled());
     chat.SetPeerName("<b>Echo</b>");
     EXPECT_EQ(chat.windowTitle(), "<b>Echo</b>");
+}
+
+TEST(PrivChatFormTest, TheSavedRemoteHeightIsTakenOnlyWhereTheLocalPaneKeepsItsRoom) {
+    kavio::test::TempHome home;
+    Settings = std::make_unique<TKAV2Settings>();
+    {
+        TfrmPrivChat first; // leaves a saved position behind
+        first.show();
+    }
+    struct Case {
+        int saved;
+        bool taken;
+    };
+    for (const Case c : {Case{60, true}, Case{5000, false}, Case{-3, false}}) {
+        SCOPED_TRACE(c.saved);
+        KWIni::WriteInteger(Settings->IniFile, "PrivChat", "MemoRemote", c.saved);
+        TfrmPrivChat chat;
+        chat.show();
+        QApplication::processEvents();
+        if (c.taken) {
+            EXPECT_EQ(chat.memoRemote->height(), c.saved);
+        }
+        EXPECT_GE(chat.memoLocal->height(), chat.memoLocal->minimumHeight());
+        EXPECT_GT(chat.memoRemote->height(), 0);
+    }
+    Settings.reset();
 }
 
 } // namespace
