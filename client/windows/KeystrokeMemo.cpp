@@ -29,13 +29,17 @@ KeystrokePositions::Span TKeystrokeMemo::Selection() const {
 }
 
 void TKeystrokeMemo::Select(KeystrokePositions::Span Span) {
+    setTextCursor(CursorOver(Span));
+}
+
+QTextCursor TKeystrokeMemo::CursorOver(KeystrokePositions::Span Span) const {
     const int last = document()->characterCount() - 1;
     const int start = std::clamp(Span.Start, 0, last);
     QTextCursor cursor = textCursor();
     cursor.setPosition(start);
     if (Span.Length > 0)
         cursor.setPosition(std::clamp(start + Span.Length, start, last), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    return cursor;
 }
 
 void TKeystrokeMemo::keyPressEvent(QKeyEvent* e) {

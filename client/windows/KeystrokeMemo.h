@@ -9,6 +9,7 @@
 #include "KeystrokePositions.h"
 
 class QKeyEvent;
+class QTextCursor;
 
 class TKeystrokeMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     // Where the selection starts and how long it is (the caret when nothing is selected).
     KeystrokePositions::Span Selection() const;
     void Select(KeystrokePositions::Span Span);
+    // A cursor over the span, clamped to the text, for edits made by code.
+    QTextCursor CursorOver(KeystrokePositions::Span Span) const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -536,8 +536,7 @@ void TfrmPrivChat::PasteText(const QString& Text) {
 void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int P4, const char* P5, int P6) {
     const char letter = Com ? *Com : '\0';
     // The peer's caret; positions are clamped, as the text may have changed since.
-    memoRemote->Select({RemoteSelStart, RemoteSelEnd - RemoteSelStart});
-    QTextCursor cursor = memoRemote->textCursor();
+    QTextCursor cursor = memoRemote->CursorOver({RemoteSelStart, RemoteSelEnd - RemoteSelStart});
     const int caret = cursor.selectionStart();
     switch (letter) {
     case cmdBell:
@@ -585,6 +584,8 @@ void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int
         break;
     }
     default:
+        // Nothing changes, but the box shows where the peer stands.
+        memoRemote->setTextCursor(cursor);
         return;
     }
     memoRemote->setTextCursor(cursor);
