@@ -15,6 +15,7 @@ class TfrmAcceptCall;
 class TfrmAcceptZap;
 class TfrmComposeMessage;
 class TKAVPromptForm;
+class TfrmPrivChat;
 
 namespace KAVIOWinMan {
 
@@ -52,7 +53,7 @@ TfrmComposeMessage* FindComposer(int CompId);
 TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& Location,
                                    const std::string& UserID, int SpecialKind, const std::string& Text,
                                    const std::string& ForwardMessageID);
-// The open composers take the settings' chat font.
+// The open composers and private chats take the settings' chat fonts.
 void ApplyChatFonts();
 
 // Placing calls to users (KAVIOWinManCalls.cpp).
@@ -86,5 +87,15 @@ std::vector<TKAVPromptForm*> OpenPrompts();
 void BringPromptsToFront();
 // Plays "QMAppeared" and opens a quick-message prompt, which asks for the sender's profile.
 TfrmAcceptZap* ShowAcceptZap(int OfferId, const std::string& Name, int Size, const std::string& UserID);
+// Private chats (KAVIOWinManChats.cpp), held in the main window's list.
+// Opens a chat for the call's ui id and channel, titled with the engine's text, and lists it.
+TfrmPrivChat* ShowPrivateChat(int UIId, int ChanId, const std::string& Name);
+// The first listed chat of the channel, or null.
+TfrmPrivChat* FindPrivateChat(int ChanId);
+// Takes the first chat of the channel off the list and lets it go (it is freed at the next turn
+// of the loop, never inside the handler that asked); true when there was one.
+bool RemovePrivateChat(int ChanId);
+// Asks the engine to end every listed chat's call; the windows go as the ends are reported.
+void EndAllPrivateChats();
 
 } // namespace KAVIOWinMan

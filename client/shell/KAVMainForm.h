@@ -32,6 +32,7 @@ class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmFirstRun;
 class TfrmPreview;
+class TfrmPrivChat;
 namespace skin {
 class SkinData;
 }
@@ -134,6 +135,16 @@ public:
     void RebuildWindowMenu(QMenu* Item, QWidget* Shower);
     void OnWindowMenuCommand(QAction* Sender);
 
+    // Private chats (KAVMainFormChats.cpp).
+    int CommandFromKeyboard(int UIId, int Com, int Arg1, int Arg2, const char* Str, int Len);
+    // Plays "CallEnded" and ends the call of the ui id; true when the engine took the request.
+    bool CloseVideoChannel(int UIId);
+    void PrivateChatInitHandler(int UIId, int ChanId, const std::string& Name);
+    void PrivateChatDisplayHandler(int UIId, const char* Com, int Arg1, int Arg2, const char* Str, int Len);
+    void CallAcceptanceHandler(int ChanId, const std::string& Name, const std::string& UID, bool& Private);
+    void ChannelDestroyedHandler(int ChanId, bool Private);
+    void WireChatEvents();
+
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
     win32::WindowHandle Handle() const { return handle_; }
@@ -149,7 +160,8 @@ public:
     QPointer<TfrmFirstRun> FFirstRun;
     // The open composers; a composer leaves the list as it closes.
     std::vector<QPointer<TfrmComposeMessage>> FComposers;
-    std::vector<QPointer<QWidget>> FPrivateChats;
+    // The open private chats; a chat leaves the list as the window manager frees it.
+    std::vector<QPointer<TfrmPrivChat>> FPrivateChats;
 
     // The panic types; PanicMode keeps the last one (0 none).
     static constexpr uint8_t PanicClose = 1;

@@ -23,6 +23,7 @@
 #include "KWFormUtils.h"
 #include "KWIni.h"
 #include "PreviewForm.h"
+#include "PrivChatForm.h"
 #include "VclApplication.h"
 #include "VclTag.h"
 #include "dwyco.h"
@@ -276,7 +277,7 @@ void TfrmKAV2Main::FormClose() {
         if (composer)
             composer->close();
     FComposers.clear();
-    for (QPointer<QWidget>& chat : FPrivateChats)
+    for (const QPointer<TfrmPrivChat>& chat : FPrivateChats)
         delete chat.data();
     FPrivateChats.clear();
     if (ConMan)

@@ -129,6 +129,7 @@ void TfrmKAV2Main::WireManagerEvents() {
                                         const std::string& UserID) {
         ProfileHandler(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     };
+    WireChatEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init, capture
     // stop, conference mode, quick-message offers, new quick messages), the call manager's

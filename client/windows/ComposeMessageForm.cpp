@@ -1,5 +1,6 @@
 #include "ComposeMessageForm.h"
 
+#include "ChatFont.h"
 #include "DialogService.h"
 #include "Editor.h"
 #include "Emoticons.h"
@@ -78,13 +79,6 @@ QTimer* timer(QObject* parent, const char* name) {
     t->setObjectName(name);
     t->setInterval(1000);
     return t;
-}
-
-QFont chatFont(const TKAV2Font& f) {
-    QFont font(QString::fromStdString(f.Name), f.Size);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    return font;
 }
 
 } // namespace
@@ -660,7 +654,7 @@ void TfrmComposeMessage::EmoticonClick(QAction* Item) {
 void TfrmComposeMessage::ApplyFont(bool Flag) {
     if (!Settings)
         return;
-    const QFont font = chatFont(Settings->LocalFont);
+    const QFont font = ChatFont(Settings->LocalFont);
     richMessage->setFont(font);
     richMessage->document()->setDefaultFont(font);
     richMessage->selectAll();
