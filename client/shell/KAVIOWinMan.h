@@ -9,6 +9,8 @@
 
 #include <string>
 
+class QImage;
+class TVideoImage;
 class TfrmComposeMessage;
 
 namespace KAVIOWinMan {
@@ -49,5 +51,18 @@ TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& L
                                    const std::string& ForwardMessageID);
 // The open composers take the settings' chat font.
 void ApplyChatFonts();
+
+// Video frames (KAVIOWinManVideo.cpp). A frame is Height rows of Width pixels, BytesPerPixel
+// bytes each, the first row the picture's bottom line; one that cannot be drawn (see
+// VideoFrame::IsDrawable) changes nothing.
+// The main window's shared frame bitmap, or Fallback while there is none.
+QImage& SharedFrameBitmap(QImage& Fallback);
+// Bitmap takes the frame's size as a 24-bit picture and the frame, upright. False for a frame
+// that cannot be drawn.
+bool LoadFrameBitmap(QImage& Bitmap, const void* Pixels, int Width, int Height, int BytesPerPixel);
+// Draws a frame through the shared bitmap into Image: fitted to the image with Fit, else at
+// its own size with the image sized to it. Always 0.
+int DrawVideoFrame(TVideoImage* Image, const void* Pixels, int Width, int Height, int BytesPerPixel,
+                   bool Fit);
 
 } // namespace KAVIOWinMan

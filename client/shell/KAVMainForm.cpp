@@ -143,6 +143,7 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnMessageSendProgress = nullptr;
         ConMan->OnPreviewFrame = nullptr;
         ConMan->OnVideoFrame = nullptr;
+        ConMan->OnCaptureStopped = nullptr;
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }
