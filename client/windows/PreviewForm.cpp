@@ -15,9 +15,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
 
 #include <algorithm>
@@ -33,12 +36,40 @@ constexpr QSize DesignPicture(32, 24);
 constexpr QSize MessageSize(150, 13);
 constexpr int MessageAbovePicture = 16;
 constexpr int ButtonSide = 22;
+// Skins pad tool buttons for captions; the strip's small picture buttons keep a thin edge.
+constexpr const char* StripButtonStyle = "padding: 2px;";
 
 constexpr const char* VideoSection = "Video";
 constexpr const char* LastWidthKey = "LastPreviewW";
 constexpr const char* LastHeightKey = "LastPreviewH";
 constexpr const char* PositionName = "SelfView";
 constexpr const char* CameraIcon = "CAMERA";
+
+enum class Glyph { Pause, Play, Camera };
+
+// The strip's buttons draw their own small pictures: no icon theme is needed.
+QIcon glyphIcon(Glyph Kind, const QColor& Colour) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colour);
+    switch (Kind) {
+    case Glyph::Pause:
+        painter.drawRect(QRectF(3, 2, 3.5, 12));
+        painter.drawRect(QRectF(9.5, 2, 3.5, 12));
+        break;
+    case Glyph::Play:
+        painter.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(14, 8), QPointF(4, 14)}));
+        break;
+    case Glyph::Camera:
+        painter.drawRoundedRect(QRectF(1, 4, 10, 8), 1.5, 1.5);
+        painter.drawPolygon(QPolygonF({QPointF(11, 8), QPointF(15, 4.5), QPointF(15, 11.5)}));
+        break;
+    }
+    return QIcon(pixmap);
+}
 
 QString sizeText(const QSize& s) {
     return QString("%1x%2").arg(s.width()).arg(s.height());
@@ -75,11 +106,12 @@ TfrmPreview::TfrmPreview(QWidget* parent)
     btnPauseVideo = new QToolButton(pnlDetails);
     btnPauseVideo->setObjectName("btnPauseVideo");
     btnPauseVideo->setToolTip("Pause Video");
-    btnPauseVideo->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    const QColor glyphColour = palette().color(QPalette::ButtonText);
+    btnPauseVideo->setIcon(glyphIcon(Glyph::Pause, glyphColour));
     btnResumeVideo = new QToolButton(pnlDetails);
     btnResumeVideo->setObjectName("btnResumeVideo");
     btnResumeVideo->setToolTip("Resume Video");
-    btnResumeVideo->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    btnResumeVideo->setIcon(glyphIcon(Glyph::Play, glyphColour));
     btnResumeVideo->hide();
 
     pumCamera = new QMenu(this);
@@ -91,7 +123,7 @@ TfrmPreview::TfrmPreview(QWidget* parent)
     spSkinMenuButton1 = new QToolButton(pnlDetails);
     spSkinMenuButton1->setObjectName("spSkinMenuButton1");
     spSkinMenuButton1->setToolTip("Camera Settings");
-    spSkinMenuButton1->setText("Camera");
+    spSkinMenuButton1->setIcon(glyphIcon(Glyph::Camera, glyphColour));
     spSkinMenuButton1->setMenu(pumCamera);
     spSkinMenuButton1->setPopupMode(QToolButton::InstantPopup);
 
@@ -107,6 +139,9 @@ TfrmPreview::TfrmPreview(QWidget* parent)
     pnlManufacturer->setAttribute(Qt::WA_DontCreateNativeAncestors);
     pnlManufacturer->raise();
     pnlManufacturer->hide();
+
+    for (QToolButton* button : {btnPauseVideo, btnResumeVideo, spSkinMenuButton1})
+        button->setStyleSheet(StripButtonStyle);
 
     connect(btnPauseVideo, &QToolButton::clicked, this, [this] { btnPauseVideoClick(); });
     connect(btnResumeVideo, &QToolButton::clicked, this, [this] { btnResumeVideoClick(); });
@@ -165,9 +200,9 @@ void TfrmPreview::alignControls() {
     pnlDetails->setGeometry(0, client.height() - DetailsHeight, client.width(), DetailsHeight);
     pnlManufacturer->setGeometry(0, 0, client.width(), client.height());
     const int buttonTop = (DetailsHeight - ButtonSide) / 2;
-    const int menuWidth = 2 * ButtonSide + 14;
+    const int menuWidth = ButtonSide + 12; // the icon and the menu's arrow
     spSkinMenuButton1->setGeometry(client.width() - menuWidth - 2, buttonTop, menuWidth, ButtonSide);
-    const int buttonLeft = spSkinMenuButton1->x() - ButtonSide - 4;
+    const int buttonLeft = spSkinMenuButton1->x() - ButtonSide - 2;
     btnPauseVideo->setGeometry(buttonLeft, buttonTop, ButtonSide, ButtonSide);
     btnResumeVideo->setGeometry(buttonLeft, buttonTop, ButtonSide, ButtonSide);
     lblSize->setGeometry(4, 0, std::max(0, buttonLeft - 8), DetailsHeight);
@@ -194,8 +229,11 @@ void TfrmPreview::SetPaused(bool Value) {
 void TfrmPreview::btnPauseVideoClick() {
     FPaused = true;
     lblSize->setText("Video Paused");
-    btnPauseVideo->hide();
+    const bool hadFocus = btnPauseVideo->hasFocus();
     btnResumeVideo->show();
+    btnPauseVideo->hide();
+    if (hadFocus)
+        btnResumeVideo->setFocus();
     if (ConMan)
         ConMan->PauseAllChannels(true);
     setCameraIcon(false);
@@ -203,8 +241,11 @@ void TfrmPreview::btnPauseVideoClick() {
 
 void TfrmPreview::btnResumeVideoClick() {
     FPaused = false;
-    btnResumeVideo->hide();
+    const bool hadFocus = btnResumeVideo->hasFocus();
     btnPauseVideo->show();
+    btnResumeVideo->hide();
+    if (hadFocus)
+        btnPauseVideo->setFocus();
     if (ConMan)
         ConMan->PauseAllChannels(false);
     setCameraIcon(true);

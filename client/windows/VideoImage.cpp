@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 TVideoImage::TVideoImage(QWidget* parent) : QWidget(parent) {
     // The canvas covers the control whenever it shows: nothing under it needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,8 +39,31 @@ QImage& TVideoImage::canvas() {
     return canvas_;
 }
 
+namespace {
+
+// The frame bitmap's B, G, R bytes straight into the canvas's pixels: the painter's general
+// path costs about twice as much per frame.
+void copyBgrToRgb32(const QImage& From, QImage& To) {
+    const int width = std::min(From.width(), To.width());
+    const int height = std::min(From.height(), To.height());
+    for (int y = 0; y < height; ++y) {
+        const uchar* from = From.constScanLine(y);
+        auto* to = reinterpret_cast<QRgb*>(To.scanLine(y));
+        for (int x = 0; x < width; ++x, from += 3)
+            to[x] = qRgb(from[2], from[1], from[0]);
+    }
+}
+
+} // namespace
+
 void TVideoImage::Draw(const QImage& Bitmap) {
-    QPainter painter(&canvas());
+    QImage& target = canvas();
+    if (Bitmap.format() == QImage::Format_BGR888 && target.format() == QImage::Format_RGB32) {
+        copyBgrToRgb32(Bitmap, target);
+        update();
+        return;
+    }
+    QPainter painter(&target);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, Bitmap);
     painter.end();
