@@ -13,6 +13,8 @@
 class TfrmCallingStatus;
 class TfrmAcceptCall;
 class TfrmAcceptZap;
+class QImage;
+class TVideoImage;
 class TfrmComposeMessage;
 class TKAVPromptForm;
 class TfrmPrivChat;
@@ -97,5 +99,17 @@ TfrmPrivChat* FindPrivateChat(int ChanId);
 bool RemovePrivateChat(int ChanId);
 // Asks the engine to end every listed chat's call; the windows go as the ends are reported.
 void EndAllPrivateChats();
+// Video frames (KAVIOWinManVideo.cpp). A frame is Height rows of Width pixels, BytesPerPixel
+// bytes each, the first row the picture's bottom line; one that cannot be drawn (see
+// VideoFrame::IsDrawable) changes nothing.
+// The main window's shared frame bitmap, or Fallback while there is none.
+QImage& SharedFrameBitmap(QImage& Fallback);
+// Bitmap takes the frame's size as a 24-bit picture and the frame, upright. False for a frame
+// that cannot be drawn.
+bool LoadFrameBitmap(QImage& Bitmap, const void* Pixels, int Width, int Height, int BytesPerPixel);
+// Draws a frame through the shared bitmap into Image: fitted to the image with Fit, else at
+// its own size with the image sized to it. Always 0.
+int DrawVideoFrame(TVideoImage* Image, const void* Pixels, int Width, int Height, int BytesPerPixel,
+                   bool Fit);
 
 } // namespace KAVIOWinMan

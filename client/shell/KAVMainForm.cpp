@@ -153,6 +153,7 @@ void TfrmKAV2Main::FormDestroy() {
         }
         if (ConMan->UserMan)
             ConMan->UserMan->OnProfile = nullptr;
+        ConMan->OnCaptureStopped = nullptr;
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }

@@ -8,7 +8,7 @@
 // Its files by subject: KAVMainForm.cpp (creation, destruction, small operations),
 // KAVMainFormStartup.cpp (first activation and the windows it opens), KAVMainFormLoop.cpp
 // (the engine loop, the engine's events, minimise and restore, closing), KAVMainFormCommands.cpp
-// (skin, sounds and the panic key).
+// (skin, sounds and the panic key), KAVMainFormVideo.cpp (the self view and video frames).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -104,8 +104,13 @@ public:
     void ZapStoppedHandler(int CompId);
     void MessageSendStatusHandler(int CompId, int Code);
     void MessageSendProgressHandler(int CompId, int Percent, const std::string& Text);
+
+    // Video: the self view and the frames (KAVMainFormVideo.cpp).
     void PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
     void VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
+    void CaptureStoppedHandler();
+    // The driver's source dialog, with the driver's own preview in the self view meanwhile.
+    void ShowSourceDialogWithPreview();
 
     // Calls placed by the user: their statuses and their establishment (KAVMainFormCalls.cpp).
     void WirePlacedCallEvents();

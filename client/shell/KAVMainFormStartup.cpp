@@ -130,9 +130,10 @@ void TfrmKAV2Main::WireManagerEvents() {
         ProfileHandler(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     };
     WireChatEvents();
+    ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     // The other events of the connection manager (auto-update, speaker and microphone,
-    // directory status, login failure, status text, debug lines, video window init, capture
-    // stop, conference mode, quick-message offers, new quick messages), the call manager's
+    // directory status, login failure, status text, debug lines, video window init,
+    // conference mode, quick-message offers, new quick messages), the call manager's
     // nine and the user manager's four are wired here once their handlers come with the main
     // window's event handlers.
 }
@@ -209,31 +210,4 @@ void TfrmKAV2Main::ShowDirectory(bool Show) {
             FDirectory->hide();
         DirectoryShown = false;
     }
-}
-
-void TfrmKAV2Main::ShowSelfView(bool Show) {
-    if (Show) {
-        SelfViewShown = true;
-        if (!FPreview) {
-            FPreview = new TfrmPreview;
-            if (!KWFormUtils::RestoreFormPositionAs(FPreview, "SelfView", false, false))
-                FPreview->move(geometry().left() + geometry().width(), geometry().top());
-            FPreview->SetTitle("Preview");
-            FPreview->show();
-            KWFormUtils::RestoreFormPositionAs(FPreview, "SelfView", false, false);
-        } else {
-            FPreview->show();
-        }
-        if (ConMan)
-            ConMan->VideoPreviewSet(true);
-        sbMain->SetItemState("CAMERA", true);
-    } else {
-        SelfViewShown = false;
-        if (ConMan)
-            ConMan->VideoPreviewSet(false);
-        if (FPreview)
-            FPreview->hide();
-    }
-    if (ConMan)
-        ConMan->VideoDriverUpdateCameraMode();
 }
