@@ -16,8 +16,10 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "PreviewForm.h"
+#include "PublicChatForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
+#include "kavioCallMan.h"
 #include "kavioIgnoreList.h"
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
@@ -143,12 +145,18 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnMessageSendProgress = nullptr;
         ConMan->OnPreviewFrame = nullptr;
         ConMan->OnVideoFrame = nullptr;
+        if (ConMan->CallMan) {
+            ConMan->CallMan->OnPublicChatLine = nullptr;
+            ConMan->CallMan->OnCallAcceptance = nullptr;
+            ConMan->CallMan->OnChannelDestroyed = nullptr;
+        }
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }
     // The windows the application owned go with the program.
     delete FDirectory.data();
     delete FPreview.data();
+    delete FPublicChat.data();
     if (queue_ && handle_)
         queue_->destroyWindow(handle_);
     handle_ = 0;

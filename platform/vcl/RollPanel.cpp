@@ -38,11 +38,27 @@ void RollPanel::setRolled(bool rolled) {
     content_->setVisible(!rolled);
     // The minimum height follows the hidden content now, not at the next layout pass.
     layout()->activate();
-    captionButton_->setArrowType(rolled ? Qt::RightArrow : Qt::DownArrow);
-    // Rolled up, the panel is no taller than its caption.
-    setMaximumHeight(rolled ? captionButton_->sizeHint().height() : QWIDGETSIZE_MAX);
+    applyRoll();
     if (OnRolled)
         OnRolled();
+}
+
+void RollPanel::setSideways(bool sideways) {
+    if (sideways == sideways_)
+        return;
+    sideways_ = sideways;
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    applyRoll();
+}
+
+void RollPanel::applyRoll() {
+    captionButton_->setArrowType(rolled_ ? Qt::RightArrow : sideways_ ? Qt::LeftArrow : Qt::DownArrow);
+    // Rolled, the panel is no taller (sideways: no wider) than its caption.
+    const QSize caption = captionButton_->sizeHint();
+    if (sideways_)
+        setMaximumWidth(rolled_ ? caption.width() : QWIDGETSIZE_MAX);
+    else
+        setMaximumHeight(rolled_ ? caption.height() : QWIDGETSIZE_MAX);
 }
 
 } // namespace vcl

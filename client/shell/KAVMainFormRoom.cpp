@@ -1,0 +1,62 @@
+// The main window's room chat: the one window, kept from first use to the program's end.
+#include "KAVMainForm.h"
+
+#include "KAV2Settings.h"
+#include "KAVIOConMan.h"
+#include "KWFormUtils.h"
+#include "PublicChatForm.h"
+#include "VclApplication.h"
+
+#include <QCheckBox>
+
+void TfrmKAV2Main::ShowPublicChat() {
+    if (!FPublicChat) {
+        FPublicChat = new TfrmPublicChat;
+        vcl::Application::instance().InsertComponent(FPublicChat);
+    }
+    if (!FPublicChat->isVisible())
+        FPublicChat->show();
+}
+
+void TfrmKAV2Main::TogglePublicChat() {
+    if (!FPublicChat)
+        ShowPublicChat();
+    else
+        FPublicChat->setVisible(!FPublicChat->isVisible());
+}
+
+void TfrmKAV2Main::HidePublicChat() {
+    if (FPublicChat)
+        FPublicChat->hide();
+}
+
+void TfrmKAV2Main::PublicChatLineHandler(const std::string& Name, const std::string& Text) {
+    if (PanicMode == 0)
+        ShowPublicChat();
+    if (FPublicChat)
+        FPublicChat->AddLine(Name, Text);
+}
+
+bool TfrmKAV2Main::PublicChatCallAccepted(int ChanId, const std::string& Name, const std::string& UID) {
+    if (!ConMan || !ConMan->ConferenceMode)
+        return false;
+    if (FPublicChat)
+        FPublicChat->AddUser(Name, UID, ChanId);
+    return true;
+}
+
+void TfrmKAV2Main::PublicChatChannelDestroyed(int ChanId) {
+    if (FPublicChat)
+        FPublicChat->RemoveUser(ChanId);
+}
+
+void TfrmKAV2Main::FreePublicChat() {
+    if (!FPublicChat)
+        return;
+    if (Settings) {
+        Settings->NoConMsg = FPublicChat->chkNoConMessages->isChecked();
+        Settings->NoDisMsg = FPublicChat->chkNoDisMessages->isChecked();
+    }
+    KWFormUtils::SaveFormPosition(FPublicChat);
+    delete FPublicChat.data();
+}
