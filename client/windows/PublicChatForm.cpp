@@ -31,6 +31,7 @@ constexpr int ClientHeight = 205;
 constexpr int MinimumWidth = 500;
 constexpr int MinimumHeight = 200;
 constexpr int SplitterWidth = 4;
+constexpr int UsersWidth = 125;
 constexpr int UserImageSize = 16;
 const char* const ConnectedText = "connected to you";
 const char* const DisconnectedText = "disconnected from you";
@@ -75,7 +76,7 @@ TfrmPublicChat::TfrmPublicChat(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void TfrmPublicChat::BuildControls() {
     auto* main = new QHBoxLayout(this);
-    main->setContentsMargins(4, 4, 4, 4);
+    main->setContentsMargins(2, 2, 2, 2);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName("Splitter1");
     Splitter1->setHandleWidth(SplitterWidth);
@@ -118,6 +119,7 @@ void TfrmPublicChat::BuildControls() {
     txtSend->installEventFilter(this);
     column->addWidget(txtSend);
     auto* suppress = new QHBoxLayout;
+    suppress->setSpacing(4);
     suppress->addWidget(new QLabel("Suppress System Messages:", right));
     chkNoConMessages = checkBox(right, "chkNoConMessages", "Connect");
     chkNoDisMessages = checkBox(right, "chkNoDisMessages", "Disconnect");
@@ -127,7 +129,14 @@ void TfrmPublicChat::BuildControls() {
     column->addLayout(suppress);
     Splitter1->addWidget(right);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({150, ClientWidth - 150});
+    Splitter1->setSizes({UsersWidth, ClientWidth - UsersWidth});
+    // Folded, the users' panel gives its width to the lines; unfolded, it takes its own back.
+    pnlUsers->OnRolled = [this] {
+        const QList<int> sizes = Splitter1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int users = pnlUsers->Rolled() ? pnlUsers->maximumWidth() : UsersWidth;
+        Splitter1->setSizes({users, total - users});
+    };
 
     connect(txtSend, &QLineEdit::returnPressed, this, &TfrmPublicChat::SendLine);
     connect(lvUsers, &QTreeWidget::itemClicked, this, [this] { lvUsersClick(); });

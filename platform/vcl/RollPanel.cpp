@@ -18,7 +18,7 @@ RollPanel::RollPanel(const QString& caption, QWidget* parent) : QWidget(parent) 
     captionButton_->setText(caption);
     content_ = new QWidget(this);
     content_->setObjectName("content");
-    layout->addWidget(captionButton_);
+    layout->addWidget(captionButton_, 0, Qt::AlignTop);
     layout->addWidget(content_, 1);
     connect(captionButton_, &QToolButton::clicked, this, [this] { setRolled(!rolled_); });
 }
@@ -53,6 +53,10 @@ void RollPanel::setSideways(bool sideways) {
 
 void RollPanel::applyRoll() {
     captionButton_->setArrowType(rolled_ ? Qt::RightArrow : sideways_ ? Qt::LeftArrow : Qt::DownArrow);
+    // Folded sideways, the caption keeps only its arrow; its text becomes the hint.
+    const bool arrowOnly = sideways_ && rolled_;
+    captionButton_->setToolButtonStyle(arrowOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    captionButton_->setToolTip(arrowOnly ? captionButton_->text() : QString());
     // Rolled, the panel is no taller (sideways: no wider) than its caption.
     const QSize caption = captionButton_->sizeHint();
     if (sideways_)

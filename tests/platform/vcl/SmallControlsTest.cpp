@@ -57,6 +57,9 @@ TEST(RollPanelTest, ASidewaysPanelFoldsToItsCaptionsWidthAndKeepsItsHeight) {
     auto* caption = panel.findChild<QToolButton*>("caption");
     panel.setRolled(true);
     EXPECT_LE(panel.maximumWidth(), caption->sizeHint().width());
+    EXPECT_LT(panel.maximumWidth(), caption->fontMetrics().horizontalAdvance("Users"))
+        << "folded, the caption keeps only its arrow";
+    EXPECT_EQ(caption->toolTip(), "Users");
     EXPECT_EQ(panel.maximumHeight(), QWIDGETSIZE_MAX);
     panel.Unroll();
     EXPECT_EQ(panel.maximumWidth(), QWIDGETSIZE_MAX);
