@@ -272,7 +272,8 @@ void TfrmPublicChat::showEvent(QShowEvent* e) {
 void TfrmPublicChat::closeEvent(QCloseEvent* e) {
     // The user cannot close the room chat, only hide it; rows and lines stay.
     e->ignore();
-    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+    TfrmKAV2Main* main = TfrmKAV2Main::Current();
+    if (main && main->FPublicChat == this)
         main->HidePublicChat();
     else
         hide();
