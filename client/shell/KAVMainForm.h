@@ -112,6 +112,7 @@ public:
     void MinimizeHandler();
 
     // The room chat window and its steps of the call manager's events (KAVMainFormRoom.cpp).
+    void WireRoomChatEvents();
     void ShowPublicChat();
     void TogglePublicChat();
     void HidePublicChat();

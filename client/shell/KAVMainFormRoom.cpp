@@ -6,8 +6,28 @@
 #include "KWFormUtils.h"
 #include "PublicChatForm.h"
 #include "VclApplication.h"
+#include "kavioCallMan.h"
 
 #include <QCheckBox>
+
+void TfrmKAV2Main::WireRoomChatEvents() {
+    if (!ConMan || !ConMan->CallMan)
+        return;
+    TKAV2CallMan& calls = *ConMan->CallMan;
+    calls.OnPublicChatLine = [this](const std::string& Name, const std::string& Text) {
+        PublicChatLineHandler(Name, Text);
+    };
+    // The private chat's steps of these two (a channel with a private chat window stays
+    // private and its window learns the peer's id, or goes with its channel) come with the
+    // private chat window, whose handlers then call the room chat's steps below.
+    calls.OnCallAcceptance = [this](int ChanId, const std::string& Name, const std::string&,
+                                    const std::string& UID,
+                                    bool& Private) { Private = !PublicChatCallAccepted(ChanId, Name, UID); };
+    calls.OnChannelDestroyed = [this](int ChanId, bool Private) {
+        if (!Private)
+            PublicChatChannelDestroyed(ChanId);
+    };
+}
 
 void TfrmKAV2Main::ShowPublicChat() {
     if (!FPublicChat) {

@@ -19,7 +19,6 @@
 #include "LoginPasswordForm.h"
 #include "PreviewForm.h"
 #include "VclApplication.h"
-#include "kavioCallMan.h"
 #include "kavioPalMan.h"
 #include "kavioVideoWindows.h"
 
@@ -112,19 +111,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     ConMan->OnVideoFrame = [this](int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
         VideoFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
     };
-    TKAV2CallMan& calls = *ConMan->CallMan;
-    calls.OnPublicChatLine = [this](const std::string& Name, const std::string& Text) {
-        PublicChatLineHandler(Name, Text);
-    };
-    // The private chat's steps (a channel with a private chat window stays private; the window
-    // learns the peer's id, or goes with its channel) come with the private chat window.
-    calls.OnCallAcceptance = [this](int ChanId, const std::string& Name, const std::string&,
-                                    const std::string& UID,
-                                    bool& Private) { Private = !PublicChatCallAccepted(ChanId, Name, UID); };
-    calls.OnChannelDestroyed = [this](int ChanId, bool Private) {
-        if (!Private)
-            PublicChatChannelDestroyed(ChanId);
-    };
+    WireRoomChatEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init, capture
     // stop, conference mode, quick-message offers, new quick messages), the call manager's
