@@ -16,6 +16,7 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "PreviewForm.h"
+#include "PublicChatForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
 #include "kavioCallMan.h"
@@ -145,21 +146,29 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnMessageSendProgress = nullptr;
         ConMan->OnPreviewFrame = nullptr;
         ConMan->OnVideoFrame = nullptr;
-        // The call and quick-message prompts.
         ConMan->OnZapAppeared = nullptr;
-        if (ConMan->CallMan) {
-            ConMan->CallMan->OnCallAppearance = nullptr;
-            ConMan->CallMan->OnCallAppearanceDeath = nullptr;
-        }
+        ConMan->OnCaptureStopped = nullptr;
+        ConMan->OnVideoWindowInit = nullptr;
         if (ConMan->UserMan)
             ConMan->UserMan->OnProfile = nullptr;
-        ConMan->OnCaptureStopped = nullptr;
+        if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
+            calls->OnCallAppearance = nullptr;
+            calls->OnCallAppearanceDeath = nullptr;
+            calls->OnCallStatus = nullptr;
+            calls->OnCallEstablished = nullptr;
+            calls->OnPrivateChatInit = nullptr;
+            calls->OnPrivateChatDisplay = nullptr;
+            calls->OnPublicChatLine = nullptr;
+            calls->OnCallAcceptance = nullptr;
+            calls->OnChannelDestroyed = nullptr;
+        }
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }
     // The windows the application owned go with the program.
     delete FDirectory.data();
     delete FPreview.data();
+    delete FPublicChat.data();
     if (queue_ && handle_)
         queue_->destroyWindow(handle_);
     handle_ = 0;

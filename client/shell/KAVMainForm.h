@@ -33,6 +33,7 @@ class TfrmDirectory;
 class TfrmFirstRun;
 class TfrmPreview;
 class TfrmPrivChat;
+class TfrmPublicChat;
 namespace skin {
 class SkinData;
 }
@@ -136,6 +137,18 @@ public:
     void RestoreHandler();
     void MinimizeHandler();
 
+    // The room chat window and its steps of the call manager's events (KAVMainFormRoom.cpp).
+    void WireRoomChatEvents();
+    void ShowPublicChat();
+    void TogglePublicChat();
+    void HidePublicChat();
+    void PublicChatLineHandler(const std::string& Name, const std::string& Text);
+    // A call accepted while in a room joins the room chat: true when the channel is the room's.
+    bool PublicChatCallAccepted(int ChanId, const std::string& Name, const std::string& UID);
+    void PublicChatChannelDestroyed(int ChanId);
+    // The close's step: the boxes go into the settings, the position is saved, the window freed.
+    void FreePublicChat();
+
     // Fills Item with one entry per open window; the window named like Shower is left out.
     void RebuildWindowMenu(QMenu* Item, QWidget* Shower);
     void OnWindowMenuCommand(QAction* Sender);
@@ -157,9 +170,9 @@ public:
     std::unique_ptr<TKAV2ConMan> ConMan;
 
     QPointer<TfrmDirectory> FDirectory;
+    QPointer<TfrmPublicChat> FPublicChat;
     // These windows come with their own units; until then they never exist.
     QPointer<QWidget> FMessageCenter;
-    QPointer<QWidget> FPublicChat;
     QPointer<QWidget> FAutoUpdateForm;
     QPointer<TfrmPreview> FPreview;
     QPointer<TfrmFirstRun> FFirstRun;

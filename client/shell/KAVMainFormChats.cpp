@@ -6,6 +6,7 @@
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KavioVideoMan.h"
+#include "PreviewForm.h"
 #include "PrivChatForm.h"
 #include "kavioCallMan.h"
 
@@ -57,11 +58,11 @@ void TfrmKAV2Main::PrivateChatDisplayHandler(int UIId, const char* Com, int Arg1
         }
 }
 
-void TfrmKAV2Main::CallAcceptanceHandler(int ChanId, const std::string& /*Name*/, const std::string& UID,
+void TfrmKAV2Main::CallAcceptanceHandler(int ChanId, const std::string& Name, const std::string& UID,
                                          bool& Private) {
     Private = true;
     // In a room a channel without a private chat is a room user's; the room chat lists it.
-    if (ConMan && ConMan->ConferenceMode && !KAVIOWinMan::FindPrivateChat(ChanId))
+    if (!KAVIOWinMan::FindPrivateChat(ChanId) && PublicChatCallAccepted(ChanId, Name, UID))
         Private = false;
     if (Private)
         if (TfrmPrivChat* chat = KAVIOWinMan::FindPrivateChat(ChanId))
@@ -69,11 +70,16 @@ void TfrmKAV2Main::CallAcceptanceHandler(int ChanId, const std::string& /*Name*/
 }
 
 void TfrmKAV2Main::ChannelDestroyedHandler(int ChanId, bool Private) {
-    if (!Private)
-        return;
-    if (KAVIOWinMan::RemovePrivateChat(ChanId))
-        PlaySoundEvent("CallEnded");
-    if (Settings && Settings->ReShowDirectory && PanicMode == 0 && !isMinimized() && ConMan &&
-        !ConMan->ConferenceMode)
-        ShowDirectory(true);
+    if (Private) {
+        if (KAVIOWinMan::RemovePrivateChat(ChanId))
+            PlaySoundEvent("CallEnded");
+        if (Settings && Settings->ReShowDirectory && PanicMode == 0 && !isMinimized() && ConMan &&
+            !ConMan->ConferenceMode)
+            ShowDirectory(true);
+    } else {
+        PublicChatChannelDestroyed(ChanId);
+    }
+    // A pause made for the call ends with it.
+    if (ConMan && ConMan->Paused && SelfViewShown && FPreview)
+        FPreview->SetPaused(false);
 }

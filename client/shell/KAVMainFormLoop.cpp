@@ -265,7 +265,7 @@ void TfrmKAV2Main::FormClose() {
         FDirectory->close();
         delete FDirectory.data();
     }
-    // The room chat window keeps its two boxes and its position here when it comes.
+    FreePublicChat();
     // After an account restore the restored kavio.ini stays as it is.
     if (Settings && Settings->WriteOnFree)
         Settings->Save();

@@ -130,11 +130,13 @@ void TfrmKAV2Main::WireManagerEvents() {
         ProfileHandler(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     };
     WireChatEvents();
+    WireRoomChatEvents();
     ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init,
     // conference mode, quick-message offers, new quick messages), the call manager's
-    // nine and the user manager's four are wired here once their handlers come with the main
+    // remaining ones and the user manager's other three are wired here once their handlers come
+    // with the main
     // window's event handlers.
 }
 

@@ -1,6 +1,7 @@
 // Private chats with Echo, the stand-in engine's loopback user, through the real main window.
 #include "MainFormFixture.h"
 
+#include "AcceptCallForm.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KavioVideoMan.h"
@@ -103,6 +104,32 @@ TEST_F(MainFormChats, AnAcceptedCallFromEchoOpensTheChatDockedBesideItsVideo) {
     EXPECT_EQ(v.top(), c.top());
     EXPECT_TRUE(v.left() == c.left() + c.width() || v.left() + v.width() == c.left())
         << "chat " << c.left() << "+" << c.width() << ", video " << v.left() << "+" << v.width();
+}
+
+TEST_F(MainFormChats, EchosCallAnsweredYesOpensTheDockedChatAndClosingItEndsTheCall) {
+    TfrmKAV2Main& f = started();
+    ASSERT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
+    dwyco_script::incomingCall(EchoChannel, "Echo", "Loopback", dwyco_script::uidFromHex(EchoUid),
+                               dwyco_script::Trigger::now());
+    ASSERT_TRUE(runUntil([] { return KAVIOWinMan::FindForm("TfrmAcceptCall") != nullptr; }));
+    auto* prompt = qobject_cast<TfrmAcceptCall*>(KAVIOWinMan::FindForm("TfrmAcceptCall"));
+    ASSERT_NE(prompt, nullptr);
+    prompt->findChild<QPushButton*>("btnYes")->click();
+
+    ASSERT_TRUE(runUntil([] { return KAVIOWinMan::FindPrivateChat(EchoChannel) != nullptr; }));
+    QPointer<TfrmPrivChat> chat = KAVIOWinMan::FindPrivateChat(EchoChannel);
+    auto* videos = dynamic_cast<TKAV2VideoMan*>(f.ConMan->VideoMan.get());
+    ASSERT_NE(videos, nullptr);
+    TfrmVideoWindow* video = videos->FindVideoWindow(TKAV2VideoMan::fmChannel, EchoChannel);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->frameGeometry().top(), chat->frameGeometry().top());
+
+    dwyco_script::clearLog();
+    chat->close();
+    EXPECT_EQ(countOf("dwyco_destroy_channel"), 1u);
+    EXPECT_TRUE(runUntil([&] { return chat.isNull(); }));
+    EXPECT_THAT(f.FPrivateChats, IsEmpty());
+    EXPECT_EQ(videos->FindVideoWindow(TKAV2VideoMan::fmChannel, EchoChannel), nullptr);
 }
 
 struct TypingCase {

@@ -6,6 +6,7 @@
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "PreviewForm.h"
+#include "PrivChatForm.h"
 #include "VideoImage.h"
 #include "VideoWindowForm.h"
 
@@ -142,7 +143,7 @@ TEST_P(CameraSourceBusy, WarnsAndLeavesTheCaptureRunning) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CameraSourceBusy,
     ::testing::Values(
-        Busy{"private chat", [](TfrmKAV2Main& f) { f.FPrivateChats.emplace_back(new QWidget(&f)); },
+        Busy{"private chat", [](TfrmKAV2Main& f) { f.FPrivateChats.emplace_back(new TfrmPrivChat(&f)); },
              "You can't change the camera source during a call.\n(The Driver is busy capturing)"},
         Busy{"room", [](TfrmKAV2Main& f) { f.ConMan->ConferenceMode = true; },
              "You can't change the camera source during a call."},
