@@ -97,10 +97,6 @@ void CAIMReader::log(const std::string& text, TrelinkEvent eventType) {
     raise(log_);
 }
 
-void CAIMReader::notHandledYet(const char* method) {
-    log(std::string("CAIMReader::") + method + "() not handled yet");
-}
-
 void CAIMReader::meByteReceived(uint8_t byte) {
     if (retired_) {
         return;

@@ -4,6 +4,7 @@
 // routes it by channel and by SNAC family and subtype; it turns socket failures into reports to
 // its transport object.
 #include "AIMPacket.h"
+#include "AIMRosterOperation.h"
 #include "ContactElement.h"
 #include "LogElement.h"
 #include "MessageElement.h"
@@ -93,7 +94,6 @@ private:
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);
     void noteOrbiUser(const CContactElement& contact);
-    void notHandledYet(const char* method);
 
     // Sign-on answers to the server's SNACs of family 1.
     void serverReady();
@@ -132,6 +132,23 @@ private:
     void acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, int sequence);
     void prepareSender();
     void analyzeOfflineMessage(const TDesC8& snac);
+    // Steps of the pending contact-list change on an acknowledgement with its result.
+    void addUserStep(CAIMRosterOperation& operation, uint16_t result);
+    void removeUserStep(CAIMRosterOperation& operation, uint16_t result);
+    void changeNickStep(CAIMRosterOperation& operation, uint16_t result);
+    void addGroupStep(CAIMRosterOperation& operation, uint16_t result);
+    // The group update of a step, or, when none can be sent, the end of the change with the
+    // failure event; true when it was sent.
+    bool updateGroupOf(const CContactElement& contact, TrelinkEvent failure, const char* step);
+    // Ends the pending change on a failure: the edit end, the event, the error log line (unless
+    // empty), then the next queued change.
+    void failChange(TrelinkEvent failure, const std::string& errorLog);
+    // A copy of the contact with status 0 as the event.
+    void raiseContact(const CContactElement& contact, TrelinkEvent eventType);
+    // A failure event through the message element, with no text of its own.
+    void raiseFailure(TrelinkEvent eventType);
+    // The sender of an authorization request or added-you notice, raised as the event.
+    void reportRequester(TrelinkEvent eventType, const char* method);
     void analyzeSearchReply(const TDesC8& snac);
 
     CTransportSettings settings_;
