@@ -89,7 +89,7 @@ private:
     void logFrame();
     void routeSnac();
     void reportDisconnection();
-    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
+    void log(std::string text, TrelinkEvent eventType = TrelinkEvent::Log);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);
