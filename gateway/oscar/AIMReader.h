@@ -166,6 +166,12 @@ private:
     std::unique_ptr<CSocketEngine> bosEngine_;
     // The sender of the message in analysis, as received (cut to 80 bytes).
     std::string senderName_;
+    // Work buffers of the message analysis, allocated once: a message's texts are done with
+    // before it is raised.
+    TFixedBuf8<2148> rawText_; // the longest raw text taken, 2147 bytes
+    TFixedBuf8<1500> messageText_;
+    TFixedBuf8<1500> strippedText_;
+    TFixedBuf8<1500> plainText_;
 
     bool loginStarted = false;
     bool bosSignOnStarted = false;

@@ -36,11 +36,11 @@ std::string withoutBlanks(const std::string& text) {
 std::string noticeName(const TDesC8& snac, int limit) {
     CByteReader in(snac, kSnacHeaderSize);
     const int length = in.u8();
-    TFixedBuf8<256> name;
-    if (!in.ok() || length > limit || !in.bytes(length, name)) {
+    if (!in.ok() || length > limit || !in.has(length)) {
         return {};
     }
-    return name.toString();
+    return std::string(reinterpret_cast<const char*>(snac.Ptr()) + in.position(),
+                       static_cast<size_t>(length));
 }
 
 bool bytesAt(const TDesC8& snac, int at, const uint8_t* pattern, int count) {
