@@ -274,6 +274,18 @@ TEST(ListRequestSizes, AGroupUpdateOfThousandsOfMembers) {
     EXPECT_EQ(tlvs->at(0).value.size(), 2u * 5002);
 }
 
+// Past the 16-bit FLAP length nothing is sent, rather than a frame whose length has wrapped.
+TEST(ListRequestSizes, AGroupUpdateTooLongForAFrameIsNotSent) {
+    ListEdit edit(0);
+    for (int i = 0; i < 33000; ++i) {
+        const std::string id = "b" + std::to_string(i);
+        edit.sink.list.SetAt(id, buddy(0, id, "n", "3", std::to_string(100 + i)));
+    }
+    EXPECT_FALSE(edit.writer.sendGroupUpdate(buddy(0, "x", "", "3", "")));
+    EXPECT_THAT(edit.engine.frames, IsEmpty());
+    EXPECT_THAT(edit.sink.errors(), ElementsAre("AIMWriter: packet does not fit its buffer "));
+}
+
 // ---- the step machine ----
 
 struct StepCase {
