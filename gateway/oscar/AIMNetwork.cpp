@@ -6,6 +6,7 @@
 
 #include "AIMReader.h"
 #include "AIMWriter.h"
+#include "ContactMap.h"
 #include "OrbiListener.h"
 #include "SocketEngine.h"
 #include "TransportManager.h"
@@ -91,6 +92,8 @@ void CAIMNetwork::go() {
 
     writer_ = std::make_unique<CAIMWriter>(*settings_, manager_);
     writer_->setEngine(loginEngine_.get());
+    writer_->setContactSource(
+        [this]() -> const CContactMap& { return manager_.getContactList(settings_->getNetworkId()); });
     reader_->setEngine(loginEngine_.get());
     reader_->setStreamWriter(writer_.get());
     log("CAIMNetwork::go()#1");

@@ -51,8 +51,6 @@ public:
     void disconnected(int reason) override;
     void addUserToIgnorList(CContactElement&) override {}
     void removeUserFromIgnorList(CContactElement&) override {}
-    // The contact-list edits and the authorization answer come with their own units.
-    bool offers(ContactOperation) const override { return false; }
     void sendKeepAlive() override;
 
     void getGroups(CContactArray& groups) override;

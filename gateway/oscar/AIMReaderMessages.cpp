@@ -97,7 +97,8 @@ void CAIMReader::prepareSender() {
 }
 
 void CAIMReader::deliverMessage(const TDesC8& text) {
-    TFixedBuf8<1500> plain;
+    TDes8& plain = plainText_;
+    plain.Zero();
     htmlUnescape(text, plain);
     message_.setText(plain.toString());
     message_.setEventType(TrelinkEvent::MessageReceived);
@@ -118,7 +119,8 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
         n = kRawTextCut;
     }
     log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
-    TFixedBuf8<kRawTextLimit + 1> raw;
+    TDes8& raw = rawText_;
+    raw.Zero();
     if (!in.ok() || !takeText(in, n, raw)) {
         log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
@@ -131,9 +133,11 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
         return;
     }
     const std::string utf8 = stringLeft(oscarTextToUtf8(raw.Ptr(), raw.Length(), charset), kTextLimit);
-    TFixedBuf8<1500> text;
+    TDes8& text = messageText_;
+    text.Zero();
     text.Append(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int>(utf8.size()));
-    TFixedBuf8<1500> stripped;
+    TDes8& stripped = strippedText_;
+    stripped.Zero();
     stripTags(text, stripped);
     deliverMessage(stripped);
 }
@@ -184,7 +188,8 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     if (n >= 1500) {
         n = kTextLimit;
     }
-    TFixedBuf8<1500> text;
+    TDes8& text = messageText_;
+    text.Zero();
     if (!in.ok() || !takeText(in, n, text)) {
         log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;

@@ -64,8 +64,9 @@ void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& te
     }
     ++type2Sequence_;
     const TDes8 contactId = textOf(contact.getContactId());
-    TFixedBuf8<1900> frame;
-    if (!startSnacFrame(frame, 85 + contactId.Length() + text.Length(), 0x04, 0x0B, 0)) {
+    const int payload = 85 + contactId.Length() + text.Length();
+    TDes8 frame = sizedBuffer(kFlapHeaderSize + payload);
+    if (!startSnacFrame(frame, payload, 0x04, 0x0B, 0)) {
         return;
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
