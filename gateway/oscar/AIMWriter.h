@@ -5,6 +5,7 @@
 #include "ContactArray.h"
 #include "ContactElement.h"
 #include "Descriptors.h"
+#include "IM2IMFTMessageSink.h"
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "RandomSource.h"
@@ -15,14 +16,15 @@
 #include <string>
 
 class CContactMap;
+class CFileTransferElement;
 class CSocketEngine;
 class CUserInfoElement;
 class IEventSink;
 
-class CAIMWriter {
+class CAIMWriter : public CIM2IMFTMessageSink {
 public:
     CAIMWriter(const CTransportSettings& settings, IEventSink& manager);
-    ~CAIMWriter();
+    ~CAIMWriter() override;
     CAIMWriter(const CAIMWriter&) = delete;
     CAIMWriter& operator=(const CAIMWriter&) = delete;
 
@@ -86,6 +88,12 @@ public:
     void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
                         uint16_t sequence);
     uint32_t getMessageCookie() const { return messageCookie_; }
+
+    // ---- file transfer ----
+    // A gateway file-transfer message as the text of a channel-1 message.
+    void sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) override;
+    // Offers the element's file to its contact through the server (channel 2, a file request).
+    void sendFileRequest(const CFileTransferElement& transfer);
     uint16_t getType2Sequence() const { return type2Sequence_; }
 
     // ---- ICQ meta requests ----
@@ -137,6 +145,8 @@ private:
     // An offline-message request or delete (record type) for the account's ICQ number.
     void sendOfflineRecord(uint32_t requestId, uint16_t recordType);
     void sendSearch(uint16_t sequence, uint16_t subtype, uint16_t tlvType, const TDesC8& text);
+    // A channel-1 message carrying text in the character set to the contact id.
+    void sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
 
     CSocketEngine* writerEngine = nullptr;
     CTransportSettings settings_;
