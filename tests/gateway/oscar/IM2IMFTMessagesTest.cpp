@@ -89,3 +89,35 @@ TEST(IM2IMFTMessages, TheWriterCarriesAMessageAsAChannel1Text) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AIMWriterFileRequest, OffersAFileThroughTheServerAsAChannel2Request) {
+    OscarConnection conn(0);
+    uint32_t draw = 0x01020300;
+    conn.writer.setRandomSource([&] { return ++draw; });
+    conn.writer.setRequestId(41);
+    CFileTransferElement e = element(1, "C:\\d", "x.bin", 0x12345, "");
+    CContactElement peer(0);
+    peer.setContactId("1001");
+    e.setContact(peer);
+    conn.writer.sendFileRequest(e);
+    ASSERT_EQ(conn.engine.frames.size(), 1u);
+    const std::string cookie = oscar::u32(0x01020301) + oscar::u32(0x01020302);
+    const std::string extended = oscar::u16le(0x1B) + oscar::u16le(9) + std::string(16, '\0') +
+                                 oscar::u16(0) + oscar::u32le(3) + oscar::u8(4) + oscar::u16(1) +
+                                 oscar::u16le(0x0E) + oscar::u16(1) + std::string(12, '\0') + oscar::u8(3) +
+                                 oscar::u8(0) + oscar::bytes("01 00 01 00") + oscar::u16le(4) + "C:\\d" +
+                                 oscar::u32(0) + oscar::u16le(5) + "x.bin" + oscar::u32le(0x12345) +
+                                 oscar::bytes("1D E0 00 00 00 03 00 00");
+    ASSERT_EQ(extended.size(), 4u + 5u + 71u);
+    const std::string rendezvous =
+        oscar::u16(0) + cookie + oscar::bytes("09 46 13 49 4C 7F 11 D1 82 22 44 45 53 54 00 00") +
+        oscar::tlv(0x0A, oscar::u16(1)) + oscar::tlv(0x0F, "") + oscar::tlv(3, oscar::u32(0)) +
+        oscar::tlv(5, oscar::u16(0)) + oscar::tlv(0x2711, extended);
+    const std::string body = cookie + oscar::u16(2) + oscar::u8(4) + "1001" + oscar::tlv(5, rendezvous);
+    EXPECT_EQ(oscar::hex(OscarConnection::payload(conn.engine, 0)), oscar::hex(oscar::snac(4, 6, 41, body)));
+    EXPECT_EQ(conn.writer.getType2Sequence(), 1);
+}
+
+} // namespace
