@@ -277,23 +277,28 @@ protected:
         return pred();
     }
     static uint8_t command(const std::string& body) { return static_cast<uint8_t>(body[0]); }
+
+    // The peer acknowledges each hello and says its own.
+    static std::vector<std::string> hello(const std::string&) {
+        return {P::u32le(1), "\xFF" + P::u16le(8) + std::string(45, '\0')};
+    }
+    // The first connection: the handshake, the go-ahead, and the answer naming port.
+    static void scriptFirst(FakeIcqPeer& first, uint32_t port) {
+        first.on(0xFF, hello);
+        first.on(0x03,
+                 [](const std::string&) { return std::vector<std::string>{"\x03" + std::string(10, '\0')}; });
+        first.on(0x02, [port](const std::string&) {
+            return std::vector<std::string>{"\x02" + std::string(30, '\0') + P::u32le(port)};
+        });
+    }
 };
 
 TEST_F(DirectSenderOverLoopback, AFileGoesInPartsOverTheSecondConnection) {
     FakeIcqPeer files;
     FakeIcqPeer first;
-    // The peer acknowledges each hello and says its own; it asks for the file's data on the file
-    // connection and goes ahead when the transfer starts.
-    const auto hello = [](const std::string&) {
-        return std::vector<std::string>{P::u32le(1), "\xFF" + P::u16le(8) + std::string(45, '\0')};
-    };
-    first.on(0xFF, hello);
-    first.on(0x03,
-             [](const std::string&) { return std::vector<std::string>{"\x03" + std::string(10, '\0')}; });
-    first.on(0x02, [&](const std::string&) {
-        return std::vector<std::string>{"\x02" + std::string(30, '\0') +
-                                        P::u32le(static_cast<uint32_t>(files.port()))};
-    });
+    scriptFirst(first, static_cast<uint32_t>(files.port()));
+    // On the file connection the peer asks for the file's data and goes ahead when the transfer
+    // starts.
     files.on(0xFF, hello);
     files.on(0x01, [](const std::string&) { return std::vector<std::string>{std::string(1, '\x05')}; });
     files.on(0x00, [](const std::string&) { return std::vector<std::string>{P::u32le(1)}; });
@@ -339,6 +344,21 @@ TEST_F(DirectSenderOverLoopback, AFileGoesInPartsOverTheSecondConnection) {
         loop.processEvents(1);
     }
     EXPECT_EQ(manager.transfers.back().type, TrelinkEvent::FileSendingSucceeded);
+}
+
+TEST_F(DirectSenderOverLoopback, PortZeroInTheAnswerRefusesTheFile) {
+    FakeIcqPeer first;
+    scriptFirst(first, 0);
+    first.start();
+    CTransportSettings settings(0, "login", 5190, "123456", "pw", 1, 3, 1252);
+    CPeerCheckTable table = syntheticTable();
+    CAIMDirectSender sender(manager, settings, transfer("1001", 0, writeFile("f", "x"), "f"), &table);
+    sender.setRemoteAddress("127.0.0.1");
+    sender.setRemotePort(first.port());
+    sender.start();
+    ASSERT_TRUE(pumpUntil([&] { return !manager.transfers.empty(); }));
+    EXPECT_THAT(manager.transferTypes(), ElementsAre(TrelinkEvent::SendingFileRejected));
+    EXPECT_TRUE(sender.isStopped());
 }
 
 // ---- the list ----
