@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CAIMDirectSenderList;
 class CAIMReader;
+class CIM2IMFTServer;
 class CAIMWriter;
 class CSocketEngine;
 class CTransportManager;
@@ -91,6 +93,10 @@ private:
     // previous one and currentEngine_ is the reader's BOS engine.
     std::unique_ptr<CSocketEngine> loginEngine_;
     CSocketEngine* currentEngine_ = nullptr;
+
+    // File transfer: made by go, freed before the writer they send through.
+    std::unique_ptr<CIM2IMFTServer> fileTransferServer_;
+    std::unique_ptr<CAIMDirectSenderList> directSenders_;
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
     // Messages the host sent before the sign-on completed, in order.

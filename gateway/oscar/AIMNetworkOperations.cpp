@@ -1,5 +1,5 @@
 // The manager's operations on a signed-on connection: own status, messages, contact-list and
-// authorization requests, searches and files. Each is dropped silently before the sign-on.
+// authorization requests and searches. Each is dropped silently before the sign-on.
 #include "AIMNetwork.h"
 
 #include "AIMReader.h"
@@ -152,18 +152,4 @@ void CAIMNetwork::searchByEmail(CUserInfoElement& user) {
     if (bosReady()) {
         writer_->searchByEmail(user);
     }
-}
-
-// ---- files: the file operations and the direct senders come with their own units ----
-
-void CAIMNetwork::sendFile(CFileTransferElement&) {
-    notAvailableYet("sendFile");
-}
-
-void CAIMNetwork::acceptFile(CFileTransferElement&) {
-    notAvailableYet("acceptFile");
-}
-
-void CAIMNetwork::rejectFile(CFileTransferElement&) {
-    notAvailableYet("rejectFile");
 }

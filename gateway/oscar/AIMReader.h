@@ -126,6 +126,9 @@ private:
     void readIcqPresence(const TDesC8& snac, int from);
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
+    // A text with the file-transfer marker goes to the file-transfer server (or is dropped) and
+    // never reaches the host: true when text was one.
+    bool handOverFileTransfer(const TDesC8& text);
     void analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
     void analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
     // Reads the counted text at the reader's place, acknowledges it (ICQ) and hands it on.

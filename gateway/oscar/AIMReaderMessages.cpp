@@ -5,6 +5,7 @@
 #include "EventSink.h"
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
+#include "IM2IMFTServer.h"
 #include "OscarCharset.h"
 #include "OscarCodec.h"
 #include "OscarText.h"
@@ -105,6 +106,20 @@ void CAIMReader::deliverMessage(const TDesC8& text) {
     raise(message_);
 }
 
+bool CAIMReader::handOverFileTransfer(const TDesC8& text) {
+    if (!startsWithIM2IMFTMarker(text)) {
+        return false;
+    }
+    // A file transfer between two gateways is not a text for the host.
+    if (fileTransferServer_ && !retired_) {
+        fileTransferServer_->analyzeIM2IMFTMessage(contact_, text);
+    } else {
+        log("CAIMReader::analyzeReceivedMessage()#1.1 file-transfer message from " + contact_.getContactId() +
+            " not handled, dropped ");
+    }
+    return true;
+}
+
 void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     CByteReader in(snac, tlvOffset + 4);
     in.skip(2); // fragment id and version
@@ -126,10 +141,7 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
         return;
     }
     prepareSender();
-    if (startsWithIM2IMFTMarker(raw)) {
-        // A file transfer between two gateways is not a text for the host.
-        log("CAIMReader::analyzeReceivedMessage()#1.1 file-transfer message from " + contact_.getContactId() +
-            " not handled, dropped ");
+    if (handOverFileTransfer(raw)) {
         return;
     }
     const std::string utf8 = stringLeft(oscarTextToUtf8(raw.Ptr(), raw.Length(), charset), kTextLimit);
@@ -197,6 +209,9 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     prepareSender();
     if (streamWriter) {
         streamWriter->sendMessageAck(contact_, text, cookie, sequence);
+    }
+    if (handOverFileTransfer(text)) {
+        return;
     }
     deliverMessage(text);
 }

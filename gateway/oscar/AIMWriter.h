@@ -5,6 +5,7 @@
 #include "ContactArray.h"
 #include "ContactElement.h"
 #include "Descriptors.h"
+#include "IM2IMFTMessageSink.h"
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "RandomSource.h"
@@ -17,14 +18,15 @@
 #include <string>
 
 class CContactMap;
+class CFileTransferElement;
 class CSocketEngine;
 class CUserInfoElement;
 class IEventSink;
 
-class CAIMWriter {
+class CAIMWriter : public CIM2IMFTMessageSink {
 public:
     CAIMWriter(const CTransportSettings& settings, IEventSink& manager);
-    ~CAIMWriter();
+    ~CAIMWriter() override;
     CAIMWriter(const CAIMWriter&) = delete;
     CAIMWriter& operator=(const CAIMWriter&) = delete;
 
@@ -88,6 +90,12 @@ public:
     void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
                         uint16_t sequence);
     uint32_t getMessageCookie() const { return messageCookie_; }
+
+    // ---- file transfer ----
+    // A gateway file-transfer message as the text of a channel-1 message.
+    void sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) override;
+    // Offers the element's file to its contact through the server (channel 2, a file request).
+    void sendFileRequest(const CFileTransferElement& transfer);
     uint16_t getType2Sequence() const { return type2Sequence_; }
 
     // ---- ICQ meta requests ----
@@ -177,6 +185,8 @@ private:
                       uint16_t itemId, uint16_t itemType, const TDesC8& block);
     // A failure event through the writer's message element, with no text of its own.
     void raiseFailure(TrelinkEvent eventType);
+    // A channel-1 message carrying text in the character set to the contact id.
+    void sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
 
     CSocketEngine* writerEngine = nullptr;
     CTransportSettings settings_;
