@@ -46,6 +46,9 @@ void whenWizardShows(TfrmKAV2Main& f, std::function<void()> look) {
 TEST_F(MainFormStartup, ANormalStartOpensTheDirectoryAndTheSelfViewAndStartsTheEnabledNetworks) {
     Settings->UseICQ = true;
     Settings->UseYah = false;
+    // On a slow machine the first service step may already have run when the start-up returns.
+    int serviceTicks = 0;
+    QObject::connect(form().timerIdle, &QTimer::timeout, [&serviceTicks] { ++serviceTicks; });
     TfrmKAV2Main& f = started();
 
     ASSERT_TRUE(f.ConMan);
@@ -58,7 +61,8 @@ TEST_F(MainFormStartup, ANormalStartOpensTheDirectoryAndTheSelfViewAndStartsTheE
     ASSERT_EQ(countOf("dwyco_eim_start"), 1u);
     EXPECT_EQ(dwyco_script::calls("dwyco_eim_start")[0].arg("network"), "1");
     EXPECT_EQ(countOf("dwyco_eim_set_acct_info"), 4u);
-    EXPECT_TRUE(f.timerIdle->isActive()) << "the engine's start arms the first service step";
+    EXPECT_TRUE(f.timerIdle->isActive() || serviceTicks == 1)
+        << "the engine's start arms the first service step";
 
     // The engine logs in through the loop: the service timer and the idle hook drive it.
     EXPECT_TRUE(runUntil([&] { return callbackSeen("login_result") && !f.timerIdle->isActive(); }));
