@@ -8,8 +8,10 @@
 #include "VclApplication.h"
 
 #include <string>
+#include <vector>
 
 class TfrmComposeMessage;
+class TfrmProfileGet;
 
 namespace KAVIOWinMan {
 
@@ -49,5 +51,12 @@ TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& L
                                    const std::string& ForwardMessageID);
 // The open composers take the settings' chat font.
 void ApplyChatFonts();
+
+// Profiles (KAVIOWinManProfile.cpp).
+// Opens a profile viewer for the user, or with ReuseProfile clears and re-targets the first
+// one open, and asks for the profile, which fills it when it arrives.
+TfrmProfileGet* ShowProfile(const std::string& UserID);
+// The main window's viewers, in the order they were made.
+std::vector<TfrmProfileGet*> ProfileViewers();
 
 } // namespace KAVIOWinMan

@@ -106,6 +106,18 @@ public:
     void PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
     void VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
 
+    // The user manager's profile event and its profile-viewer step (KAVMainFormProfile.cpp).
+    void ProfileHandler(bool Success, const std::string& Reason, const std::string& PictureFile,
+                        const std::string& Rating, const std::string& ProfileText, const std::string& Text3,
+                        const std::string& UserID);
+    void ShowProfileInViewers(bool Blocked, bool Success, const std::string& Reason,
+                              const std::string& PictureFile, const std::string& Rating,
+                              const std::string& ProfileText, const std::string& Text3,
+                              const std::string& UserID);
+    // Shows the engine's picture file in Image; false (Image untouched) when the file is not a
+    // picture in the client folder.
+    static bool LoadPicture(QLabel* Image, const std::string& PictureFile);
+
     // The application's restore event and the window's minimise.
     void RestoreHandler();
     void MinimizeHandler();

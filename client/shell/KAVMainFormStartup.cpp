@@ -20,6 +20,7 @@
 #include "PreviewForm.h"
 #include "VclApplication.h"
 #include "kavioPalMan.h"
+#include "kavioUserMan.h"
 #include "kavioVideoWindows.h"
 
 void TfrmKAV2Main::FormActivate() {
@@ -111,10 +112,16 @@ void TfrmKAV2Main::WireManagerEvents() {
     ConMan->OnVideoFrame = [this](int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
         VideoFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
     };
+    ConMan->UserMan->OnProfile = [this](bool Success, const std::string& Reason,
+                                        const std::string& PictureFile, const std::string& Rating,
+                                        const std::string& ProfileText, const std::string& Text3,
+                                        const std::string& UserID) {
+        ProfileHandler(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
+    };
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init, capture
     // stop, conference mode, quick-message offers, new quick messages), the call manager's
-    // nine and the user manager's four are wired here once their handlers come with the main
+    // nine and the user manager's other three are wired here once their handlers come with the main
     // window's event handlers.
 }
 
