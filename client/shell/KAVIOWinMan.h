@@ -52,11 +52,13 @@ TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& L
 // The open composers take the settings' chat font.
 void ApplyChatFonts();
 
-// Profiles (KAVIOWinManProfile.cpp).
+// Profiles and external pals (KAVIOWinManProfile.cpp).
 // Opens a profile viewer for the user, or with ReuseProfile clears and re-targets the first
 // one open, and asks for the profile, which fills it when it arrives.
 TfrmProfileGet* ShowProfile(const std::string& UserID);
 // The main window's viewers, in the order they were made.
 std::vector<TfrmProfileGet*> ProfileViewers();
+// Asks for an external pal; on Add the pal manager adds it.
+void AddExternalPal();
 
 } // namespace KAVIOWinMan

@@ -1,10 +1,12 @@
-// The window manager's procedures for other users' profiles.
+// The window manager's procedures for other users' profiles and for external pals.
 #include "KAVIOWinMan.h"
 
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
+#include "KAVIOPalAddExternalForm.h"
 #include "KAVMainForm.h"
 #include "ProfileGetForm.h"
+#include "kavioPalMan.h"
 #include "kavioUserMan.h"
 
 namespace KAVIOWinMan {
@@ -38,6 +40,16 @@ TfrmProfileGet* ShowProfile(const std::string& UserID) {
     if (ConMan && ConMan->UserMan)
         ConMan->UserMan->GetProfile(UserID);
     return viewer;
+}
+
+void AddExternalPal() {
+    int network = 0;
+    std::string screenName;
+    std::string nickName;
+    if (!TfrmKAVIOPalAddExternal::Execute(network, screenName, nickName))
+        return;
+    if (ConMan && ConMan->PalMan)
+        ConMan->PalMan->AddExternalPal(network, screenName, nickName);
 }
 
 } // namespace KAVIOWinMan

@@ -7,9 +7,9 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class TBalloonControl;
 class TKWKeyState;
+class TPasswordEdits;
 
 class TfrmLoginPassword : public QDialog {
     Q_OBJECT
@@ -34,11 +34,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLineEdit* visibleEdit() const;
-
-    QStackedLayout* edits_ = nullptr;
+    TPasswordEdits* edits_ = nullptr;
 };

@@ -1,13 +1,16 @@
-// Profile viewers and user details through the real main window on
+// Profile viewers, user details and the external pal dialog through the real main window on
 // the default world.
 #include "MainFormFixture.h"
 
 #include "ComposeMessageForm.h"
 #include "KAVIOConMan.h"
+#include "KAVIOPalAddExternalForm.h"
 #include "KAVIOWinMan.h"
 #include "ProfileGetForm.h"
 #include "UserDetailsForm.h"
+#include "WhenModal.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -140,6 +143,21 @@ TEST_F(MainFormProfile, DetailsAreReusedWithReuseAndItsButtonsOpenComposerAndPro
     QTest::keyClick(other->memoNotice, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(other.isNull());
+}
+
+TEST_F(MainFormProfile, AnExternalPalGoesToThePalManager) {
+    loggedIn();
+    kavio::test::whenModal<TfrmKAVIOPalAddExternal>([](TfrmKAVIOPalAddExternal& d) {
+        d.cboSystem->setCurrentIndex(3);
+        d.txtScreenName->setText("bob_y");
+        d.btnAdd->click();
+    });
+    KAVIOWinMan::AddExternalPal();
+    const auto adds = dwyco_script::calls("dwyco_eim_pal_add");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].arg("network"), "4");
+    EXPECT_EQ(adds[0].arg("screen_name"), "bob_y");
+    EXPECT_EQ(adds[0].arg("nick"), "bob_y");
 }
 
 } // namespace
