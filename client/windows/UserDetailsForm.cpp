@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "FormControls.h"
@@ -19,11 +20,25 @@
 
 namespace {
 
+constexpr int EchoIntervalMs = 1000;
+constexpr int EchoRequestsPerTest = 4;
 constexpr int NewMessage = -1;
+// What one echo request carries.
+const std::string EchoData = "123456789a";
+// Received data is shown no longer than this.
+constexpr std::size_t ShownDataBytes = 64;
 const char* const Caption = "User Details - ";
 
 std::string UserIP(const std::string& Uid) {
     return ConMan && ConMan->UserMan ? ConMan->UserMan->GetUserIP(Uid) : std::string();
+}
+
+// Peer bytes as one line of text: control characters become dots.
+std::string Printable(std::string Data) {
+    for (char& c : Data)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '.';
+    return Data;
 }
 
 } // namespace
@@ -61,6 +76,16 @@ TfrmUserDetails::TfrmUserDetails(QWidget* parent) : QWidget(parent, Qt::Window) 
     layout->addWidget(memoNotice, 1);
     layout->addLayout(buttons);
 
+    ICMPPort1 = std::make_unique<ping::ICMPPort>();
+    ICMPPort1->OnDataIn = [this](uint8_t Type, uint8_t SubType, const std::string& Data, bool ChecksumOk) {
+        ICMPPort1DataIn(Type, SubType, Data, ChecksumOk);
+    };
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(EchoIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &TfrmUserDetails::Timer1Timer);
+    Timer1->start();
+
     // The window sees its keys before its controls do.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
@@ -71,6 +96,8 @@ TfrmUserDetails::TfrmUserDetails(QWidget* parent) : QWidget(parent, Qt::Window) 
 }
 
 TfrmUserDetails::~TfrmUserDetails() {
+    Timer1->stop();
+    ICMPPort1->SetActive(false);
     KWFormUtils::SaveFormPosition(this);
 }
 
@@ -119,6 +146,51 @@ void TfrmUserDetails::ShowUserIP() {
     txtID->setText(QString::fromStdString(FUid + " IP: " + UserIP(FUid)));
 }
 
+void TfrmUserDetails::AddLine(const std::string& Line) {
+    memoNotice->appendPlainText(QString::fromStdString(Line));
+}
+
+void TfrmUserDetails::EchoFailed(ping::IcmpError Error) {
+    ICMPPort1->SetActive(false);
+    AddLine("Ping failed: " + ping::Describe(Error));
+}
+
+void TfrmUserDetails::StartEchoTest() {
+    memoNotice->clear();
+    FPingCount = 0;
+    const std::string address = UserIP(FUid);
+    AddLine("Pinging " + address + " .......");
+    Timer1->start();
+    ICMPPort1->SetActive(false);
+    ICMPPort1->RemoteHost = address;
+    // Only a numeric address is pinged; a name or nothing fails here, once.
+    if (const ping::IcmpError error = ICMPPort1->SetActive(true); error != ping::IcmpError::None)
+        EchoFailed(error);
+}
+
+void TfrmUserDetails::Timer1Timer() {
+    ICMPPort1->MessageType = static_cast<uint8_t>(ping::IcmpType::EchoRequest);
+    ICMPPort1->MessageSubType = 0;
+    if (!ICMPPort1->Active())
+        return;
+    if (++FPingCount >= EchoRequestsPerTest)
+        Timer1->stop();
+    if (const ping::IcmpError error = ICMPPort1->Send(EchoData); error != ping::IcmpError::None) {
+        EchoFailed(error);
+        return;
+    }
+    AddLine("Sending " + std::to_string(EchoData.size()) + " bytes to " + ICMPPort1->RemoteHost + "...");
+}
+
+void TfrmUserDetails::ICMPPort1DataIn(uint8_t Type, uint8_t SubType, const std::string& Data,
+                                      bool ChecksumOk) {
+    AddLine(std::to_string(Data.size()) + " bytes received (" + Printable(Data.substr(0, ShownDataBytes)) +
+            ")");
+    AddLine("Type: " + std::to_string(Type) + " Subtype: " + std::to_string(SubType) +
+            " Chksm:" + (ChecksumOk ? "Ok" : "Wrong"));
+    AddLine("");
+}
+
 bool TfrmUserDetails::PreviewKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
@@ -131,6 +203,11 @@ bool TfrmUserDetails::PreviewKey(QKeyEvent* event) {
         return false;
     if (key == Qt::Key_I) {
         ShowUserIP();
+        return true;
+    }
+    // Shift turns the 0 key into ")" on most layouts.
+    if (key == Qt::Key_0 || key == Qt::Key_ParenRight) {
+        StartEchoTest();
         return true;
     }
     return false;

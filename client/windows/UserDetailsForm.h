@@ -1,14 +1,19 @@
 #pragma once
 // The details of a user as the directory lists them (nickname, location, comment, user id),
-// with the privacy note, buttons for a quick message and the profile; Ctrl+Shift+I shows the
-// user's address.
+// with the privacy note, buttons for a quick message and the profile, and two diagnostics on
+// the keyboard: Ctrl+Shift+I shows the user's address, Ctrl+Shift+0 sends it four ICMP echo
+// requests, one a second, and lists the answers.
 #include <QWidget>
 
+#include <memory>
 #include <string>
+
+#include "ICMPPort.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 class TfrmUserDetails : public QWidget {
     Q_OBJECT
@@ -25,6 +30,9 @@ public:
     void btnProfileClick();
     // Ctrl+Shift+I.
     void ShowUserIP();
+    // Ctrl+Shift+0: starts a run of four echo requests to the user's address.
+    void StartEchoTest();
+    void Timer1Timer();
 
     QLineEdit* txtNickName = nullptr;
     QLineEdit* txtLocation = nullptr;
@@ -34,11 +42,14 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnQuickMessage = nullptr;
     QPushButton* btnProfile = nullptr;
+    QTimer* Timer1 = nullptr;
+    std::unique_ptr<ping::ICMPPort> ICMPPort1;
 
     std::string FName;
     std::string FLocation;
     std::string FComment;
     std::string FUid;
+    int FPingCount = 0;
     bool FCentred = false;
 
 protected:
@@ -49,6 +60,9 @@ private:
     void Fill(const std::string& Name, const std::string& Location, const std::string& Comment,
               const std::string& UID);
     void PlaceWindow();
+    void AddLine(const std::string& Line);
+    void EchoFailed(ping::IcmpError Error);
+    void ICMPPort1DataIn(uint8_t Type, uint8_t SubType, const std::string& Data, bool ChecksumOk);
     // Keys the window sees before its controls; true when handled.
     bool PreviewKey(QKeyEvent* event);
 };

@@ -3,6 +3,7 @@
 #include "MainFormFixture.h"
 
 #include "ComposeMessageForm.h"
+#include "FakeIcmpSocket.h"
 #include "KAVIOConMan.h"
 #include "KAVIOPalAddExternalForm.h"
 #include "KAVIOWinMan.h"
@@ -16,12 +17,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
 using namespace mainform_test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -29,6 +33,13 @@ namespace {
 
 const std::string AliceUid = "6b6176696f616c696365";
 const std::string CarolUid = "6b6176696f6361726f6c";
+
+std::vector<std::string> lines(const QPlainTextEdit* memo) {
+    std::vector<std::string> out;
+    for (const QString& line : memo->toPlainText().split('\n'))
+        out.push_back(line.toStdString());
+    return out;
+}
 
 class MainFormProfile : public MainFormFixture {
 protected:
@@ -143,6 +154,73 @@ TEST_F(MainFormProfile, DetailsAreReusedWithReuseAndItsButtonsOpenComposerAndPro
     QTest::keyClick(other->memoNotice, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(other.isNull());
+}
+
+TEST_F(MainFormProfile, TheEchoTestSendsFourRequestsOneASecondAndListsTheReplies) {
+    loggedIn();
+    ping::test::FakeSockets sockets;
+    TfrmUserDetails* details = TfrmUserDetails::ShowDetails("Alice", "Berlin", "", AliceUid, true);
+    details->ICMPPort1->SocketFactory = sockets.Factory();
+    QTimer* timer = details->findChild<QTimer*>("Timer1");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->interval(), 1000);
+
+    // Shift turns 0 into ")" on most keyboards; either way it is the same key.
+    QTest::keyClick(details->txtNickName, Qt::Key_ParenRight, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_THAT(lines(details->memoNotice), ElementsAre("Pinging 127.0.0.1 ......."));
+    EXPECT_TRUE(timer->isActive());
+    const std::string sending = "Sending 10 bytes to 127.0.0.1...";
+    for (int second = 1; second <= 6; ++second) {
+        QMetaObject::invokeMethod(timer, "timeout");
+        EXPECT_EQ(sockets.last->sent.size(), static_cast<size_t>(std::min(second, 4))) << second;
+        if (!timer->isActive())
+            break;
+    }
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(details->FPingCount, 4);
+    EXPECT_THAT(lines(details->memoNotice),
+                ElementsAre("Pinging 127.0.0.1 .......", sending, sending, sending, sending));
+
+    ping::IcmpMessage reply = *ping::IcmpMessage::Decode(sockets.last->sent[0].message);
+    reply.Type = 0;
+    sockets.last->Receive(reply.Encode());
+    reply.Data = std::string("\x01<b>", 4) + std::string(100, 'z');
+    std::string damaged = reply.Encode();
+    damaged[2] ^= 0x10;
+    sockets.last->Receive(damaged);
+    const std::vector<std::string> shown = lines(details->memoNotice);
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_EQ(shown[5], "10 bytes received (123456789a)");
+    EXPECT_EQ(shown[6], "Type: 0 Subtype: 0 Chksm:Ok");
+    EXPECT_EQ(shown[7], "");
+    EXPECT_EQ(shown[8], "104 bytes received (.<b>" + std::string(60, 'z') + ")");
+    EXPECT_EQ(shown[9], "Type: 0 Subtype: 0 Chksm:Wrong");
+}
+
+TEST_F(MainFormProfile, AnAddressThatIsNotNumericOrARefusedSocketGivesOneFailureLine) {
+    loggedIn();
+    struct Case {
+        const char* address;
+        ping::IcmpError refuse;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"alice.example.org", ping::IcmpError::None, "numeric"},
+                          Case{"127.0.0.1", ping::IcmpError::NotPermitted, "ping_group_range"}}) {
+        dwyco_script::setOutText("dwyco_uid_to_ip", "ip_out", c.address);
+        ping::test::FakeSockets sockets;
+        sockets.refuse = c.refuse;
+        TfrmUserDetails* details = TfrmUserDetails::ShowDetails("Alice", "Berlin", "", AliceUid, true);
+        details->ICMPPort1->SocketFactory = sockets.Factory();
+        details->StartEchoTest();
+        for (int second = 0; second < 5; ++second)
+            QMetaObject::invokeMethod(details->Timer1, "timeout");
+        const std::vector<std::string> shown = lines(details->memoNotice);
+        ASSERT_EQ(shown.size(), 2u) << c.address;
+        EXPECT_EQ(shown[0], std::string("Pinging ") + c.address + " .......");
+        EXPECT_THAT(shown[1], HasSubstr("Ping failed"));
+        EXPECT_THAT(shown[1], HasSubstr(c.reason));
+        EXPECT_FALSE(details->ICMPPort1->Active());
+    }
 }
 
 TEST_F(MainFormProfile, AnExternalPalGoesToThePalManager) {
