@@ -10,9 +10,6 @@
 
 class TKAV2UserMan;
 
-// The built-in administrator account, compared with the own user id as text.
-inline constexpr const char* AdministratorUid = "a0b1c2d3e4f5a6b7c8d9";
-
 using TUserListedEvent = std::function<void(const std::string& Name, const std::string& UserID)>;
 using TIgnoreListDoneEvent = std::function<void(TKAV2UserMan& Sender)>;
 using TProfileEvent = std::function<void(

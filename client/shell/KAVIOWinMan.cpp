@@ -9,6 +9,7 @@
 #include "KAVIOConMan.h"
 #include "KAVMainForm.h"
 #include "KWIni.h"
+#include "PrivChatForm.h"
 #include "ServerPasswordForm.h"
 #include "kavioUserMan.h"
 
@@ -122,10 +123,13 @@ TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& L
 }
 
 void ApplyChatFonts() {
-    for (QWidget* form : vcl::Application::instance().Components())
-        if (QString::fromLatin1(form->metaObject()->className())
-                .compare("TfrmComposeMessage", Qt::CaseInsensitive) == 0)
+    for (QWidget* form : vcl::Application::instance().Components()) {
+        const QString name = QString::fromLatin1(form->metaObject()->className());
+        if (name.compare("TfrmComposeMessage", Qt::CaseInsensitive) == 0)
             static_cast<TfrmComposeMessage*>(form)->ApplyFont(false);
+        else if (name.compare("TfrmPrivChat", Qt::CaseInsensitive) == 0)
+            static_cast<TfrmPrivChat*>(form)->ApplyFonts();
+    }
 }
 
 } // namespace KAVIOWinMan

@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
+class TfrmCallingStatus;
+class TfrmAcceptCall;
+class TfrmAcceptZap;
+class QImage;
+class TVideoImage;
 class TfrmComposeMessage;
 class TfrmProfileGet;
+class TKAVPromptForm;
+class TfrmPrivChat;
 
 namespace KAVIOWinMan {
 
@@ -49,9 +56,62 @@ TfrmComposeMessage* FindComposer(int CompId);
 TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& Location,
                                    const std::string& UserID, int SpecialKind, const std::string& Text,
                                    const std::string& ForwardMessageID);
-// The open composers take the settings' chat font.
+// The open composers and private chats take the settings' chat fonts.
 void ApplyChatFonts();
 
+// Placing calls to users (KAVIOWinManCalls.cpp).
+// The first open calling-status window of the user id (compared exactly), or of the channel.
+TfrmCallingStatus* FindCallingStatusByUid(const std::string& UserID);
+TfrmCallingStatus* FindCallingStatusByChannel(int ChanId);
+// Places a call to the user from that user's calling-status window, opening one if none is.
+void CallUser(const std::string& Name, const std::string& Location, const std::string& UserID,
+              const std::string& Host, const std::string& Password);
+// The channel's calling-status window calls again with the password.
+void RetryCallWithPassword(int ChanId, const std::string& Password);
+// A status of a call to a user: to the channel's window, or to the one still waiting for its
+// channel; "incorrect password" also opens a password prompt for the channel.
+void ShowCallStatus(int ChanId, const std::string& Text);
+void CloseCallingStatus(int ChanId);
+// The window that windows of a call centre on: the directory while shown, else the main window.
+QWidget* DirectoryOrMainForm();
+// ---- call and quick-message prompts (KAVIOWinManPrompts.cpp) ----
+// Plays "CallAppeared" and opens the call prompt, which asks for the caller's profile. When a
+// composer is open, the window that had the focus gets it back (unless it was the directory
+// or the message center), so typing goes on where it was.
+TfrmAcceptCall* ShowAcceptCall(const std::string& Name, const std::string& Location, int ChanId,
+                               const std::string& UserID);
+// The prompt of the channel answers as No; nothing when there is none.
+void CancelAcceptCall(int ChanId);
+// True while a call prompt waits for its answer.
+bool AcceptCallShown();
+// The open call and quick-message prompts, in creation order.
+std::vector<TKAVPromptForm*> OpenPrompts();
+// The open prompts come to the front.
+void BringPromptsToFront();
+// Plays "QMAppeared" and opens a quick-message prompt, which asks for the sender's profile.
+TfrmAcceptZap* ShowAcceptZap(int OfferId, const std::string& Name, int Size, const std::string& UserID);
+// Private chats (KAVIOWinManChats.cpp), held in the main window's list.
+// Opens a chat for the call's ui id and channel, titled with the engine's text, and lists it.
+TfrmPrivChat* ShowPrivateChat(int UIId, int ChanId, const std::string& Name);
+// The first listed chat of the channel, or null.
+TfrmPrivChat* FindPrivateChat(int ChanId);
+// Takes the first chat of the channel off the list and lets it go (it is freed at the next turn
+// of the loop, never inside the handler that asked); true when there was one.
+bool RemovePrivateChat(int ChanId);
+// Asks the engine to end every listed chat's call; the windows go as the ends are reported.
+void EndAllPrivateChats();
+// Video frames (KAVIOWinManVideo.cpp). A frame is Height rows of Width pixels, BytesPerPixel
+// bytes each, the first row the picture's bottom line; one that cannot be drawn (see
+// VideoFrame::IsDrawable) changes nothing.
+// The main window's shared frame bitmap, or Fallback while there is none.
+QImage& SharedFrameBitmap(QImage& Fallback);
+// Bitmap takes the frame's size as a 24-bit picture and the frame, upright. False for a frame
+// that cannot be drawn.
+bool LoadFrameBitmap(QImage& Bitmap, const void* Pixels, int Width, int Height, int BytesPerPixel);
+// Draws a frame through the shared bitmap into Image: fitted to the image with Fit, else at
+// its own size with the image sized to it. Always 0.
+int DrawVideoFrame(TVideoImage* Image, const void* Pixels, int Width, int Height, int BytesPerPixel,
+                   bool Fit);
 // Profiles and external pals (KAVIOWinManProfile.cpp).
 // Opens a profile viewer for the user, or with ReuseProfile clears and re-targets the first
 // one open, and asks for the profile, which fills it when it arrives.

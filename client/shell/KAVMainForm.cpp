@@ -16,11 +16,14 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "PreviewForm.h"
+#include "PublicChatForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
+#include "kavioCallMan.h"
 #include "kavioIgnoreList.h"
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
+#include "kavioUserMan.h"
 #include "kavioVideoWindows.h"
 
 std::unique_ptr<QImage> FrameBitmap;
@@ -143,12 +146,29 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnMessageSendProgress = nullptr;
         ConMan->OnPreviewFrame = nullptr;
         ConMan->OnVideoFrame = nullptr;
+        ConMan->OnZapAppeared = nullptr;
+        ConMan->OnCaptureStopped = nullptr;
+        ConMan->OnVideoWindowInit = nullptr;
+        if (ConMan->UserMan)
+            ConMan->UserMan->OnProfile = nullptr;
+        if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
+            calls->OnCallAppearance = nullptr;
+            calls->OnCallAppearanceDeath = nullptr;
+            calls->OnCallStatus = nullptr;
+            calls->OnCallEstablished = nullptr;
+            calls->OnPrivateChatInit = nullptr;
+            calls->OnPrivateChatDisplay = nullptr;
+            calls->OnPublicChatLine = nullptr;
+            calls->OnCallAcceptance = nullptr;
+            calls->OnChannelDestroyed = nullptr;
+        }
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }
     // The windows the application owned go with the program.
     delete FDirectory.data();
     delete FPreview.data();
+    delete FPublicChat.data();
     if (queue_ && handle_)
         queue_->destroyWindow(handle_);
     handle_ = 0;

@@ -8,13 +8,14 @@
 // Its files by subject: KAVMainForm.cpp (creation, destruction, small operations),
 // KAVMainFormStartup.cpp (first activation and the windows it opens), KAVMainFormLoop.cpp
 // (the engine loop, the engine's events, minimise and restore, closing), KAVMainFormCommands.cpp
-// (skin, sounds and the panic key).
+// (skin, sounds and the panic key), KAVMainFormVideo.cpp (the self view and video frames).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmFirstRun;
 class TfrmPreview;
+class TfrmPrivChat;
+class TfrmPublicChat;
 namespace skin {
 class SkinData;
 }
@@ -103,28 +106,72 @@ public:
     void ZapStoppedHandler(int CompId);
     void MessageSendStatusHandler(int CompId, int Code);
     void MessageSendProgressHandler(int CompId, int Percent, const std::string& Text);
+
+    // Video: the self view and the frames (KAVMainFormVideo.cpp).
     void PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
     void VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
+    void CaptureStoppedHandler();
+    // The driver's source dialog, with the driver's own preview in the self view meanwhile.
+    void ShowSourceDialogWithPreview();
 
-    // The user manager's profile event and its profile-viewer step (KAVMainFormProfile.cpp).
+    // Calls placed by the user: their statuses and their establishment (KAVMainFormCalls.cpp).
+    void WirePlacedCallEvents();
+    void CallStatusHandler(int ChanId, const std::string& Text, bool Private, bool Direct);
+    void CallEstablishedHandler(int ChanId, const std::string& UID, bool Private, bool Direct);
+    // ---- call and quick-message prompts (KAVMainFormPrompts.cpp) ----
+    enum : int { CallReject = 0, CallAccept = 1, CallRejectIgnore = 2 };
+    enum : int { ZapAccept = 0, ZapAlwaysAccept = 1, ZapDecline = 2, ZapDeclineIgnore = 3 };
+    // The prompts' answers to the call manager and the connection manager; other codes do
+    // nothing.
+    void AnswerCall(int ChanId, int Answer);
+    void AnswerZap(int OfferId, int Answer);
+    void CallAppearanceHandler(const std::string& Name, const std::string& Location, int ChanId,
+                               const std::string& UID);
+    void CallAppearanceDeathHandler(int ChanId);
+    void ZapAppearedHandler(int OfferId, const std::string& Name, int Size, const std::string& UID);
+    // Fills the open prompts and profile viewers of UserID; the picture file is deleted after use.
     void ProfileHandler(bool Success, const std::string& Reason, const std::string& PictureFile,
                         const std::string& Rating, const std::string& ProfileText, const std::string& Text3,
                         const std::string& UserID);
-    void ShowProfileInViewers(bool Blocked, bool Success, const std::string& Reason,
-                              const std::string& PictureFile, const std::string& Rating,
-                              const std::string& ProfileText, const std::string& Text3,
-                              const std::string& UserID);
-    // Shows the engine's picture file in Image; false (Image untouched) when the file is not a
-    // picture in the client folder.
-    static bool LoadPicture(QLabel* Image, const std::string& PictureFile);
+
+    // The profile event's profile-viewer step (KAVMainFormProfile.cpp). Picture holds the bytes
+    // of the engine's picture file, when it could be read.
+    void ShowProfileInViewers(bool Blocked, const std::optional<std::string>& Picture, bool Success,
+                              const std::string& Reason, const std::string& PictureFile,
+                              const std::string& Rating, const std::string& ProfileText,
+                              const std::string& Text3, const std::string& UserID);
+    // Shows the picture's bytes in Image; false (Image untouched) when they are no picture.
+    static bool LoadPicture(QLabel* Image, const std::string& Bytes);
 
     // The application's restore event and the window's minimise.
     void RestoreHandler();
     void MinimizeHandler();
 
+    // The room chat window and its steps of the call manager's events (KAVMainFormRoom.cpp).
+    void WireRoomChatEvents();
+    void ShowPublicChat();
+    void TogglePublicChat();
+    void HidePublicChat();
+    void PublicChatLineHandler(const std::string& Name, const std::string& Text);
+    // A call accepted while in a room joins the room chat: true when the channel is the room's.
+    bool PublicChatCallAccepted(int ChanId, const std::string& Name, const std::string& UID);
+    void PublicChatChannelDestroyed(int ChanId);
+    // The close's step: the boxes go into the settings, the position is saved, the window freed.
+    void FreePublicChat();
+
     // Fills Item with one entry per open window; the window named like Shower is left out.
     void RebuildWindowMenu(QMenu* Item, QWidget* Shower);
     void OnWindowMenuCommand(QAction* Sender);
+
+    // Private chats (KAVMainFormChats.cpp).
+    int CommandFromKeyboard(int UIId, int Com, int Arg1, int Arg2, const char* Str, int Len);
+    // Plays "CallEnded" and ends the call of the ui id; true when the engine took the request.
+    bool CloseVideoChannel(int UIId);
+    void PrivateChatInitHandler(int UIId, int ChanId, const std::string& Name);
+    void PrivateChatDisplayHandler(int UIId, const char* Com, int Arg1, int Arg2, const char* Str, int Len);
+    void CallAcceptanceHandler(int ChanId, const std::string& Name, const std::string& UID, bool& Private);
+    void ChannelDestroyedHandler(int ChanId, bool Private);
+    void WireChatEvents();
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
@@ -133,15 +180,16 @@ public:
     std::unique_ptr<TKAV2ConMan> ConMan;
 
     QPointer<TfrmDirectory> FDirectory;
+    QPointer<TfrmPublicChat> FPublicChat;
     // These windows come with their own units; until then they never exist.
     QPointer<QWidget> FMessageCenter;
-    QPointer<QWidget> FPublicChat;
     QPointer<QWidget> FAutoUpdateForm;
     QPointer<TfrmPreview> FPreview;
     QPointer<TfrmFirstRun> FFirstRun;
     // The open composers; a composer leaves the list as it closes.
     std::vector<QPointer<TfrmComposeMessage>> FComposers;
-    std::vector<QPointer<QWidget>> FPrivateChats;
+    // The open private chats; a chat leaves the list as the window manager frees it.
+    std::vector<QPointer<TfrmPrivChat>> FPrivateChats;
 
     // The panic types; PanicMode keeps the last one (0 none).
     static constexpr uint8_t PanicClose = 1;

@@ -23,6 +23,7 @@
 #include "KWFormUtils.h"
 #include "KWIni.h"
 #include "PreviewForm.h"
+#include "PrivChatForm.h"
 #include "VclApplication.h"
 #include "VclTag.h"
 #include "dwyco.h"
@@ -188,6 +189,7 @@ void TfrmKAV2Main::RestoreHandler() {
         }
         vcl::setTag(form, 0);
     }
+    KAVIOWinMan::BringPromptsToFront();
 }
 
 // ---- the Window menu ----
@@ -263,7 +265,7 @@ void TfrmKAV2Main::FormClose() {
         FDirectory->close();
         delete FDirectory.data();
     }
-    // The room chat window keeps its two boxes and its position here when it comes.
+    FreePublicChat();
     // After an account restore the restored kavio.ini stays as it is.
     if (Settings && Settings->WriteOnFree)
         Settings->Save();
@@ -275,7 +277,7 @@ void TfrmKAV2Main::FormClose() {
         if (composer)
             composer->close();
     FComposers.clear();
-    for (QPointer<QWidget>& chat : FPrivateChats)
+    for (const QPointer<TfrmPrivChat>& chat : FPrivateChats)
         delete chat.data();
     FPrivateChats.clear();
     if (ConMan)

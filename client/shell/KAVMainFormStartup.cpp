@@ -19,6 +19,7 @@
 #include "LoginPasswordForm.h"
 #include "PreviewForm.h"
 #include "VclApplication.h"
+#include "kavioCallMan.h"
 #include "kavioPalMan.h"
 #include "kavioUserMan.h"
 #include "kavioVideoWindows.h"
@@ -112,16 +113,30 @@ void TfrmKAV2Main::WireManagerEvents() {
     ConMan->OnVideoFrame = [this](int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
         VideoFrameHandler(UIId, Pixels, Width, Height, BytesPerPixel);
     };
+    WirePlacedCallEvents();
+    // The call and quick-message prompts.
+    ConMan->OnZapAppeared = [this](int OfferId, const std::string& Name, int Size, const std::string& UID) {
+        ZapAppearedHandler(OfferId, Name, Size, UID);
+    };
+    ConMan->CallMan->OnCallAppearance = [this](const std::string& Name, const std::string& Location,
+                                               int ChanId, const std::string& UID) {
+        CallAppearanceHandler(Name, Location, ChanId, UID);
+    };
+    ConMan->CallMan->OnCallAppearanceDeath = [this](int ChanId) { CallAppearanceDeathHandler(ChanId); };
     ConMan->UserMan->OnProfile = [this](bool Success, const std::string& Reason,
                                         const std::string& PictureFile, const std::string& Rating,
                                         const std::string& ProfileText, const std::string& Text3,
                                         const std::string& UserID) {
         ProfileHandler(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     };
+    WireChatEvents();
+    WireRoomChatEvents();
+    ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     // The other events of the connection manager (auto-update, speaker and microphone,
-    // directory status, login failure, status text, debug lines, video window init, capture
-    // stop, conference mode, quick-message offers, new quick messages), the call manager's
-    // nine and the user manager's other three are wired here once their handlers come with the main
+    // directory status, login failure, status text, debug lines, video window init,
+    // conference mode, quick-message offers, new quick messages), the call manager's
+    // remaining ones and the user manager's other three are wired here once their handlers come
+    // with the main
     // window's event handlers.
 }
 
@@ -197,31 +212,4 @@ void TfrmKAV2Main::ShowDirectory(bool Show) {
             FDirectory->hide();
         DirectoryShown = false;
     }
-}
-
-void TfrmKAV2Main::ShowSelfView(bool Show) {
-    if (Show) {
-        SelfViewShown = true;
-        if (!FPreview) {
-            FPreview = new TfrmPreview;
-            if (!KWFormUtils::RestoreFormPositionAs(FPreview, "SelfView", false, false))
-                FPreview->move(geometry().left() + geometry().width(), geometry().top());
-            FPreview->SetTitle("Preview");
-            FPreview->show();
-            KWFormUtils::RestoreFormPositionAs(FPreview, "SelfView", false, false);
-        } else {
-            FPreview->show();
-        }
-        if (ConMan)
-            ConMan->VideoPreviewSet(true);
-        sbMain->SetItemState("CAMERA", true);
-    } else {
-        SelfViewShown = false;
-        if (ConMan)
-            ConMan->VideoPreviewSet(false);
-        if (FPreview)
-            FPreview->hide();
-    }
-    if (ConMan)
-        ConMan->VideoDriverUpdateCameraMode();
 }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -158,18 +157,6 @@ std::string AddBackslash(const std::string& path) {
 
 void DeleteFileQuiet(const std::string& fileName) {
     ::unlink(fileName.c_str());
-}
-
-bool IsPlainFileIn(const std::string& fileName, const std::string& folder) {
-    namespace fs = std::filesystem;
-    const fs::path file = fs::path(fileName).lexically_normal();
-    if (fileName.empty() || folder.empty() || !file.has_filename())
-        return false;
-    std::error_code ec;
-    const fs::path parent = fs::weakly_canonical(file.parent_path(), ec);
-    if (ec || parent != fs::weakly_canonical(fs::path(folder), ec) || ec)
-        return false;
-    return fs::symlink_status(file, ec).type() == fs::file_type::regular;
 }
 
 std::string ListSubfolders(const std::string& folder) {

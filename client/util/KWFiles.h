@@ -20,9 +20,6 @@ std::string AppFolder();
 std::string AddBackslash(const std::string& path);
 // Deletes the file; every failure is ignored.
 void DeleteFileQuiet(const std::string& fileName);
-// True when fileName names a regular file, not a link, directly inside folder: for files whose
-// names come from outside (the engine's pictures) before they are read or deleted.
-bool IsPlainFileIn(const std::string& fileName, const std::string& folder);
 // The names of the folder's subfolders in the order the file system lists them, joined by
 // CR LF; empty when there are none. Links to folders are not folders here.
 std::string ListSubfolders(const std::string& folder);

@@ -37,3 +37,6 @@ private:
     UserId() = default;
     std::array<char, Size> bytes_{};
 };
+
+// The built-in administrator account: its quick messages are always accepted.
+inline constexpr std::string_view AdministratorUid = "a0b1c2d3e4f5a6b7c8d9";

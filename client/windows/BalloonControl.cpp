@@ -13,6 +13,9 @@ int middle(int a, int b) {
     return a + static_cast<int>(std::nearbyint((b - a) / 2.0));
 }
 
+constexpr int CapsLockBalloonMs = 30000;
+constexpr unsigned CapsLockBlendMs = 300;
+
 } // namespace
 
 TBalloonControl::TBalloonControl(QWidget* Owner) : QObject(Owner), owner_(Owner) {}
@@ -20,6 +23,20 @@ TBalloonControl::TBalloonControl(QWidget* Owner) : QObject(Owner), owner_(Owner)
 int TBalloonControl::Placement(TBalloonHoriz Horizontal, TBalloonVert Vertical) {
     static constexpr int table[3][3] = {{0, 2, 2}, {0, 3, 3}, {1, 1, 3}};
     return table[Horizontal][Vertical];
+}
+
+void TBalloonControl::SetCapsLockWarning(QWidget* Edit) {
+    Title = "Caps Lock is On";
+    Text = {"Having Caps Lock on may cause you to enter your password incorrectly.", "",
+            "You should press Caps Lock to turn it off before entering your password."};
+    Duration = CapsLockBalloonMs;
+    Horizontal = blnRight;
+    Vertical = blnBottom;
+    Position = blnArrowTopLeft;
+    Control = Edit;
+    BalloonType = blnWarning;
+    AnimationType = baBlend;
+    AnimationSpeed = CapsLockBlendMs;
 }
 
 void TBalloonControl::Show() {

@@ -45,6 +45,9 @@ public:
 
     // Creates and shows a balloon for the present properties; earlier ones stay.
     void Show();
+    // Sets the properties to the warning every password prompt shows at its password edit
+    // while Caps Lock is on.
+    void SetCapsLockWarning(QWidget* Edit);
     // Closes every balloon of the process; returns how many were closed.
     static int HideAll();
 

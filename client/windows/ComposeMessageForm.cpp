@@ -1,5 +1,6 @@
 #include "ComposeMessageForm.h"
 
+#include "ChatFont.h"
 #include "DialogService.h"
 #include "Editor.h"
 #include "Emoticons.h"
@@ -7,6 +8,7 @@
 #include "HelpService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
 #include "KAVMainForm.h"
 #include "KWFormUtils.h"
@@ -38,13 +40,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstring>
-
 int SelfTimerActive = 0;
 
 namespace {
 
-constexpr int FrameSideLimit = 8192;
 constexpr int SelfTimerSeconds = 5;
 const char* const PositionName = "MessageComposer";
 const char* const HelpTopic = "HCI_MESSAGECOMPOSER";
@@ -78,13 +77,6 @@ QTimer* timer(QObject* parent, const char* name) {
     t->setObjectName(name);
     t->setInterval(1000);
     return t;
-}
-
-QFont chatFont(const TKAV2Font& f) {
-    QFont font(QString::fromStdString(f.Name), f.Size);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    return font;
 }
 
 } // namespace
@@ -548,24 +540,9 @@ void TfrmComposeMessage::btnStartOverClick() {
 // ---- Frames -----------------------------------------------------------------------------------
 
 void TfrmComposeMessage::ShowFrame(int, const void* Pixels, int Width, int Height, int BytesPerPixel) {
-    if (!Pixels || Width < 1 || Width > FrameSideLimit || Height < 1 || Height > FrameSideLimit ||
-        (BytesPerPixel != 3 && BytesPerPixel != 4))
+    QImage& bitmap = KAVIOWinMan::SharedFrameBitmap(ownBitmap_);
+    if (!KAVIOWinMan::LoadFrameBitmap(bitmap, Pixels, Width, Height, BytesPerPixel))
         return;
-    QImage& bitmap = FrameBitmap ? *FrameBitmap : ownBitmap_;
-    if (bitmap.width() != Width || bitmap.height() != Height || bitmap.format() != QImage::Format_BGR888)
-        bitmap = QImage(Width, Height, QImage::Format_BGR888);
-    const auto* rows = static_cast<const unsigned char*>(Pixels);
-    const size_t rowBytes = size_t(Width) * size_t(BytesPerPixel);
-    for (int i = 0; i < Height; ++i) {
-        const unsigned char* from = rows + size_t(i) * rowBytes;
-        unsigned char* to = bitmap.scanLine(Height - 1 - i);
-        if (BytesPerPixel == 3) {
-            std::memcpy(to, from, size_t(Width) * 3);
-            continue;
-        }
-        for (int x = 0; x < Width; ++x, from += 4, to += 3)
-            std::memcpy(to, from, 3);
-    }
     imgVideo->resize(Width, Height);
     const QSize host = videoHost_->contentsRect().size();
     imgVideo->move(host.width() > Width ? (host.width() - Width) / 2 : 0,
@@ -660,7 +637,7 @@ void TfrmComposeMessage::EmoticonClick(QAction* Item) {
 void TfrmComposeMessage::ApplyFont(bool Flag) {
     if (!Settings)
         return;
-    const QFont font = chatFont(Settings->LocalFont);
+    const QFont font = ChatFont(Settings->LocalFont);
     richMessage->setFont(font);
     richMessage->document()->setDefaultFont(font);
     richMessage->selectAll();

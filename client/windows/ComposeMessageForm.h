@@ -54,7 +54,7 @@ public:
     void SendResult(int Code);
     void SendProgress(const std::string& Text, int Percent);
     // A frame of rows of B,G,R(,X) bytes, the first row the picture's bottom line. Frames that
-    // are not 1..8192 pixels a side or not 3 or 4 bytes a pixel are dropped.
+    // cannot be drawn (VideoFrame::IsDrawable) are dropped.
     void ShowFrame(int UIId, const void* Pixels, int Width, int Height, int BytesPerPixel);
     void ApplyFont(bool Flag);
 

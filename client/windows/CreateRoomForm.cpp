@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "DialogHelp.h"
 #include "DialogService.h"
 #include "FormControls.h"
 #include "KWFormUtils.h"
@@ -34,7 +34,7 @@ TfrmCreateRoom::TfrmCreateRoom(QWidget* parent) : QDialog(parent) {
     auto* note = new QLabel("Leave Password blank for no password", this);
     btnCreate = FormControls::Button(this, "btnCreate", "&Create");
     btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
-    btnHelp = DialogHelp::HelpButton(this, HelpTopic);
+    btnHelp = FormControls::HelpButton(this, "Open Help for this window", HelpTopic);
     connect(btnCreate, &QPushButton::clicked, this, &TfrmCreateRoom::btnCreateClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
     for (QLineEdit* edit : {txtRoomName, txtPassword})

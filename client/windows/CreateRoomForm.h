@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 class TfrmCreateRoom : public QDialog {
     Q_OBJECT
@@ -30,5 +31,5 @@ public:
     QLineEdit* txtPassword = nullptr;
     QPushButton* btnCreate = nullptr;
     QPushButton* btnCancel = nullptr;
-    QPushButton* btnHelp = nullptr;
+    QToolButton* btnHelp = nullptr;
 };

@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DialogHelp.h"
 #include "DialogService.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
@@ -31,7 +31,7 @@ TfrmDirFiltering::TfrmDirFiltering(QWidget* parent) : QDialog(parent) {
     chkOnlyProfiles->setObjectName("chkOnlyProfiles");
     btnOK = FormControls::Button(this, "btnOK", "OK");
     btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
-    btnHelp = DialogHelp::HelpButton(this, HelpTopic);
+    btnHelp = FormControls::HelpButton(this, "Open Help for this window", HelpTopic);
     connect(btnOK, &QPushButton::clicked, this, &TfrmDirFiltering::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
 

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QToolButton;
 
 class TfrmDirFiltering : public QDialog {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     QCheckBox* chkOnlyProfiles = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-    QPushButton* btnHelp = nullptr;
+    QToolButton* btnHelp = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

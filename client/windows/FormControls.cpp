@@ -1,11 +1,25 @@
 #include "FormControls.h"
 
+#include "HelpService.h"
+#include "KAVMainForm.h"
+#include "SkinData.h"
+#include "VclApplication.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <string>
 
 namespace FormControls {
+
+namespace {
+
+constexpr int SkinMargin = 8;
+
+} // namespace
 
 QPushButton* Button(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
     auto* button = new QPushButton(Text, Parent);
@@ -31,6 +45,27 @@ QGridLayout* LabelledRows(QWidget* Parent, std::initializer_list<std::pair<const
         grid->addWidget(field, row++, 1);
     }
     return grid;
+}
+
+QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName("btnHelp");
+    b->setText("?");
+    b->setToolTip(hint);
+    QObject::connect(b, &QToolButton::clicked, parent, [topic = std::string(topic)] {
+        vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), topic);
+    });
+    return b;
+}
+
+void FollowSkin(QWidget* form, std::function<void()> Handler) {
+    if (TfrmKAV2Main* main = TfrmKAV2Main::Current(); main && main->spSkinData)
+        QObject::connect(main->spSkinData, &skin::SkinData::changed, form, std::move(Handler));
+}
+
+void FitBeyond(QWidget* form, const QWidget* control) {
+    const QRect r = control->geometry();
+    form->resize(r.x() + r.width() + SkinMargin, r.y() + r.height() + SkinMargin);
 }
 
 } // namespace FormControls

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "BalloonControl.h"
@@ -22,12 +21,13 @@ TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
     setObjectName("frmLoginPassword");
     setWindowTitle("Login Password");
 
+    auto* intro = new QLabel("A password is required to use this program", this);
+    auto* prompt = new QLabel("Password:", this);
     edits_ = new TPasswordEdits(this);
     txtPassword = edits_->txtPassword;
     txtPasswordEdit = edits_->txtPasswordEdit;
-    chkMask = edits_->chkMask;
-    bcCapsLock = edits_->bcCapsLock;
-    KeyState = edits_->KeyState;
+    chkMask = new QCheckBox("Mask Password", this);
+    chkMask->setObjectName("chkMask");
     btnOK = new QPushButton("OK", this);
     btnOK->setObjectName("btnOK");
     btnOK->setToolTip("Submit Password");
@@ -37,18 +37,49 @@ TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
     for (QPushButton* b : {btnOK, btnCancel})
         b->setAutoDefault(false);
 
-    edits_->LayOut("A password is required to use this program", btnOK, btnCancel);
+    auto* row = new QHBoxLayout;
+    row->addWidget(prompt);
+    row->addWidget(edits_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(chkMask);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
 
+    chkMask->setChecked(Settings && Settings->MaskPasswords);
+    edits_->SetMasked(chkMask->isChecked());
+
+    bcCapsLock = new TBalloonControl(this);
+    bcCapsLock->setObjectName("bcCapsLock");
+    bcCapsLock->SetCapsLockWarning(visibleEdit());
+    KeyState = new TKWKeyState(this);
+    KeyState->setObjectName("KeyState");
+    KeyState->OnCapsLock = [this](TKWKeyState*) { CheckCapsLock(); };
+
+    connect(chkMask, &QCheckBox::clicked, this, &TfrmLoginPassword::chkMaskClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmLoginPassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
+    for (QLineEdit* edit : {txtPassword, txtPasswordEdit})
+        connect(edit, &QLineEdit::returnPressed, this, &TfrmLoginPassword::btnOKClick);
+}
+
+QLineEdit* TfrmLoginPassword::visibleEdit() const {
+    return edits_->VisibleEdit();
 }
 
 void TfrmLoginPassword::chkMaskClick() {
-    edits_->chkMaskClick();
+    edits_->SetMasked(chkMask->isChecked());
+    bcCapsLock->Control = visibleEdit();
+    if (Settings)
+        Settings->MaskPasswords = chkMask->isChecked();
 }
 
 void TfrmLoginPassword::btnOKClick() {
-    if (Settings && Settings->CheckStartingPW(edits_->Password())) {
+    if (Settings && Settings->CheckStartingPW(visibleEdit()->text().toStdString())) {
         done(vcl::mrOk);
         return;
     }
@@ -56,7 +87,12 @@ void TfrmLoginPassword::btnOKClick() {
 }
 
 void TfrmLoginPassword::CheckCapsLock() {
-    edits_->CheckCapsLock();
+    // Activation and the watcher may both ask: one balloon at a time is enough.
+    if (KeyState->CapsLockOn()) {
+        if (!bcCapsLock->LastBalloon() || !bcCapsLock->LastBalloon()->isVisible())
+            bcCapsLock->Show();
+    } else
+        TBalloonControl::HideAll();
 }
 
 int TfrmLoginPassword::ShowModal() {
@@ -67,6 +103,12 @@ int TfrmLoginPassword::ShowModal() {
 void TfrmLoginPassword::showEvent(QShowEvent* event) {
     KWFormUtils::CenterForm(this);
     QDialog::showEvent(event);
+}
+
+void TfrmLoginPassword::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        CheckCapsLock();
+    QDialog::changeEvent(event);
 }
 
 void TfrmLoginPassword::keyPressEvent(QKeyEvent* event) {

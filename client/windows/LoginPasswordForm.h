@@ -34,8 +34,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QLineEdit* visibleEdit() const;
+
     TPasswordEdits* edits_ = nullptr;
 };

@@ -11,11 +11,9 @@
 #include <QVBoxLayout>
 
 #include "FormControls.h"
-#include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KWFormUtils.h"
-#include "kavioCallMan.h"
 #include "kavioProfileText.h"
 #include "kavioUserMan.h"
 
@@ -122,11 +120,10 @@ void TfrmProfileGet::ShowProfile(bool Success, const std::string& /*Reason*/,
 }
 
 void TfrmProfileGet::btnCallClick() {
-    if (!ConMan || !ConMan->UserMan || !ConMan->CallMan)
-        return;
-    const std::string host = ConMan->UserMan->GetUserIP(FUid);
     // The call goes out even without an address; the engine finds the user through the server.
-    ConMan->CallMan->Call(host, FUid, "", Settings && Settings->AudioDisable, Settings && Settings->NoVideo);
+    const std::string host = ConMan && ConMan->UserMan ? ConMan->UserMan->GetUserIP(FUid) : std::string();
+    KAVIOWinMan::CallUser(txtNickName->text().toStdString(), txtLocation->text().toStdString(), FUid, host,
+                          "");
 }
 
 void TfrmProfileGet::btnSendMessageClick() {

@@ -15,6 +15,7 @@
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KWFormUtils.h"
+#include "UserId.h"
 #include "VclApplication.h"
 #include "kavioUserMan.h"
 

@@ -6,24 +6,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "DialogService.h"
 #include "FormControls.h"
 #include "KWFormUtils.h"
-#include "PasswordEdits.h"
+#include "PasswordPrompt.h"
 
 TfrmRoomPassword::TfrmRoomPassword(QWidget* parent) : QDialog(parent) {
     setObjectName("frmRoomPassword");
     setWindowTitle("Enter Room Password");
 
-    Edits = new TPasswordEdits(this);
+    Prompt = new TPasswordPrompt(this);
     btnOK = FormControls::Button(this, "btnOK", "OK");
     btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
     connect(btnOK, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
-    Edits->LayOut("This Room Requires a Password to enter.", btnOK, btnCancel);
+    Prompt->LayOut("This Room Requires a Password to enter.", btnOK, btnCancel);
 }
 
 int TfrmRoomPassword::ShowModal() {
@@ -32,5 +31,5 @@ int TfrmRoomPassword::ShowModal() {
 }
 
 std::string TfrmRoomPassword::Password() const {
-    return Edits->Password();
+    return Prompt->Password();
 }

@@ -9,7 +9,7 @@
 
 class QLineEdit;
 class QPushButton;
-class TPasswordEdits;
+class TPasswordPrompt;
 
 class TfrmRoomPassword : public QDialog {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     // The text of whichever edit is visible.
     std::string Password() const;
 
-    TPasswordEdits* Edits = nullptr;
+    TPasswordPrompt* Prompt = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

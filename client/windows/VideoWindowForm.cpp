@@ -1,20 +1,18 @@
 #include "VideoWindowForm.h"
 
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "VideoFrame.h"
+#include "VideoImage.h"
 #include "kavioCallMan.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPixmap>
-
-#include <cstddef>
-#include <cstring>
 
 namespace {
 
-constexpr int DesignClientWidth = 160;
-constexpr int DesignClientHeight = 120;
-// Far beyond any camera; keeps the byte count of a frame well inside size_t and int.
-constexpr int MaxFrameSide = 8192;
+// The design client area, and the tile a frame is stretched into in conference mode.
+constexpr QSize DesignClient(160, 120);
 
 } // namespace
 
@@ -22,16 +20,19 @@ TfrmVideoWindow::TfrmVideoWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("frmVideoWindow");
     setWindowTitle("Video Window");
-    resize(DesignClientWidth, DesignClientHeight);
+    resize(DesignClient);
 
-    imgVideo = new QLabel(this);
+    imgVideo = new TVideoImage(this);
     imgVideo->setObjectName("imgVideo");
-    imgVideo->setGeometry(0, 0, DesignClientWidth, DesignClientHeight);
+    imgVideo->setGeometry(QRect(QPoint(0, 0), DesignClient));
+    imgVideo->SetStretch(true);
+    imgVideo->SetTransparent(true);
+    imgVideo->OnDblClick = [this] { imgVideoDblClick(); };
 
     lblMessage = new QLabel("Incoming Video...", this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setAlignment(Qt::AlignCenter);
-    lblMessage->setGeometry(0, 0, DesignClientWidth, DesignClientHeight);
+    lblMessage->setGeometry(QRect(QPoint(0, 0), DesignClient));
 }
 
 void TfrmVideoWindow::SetTitle(const std::string& Name) {
@@ -41,38 +42,65 @@ void TfrmVideoWindow::SetTitle(const std::string& Name) {
     title_ = Name;
 }
 
-void TfrmVideoWindow::ShowFrame(const void* Pixels, int Width, int Height, int BytesPerPixel) {
-    if (!Pixels || Width <= 0 || Height <= 0 || Width > MaxFrameSide || Height > MaxFrameSide ||
-        BytesPerPixel < 3 || BytesPerPixel > 4)
-        return;
+void TfrmVideoWindow::setClientSize(const QSize& Size) {
+    if (size() != Size)
+        resize(Size);
+}
 
-    if (frame_.width() != Width || frame_.height() != Height)
-        frame_ = QImage(Width, Height, QImage::Format_BGR888);
+void TfrmVideoWindow::ShowFrame(const void* Pixels, int Width, int Height, int BytesPerPixel) {
+    if (!VideoFrame::IsDrawable(Pixels, Width, Height, BytesPerPixel))
+        return;
+    QImage& bitmap = KAVIOWinMan::SharedFrameBitmap(ownBitmap_);
+    if (!KAVIOWinMan::LoadFrameBitmap(bitmap, Pixels, Width, Height, BytesPerPixel))
+        return;
     frameWidth_ = Width;
     frameHeight_ = Height;
 
-    if (!lblMessage->isHidden())
+    if (!lblMessage->isHidden()) {
         lblMessage->hide();
+        imgVideo->Clear();
+        imgVideo->SetTransparent(false);
+        imgVideo->move(0, 0);
+    }
 
-    // Row i of the frame is picture line Height - 1 - i.
-    const auto* src = static_cast<const unsigned char*>(Pixels);
-    const std::size_t rowBytes = static_cast<std::size_t>(Width) * static_cast<std::size_t>(BytesPerPixel);
-    for (int i = 0; i < Height; ++i) {
-        const unsigned char* row = src + rowBytes * static_cast<std::size_t>(i);
-        unsigned char* line = frame_.scanLine(Height - 1 - i);
-        if (BytesPerPixel == 3) {
-            std::memcpy(line, row, rowBytes);
-        } else {
-            for (int x = 0; x < Width; ++x)
-                std::memcpy(line + 3 * x, row + static_cast<std::size_t>(x) * BytesPerPixel, 3);
+    const bool tile = ConMan && ConMan->ConferenceMode && !actualSize_;
+    if (tile) {
+        if (imgVideo->size() != DesignClient) {
+            imgVideo->Clear();
+            imgVideo->resize(DesignClient);
         }
+        setClientSize(DesignClient);
+        imgVideo->StretchDraw(QRect(QPoint(0, 0), DesignClient), bitmap);
+        return;
     }
+    setClientSize(QSize(Width, Height));
+    // Only a change of width means a new stream size (the frame size rarely changes at all).
+    if (imgVideo->width() != Width) {
+        imgVideo->Clear();
+        imgVideo->resize(Width, Height);
+    }
+    imgVideo->Draw(bitmap);
+}
 
-    if (imgVideo->width() != Width || imgVideo->height() != Height) {
-        imgVideo->setGeometry(0, 0, Width, Height);
-        resize(Width, Height);
+void TfrmVideoWindow::imgVideoDblClick() {
+    actualSize_ = !actualSize_;
+    if (!actualSize_)
+        imgVideo->Clear();
+}
+
+void TfrmVideoWindow::SkinChanged() {
+    if (!lblMessage->isHidden())
+        setClientSize(DesignClient);
+}
+
+void TfrmVideoWindow::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (UIId == 0 && ChanId == 0)
+            SetTitle("Preview");
+        setClientSize(DesignClient);
     }
-    imgVideo->setPixmap(QPixmap::fromImage(frame_));
+    QWidget::showEvent(event);
 }
 
 void TfrmVideoWindow::closeEvent(QCloseEvent* event) {

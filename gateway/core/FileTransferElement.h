@@ -19,6 +19,10 @@ public:
     TFixedBuf8<100>& getFileName() { return fileName_; }
     TFixedBuf8<100>& getFilePath() { return filePath_; }
     TFixedBuf8<100>& getAnswerName() { return answerName_; }
+    const TFixedBuf8<250>& getLocalPath() const { return localPath_; }
+    const TFixedBuf8<100>& getFileName() const { return fileName_; }
+    const TFixedBuf8<100>& getFilePath() const { return filePath_; }
+    const TFixedBuf8<100>& getAnswerName() const { return answerName_; }
 
     // Each copies the value into its buffer; a value that does not fit leaves the buffer as it was.
     void setLocalPath(const TDesC8& path) { localPath_.Copy(path); }

@@ -4,8 +4,11 @@
 
 #include "LogMask.h"
 
+#include "AIMDirectSenderList.h"
 #include "AIMReader.h"
 #include "AIMWriter.h"
+#include "ContactMap.h"
+#include "IM2IMFTServer.h"
 #include "OrbiListener.h"
 #include "SocketEngine.h"
 #include "TransportManager.h"
@@ -17,6 +20,7 @@ constexpr int kLogModeNone = 0;
 constexpr int kLogModeFull = 3;
 constexpr int kShownHostLimit = 30;
 constexpr int kServerNameLimit = 150;
+constexpr int kFilePartSize = 2048;
 
 TDes8 textOf(const std::string& text) {
     return TDes8(text, static_cast<int>(text.size()));
@@ -46,7 +50,9 @@ CAIMNetwork::~CAIMNetwork() {
     }
     currentEngine_ = nullptr;
     log(" CAIMNetwork::~CAIMNetwork()#1");
-    // The file-transfer server comes with its own unit; there is none to delete yet.
+    // The senders go first: they send through the writer and the server.
+    directSenders_.reset();
+    fileTransferServer_.reset();
     log(" CAIMNetwork::~CAIMNetwork()#2");
     writer_.reset();
     reader_.reset();
@@ -80,6 +86,9 @@ void CAIMNetwork::go() {
     }
     log(line);
 
+    // What a previous go made sends through the writer it replaces.
+    directSenders_.reset();
+    fileTransferServer_.reset();
     reader_ = std::make_unique<CAIMReader>(*settings_, nullptr, manager_, this);
     reader_->setMessageDumps(listener != nullptr && listener->getLogMode() != kLogModeNone);
     loginEngine_ = CSocketEngine::create(*reader_);
@@ -91,12 +100,16 @@ void CAIMNetwork::go() {
 
     writer_ = std::make_unique<CAIMWriter>(*settings_, manager_);
     writer_->setEngine(loginEngine_.get());
+    writer_->setContactSource(
+        [this]() -> const CContactMap& { return manager_.getContactList(settings_->getNetworkId()); });
     reader_->setEngine(loginEngine_.get());
     reader_->setStreamWriter(writer_.get());
     log("CAIMNetwork::go()#1");
 
-    // The file-transfer server and the direct-sender list are made here once their units exist;
-    // until then no transfer can be offered, so there is nothing to report at each sign-on.
+    fileTransferServer_ =
+        std::make_unique<CIM2IMFTServer>(kFilePartSize, writer_.get(), settings_->getNetworkId(), manager_);
+    reader_->setFileTransferServer(fileTransferServer_.get());
+    directSenders_ = std::make_unique<CAIMDirectSenderList>(*settings_, manager_, value_);
     log("CAIMNetwork::go()#2");
 
     loginEngine_->Connect();

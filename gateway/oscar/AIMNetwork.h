@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CAIMDirectSenderList;
 class CAIMReader;
+class CIM2IMFTServer;
 class CAIMWriter;
 class CSocketEngine;
 class CTransportManager;
@@ -51,8 +53,6 @@ public:
     void disconnected(int reason) override;
     void addUserToIgnorList(CContactElement&) override {}
     void removeUserFromIgnorList(CContactElement&) override {}
-    // The contact-list edits and the authorization answer come with their own units.
-    bool offers(ContactOperation) const override { return false; }
     void sendKeepAlive() override;
 
     void getGroups(CContactArray& groups) override;
@@ -93,6 +93,10 @@ private:
     // previous one and currentEngine_ is the reader's BOS engine.
     std::unique_ptr<CSocketEngine> loginEngine_;
     CSocketEngine* currentEngine_ = nullptr;
+
+    // File transfer: made by go, freed before the writer they send through.
+    std::unique_ptr<CIM2IMFTServer> fileTransferServer_;
+    std::unique_ptr<CAIMDirectSenderList> directSenders_;
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
     // Messages the host sent before the sign-on completed, in order.

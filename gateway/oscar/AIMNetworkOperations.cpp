@@ -1,5 +1,5 @@
 // The manager's operations on a signed-on connection: own status, messages, contact-list and
-// authorization requests, searches and files. Each is dropped silently before the sign-on.
+// authorization requests and searches. Each is dropped silently before the sign-on.
 #include "AIMNetwork.h"
 
 #include "AIMReader.h"
@@ -85,7 +85,6 @@ void CAIMNetwork::addUser(CContactElement& contact) {
     if (!bosReady()) {
         return;
     }
-    writer_->clearPendingOperation();
     const std::string given = contact.getContactId();
     TDes8 name(given, static_cast<int>(given.size()));
     TFixedBuf8<kContactIdLimit> id;
@@ -98,35 +97,27 @@ void CAIMNetwork::addUser(CContactElement& contact) {
         manager_.meEventReceived(*message_);
         return;
     }
-    // The add request and its step machine come with the contact-list changes.
-    notAvailableYet("addUser");
+    CContactElement added(contact);
+    added.setContactId(contact_->getContactId());
+    writer_->requestOperation(CAIMRosterOperation::kAddUser, added);
 }
 
-void CAIMNetwork::removeUser(CContactElement&) {
-    if (!bosReady()) {
-        return;
+void CAIMNetwork::removeUser(CContactElement& contact) {
+    if (bosReady()) {
+        writer_->requestOperation(CAIMRosterOperation::kRemoveUser, contact);
     }
-    writer_->clearPendingOperation();
-    // The remove request comes with the contact-list changes.
-    notAvailableYet("removeUser");
 }
 
-void CAIMNetwork::changeNick(CContactElement&) {
-    if (!bosReady()) {
-        return;
+void CAIMNetwork::changeNick(CContactElement& contact) {
+    if (bosReady()) {
+        writer_->requestOperation(CAIMRosterOperation::kChangeNick, contact);
     }
-    writer_->clearPendingOperation();
-    // The rename request comes with the contact-list changes.
-    notAvailableYet("changeNick");
 }
 
-void CAIMNetwork::addGroup(CContactElement&) {
-    if (!bosReady()) {
-        return;
+void CAIMNetwork::addGroup(CContactElement& contact) {
+    if (bosReady()) {
+        writer_->requestOperation(CAIMRosterOperation::kAddGroup, contact);
     }
-    writer_->clearPendingOperation();
-    // The group request comes with the contact-list changes.
-    notAvailableYet("addGroup");
 }
 
 void CAIMNetwork::getGroups(CContactArray& groups) {
@@ -137,20 +128,16 @@ void CAIMNetwork::getGroups(CContactArray& groups) {
 
 // ---- authorization ----
 
-void CAIMNetwork::authorizationAnswer(CContactElement&) {
-    if (!bosReady()) {
-        return;
+void CAIMNetwork::authorizationAnswer(CContactElement& contact) {
+    if (bosReady()) {
+        writer_->sendAuthorizationReply(contact);
     }
-    // The authorization reply comes with the authorization unit.
-    notAvailableYet("authorizationAnswer");
 }
 
-void CAIMNetwork::sendAuthorizationRequest(CContactElement&) {
-    if (!bosReady()) {
-        return;
+void CAIMNetwork::sendAuthorizationRequest(CContactElement& contact) {
+    if (bosReady()) {
+        writer_->sendFutureAuthRequest(contact);
     }
-    // The authorization request comes with the authorization unit.
-    notAvailableYet("sendAuthorizationRequest");
 }
 
 // ---- searches ----
@@ -165,18 +152,4 @@ void CAIMNetwork::searchByEmail(CUserInfoElement& user) {
     if (bosReady()) {
         writer_->searchByEmail(user);
     }
-}
-
-// ---- files: the file operations and the direct senders come with their own units ----
-
-void CAIMNetwork::sendFile(CFileTransferElement&) {
-    notAvailableYet("sendFile");
-}
-
-void CAIMNetwork::acceptFile(CFileTransferElement&) {
-    notAvailableYet("acceptFile");
-}
-
-void CAIMNetwork::rejectFile(CFileTransferElement&) {
-    notAvailableYet("rejectFile");
 }

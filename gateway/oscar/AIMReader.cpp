@@ -7,6 +7,9 @@
 #include "SocketEngine.h"
 #include "TrelinkEventType.h"
 
+#include <charconv>
+#include <utility>
+
 namespace {
 
 constexpr int kAnySubtype = -1;
@@ -18,10 +21,11 @@ constexpr int kStateRunning = 0;
 constexpr int kReasonConnectionLost = 1;
 constexpr int kReasonServerClosed = 2;
 
-std::string hexText(uint32_t value) {
-    TFixedBuf8<10> text;
-    text.AppendNum(static_cast<int>(value), TDes8::Hex);
-    return text.toString();
+// Appends the number in the given base (lower-case hex digits), as the frame line writes it.
+void appendNumber(std::string& line, uint32_t value, int base) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, base);
+    line.append(digits, result.ptr);
 }
 
 } // namespace
@@ -91,14 +95,10 @@ void CAIMReader::noteOrbiUser(const CContactElement& contact) {
     }
 }
 
-void CAIMReader::log(const std::string& text, TrelinkEvent eventType) {
-    log_.setText(text);
+void CAIMReader::log(std::string text, TrelinkEvent eventType) {
+    log_.setText(std::move(text));
     log_.setEventType(eventType);
     raise(log_);
-}
-
-void CAIMReader::notHandledYet(const char* method) {
-    log(std::string("CAIMReader::") + method + "() not handled yet");
 }
 
 void CAIMReader::meByteReceived(uint8_t byte) {
@@ -166,9 +166,18 @@ bool CAIMReader::isHello() const {
 }
 
 void CAIMReader::logFrame() {
-    log("RECEIVED PACKET:  SNAC Type:" + hexText(packet_.snacFamily()) + " SNAC SubType:" +
-        hexText(packet_.snacSubtype()) + " Length:" + std::to_string(packet_.payload().Length()) +
-        " Channel:" + std::to_string(packet_.channel()));
+    // Built in place: every frame writes this line.
+    std::string line;
+    line.reserve(96);
+    line += "RECEIVED PACKET:  SNAC Type:";
+    appendNumber(line, packet_.snacFamily(), 16);
+    line += " SNAC SubType:";
+    appendNumber(line, packet_.snacSubtype(), 16);
+    line += " Length:";
+    appendNumber(line, static_cast<uint32_t>(packet_.payload().Length()), 10);
+    line += " Channel:";
+    appendNumber(line, packet_.channel(), 10);
+    log(std::move(line));
 }
 
 void CAIMReader::analyzeReceivedPacket() {

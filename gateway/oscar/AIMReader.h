@@ -4,6 +4,7 @@
 // routes it by channel and by SNAC family and subtype; it turns socket failures into reports to
 // its transport object.
 #include "AIMPacket.h"
+#include "AIMRosterOperation.h"
 #include "ContactElement.h"
 #include "LogElement.h"
 #include "MessageElement.h"
@@ -88,12 +89,11 @@ private:
     void logFrame();
     void routeSnac();
     void reportDisconnection();
-    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
+    void log(std::string text, TrelinkEvent eventType = TrelinkEvent::Log);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);
     void noteOrbiUser(const CContactElement& contact);
-    void notHandledYet(const char* method);
 
     // Sign-on answers to the server's SNACs of family 1.
     void serverReady();
@@ -126,12 +126,32 @@ private:
     void readIcqPresence(const TDesC8& snac, int from);
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
+    // A text with the file-transfer marker goes to the file-transfer server (or is dropped) and
+    // never reaches the host: true when text was one.
+    bool handOverFileTransfer(const TDesC8& text);
     void analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
     void analyzeOldStyleMessage(const TDesC8& snac, int tlvOffset, const TDesC8& cookie);
     // Reads the counted text at the reader's place, acknowledges it (ICQ) and hands it on.
     void acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, int sequence);
     void prepareSender();
     void analyzeOfflineMessage(const TDesC8& snac);
+    // Steps of the pending contact-list change on an acknowledgement with its result.
+    void addUserStep(CAIMRosterOperation& operation, uint16_t result);
+    void removeUserStep(CAIMRosterOperation& operation, uint16_t result);
+    void changeNickStep(CAIMRosterOperation& operation, uint16_t result);
+    void addGroupStep(CAIMRosterOperation& operation, uint16_t result);
+    // The group update of a step, or, when none can be sent, the end of the change with the
+    // failure event; true when it was sent.
+    bool updateGroupOf(const CContactElement& contact, TrelinkEvent failure, const char* step);
+    // Ends the pending change on a failure: the edit end, the event, the error log line (unless
+    // empty), then the next queued change.
+    void failChange(TrelinkEvent failure, const std::string& errorLog);
+    // A copy of the contact with status 0 as the event.
+    void raiseContact(const CContactElement& contact, TrelinkEvent eventType);
+    // A failure event through the message element, with no text of its own.
+    void raiseFailure(TrelinkEvent eventType);
+    // The sender of an authorization request or added-you notice, raised as the event.
+    void reportRequester(TrelinkEvent eventType, const char* method);
     void analyzeSearchReply(const TDesC8& snac);
 
     CTransportSettings settings_;
@@ -149,6 +169,12 @@ private:
     std::unique_ptr<CSocketEngine> bosEngine_;
     // The sender of the message in analysis, as received (cut to 80 bytes).
     std::string senderName_;
+    // Work buffers of the message analysis, allocated once: a message's texts are done with
+    // before it is raised.
+    TFixedBuf8<2148> rawText_; // the longest raw text taken, 2147 bytes
+    TFixedBuf8<1500> messageText_;
+    TFixedBuf8<1500> strippedText_;
+    TFixedBuf8<1500> plainText_;
 
     bool loginStarted = false;
     bool bosSignOnStarted = false;

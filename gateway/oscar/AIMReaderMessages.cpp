@@ -5,6 +5,7 @@
 #include "EventSink.h"
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
+#include "IM2IMFTServer.h"
 #include "OscarCharset.h"
 #include "OscarCodec.h"
 #include "OscarText.h"
@@ -97,11 +98,26 @@ void CAIMReader::prepareSender() {
 }
 
 void CAIMReader::deliverMessage(const TDesC8& text) {
-    TFixedBuf8<1500> plain;
+    TDes8& plain = plainText_;
+    plain.Zero();
     htmlUnescape(text, plain);
     message_.setText(plain.toString());
     message_.setEventType(TrelinkEvent::MessageReceived);
     raise(message_);
+}
+
+bool CAIMReader::handOverFileTransfer(const TDesC8& text) {
+    if (!startsWithIM2IMFTMarker(text)) {
+        return false;
+    }
+    // A file transfer between two gateways is not a text for the host.
+    if (fileTransferServer_ && !retired_) {
+        fileTransferServer_->analyzeIM2IMFTMessage(contact_, text);
+    } else {
+        log("CAIMReader::analyzeReceivedMessage()#1.1 file-transfer message from " + contact_.getContactId() +
+            " not handled, dropped ");
+    }
+    return true;
 }
 
 void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
@@ -118,22 +134,22 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
         n = kRawTextCut;
     }
     log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
-    TFixedBuf8<kRawTextLimit + 1> raw;
+    TDes8& raw = rawText_;
+    raw.Zero();
     if (!in.ok() || !takeText(in, n, raw)) {
         log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
     }
     prepareSender();
-    if (startsWithIM2IMFTMarker(raw)) {
-        // A file transfer between two gateways is not a text for the host.
-        log("CAIMReader::analyzeReceivedMessage()#1.1 file-transfer message from " + contact_.getContactId() +
-            " not handled, dropped ");
+    if (handOverFileTransfer(raw)) {
         return;
     }
     const std::string utf8 = stringLeft(oscarTextToUtf8(raw.Ptr(), raw.Length(), charset), kTextLimit);
-    TFixedBuf8<1500> text;
+    TDes8& text = messageText_;
+    text.Zero();
     text.Append(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int>(utf8.size()));
-    TFixedBuf8<1500> stripped;
+    TDes8& stripped = strippedText_;
+    stripped.Zero();
     stripTags(text, stripped);
     deliverMessage(stripped);
 }
@@ -184,7 +200,8 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     if (n >= 1500) {
         n = kTextLimit;
     }
-    TFixedBuf8<1500> text;
+    TDes8& text = messageText_;
+    text.Zero();
     if (!in.ok() || !takeText(in, n, text)) {
         log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
@@ -192,6 +209,9 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     prepareSender();
     if (streamWriter) {
         streamWriter->sendMessageAck(contact_, text, cookie, sequence);
+    }
+    if (handOverFileTransfer(text)) {
+        return;
     }
     deliverMessage(text);
 }

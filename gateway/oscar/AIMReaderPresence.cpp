@@ -5,6 +5,7 @@
 #include "OscarCodec.h"
 #include "OwnKindMarks.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -35,11 +36,11 @@ std::string withoutBlanks(const std::string& text) {
 std::string noticeName(const TDesC8& snac, int limit) {
     CByteReader in(snac, kSnacHeaderSize);
     const int length = in.u8();
-    TFixedBuf8<256> name;
-    if (!in.ok() || length > limit || !in.bytes(length, name)) {
+    if (!in.ok() || length > limit || !in.has(length)) {
         return {};
     }
-    return name.toString();
+    return std::string(reinterpret_cast<const char*>(snac.Ptr()) + in.position(),
+                       static_cast<size_t>(length));
 }
 
 bool bytesAt(const TDesC8& snac, int at, const uint8_t* pattern, int count) {
@@ -76,8 +77,16 @@ bool ownKindMarkerInDirectInfo(const TDesC8& snac, int userInfo) {
 }
 
 std::string dotted(const TDesC8& snac, int at) {
-    return std::to_string(getU8(at, snac)) + "." + std::to_string(getU8(at + 1, snac)) + "." +
-           std::to_string(getU8(at + 2, snac)) + "." + std::to_string(getU8(at + 3, snac));
+    // Built in one buffer: every arrival with direct-connection data writes two.
+    char text[16];
+    char* end = text;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) {
+            *end++ = '.';
+        }
+        end = std::to_chars(end, text + sizeof text, getU8(at + k, snac)).ptr;
+    }
+    return std::string(text, end);
 }
 
 } // namespace
@@ -158,7 +167,15 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
     static constexpr uint8_t kExternalIpTlv[4] = {0x00, 0x0A, 0x00, 0x04};
     static constexpr uint8_t kDirectInfo[8] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x50, 0x00, 0x0C};
     const int length = snac.Length();
+    const uint8_t* p = snac.Ptr();
     for (int i = from; i < length - 5; ++i) {
+        // The patterns' first two bytes: most places are none of them.
+        const bool tlvHere = p[i] == 0 && (p[i + 1] == kStatusTlv[1] || p[i + 1] == kExternalIpTlv[1] ||
+                                           p[i + 1] == kDirectInfo[1]);
+        const bool capabilityHere = i >= 4 && p[i - 4] == kCapabilityTlv[0] && p[i - 3] == kCapabilityTlv[1];
+        if (!tlvHere && !capabilityHere) {
+            continue;
+        }
         if (i + 7 < length && bytesAt(snac, i, kStatusTlv, 4)) {
             contact_.setStatus(mapServerStatus(getU16(i + 6, snac)));
         }

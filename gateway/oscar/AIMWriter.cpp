@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kMaxFlapPayload = 0xFFFF;
+
 // The log text buffer holds 1700 bytes; the dump stops a little before.
 constexpr int kLogCapacity = 1700;
 constexpr int kDumpStop = 1680;
@@ -80,11 +82,13 @@ void CAIMWriter::sendPacket(const TDesC8& frame, bool dump) {
 }
 
 bool CAIMWriter::startFrame(TDes8& frame, int channel, int payloadLength) {
-    frame.SetLength(kFlapHeaderSize + payloadLength);
-    if (frame.Length() != kFlapHeaderSize + payloadLength) {
+    // The header's length field has 16 bits.
+    if (payloadLength < 0 || payloadLength > kMaxFlapPayload ||
+        kFlapHeaderSize + payloadLength > frame.MaxLength()) {
         log("AIMWriter: packet does not fit its buffer ", TrelinkEvent::ErrorLog);
         return false;
     }
+    frame.SetLength(kFlapHeaderSize + payloadLength);
     putFlapHeader(channel, flapSequence, static_cast<uint32_t>(payloadLength), frame);
     return true;
 }

@@ -5,24 +5,28 @@
 #include "ContactArray.h"
 #include "ContactElement.h"
 #include "Descriptors.h"
+#include "IM2IMFTMessageSink.h"
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "RandomSource.h"
 #include "TransportSettings.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
 class CContactMap;
+class CFileTransferElement;
 class CSocketEngine;
 class CUserInfoElement;
 class IEventSink;
 
-class CAIMWriter {
+class CAIMWriter : public CIM2IMFTMessageSink {
 public:
     CAIMWriter(const CTransportSettings& settings, IEventSink& manager);
-    ~CAIMWriter();
+    ~CAIMWriter() override;
     CAIMWriter(const CAIMWriter&) = delete;
     CAIMWriter& operator=(const CAIMWriter&) = delete;
 
@@ -86,6 +90,12 @@ public:
     void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
                         uint16_t sequence);
     uint32_t getMessageCookie() const { return messageCookie_; }
+
+    // ---- file transfer ----
+    // A gateway file-transfer message as the text of a channel-1 message.
+    void sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) override;
+    // Offers the element's file to its contact through the server (channel 2, a file request).
+    void sendFileRequest(const CFileTransferElement& transfer);
     uint16_t getType2Sequence() const { return type2Sequence_; }
 
     // ---- ICQ meta requests ----
@@ -106,6 +116,39 @@ public:
     // A free id for a new group: no listed group of this transport has it as group id.
     uint16_t newGroupItemId() const;
 
+    // ---- contact-list changes and authorization ----
+    // The manager's contacts of this transport; an empty list until one is given.
+    using ContactSource = std::function<const CContactMap&()>;
+    void setContactSource(ContactSource source) { contacts_ = std::move(source); }
+    // Starts the change now when none is pending, else queues it behind the pending one and those
+    // queued before it.
+    void requestOperation(uint32_t operation, const CContactElement& contact);
+    // Ends the pending change (if any) and starts the next queued one that starts.
+    void endOperation();
+    size_t queuedOperations() const { return queue_.size(); }
+
+    void sendEditStart();
+    void sendEditEnd();
+    // An add-user change: the buddy item without the awaiting-authorization mark.
+    void addUser(const CContactElement& contact);
+    // Reuses the pending add (the re-add after "authorization required"), else starts one with a
+    // fresh item id. An ICQ contact without a nick is refused before anything is sent.
+    void sendAddBuddy(const CContactElement& contact, bool awaitingAuthorization);
+    void sendRemoveBuddy(const CContactElement& contact);
+    void sendRenameBuddy(const CContactElement& contact);
+    // The group of the contact with the item ids of its members; false (nothing sent) when the
+    // group is not listed or the request does not fit a frame.
+    bool sendGroupUpdate(const CContactElement& contact);
+    void sendAddGroup(const CContactElement& group);
+    // The root group listing the ids of every listed group.
+    void sendMasterGroupUpdate();
+    void sendVisibleListAdd();
+    void sendInvisibleListAdd();
+    // Asks the contact to let us add them.
+    void sendFutureAuthRequest(const CContactElement& contact);
+    // The answer to a contact's request: its event type 13 grants, any other refuses.
+    void sendAuthorizationReply(const CContactElement& answer);
+
     // ---- state kept for the contact-list and message requests ----
     const CTransportSettings& getSettings() const { return settings_; }
     // The request id counter of the message requests; they raise it before each use.
@@ -119,7 +162,6 @@ public:
     void setPendingOperation(std::unique_ptr<CAIMRosterOperation> operation) {
         pendingOperation = std::move(operation);
     }
-    void clearPendingOperation() { pendingOperation.reset(); }
     CContactArray& getGroupList() { return groupList_; }
 
     // A log entry (event 1, or 7 for an error) through the writer's log element.
@@ -137,6 +179,14 @@ private:
     // An offline-message request or delete (record type) for the account's ICQ number.
     void sendOfflineRecord(uint32_t requestId, uint16_t recordType);
     void sendSearch(uint16_t sequence, uint16_t subtype, uint16_t tlvType, const TDesC8& text);
+    void beginOperation(uint32_t operation, const CContactElement& contact);
+    // One item of the server-stored list: name, group id, item id, type and its TLV block.
+    bool sendListItem(uint16_t subtype, uint32_t requestId, const TDesC8& name, uint16_t groupId,
+                      uint16_t itemId, uint16_t itemType, const TDesC8& block);
+    // A failure event through the writer's message element, with no text of its own.
+    void raiseFailure(TrelinkEvent eventType);
+    // A channel-1 message carrying text in the character set to the contact id.
+    void sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
 
     CSocketEngine* writerEngine = nullptr;
     CTransportSettings settings_;
@@ -149,6 +199,8 @@ private:
     uint32_t requestId_ = 0;
     uint16_t messageSequence_ = 0xFFFF;
     std::unique_ptr<CAIMRosterOperation> pendingOperation;
+    std::deque<CAIMRosterOperation> queue_;
+    ContactSource contacts_;
     CContactArray groupList_;
     uint32_t visibilityItemId = 0;
     uint32_t messageCookie_ = 0;

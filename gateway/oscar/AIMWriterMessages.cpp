@@ -6,6 +6,8 @@
 namespace {
 
 constexpr int kMessageFrameCapacity = 1600;
+// Large enough for a file part of 2048 data bytes.
+constexpr int kChannel1FrameCapacity = 2248;
 // FLAP header and the fixed fields of a channel-1 message.
 constexpr int kMessageOverhead = kFlapHeaderSize + 45;
 
@@ -28,13 +30,22 @@ void CAIMWriter::sendMessage(const CMessageElement& message) {
                 std::to_string(encoded.bytes.size()) + " bytes ",
             TrelinkEvent::ErrorLog);
     }
-    const TDes8 text = textOf(encoded.bytes);
+    sendChannel1Text(contactId, textOf(encoded.bytes), static_cast<uint16_t>(encoded.charset));
+}
 
+void CAIMWriter::sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) {
+    log("CAIMWriter::sendIM2IMFTMessage()# ");
+    const std::string id = contact.getContactId();
+    sendChannel1Text(textOf(id), message, 0);
+    log("CAIMWriter::sendIM2IMFTMessage()#2 ");
+}
+
+void CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset) {
     ++requestId_;
     const uint32_t first = random_() & 0x7FFF;
     messageCookie_ = random_() & 0x7FFF;
 
-    TFixedBuf8<kMessageFrameCapacity> frame;
+    TFixedBuf8<kChannel1FrameCapacity> frame;
     if (!startSnacFrame(frame, 45 + contactId.Length() + text.Length(), 0x04, 0x06, requestId_)) {
         return;
     }
@@ -50,7 +61,7 @@ void CAIMWriter::sendMessage(const CMessageElement& message) {
     out.u32(0x01020101);
     out.u16(0x0101); // text fragment
     out.u16(static_cast<uint16_t>(text.Length() + 4));
-    out.u16(static_cast<uint16_t>(encoded.charset));
+    out.u16(charset);
     out.u16(0); // subset
     out.bytes(text);
     out.u32(0x00060000); // keep the message while the buddy is offline
@@ -64,8 +75,9 @@ void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& te
     }
     ++type2Sequence_;
     const TDes8 contactId = textOf(contact.getContactId());
-    TFixedBuf8<1900> frame;
-    if (!startSnacFrame(frame, 85 + contactId.Length() + text.Length(), 0x04, 0x0B, 0)) {
+    const int payload = 85 + contactId.Length() + text.Length();
+    TDes8 frame = sizedBuffer(kFlapHeaderSize + payload);
+    if (!startSnacFrame(frame, payload, 0x04, 0x0B, 0)) {
         return;
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);

@@ -5,6 +5,12 @@
 #include "OscarCodec.h"
 
 #include <cstdint>
+#include <string>
+
+// A zeroed buffer of exactly length bytes, for a frame or block sized to its content.
+inline TDes8 sizedBuffer(int length) {
+    return TDes8(std::string(static_cast<size_t>(length < 0 ? 0 : length), '\0'), length < 0 ? 0 : length);
+}
 
 class CFrameCursor {
 public:

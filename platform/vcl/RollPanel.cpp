@@ -18,7 +18,7 @@ RollPanel::RollPanel(const QString& caption, QWidget* parent) : QWidget(parent) 
     captionButton_->setText(caption);
     content_ = new QWidget(this);
     content_->setObjectName("content");
-    layout->addWidget(captionButton_);
+    layout->addWidget(captionButton_, 0, Qt::AlignTop);
     layout->addWidget(content_, 1);
     connect(captionButton_, &QToolButton::clicked, this, [this] { setRolled(!rolled_); });
 }
@@ -38,11 +38,31 @@ void RollPanel::setRolled(bool rolled) {
     content_->setVisible(!rolled);
     // The minimum height follows the hidden content now, not at the next layout pass.
     layout()->activate();
-    captionButton_->setArrowType(rolled ? Qt::RightArrow : Qt::DownArrow);
-    // Rolled up, the panel is no taller than its caption.
-    setMaximumHeight(rolled ? captionButton_->sizeHint().height() : QWIDGETSIZE_MAX);
+    applyRoll();
     if (OnRolled)
         OnRolled();
+}
+
+void RollPanel::setSideways(bool sideways) {
+    if (sideways == sideways_)
+        return;
+    sideways_ = sideways;
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    applyRoll();
+}
+
+void RollPanel::applyRoll() {
+    captionButton_->setArrowType(rolled_ ? Qt::RightArrow : sideways_ ? Qt::LeftArrow : Qt::DownArrow);
+    // Folded sideways, the caption keeps only its arrow; its text becomes the hint.
+    const bool arrowOnly = sideways_ && rolled_;
+    captionButton_->setToolButtonStyle(arrowOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    captionButton_->setToolTip(arrowOnly ? captionButton_->text() : QString());
+    // Rolled, the panel is no taller (sideways: no wider) than its caption.
+    const QSize caption = captionButton_->sizeHint();
+    if (sideways_)
+        setMaximumWidth(rolled_ ? caption.width() : QWIDGETSIZE_MAX);
+    else
+        setMaximumHeight(rolled_ ? caption.height() : QWIDGETSIZE_MAX);
 }
 
 } // namespace vcl

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -535,29 +536,188 @@ TEST_P(TrelinkOscar, SetsTheOwnStatus) {
     }
 }
 
-// The list edits and the authorization answer are not carried yet: the host hears so at once, and
-// nothing reaches the server.
-TEST_P(TrelinkOscar, ListEditsAndAuthorizationAnswersAreNotAvailableYet) {
-    signOn();
+// ---- contact-list changes and authorization ----
+
+// The payload of a list item request (13/08 add, 13/09 update, 13/0A delete).
+std::string listItemPayload(uint16_t subtype, uint32_t requestId, const std::string& name, uint16_t group,
+                            uint16_t item, uint16_t type, const std::string& tlvs = "") {
+    return ofr::snac(0x13, subtype, requestId, ofr::rosterItem(name, group, item, type, tlvs));
+}
+
+class TrelinkOscarList : public TrelinkOscar {
+protected:
+    // The list has the group Friends (3) with the buddy (7) and "My Name" (8), and the group
+    // Work (4) with "solo" (12) alone.
+    void signOnWithList() {
+        ofr::scriptListAcks(bos, [this](const ofr::Snac& request) { return resultFor(request); });
+        scriptServersWithList(
+            a(), {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
+                                    ofr::rosterItem(a().buddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                    ofr::rosterItem("Work", 4, 0, 1), ofr::rosterItem("solo", 4, 12, 0)},
+                                   0),
+                  finalListReply()});
+        ASSERT_EQ(start(a()), 0u);
+        ASSERT_TRUE(signedOn(a()));
+    }
+    // Runs on the server's thread: "needauth" needs authorization the first time it is added.
+    uint16_t resultFor(const ofr::Snac& request) {
+        const bool needsAuthorization = request.subtype == 0x08 && request.body.substr(2, 8) == "needauth";
+        return needsAuthorization && !authorizationAsked_.exchange(true) ? 0x0E : 0;
+    }
+    // Names of the frames the server got after mark, once count of them named last are in.
+    std::vector<std::string> namesAfter(size_t mark, const std::string& last, size_t count) {
+        pumpUntil([&] { return framesToBos(last) >= count; });
+        std::vector<std::string> names;
+        const auto frames = bos.received();
+        for (size_t i = mark; i < frames.size(); ++i) {
+            names.push_back(nameOf(frames[i]));
+        }
+        return names;
+    }
+    std::vector<std::string> callsAfter(size_t mark) const {
+        return std::vector<std::string>(calls.begin() + static_cast<long>(mark), calls.end());
+    }
+    // The payloads of the frames named name that the server got after mark.
+    std::vector<std::string> payloadsAfter(size_t mark, const std::string& name) const {
+        std::vector<std::string> out;
+        const auto frames = bos.received();
+        for (size_t i = mark; i < frames.size(); ++i) {
+            if (nameOf(frames[i]) == name) {
+                out.push_back(ofr::hex(frames[i].payload));
+            }
+        }
+        return out;
+    }
+
+    // The host call of a contact added with that nick: AIM keeps the screen name as the nick.
+    std::string added(const std::string& contact, const std::string& nick) const {
+        return "added " + id() + " " + contact + " " + (a().icq ? nick : contact) + " 0";
+    }
+
+    std::atomic<bool> authorizationAsked_{false};
+};
+
+TEST_P(TrelinkOscarList, AddingAContactListsItInItsGroup) {
+    signOnWithList();
+    const size_t mark = bos.receivedCount();
+    const size_t callMark = calls.size();
+    ASSERT_EQ(addUser(a().id, "newbuddy", 8, "New", 3), 0u);
+    EXPECT_EQ(namesAfter(mark, "3/4", 1),
+              (std::vector<std::string>{"13/11", "13/8", "13/9", "13/12", "3/4"}));
+    EXPECT_EQ(callsAfter(callMark), std::vector<std::string>{added("newbuddy", "New")});
+    // The group update lists the new buddy beside the others, under the id it was added with.
+    const auto add = ofr::parseSnac(bos.received()[mark + 1].payload);
+    ASSERT_TRUE(add.has_value());
+    const std::string newItem = add->body.substr(2 + 8 + 2, 2);
+    const auto update = payloadsAfter(mark, "13/9");
+    ASSERT_EQ(update.size(), 1u);
+    const std::string members = ofr::u16(7) + ofr::u16(8) + newItem;
+    const auto listed = ofr::parseSnac(bos.received()[mark + 2].payload);
+    ASSERT_TRUE(listed.has_value());
+    const auto tlvs = ofr::parseTlvs(listed->body.substr(2 + 7 + 8));
+    ASSERT_TRUE(tlvs.has_value());
+    std::string got = tlvs->at(0).value;
+    EXPECT_EQ(got.size(), members.size());
+    for (size_t i = 0; i < members.size(); i += 2) {
+        EXPECT_NE(got.find(members.substr(i, 2)), std::string::npos) << i;
+    }
+    EXPECT_NE(newItem, ofr::u16(0));
+}
+
+TEST_P(TrelinkOscarList, AnAddThatNeedsAuthorizationAsksForItAndAddsAgain) {
+    signOnWithList();
+    const size_t mark = bos.receivedCount();
+    const size_t callMark = calls.size();
+    ASSERT_EQ(addUser(a().id, "needauth", 8, "Need", 4), 0u);
+    EXPECT_EQ(namesAfter(mark, "13/12", 2), (std::vector<std::string>{"13/11", "13/8", "13/12", "13/18",
+                                                                      "13/11", "13/8", "13/9", "13/12"}));
+    EXPECT_EQ(callsAfter(callMark), std::vector<std::string>{added("needauth", "Need")});
+    EXPECT_EQ(
+        payloadsAfter(mark, "13/18"),
+        std::vector<std::string>{ofr::hex(ofr::snac(
+            0x13, 0x18, 0x18, ofr::u8(8) + "needauth" + ofr::u16(15) + "Please, add me." + ofr::u16(0)))});
+    // ICQ marks the re-add as awaiting authorization; AIM carries no TLVs.
+    const auto adds = payloadsAfter(mark, "13/8");
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[1].find(ofr::hex(ofr::tlv(0x66, ""))) != std::string::npos, a().icq);
+}
+
+TEST_P(TrelinkOscarList, RemovingTwoContactsOneTheLastOfItsGroup) {
+    signOnWithList();
+    const size_t mark = bos.receivedCount();
+    const size_t callMark = calls.size();
+    ASSERT_EQ(removeUser(a().id, "solo", 4), 0u);
+    ASSERT_EQ(removeUser(a().id, a().buddy.c_str(), static_cast<int32_t>(a().buddy.size())), 0u);
+    EXPECT_EQ(namesAfter(mark, "13/12", 2),
+              (std::vector<std::string>{"13/11", "13/a", "13/9", "13/12", "13/11", "13/a", "13/9", "13/12"}));
+    EXPECT_EQ(callsAfter(callMark),
+              (std::vector<std::string>{"removed " + id() + " solo", "removed " + id() + " " + a().buddy}));
+    EXPECT_EQ(
+        payloadsAfter(mark, "13/9"),
+        (std::vector<std::string>{
+            ofr::hex(listItemPayload(0x09, 0x30009, "Work", 4, 0, 1, ofr::tlv(0xC8, ""))),
+            ofr::hex(listItemPayload(0x09, 0x30009, "Friends", 3, 0, 1, ofr::tlv(0xC8, ofr::u16(8))))}));
+}
+
+TEST_P(TrelinkOscarList, RenamingAContact) {
+    signOnWithList();
     const std::string buddy = a().buddy;
     const auto length = static_cast<int32_t>(buddy.size());
-    const size_t callsBefore = calls.size();
+    if (!a().icq) {
+        EXPECT_EQ(changeNick(a().id, buddy.c_str(), length, "Other", 5), 9u);
+        return;
+    }
     const size_t mark = bos.receivedCount();
-    EXPECT_EQ(addUser(a().id, "newbuddy", 8, "New", 3), 9u);
-    EXPECT_EQ(addUser(a().id, "My Name", 7, "x", 1), 9u);
-    EXPECT_EQ(removeUser(a().id, buddy.c_str(), length), 9u);
-    EXPECT_EQ(changeNick(a().id, buddy.c_str(), length, "Other", 5), 9u);
-    EXPECT_EQ(authorizationAnswer(a().id, buddy.c_str(), length, 1), 9u);
-    EXPECT_EQ(authorizationAnswer(a().id, buddy.c_str(), length, 0), 9u);
-    syncWithServer(a().id);
-    // The sync's status request is the first frame the server got after the calls.
-    const auto frames = framesAfter(mark, 1);
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(nameOf(frames.front()), "1/1e");
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()),
-              std::vector<std::string>{});
-    EXPECT_EQ(orbiLog().find("not available yet"), std::string::npos);
+    ASSERT_EQ(changeNick(a().id, buddy.c_str(), length, "Other", 5), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("nick " + id() + " " + buddy + " Other"); }));
+    EXPECT_EQ(payloadsAfter(mark, "13/9"), std::vector<std::string>{ofr::hex(listItemPayload(
+                                               0x09, 0x20009, buddy, 3, 7, 0, ofr::tlv(0x131, "Other")))});
 }
+
+TEST_P(TrelinkOscarList, TwoAddsInARowBothCompleteInOrder) {
+    signOnWithList();
+    const size_t mark = bos.receivedCount();
+    const size_t callMark = calls.size();
+    ASSERT_EQ(addUser(a().id, "first", 5, "First", 5), 0u);
+    ASSERT_EQ(addUser(a().id, "second", 6, "Second", 6), 0u);
+    EXPECT_EQ(namesAfter(mark, "3/4", 2),
+              (std::vector<std::string>{"13/11", "13/8", "13/9", "13/12", "3/4", "13/11", "13/8", "13/9",
+                                        "13/12", "3/4"}));
+    EXPECT_EQ(callsAfter(callMark),
+              (std::vector<std::string>{added("first", "First"), added("second", "Second")}));
+    const auto adds = payloadsAfter(mark, "13/8");
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_NE(adds[0].find(ofr::hex("first")), std::string::npos);
+    EXPECT_NE(adds[1].find(ofr::hex("second")), std::string::npos);
+}
+
+// The host answers inside its callback: a grant to one asker, a refusal to one whose request came
+// with the leading block.
+TEST_P(TrelinkOscarList, ARequestReachesTheHostAndItsAnswerIsSent) {
+    signOnWithList();
+    hostReacts = [&](const std::string& call) {
+        if (call == "auth " + id() + " askerone") {
+            authorizationAnswer(a().id, "askerone", 8, 1);
+        } else if (call == "auth " + id() + " 4711") {
+            authorizationAnswer(a().id, "4711", 4, 0);
+        }
+    };
+    const size_t mark = bos.receivedCount();
+    bos.push({{2, ofr::authorizationRequest("Asker One", "please", false)},
+              {2, ofr::addedYou("Asker One", true)},
+              {2, ofr::authorizationRequest("4711", "me too", true)}});
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("13/1a") == 2; }));
+    EXPECT_EQ(payloadsAfter(mark, "13/1a"),
+              (std::vector<std::string>{
+                  ofr::hex(ofr::snac(0x13, 0x1A, 0x1A, ofr::u8(8) + "askerone" + ofr::u8(1) + ofr::u32(0))),
+                  ofr::hex(ofr::snac(0x13, 0x1A, 0x1A, ofr::u8(4) + "4711" + ofr::u8(0) + ofr::u32(0)))}));
+    EXPECT_EQ(count("auth " + id() + " askerone"), 1u);
+    // The added-you notice is only logged.
+    EXPECT_THAT(orbiLog(), HasSubstr("__EVENT_USER_ADD_YOU"));
+}
+
+INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarList, ::testing::Values(kIcq, kAim),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TrelinkOscar, ARefusedLoginStops) {
     scriptServers(a(), true);

@@ -109,6 +109,42 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
     });
 }
 
+void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& request)> result) {
+    for (const uint16_t subtype : {0x08, 0x09, 0x0A}) {
+        server.onSnac(0x13, subtype, [result](const Flap& f) {
+            const auto request = parseSnac(f.payload);
+            if (!request) {
+                return std::vector<Reply>{};
+            }
+            // One result per item; each request of the client holds one.
+            return std::vector<Reply>{{2, snac(0x13, 0x0E, request->requestId, u16(result(*request)))}};
+        });
+    }
+}
+
+namespace {
+
+std::string requesterSnac(uint16_t subtype, const std::string& from, const std::string& rest,
+                          bool leadingBlock) {
+    const std::string data = u8(static_cast<uint8_t>(from.size())) + from + rest;
+    if (!leadingBlock) {
+        return snac(0x13, subtype, 0, data);
+    }
+    const std::string block = tlv(1, u16(2));
+    return snac(0x13, subtype, 0, u16(static_cast<uint16_t>(block.size())) + block + data, 0x8000);
+}
+
+} // namespace
+
+std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock) {
+    return requesterSnac(0x19, from, u16(static_cast<uint16_t>(reason.size())) + reason + u16(0),
+                         leadingBlock);
+}
+
+std::string addedYou(const std::string& from, bool leadingBlock) {
+    return requesterSnac(0x1C, from, "", leadingBlock);
+}
+
 std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,
                        const std::string& tlvs) {
     return u16(static_cast<uint16_t>(name.size())) + name + u16(groupId) + u16(itemId) + u16(type) +

@@ -2,6 +2,7 @@
 // Scripts that make a FakeOscarServer behave as an ICQ or AIM login server or as a BOS server.
 #include "FakeOscarServer.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,7 +29,19 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
                const std::vector<std::pair<uint32_t, std::string>>& offlineMessages,
                MessageOfTheDay motd = MessageOfTheDay::After);
 
+// Acknowledges the contact-list changes (13/08 add, 13/09 update, 13/0A delete) as a BOS server
+// does: a 13/0E with the request's id and the result code that result gives for the request
+// (0 done, 0x0E authorization required, others refused). Edit starts and ends get no answer.
+// result runs on the server's thread.
+void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& request)> result);
+
 // SNAC payloads that a BOS server sends.
+
+// 13/19 and 13/1C: another user asks for authorization (with a reason) or has added us. With
+// leadingBlock the SNAC carries flag 0x8000 and a counted block before the data, as some servers
+// send them.
+std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock);
+std::string addedYou(const std::string& from, bool leadingBlock);
 
 // One item of the server-stored list (TLVs as its data block).
 std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,

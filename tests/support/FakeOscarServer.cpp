@@ -1,5 +1,7 @@
 #include "FakeOscarServer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,16 +11,7 @@
 namespace kavio::test::oscar {
 
 FakeOscarServer::FakeOscarServer() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listenFd_, 1) == 0) {
-        socklen_t len = sizeof a;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
+    listenFd_ = listenOnLoopback(port_);
 }
 
 FakeOscarServer::~FakeOscarServer() {
@@ -88,13 +81,7 @@ size_t FakeOscarServer::receivedCount() const {
 void FakeOscarServer::serve() {
     while (!stop_) {
         // Wait for a client, a little at a time so that the destructor is never kept waiting.
-        int fd = -1;
-        while (!stop_ && fd < 0) {
-            pollfd p{listenFd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            }
-        }
+        const int fd = acceptUntilStopped(listenFd_, stop_);
         if (fd < 0) {
             return;
         }

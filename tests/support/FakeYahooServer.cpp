@@ -1,5 +1,7 @@
 #include "FakeYahooServer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,15 +12,7 @@
 namespace kavio::test::ymsg {
 
 FakeYahooServer::FakeYahooServer() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listenFd_, 1) == 0) {
-        socklen_t len = sizeof a;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
+    listenFd_ = listenOnLoopback(port_);
 }
 
 FakeYahooServer::~FakeYahooServer() {
@@ -72,13 +66,7 @@ void FakeYahooServer::write(int fd, const std::vector<std::string>& pieces) {
 
 void FakeYahooServer::serve() {
     while (!stop_) {
-        int fd = -1;
-        while (!stop_ && fd < 0) {
-            pollfd p{listenFd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            }
-        }
+        const int fd = acceptUntilStopped(listenFd_, stop_);
         if (fd < 0) {
             return;
         }

@@ -21,15 +21,7 @@ namespace {
 
 const std::string EchoUid = "6b6176696f6563686f31";
 
-class MainFormComposer : public MainFormFixture {
-protected:
-    // A started client whose engine has logged in.
-    TfrmKAV2Main& loggedIn() {
-        TfrmKAV2Main& f = started();
-        EXPECT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
-        return f;
-    }
-};
+using MainFormComposer = MainFormFixture;
 
 TEST_F(MainFormComposer, AQuickMessageToEchoTakesAPictureIsSentWithF9AndGetsAnAnswer) {
     TfrmKAV2Main& f = loggedIn();

@@ -77,6 +77,13 @@ protected:
         return f;
     }
 
+    // A started client whose engine has logged in.
+    TfrmKAV2Main& loggedIn() {
+        TfrmKAV2Main& f = started();
+        EXPECT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
+        return f;
+    }
+
     // Runs Qt's loop as the program does (waiting, so the idle hook runs) until the
     // predicate holds or the limit passes.
     static bool runUntil(const std::function<bool()>& pred, int limitMs = 5000) {

@@ -104,21 +104,6 @@ TEST(KWFilesTest, FilesAndSubfolders) {
     EXPECT_TRUE(list == "Blue\r\nGreen" || list == "Green\r\nBlue") << list;
 }
 
-TEST(KWFilesTest, APlainFileInAFolderIsNeitherOutsideItNorALink) {
-    TempDir dir;
-    std::filesystem::create_directory(dir.path() / "sub");
-    writeFile(dir.path() / "pic.jpg", "x");
-    writeFile(dir.path() / "sub" / "deep.jpg", "x");
-    std::filesystem::create_symlink(dir.path() / "pic.jpg", dir.path() / "link.jpg");
-    const std::string folder = dir.folder();
-    EXPECT_TRUE(KWFiles::IsPlainFileIn(dir.file("pic.jpg"), folder));
-    EXPECT_TRUE(KWFiles::IsPlainFileIn((dir.path() / "sub" / ".." / "pic.jpg").string(), folder));
-    for (const std::string& refused :
-         {dir.file("sub/deep.jpg"), dir.file("link.jpg"), dir.file("missing.jpg"), dir.file("sub"),
-          (dir.path() / ".." / "pic.jpg").string(), std::string("pic.jpg"), std::string()})
-        EXPECT_FALSE(KWFiles::IsPlainFileIn(refused, folder)) << refused;
-}
-
 TEST(KWFilesTest, ShellErrorTexts) {
     struct Case {
         int code;

@@ -5,7 +5,7 @@
 #include "KAV2Settings.h"
 #include "KAVIOPalAddExternalForm.h"
 #include "KWIni.h"
-#include "PasswordEdits.h"
+#include "PasswordPrompt.h"
 #include "QtTestEnvironment.h"
 #include "RatingChangeForm.h"
 #include "RecordingHelp.h"
@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,25 +53,25 @@ TEST_F(RoomPassword, ThePasswordComesFromTheVisibleEditAndTheMaskIsRemembered) {
     TfrmRoomPassword prompt;
     prompt.setWindowTitle("Password Required - Lobby");
     prompt.show();
-    EXPECT_TRUE(prompt.Edits->txtPassword->isVisible());
-    prompt.Edits->txtPassword->setText("s3cret");
+    EXPECT_TRUE(prompt.Prompt->txtPassword->isVisible());
+    prompt.Prompt->txtPassword->setText("s3cret");
     EXPECT_EQ(prompt.Password(), "s3cret");
 
-    prompt.Edits->chkMask->click();
-    EXPECT_TRUE(prompt.Edits->txtPasswordEdit->isVisible());
+    prompt.Prompt->chkMask->click();
+    EXPECT_TRUE(prompt.Prompt->txtPasswordEdit->isVisible());
     EXPECT_EQ(prompt.Password(), "s3cret");
     EXPECT_FALSE(Settings->MaskPasswords);
     TfrmRoomPassword next;
-    EXPECT_FALSE(next.Edits->chkMask->isChecked());
+    EXPECT_FALSE(next.Prompt->chkMask->isChecked());
 
-    QTest::keyClick(prompt.Edits->txtPasswordEdit, Qt::Key_Return);
+    QTest::keyClick(prompt.Prompt->txtPasswordEdit, Qt::Key_Return);
     EXPECT_EQ(prompt.result(), vcl::mrOk);
 }
 
 TEST_F(RoomPassword, EscapeCancels) {
     TfrmRoomPassword prompt;
     prompt.show();
-    QTest::keyClick(prompt.Edits->VisibleEdit(), Qt::Key_Escape);
+    QTest::keyClick(prompt.Prompt->VisibleEdit(), Qt::Key_Escape);
     EXPECT_FALSE(prompt.isVisible());
     EXPECT_EQ(prompt.result(), vcl::mrCancel);
 }

@@ -1,5 +1,6 @@
 #include "VideoWindowForm.h"
 #include "QtTestEnvironment.h"
+#include "VideoImage.h"
 #include "dwyco_script.h"
 #include "kavioCallMan.h"
 
@@ -22,6 +23,10 @@ QLabel* label(const TfrmVideoWindow& w, const char* name) {
     return w.findChild<QLabel*>(name);
 }
 
+TVideoImage* picture(const TfrmVideoWindow& w) {
+    return w.findChild<TVideoImage*>("imgVideo");
+}
+
 } // namespace
 
 TEST(VideoWindowFormTest, WaitsForTheFirstFrameIn160By120) {
@@ -34,7 +39,23 @@ TEST(VideoWindowFormTest, WaitsForTheFirstFrameIn160By120) {
     ASSERT_NE(label(w, "lblMessage"), nullptr);
     EXPECT_EQ(label(w, "lblMessage")->text(), "Incoming Video...");
     EXPECT_TRUE(label(w, "lblMessage")->isVisible());
-    ASSERT_NE(label(w, "imgVideo"), nullptr);
+    ASSERT_NE(picture(w), nullptr);
+}
+
+TEST(VideoWindowFormTest, TheFirstShowTitlesAPreviewAndTakesThe160By120ClientArea) {
+    TfrmVideoWindow w;
+    w.UIId = 0;
+    w.resize(300, 300);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Preview");
+    EXPECT_EQ(w.size(), QSize(160, 120));
+    w.resize(200, 200);
+    w.SkinChanged();
+    EXPECT_EQ(w.size(), QSize(160, 120)) << "no frame yet";
+    const unsigned char pixel[3] = {};
+    w.ShowFrame(pixel, 1, 1, 3);
+    w.SkinChanged();
+    EXPECT_EQ(w.size(), QSize(1, 1)) << "showing frames";
 }
 
 TEST(VideoWindowFormTest, TitleIsPreviewOnlyWhenBothIdsAreZero) {
@@ -69,7 +90,7 @@ TEST(VideoWindowFormTest, DrawsTheFrameUpsideUpWithItsBlueGreenRedBytes) {
     EXPECT_EQ(w.FrameWidth(), 2);
     EXPECT_EQ(w.FrameHeight(), 3);
     EXPECT_EQ(w.size(), QSize(2, 3));
-    const QImage shown = label(w, "imgVideo")->pixmap().toImage();
+    const QImage shown = picture(w)->Picture();
     ASSERT_EQ(shown.size(), QSize(2, 3));
     EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(shown.pixel(1, 0), qRgb(0, 0, 0));
@@ -85,18 +106,19 @@ TEST(VideoWindowFormTest, AFrameThatCannotBeRightIsDropped) {
         const void* pixels;
         int width, height, depth;
     };
-    for (const Case c : {Case{nullptr, 1, 1, 3}, Case{pixel, 0, 1, 3}, Case{pixel, 1, -1, 3},
-                         Case{pixel, 1, 1, 2}, Case{pixel, 100000, 1, 3}}) {
+    for (const Case c :
+         {Case{nullptr, 1, 1, 3}, Case{pixel, 0, 1, 3}, Case{pixel, 1, -1, 3}, Case{pixel, 1, 1, 1},
+          Case{pixel, 1, 1, 5}, Case{pixel, 9000, 1, 3}, Case{pixel, 1, 9000, 3}}) {
         TfrmVideoWindow w;
         w.show();
         w.ShowFrame(c.pixels, c.width, c.height, c.depth);
         EXPECT_TRUE(label(w, "lblMessage")->isVisible());
         EXPECT_EQ(w.size(), QSize(160, 120));
+        EXPECT_TRUE(picture(w)->Picture().isNull());
     }
     TfrmVideoWindow w;
     w.ShowFrame(pixel, 1, 1, 4);
-    EXPECT_EQ(label(w, "imgVideo")->pixmap().toImage().pixel(0, 0), qRgb(3, 2, 1))
-        << "the fourth byte is skipped";
+    EXPECT_EQ(picture(w)->Picture().pixel(0, 0), qRgb(3, 2, 1)) << "the fourth byte is skipped";
 }
 
 TEST(VideoWindowFormTest, TheCloseRequestIsRefusedAndAsksTheCallManagerToEndTheStream) {

@@ -73,10 +73,6 @@ std::string hexNumber(unsigned value) {
     return text;
 }
 
-std::string pending(const std::string& unit, const std::string& method) {
-    return unit + "::" + method + "() not handled yet";
-}
-
 TEST(AIMReader, LoginHelloStartsTheLoginOfTheNetwork) {
     struct Case {
         int networkId;
@@ -187,9 +183,9 @@ TEST(AIMReader, SnacDispatch) {
         {0x09, 0x03, {}},
         {0x09, 0x77, {}},
         {0x13, 0x06, {"Received Roster End"}},
-        {0x13, 0x0E, {pending("CAIMReader", "analyze0x13_0x0E")}},
-        {0x13, 0x19, {pending("CAIMReader", "authorizationRequestReceived")}},
-        {0x13, 0x1C, {pending("CAIMReader", "userAddYou")}},
+        {0x13, 0x0E, {}}, // no change pending
+        {0x13, 0x19, {" CAIMReader::authorizationRequestReceived()= uin not found  "}},
+        {0x13, 0x1C, {" CAIMReader::userAddYou()= uin not found  "}},
         {0x15, 0x03, {" CAIMReader::analyze0x15() "}},
         {0x17, 0x03, {" CAIMReader::analyzeAuthResult()"}},
         {0x17, 0x07, {" CAIMReader::analyze0x17_0x07() "}},

@@ -48,6 +48,24 @@ TEST(RollPanelTest, RollsUpToItsCaptionAndBack) {
     EXPECT_FALSE(panel.Rolled());
 }
 
+TEST(RollPanelTest, ASidewaysPanelFoldsToItsCaptionsWidthAndKeepsItsHeight) {
+    vcl::RollPanel panel("Users");
+    panel.setSideways(true);
+    panel.content()->setMinimumSize(200, 200);
+    panel.resize(300, 260);
+    panel.show();
+    auto* caption = panel.findChild<QToolButton*>("caption");
+    panel.setRolled(true);
+    EXPECT_LE(panel.maximumWidth(), caption->sizeHint().width());
+    EXPECT_LT(panel.maximumWidth(), caption->fontMetrics().horizontalAdvance("Users"))
+        << "folded, the caption keeps only its arrow";
+    EXPECT_EQ(caption->toolTip(), "Users");
+    EXPECT_EQ(panel.maximumHeight(), QWIDGETSIZE_MAX);
+    panel.Unroll();
+    EXPECT_EQ(panel.maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_TRUE(panel.content()->isVisible());
+}
+
 TEST(TrayIconTest, WithoutATrayNothingIsShownButTheAnimationStillCycles) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
     vcl::TrayIcon tray;

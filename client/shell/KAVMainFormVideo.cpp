@@ -1,0 +1,105 @@
+// The main window's video pieces: the self view, the preview and stream frames it hands on,
+// and the capture stop that Camera Source waits for.
+#include "KAVMainForm.h"
+
+#include "ComposeMessageForm.h"
+#include "FirstRunForm.h"
+#include "KAV2StatusBar.h"
+#include "KAVIOConMan.h"
+#include "KWFormUtils.h"
+#include "PreviewForm.h"
+#include "VideoImage.h"
+
+#include <QFrame>
+
+#include <exception>
+
+namespace {
+
+constexpr const char* SelfViewPosition = "SelfView";
+
+} // namespace
+
+void TfrmKAV2Main::ShowSelfView(bool Show) {
+    if (Show) {
+        SelfViewShown = true;
+        if (!FPreview) {
+            FPreview = new TfrmPreview;
+            if (!KWFormUtils::RestoreFormPositionAs(FPreview, SelfViewPosition, false, false)) {
+                const QRect outer = frameGeometry();
+                FPreview->move(outer.left() + outer.width(), outer.top());
+            }
+            FPreview->UserIdNum = 0;
+            FPreview->ChanId = 0;
+            FPreview->SetTitle("Preview");
+            FPreview->SetShowDetails(true);
+            FPreview->show();
+            KWFormUtils::RestoreFormPositionAs(FPreview, SelfViewPosition, false, false);
+        } else {
+            FPreview->show();
+        }
+        if (ConMan)
+            ConMan->VideoPreviewSet(true);
+        sbMain->SetItemState("CAMERA", true);
+    } else {
+        SelfViewShown = false;
+        if (ConMan)
+            ConMan->VideoPreviewSet(false);
+        if (FPreview)
+            FPreview->hide();
+    }
+    if (ConMan)
+        ConMan->VideoDriverUpdateCameraMode();
+}
+
+void TfrmKAV2Main::PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
+    // The first-run wizard draws the frames once it has its video page.
+    if (FirstRunActive)
+        return;
+    if (SelfViewShown && FPreview)
+        FPreview->ShowFrame(Pixels, Width, Height, BytesPerPixel);
+    if (SelfTimerActive <= 0)
+        return;
+    // A composer may close while it shows a frame; the list is walked on a copy.
+    const std::vector<QPointer<TfrmComposeMessage>> composers = FComposers;
+    for (const QPointer<TfrmComposeMessage>& composer : composers)
+        if (composer && composer->SelfTimerRunning())
+            composer->ShowFrame(UIId, Pixels, Width, Height, BytesPerPixel);
+}
+
+void TfrmKAV2Main::VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
+    // The message center's playback comes first once it exists.
+    for (const QPointer<TfrmComposeMessage>& composer : FComposers)
+        if (composer && composer->UIId == UIId) {
+            composer->ShowFrame(UIId, Pixels, Width, Height, BytesPerPixel);
+            return;
+        }
+}
+
+void TfrmKAV2Main::CaptureStoppedHandler() {
+    // The options window and the first-run wizard take the capture stop first once they
+    // have their video pages.
+    if (FFirstRun)
+        return;
+    if (FPreview && FPreview->SourceDialogPending) {
+        FPreview->SourceDialogPending = false;
+        ShowSourceDialogWithPreview();
+    }
+}
+
+void TfrmKAV2Main::ShowSourceDialogWithPreview() {
+    if (!FPreview || !ConMan)
+        return;
+    try {
+        FPreview->imgVideo->hide();
+        FPreview->pnlManufacturer->show();
+        ConMan->VfwPreviewOn(reinterpret_cast<DWYCO_WINDOW>(FPreview->pnlManufacturer->winId()));
+        ConMan->ShowVfwSourceDialog();
+        FPreview->imgVideo->show();
+        FPreview->pnlManufacturer->hide();
+        ConMan->VfwPreviewOff();
+        ConMan->VideoPreviewSet(true);
+    } catch (const std::exception&) {
+        // The driver's dialog is a convenience: the self view goes on as it can.
+    }
+}

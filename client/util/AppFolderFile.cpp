@@ -1,0 +1,81 @@
+#include "AppFolderFile.h"
+
+#include "UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace AppFolderFile {
+
+namespace {
+
+bool plainBaseName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The folder without a trailing separator, lexically normal.
+fs::path folderOf(const std::string& folder) {
+    fs::path p = fs::path(folder).lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path())
+        p = p.parent_path();
+    return p;
+}
+
+} // namespace
+
+std::optional<std::string> BaseNameIn(const std::string& Path, const std::string& Folder) {
+    const fs::path path(Path);
+    const std::string base = path.filename().string();
+    if (!plainBaseName(base))
+        return std::nullopt;
+    if (!path.has_parent_path())
+        return base;
+    if (Folder.empty() || folderOf(path.parent_path().string()) != folderOf(Folder))
+        return std::nullopt;
+    return base;
+}
+
+std::optional<std::string> Read(const std::string& Folder, const std::string& BaseName) {
+    if (!plainBaseName(BaseName))
+        return std::nullopt;
+    const win32::UniqueFd folder(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return std::nullopt;
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
+    const win32::UniqueFd file(
+        ::openat(folder.get(), BaseName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::size_t>(st.st_size) > MaxBytes)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+bool Delete(const std::string& Folder, const std::string& BaseName) {
+    if (!plainBaseName(BaseName))
+        return false;
+    const win32::UniqueFd folder(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (folder.get() < 0 || ::fstatat(folder.get(), BaseName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return false;
+    return ::unlinkat(folder.get(), BaseName.c_str(), 0) == 0;
+}
+
+} // namespace AppFolderFile

@@ -1,0 +1,590 @@
+#include "PrivChatForm.h"
+
+#include "ChatFont.h"
+#include "HelpService.h"
+#include "KAV2Settings.h"
+#include "KAVIOWinMan.h"
+#include "KAVMainForm.h"
+#include "KWFormUtils.h"
+#include "KWIni.h"
+#include "KeystrokeMemo.h"
+#include "VclApplication.h"
+#include "kavioCallMan.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using KeystrokePositions::Span;
+
+const char* const PositionName = "frmPrivChat";
+const char* const HelpTopic = "HCI_PRIVATECHAT";
+const char* const IniSection = "PrivChat";
+const char* const IniRemoteHeight = "MemoRemote";
+constexpr int RemotePaneHeight = 91;
+constexpr int SmallestShrinkingSize = 8;
+// Codes 7..14 and 31..127 travel; the rest is taken as a command or dropped.
+constexpr int FirstSentControl = 7;
+constexpr int LastSentControl = 14;
+constexpr int FirstSentPrintable = 31;
+constexpr int LastSentPrintable = 127;
+constexpr int NoCharacter = -1;
+constexpr int CtrlBackspace = 127;
+constexpr int CtrlReturn = TfrmPrivChat::chLineFeed;
+constexpr int CharCodeMask = 0xFF;
+
+TfrmKAV2Main* mainWindow() {
+    return TfrmKAV2Main::Current();
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    return b;
+}
+
+QWidget* pane(QWidget* parent, const char* name) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// A pane's row: its buttons in a column at the left; the caller adds the rest.
+QHBoxLayout* paneLayout(QWidget* pane, std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout(pane);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout;
+    for (QWidget* b : buttons)
+        column->addWidget(b);
+    column->addStretch();
+    row->addLayout(column);
+    return row;
+}
+
+// The character a key press types, as the keystroke protocol numbers it; NoCharacter for keys
+// that type none (caret keys, function keys, Alt combinations).
+int characterOf(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (mods & Qt::AltModifier)
+        return NoCharacter;
+    const bool ctrl = mods & Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ctrl ? CtrlReturn : TfrmPrivChat::chReturn;
+    case Qt::Key_Backspace:
+        return ctrl ? CtrlBackspace : TfrmPrivChat::chBackspace;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return '\t';
+    case Qt::Key_Escape:
+        return TfrmPrivChat::chEscape;
+    default:
+        break;
+    }
+    if (ctrl) {
+        if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+            return key->key() - Qt::Key_A + 1;
+        return NoCharacter;
+    }
+    const QString text = key->text();
+    return text.size() == 1 ? text.at(0).unicode() : NoCharacter;
+}
+
+bool isCaretKey(int key) {
+    switch (key) {
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSent(int code) {
+    return (code >= FirstSentControl && code <= LastSentControl) ||
+           (code >= FirstSentPrintable && code <= LastSentPrintable);
+}
+
+// Inserts one character at the cursor in place of its selection; a line break as a new line.
+void insertCharacter(QTextCursor& cursor, int code) {
+    if (code == TfrmPrivChat::chReturn || code == TfrmPrivChat::chLineFeed)
+        cursor.insertText(QStringLiteral("\n"));
+    else
+        cursor.insertText(QString(QChar(static_cast<char16_t>(code))));
+}
+
+// The peer's text with its line breaks (CR LF, CR or LF) as our editors keep them.
+QString editorText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar('\r'), QChar('\n'));
+    return text;
+}
+
+// The hourglass over the application while it lives.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+TfrmPrivChat::TfrmPrivChat(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("frmPrivChat");
+    setWindowTitle("Private Chat");
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(300, 300);
+    resize(462, 271);
+    BuildControls();
+
+    // Creation.
+    RemoteSelStart = 0;
+    RemoteSelEnd = 0;
+    ApplyFonts();
+    PlaceWindow();
+}
+
+TfrmPrivChat::~TfrmPrivChat() {
+    if (Settings)
+        KWIni::WriteInteger(Settings->IniFile, IniSection, IniRemoteHeight, memoRemote->height());
+    KWFormUtils::SaveFormPositionAs(this, PositionName);
+}
+
+void TfrmPrivChat::BuildControls() {
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 4);
+
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName("splitter");
+    splitter->setHandleWidth(4);
+    splitter->setChildrenCollapsible(false);
+    main->addWidget(splitter, 1);
+
+    pnlRemote = pane(splitter, "pnlRemote");
+    btnRemoteFontInc = toolButton(pnlRemote, "btnRemoteFontInc", "A+", "Increase Their Font Size");
+    btnRemoteFontDec = toolButton(pnlRemote, "btnRemoteFontDec", "A-", "Decrease Their Font Size");
+    auto* remote = paneLayout(pnlRemote, {btnRemoteFontInc, btnRemoteFontDec});
+    memoRemote = new TKeystrokeMemo(pnlRemote);
+    memoRemote->setObjectName("memoRemote");
+    memoRemote->setReadOnly(true);
+    memoRemote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    memoRemote->setMinimumHeight(20);
+    remote->addWidget(memoRemote, 1);
+
+    pnlLocal = pane(splitter, "pnlLocal");
+    btnLocalFontInc = toolButton(pnlLocal, "btnLocalFontInc", "A+", "Increase Your Font Size");
+    btnLocalFontDec = toolButton(pnlLocal, "btnLocalFontDec", "A-", "Decrease Your Font Size");
+    btnClearText = toolButton(pnlLocal, "btnClearText", "Clear", "Clear Text");
+    auto* local = paneLayout(pnlLocal, {btnLocalFontInc, btnLocalFontDec, btnClearText});
+    auto* typing = new QVBoxLayout;
+    lblTypeHere = new QLabel("Type your text below: (Text is sent character by character)", pnlLocal);
+    lblTypeHere->setObjectName("lblTypeHere");
+    typing->addWidget(lblTypeHere);
+    memoLocal = new TKeystrokeMemo(pnlLocal);
+    memoLocal->setObjectName("memoLocal");
+    memoLocal->setMinimumHeight(40);
+    typing->addWidget(memoLocal, 1);
+    local->addLayout(typing, 1);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({RemotePaneHeight, height() - RemotePaneHeight});
+
+    pnlBtnHost = new QWidget(this);
+    pnlBtnHost->setObjectName("pnlBtnHost");
+    auto* bar = new QHBoxLayout(pnlBtnHost);
+    bar->setContentsMargins(0, 0, 0, 0);
+    btnHelp = toolButton(pnlBtnHost, "btnHelp", "?", "Open Help for this window");
+    btnHangup = button(pnlBtnHost, "btnHangup", "Hangup", "Hangup this call");
+    btnProfile = button(pnlBtnHost, "btnProfile", "Profile", "Show Users Profile");
+    btnProfile->setEnabled(false);
+    btnBell = toolButton(pnlBtnHost, "btnBell", "Bell", "Send Bell Attention Sound to Other User");
+    bar->addWidget(btnHelp);
+    bar->addStretch();
+    for (QWidget* b : std::initializer_list<QWidget*>{btnHangup, btnProfile, btnBell})
+        bar->addWidget(b);
+    main->addWidget(pnlBtnHost);
+
+    pumRemote = new QMenu(memoRemote);
+    pumRemote->setObjectName("pumRemote");
+    pumRemote->addAction("Copy", memoRemote, &QPlainTextEdit::copy);
+    pumRemote->addAction("Select All", memoRemote, &QPlainTextEdit::selectAll);
+    connect(memoRemote, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pumRemote->popup(memoRemote->mapToGlobal(at)); });
+    pumLocal = new QMenu(memoLocal);
+    pumLocal->setObjectName("pumLocal");
+    pumLocal->addAction("Copy", memoLocal, &QPlainTextEdit::copy);
+    pumLocal->addAction("Paste", this, [this] {
+        memoLocal->Select({memoLocal->Selection().Start, 0});
+        PasteFromClipboard();
+    });
+    connect(memoLocal, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pumLocal->popup(memoLocal->mapToGlobal(at)); });
+
+    memoLocal->OnKeyPress = [this](QKeyEvent* key) { return LocalKeyPress(key); };
+    memoLocal->OnKeyRelease = [this](QKeyEvent* key) { return LocalKeyRelease(key); };
+    memoLocal->OnMouseDown = [this] { SendCaret(); };
+    memoLocal->OnMouseUp = [this] {
+        SendCaret();
+        SendSelection();
+    };
+    memoRemote->OnKeyPress = [this](QKeyEvent* key) { return RemoteKeyPress(key); };
+    memoRemote->OnKeyRelease = [this](QKeyEvent* key) {
+        if (TfrmKAV2Main* main = mainWindow())
+            main->HandlePanicKey(key->key(), key->modifiers());
+        return false;
+    };
+
+    connect(btnHangup, &QPushButton::clicked, this, &TfrmPrivChat::btnHangupClick);
+    connect(btnProfile, &QPushButton::clicked, this, &TfrmPrivChat::btnProfileClick);
+    connect(btnBell, &QToolButton::clicked, this, &TfrmPrivChat::btnBellClick);
+    connect(btnClearText, &QToolButton::clicked, this, &TfrmPrivChat::btnClearTextClick);
+    connect(btnHelp, &QToolButton::clicked, this,
+            [] { vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), HelpTopic); });
+    const auto fontButton = [this](QToolButton* b, TKAV2Font TKAV2Settings::*font, int step) {
+        connect(b, &QToolButton::clicked, this, [this, font, step] {
+            if (Settings)
+                ChangeFontSize((*Settings).*font, step);
+        });
+    };
+    fontButton(btnLocalFontInc, &TKAV2Settings::LocalFont, 2);
+    fontButton(btnLocalFontDec, &TKAV2Settings::LocalFont, -2);
+    fontButton(btnRemoteFontInc, &TKAV2Settings::RemoteFont, 2);
+    fontButton(btnRemoteFontDec, &TKAV2Settings::RemoteFont, -2);
+}
+
+// ---- Placement --------------------------------------------------------------------------------
+
+void TfrmPrivChat::PlaceWindow() {
+    if (KWFormUtils::RestoreFormPositionAs(this, PositionName, true, false)) {
+        if (Settings)
+            RemoteMemoLayout();
+        return;
+    }
+    QWidget* main = vcl::Application::instance().mainForm();
+    if (!main)
+        return;
+    const QRect frame = main->frameGeometry();
+    const KWFormUtils::Rect area = KWFormUtils::GetWorkAreaOf(main);
+    const int below = area.Bottom - (frame.top() + frame.height());
+    const int h = frameGeometry().height();
+    move(frame.left(), below > h ? frame.top() + frame.height() : frame.top() - h);
+}
+
+void TfrmPrivChat::RemoteMemoLayout() {
+    const int wanted = KWIni::ReadInteger(Settings->IniFile, IniSection, IniRemoteHeight, 0);
+    if (wanted <= 0)
+        return;
+    layout()->activate();
+    // The remote box's height, kept only where the local pane still has its room.
+    const int extra = pnlRemote->height() - memoRemote->height();
+    const int total = splitter->height() - splitter->handleWidth();
+    const int localMinimum = pnlLocal->minimumSizeHint().height();
+    if (wanted + extra > total - localMinimum)
+        return;
+    splitter->setSizes({wanted + extra, total - wanted - extra});
+}
+
+void TfrmPrivChat::showEvent(QShowEvent* e) {
+    if (!ShownOnce) {
+        ShownOnce = true;
+        PlaceWindow();
+    }
+    QWidget::showEvent(e);
+}
+
+// ---- Peer and fonts ---------------------------------------------------------------------------
+
+void TfrmPrivChat::SetPeerName(const std::string& Name) {
+    PeerName = Name;
+    setWindowTitle(QString::fromStdString(Name));
+}
+
+void TfrmPrivChat::SetPeerUid(const std::string& UserID) {
+    PeerUid = UserID;
+    if (PeerUid.size() > 2)
+        btnProfile->setEnabled(true);
+}
+
+void TfrmPrivChat::ApplyFonts() {
+    if (!Settings)
+        return;
+    ApplyChatFont(memoRemote, Settings->RemoteFont);
+    ApplyChatFont(memoLocal, Settings->LocalFont);
+}
+
+void TfrmPrivChat::ChangeFontSize(TKAV2Font& Font, int Step) {
+    if (Step > 0 || Font.Size > SmallestShrinkingSize)
+        Font.Size += Step;
+    KAVIOWinMan::ApplyChatFonts();
+    memoLocal->setFocus();
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+void TfrmPrivChat::btnHangupClick() {
+    if (TfrmKAV2Main* main = mainWindow())
+        if (main->CloseVideoChannel(UIId))
+            endRequested_ = true;
+    close();
+}
+
+void TfrmPrivChat::btnProfileClick() {
+    if (PeerUid.empty()) {
+        btnProfile->setEnabled(false);
+        return;
+    }
+    KAVIOWinMan::ShowProfile(PeerUid);
+}
+
+void TfrmPrivChat::btnBellClick() {
+    Send(cmdBell);
+}
+
+void TfrmPrivChat::btnClearTextClick() {
+    memoLocal->clear();
+    Send(cmdClear);
+    memoLocal->setFocus();
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void TfrmPrivChat::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    if (released_)
+        return;
+    if (TfrmKAV2Main* main = mainWindow())
+        main->PlaySoundEvent("CallEnded");
+    if (CallMan && CallMan->DestroyChannel(ChannelId))
+        endRequested_ = true;
+    // No report will come for a channel that is already gone.
+    if (!endRequested_ && !KAVIOWinMan::RemovePrivateChat(ChannelId))
+        Release();
+}
+
+void TfrmPrivChat::Release() {
+    released_ = true;
+    hide();
+    deleteLater();
+}
+
+void TfrmPrivChat::keyReleaseEvent(QKeyEvent* e) {
+    if (TfrmKAV2Main* main = mainWindow())
+        main->HandlePanicKey(e->key(), e->modifiers());
+    QWidget::keyReleaseEvent(e);
+}
+
+// ---- Sending ----------------------------------------------------------------------------------
+
+void TfrmPrivChat::Send(TCommand Letter, int P3, int P4) {
+    if (TfrmKAV2Main* main = mainWindow())
+        main->CommandFromKeyboard(UIId, Letter, P3, P4, nullptr, 0);
+}
+
+void TfrmPrivChat::SendCaret() {
+    Send(cmdMove, KeystrokePositions::ToWire(memoLocal->Breaks(), memoLocal->Selection().Start));
+}
+
+void TfrmPrivChat::SendSelection() {
+    const Span wire = KeystrokePositions::ToWire(memoLocal->Breaks(), memoLocal->Selection());
+    Send(cmdSelect, wire.Start, wire.Length);
+}
+
+bool TfrmPrivChat::TypeCharacter(int Code) {
+    if (Code == chEscape) {
+        memoLocal->clear();
+        Send(cmdClear);
+        return false;
+    }
+    if (isSent(Code)) {
+        Send(cmdKey, Code);
+        TypeLocally(Code);
+        return true;
+    }
+    if (Code == chPaste && !Pasting)
+        PasteFromClipboard();
+    return false;
+}
+
+void TfrmPrivChat::TypeLocally(int Code) {
+    QTextCursor cursor = memoLocal->textCursor();
+    if (Code == chBackspace)
+        cursor.deletePreviousChar();
+    else
+        insertCharacter(cursor, Code);
+    memoLocal->setTextCursor(cursor);
+}
+
+bool TfrmPrivChat::LocalKeyPress(QKeyEvent* Key) {
+    if (Key->matches(QKeySequence::Copy)) {
+        memoLocal->copy();
+        return true;
+    }
+    const int code = characterOf(Key);
+    if (code != NoCharacter) {
+        TypeCharacter(code);
+        return true;
+    }
+    // Caret keys and Delete act in the box; their release tells the peer.
+    const bool plain = !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool moves =
+        isCaretKey(Key->key()) || Key->key() == Qt::Key_PageUp || Key->key() == Qt::Key_PageDown;
+    return !(moves || (plain && Key->key() == Qt::Key_Delete && !(Key->modifiers() & Qt::ShiftModifier)));
+}
+
+bool TfrmPrivChat::LocalKeyRelease(QKeyEvent* Key) {
+    QPointer<TfrmPrivChat> self(this);
+    if (TfrmKAV2Main* main = mainWindow())
+        main->HandlePanicKey(Key->key(), Key->modifiers());
+    if (!self)
+        return true;
+    // A held key repeats its press, not its release.
+    if (Key->isAutoRepeat())
+        return isCaretKey(Key->key()) || Key->key() == Qt::Key_Delete;
+    if (isCaretKey(Key->key())) {
+        SendCaret();
+        if (memoLocal->Selection().Length > 0)
+            SendSelection();
+        return true;
+    }
+    if (Key->key() == Qt::Key_Delete) {
+        Send(cmdDelete);
+        return true;
+    }
+    return false;
+}
+
+bool TfrmPrivChat::RemoteKeyPress(QKeyEvent* Key) {
+    if (Key->matches(QKeySequence::Copy)) {
+        memoRemote->copy();
+        return true;
+    }
+    return false;
+}
+
+// ---- Paste ------------------------------------------------------------------------------------
+
+void TfrmPrivChat::PasteFromClipboard() {
+    if (Pasting)
+        return;
+    PasteText(QApplication::clipboard()->text());
+}
+
+void TfrmPrivChat::PasteText(const QString& Text) {
+    if (Pasting)
+        return;
+    Pasting = true;
+    const QPointer<TfrmPrivChat> self(this);
+    {
+        const WaitCursor wait;
+        // A CR LF pair types as CR and a space; a line feed on its own (the line end of this
+        // system's clipboard) as CR.
+        QString text = Text;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i] == QChar('\n'))
+                text[i] = i > 0 && Text[i - 1] == QChar('\r') ? QChar(' ') : QChar('\r');
+        memoLocal->Select({memoLocal->Selection().Start, 0});
+        for (const QChar ch : text) {
+            TypeCharacter(ch.unicode());
+            // Received commands, timers and keys run between the characters; any of them may
+            // end the chat.
+            QCoreApplication::processEvents();
+            if (!self || self->released_)
+                break;
+        }
+    }
+    if (self)
+        Pasting = false;
+}
+
+// ---- Receiving --------------------------------------------------------------------------------
+
+void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int P4, const char* P5, int P6) {
+    const char letter = Com ? *Com : '\0';
+    // The peer's caret; positions are clamped, as the text may have changed since.
+    QTextCursor cursor = memoRemote->CursorOver({RemoteSelStart, RemoteSelEnd - RemoteSelStart});
+    const int caret = cursor.selectionStart();
+    switch (letter) {
+    case cmdBell:
+        if (TfrmKAV2Main* main = mainWindow())
+            main->PlaySoundEvent("PrivateChatBell");
+        break;
+    case cmdClear:
+        memoRemote->clear();
+        cursor = memoRemote->textCursor();
+        break;
+    case cmdDelete:
+        if (!cursor.hasSelection())
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+    case cmdKey: {
+        const int code = P3 & CharCodeMask;
+        if (code == chBackspace) {
+            // A break before the caret goes as one: it is the peer's CR LF.
+            cursor.setPosition(caret);
+            if (caret >= 1)
+                cursor.deletePreviousChar();
+        } else {
+            insertCharacter(cursor, code);
+        }
+        break;
+    }
+    case cmdMove:
+        cursor.setPosition(KeystrokePositions::FromWire(memoRemote->Breaks(), P3));
+        break;
+    case cmdSelect: {
+        const Span s = KeystrokePositions::FromWire(memoRemote->Breaks(), P3, P4);
+        cursor.setPosition(s.Start);
+        cursor.setPosition(s.Start + s.Length, QTextCursor::KeepAnchor);
+        break;
+    }
+    case cmdText: {
+        const int length = P5 ? std::max(P6, 0) : 0;
+        cursor.insertText(editorText(QString::fromUtf8(P5, length)));
+        const int at = cursor.position();
+        const int wireAt = KeystrokePositions::ToWire(memoRemote->Breaks(), at);
+        const Span s = KeystrokePositions::FromWire(memoRemote->Breaks(), wireAt, P6);
+        cursor.setPosition(s.Start);
+        cursor.setPosition(s.Start + s.Length, QTextCursor::KeepAnchor);
+        break;
+    }
+    default:
+        // Nothing changes, but the box shows where the peer stands.
+        memoRemote->setTextCursor(cursor);
+        return;
+    }
+    memoRemote->setTextCursor(cursor);
+    RemoteSelStart = cursor.selectionStart();
+    RemoteSelEnd = cursor.selectionEnd();
+}

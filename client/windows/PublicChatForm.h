@@ -1,0 +1,87 @@
+#pragma once
+// The room chat window (frmPublicChat, caption "Chat"): the users connected in the room, every
+// line of the room's public chat (the users' and the engine's system lines), and the line the
+// user sends, to everybody or, in private mode, only to the users marked in the list. The main
+// window keeps the one window; closing it only hides it, rows and lines included.
+//
+// Lines leave through the call manager (the global CallMan); names and lines are plain text.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QToolButton;
+namespace vcl {
+class ListView;
+class RollPanel;
+} // namespace vcl
+
+// A user connected in the room: row i of lvUsers shows record i of the window's users.
+struct TPublicChatUser {
+    std::string Name;
+    // 20 hexadecimal digits.
+    std::string UserID;
+    int ChanId = -1;
+};
+
+class TfrmPublicChat : public QWidget {
+    Q_OBJECT
+public:
+    // The images of lvUsers' rows: whether the row's user receives private lines.
+    enum TUserImage : int { uiNotRecipient = 0, uiRecipient = 1 };
+    // The name of the engine's own lines.
+    static constexpr const char* SystemName = "<<SYS>>";
+    static constexpr const char* PromptText = "[ Type here and press Enter to send text ]";
+    static constexpr const char* HelpTopic = "HCI_PUBLICCHAT";
+
+    explicit TfrmPublicChat(QWidget* parent = nullptr);
+
+    // Appends "Name:  Text" to memoIn; a system line of the kinds the boxes suppress is dropped.
+    void AddLine(const std::string& Name, const std::string& Text);
+    // Appends a row, not marked as a recipient.
+    void AddUser(const std::string& Name, const std::string& UserID, int ChanId);
+    // True and the user's name when a row has the channel; Name is left alone otherwise.
+    bool FindUserByChannel(int ChanId, std::string& Name) const;
+    // Deletes the first row with the channel; an unknown channel changes nothing.
+    void RemoveUser(int ChanId);
+    // Sends the text of txtSend, an empty one too, after setting the recipients afresh.
+    void SendLine();
+
+    const std::vector<TPublicChatUser>& Users() const { return users_; }
+
+    // A click on a row flips its mark; the user menu's items act on the selected row only.
+    void lvUsersClick();
+    void SendQuickMessageClick();
+    void ViewProfileClick();
+    void HangUpClick();
+
+    vcl::RollPanel* pnlUsers = nullptr;
+    vcl::ListView* lvUsers = nullptr;
+    QCheckBox* chkPrivate = nullptr;
+    QToolButton* btnHelpPrivate = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QPlainTextEdit* memoIn = nullptr;
+    QMenu* pumMemo = nullptr;
+    QLineEdit* txtSend = nullptr;
+    QCheckBox* chkNoConMessages = nullptr;
+    QCheckBox* chkNoDisMessages = nullptr;
+    QMenu* spumUsers = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    // The selected row's index into users_, or -1.
+    int SelectedIndex() const;
+
+    std::vector<TPublicChatUser> users_;
+};

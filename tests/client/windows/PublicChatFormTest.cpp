@@ -1,0 +1,175 @@
+// The room chat window on its own: the line filter, the user rows, the marks, the prompt and the
+// close that only hides. Sending through the engine is tested through the main window.
+#include "PublicChatForm.h"
+
+#include "KWFormUtils.h"
+#include "ListView.h"
+#include "TempDir.h"
+#include "dwyco_script.h"
+
+#include "QtTestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
+using ::testing::ElementsAre;
+
+class PublicChatFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { dwyco_script::reset(); }
+    void TearDown() override { dwyco_script::reset(); }
+
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < f.lvUsers->topLevelItemCount(); ++i)
+            out.push_back(f.lvUsers->topLevelItem(i)->text(0).toStdString() + "/" +
+                          std::to_string(vcl::ListView::ImageIndex(f.lvUsers->topLevelItem(i))));
+        return out;
+    }
+    std::vector<int> channels() const {
+        std::vector<int> out;
+        for (const TPublicChatUser& u : f.Users())
+            out.push_back(u.ChanId);
+        return out;
+    }
+    void clickRow(int row) {
+        const QRect at = f.lvUsers->visualItemRect(f.lvUsers->topLevelItem(row));
+        QTest::mouseClick(f.lvUsers->viewport(), Qt::LeftButton, {}, at.center());
+    }
+
+    kavio::test::TempHome home_;
+    TfrmPublicChat f;
+};
+
+struct LineCase {
+    const char* what;
+    const char* name;
+    const char* text;
+    bool noCon;
+    bool noDis;
+    bool shown;
+};
+
+TEST_F(PublicChatFormTest, SystemLinesAreDroppedPerTheBoxesAndOtherLinesNever) {
+    const LineCase cases[] = {
+        {"connect, no box", "<<SYS>>", " Echo connected to you", false, false, true},
+        {"connect, Connect box", "<<SYS>>", " Echo connected to you", true, false, false},
+        {"connect, Disconnect box", "<<SYS>>", " Echo connected to you", false, true, true},
+        {"disconnect, Connect box alone", "<<SYS>>", " Echo disconnected from you", true, false, true},
+        {"disconnect, Disconnect box", "<<SYS>>", " Echo disconnected from you", false, true, false},
+        {"greeting, both boxes", "<<SYS>>", " You have entered public chat mode.", true, true, true},
+        {"a user's line with the words", "Echo", "I am connected to you", true, true, true},
+        {"a user's line, disconnect words", "Echo", "disconnected from you, bye", true, true, true},
+        {"a name that only looks like the system's", "<<sys>>", " Echo connected to you", true, true, true},
+    };
+    for (const LineCase& c : cases) {
+        f.memoIn->clear();
+        f.chkNoConMessages->setChecked(c.noCon);
+        f.chkNoDisMessages->setChecked(c.noDis);
+        f.AddLine(c.name, c.text);
+        const std::string expected = c.shown ? std::string(c.name) + ":  " + c.text : "";
+        EXPECT_EQ(f.memoIn->toPlainText().toStdString(), expected) << c.what;
+    }
+}
+
+TEST_F(PublicChatFormTest, LinesAndNamesAreShownAsPlainText) {
+    f.AddLine("<b>Eve</b>", "<img src=\"x.png\">&amp;");
+    f.AddLine("Bob", "second");
+    EXPECT_EQ(f.memoIn->toPlainText().toStdString(), "<b>Eve</b>:  <img src=\"x.png\">&amp;\nBob:  second");
+    f.AddUser("<i>Eve</i>", "6b6176696f6576653030", 4);
+    EXPECT_THAT(rows(), ElementsAre("<i>Eve</i>/0"));
+}
+
+TEST_F(PublicChatFormTest, RowsAndRecordsComeAndGoTogether) {
+    f.AddUser("Ann", "6b6176696f616e6e3030", 3);
+    f.AddUser("Bob", "6b6176696f626f623030", 5);
+    f.AddUser("Cy", "6b6176696f6379303030", 7);
+    f.show();
+    clickRow(2); // Cy is marked
+    ASSERT_THAT(rows(), ElementsAre("Ann/0", "Bob/0", "Cy/1"));
+
+    std::string name = "kept";
+    EXPECT_FALSE(f.FindUserByChannel(9, name));
+    EXPECT_EQ(name, "kept");
+    f.RemoveUser(9);
+    EXPECT_THAT(rows(), ElementsAre("Ann/0", "Bob/0", "Cy/1")) << "an unknown channel changes nothing";
+
+    f.RemoveUser(5);
+    EXPECT_THAT(rows(), ElementsAre("Ann/0", "Cy/1"));
+    EXPECT_THAT(channels(), ElementsAre(3, 7));
+    EXPECT_EQ(f.Users()[1].UserID, "6b6176696f6379303030");
+    EXPECT_TRUE(f.FindUserByChannel(7, name));
+    EXPECT_EQ(name, "Cy");
+    EXPECT_FALSE(f.FindUserByChannel(5, name));
+}
+
+TEST_F(PublicChatFormTest, AClickFlipsTheRowsMark) {
+    f.AddUser("Ann", "6b6176696f616e6e3030", 3);
+    f.AddUser("Bob", "6b6176696f626f623030", 5);
+    f.show();
+    clickRow(1);
+    EXPECT_THAT(rows(), ElementsAre("Ann/0", "Bob/1"));
+    clickRow(1);
+    EXPECT_THAT(rows(), ElementsAre("Ann/0", "Bob/0"));
+    // A mark the window did not set is cleared as well.
+    f.lvUsers->SetImageIndex(f.lvUsers->topLevelItem(0), 5);
+    clickRow(0);
+    EXPECT_THAT(rows(), ElementsAre("Ann/0", "Bob/0"));
+}
+
+TEST_F(PublicChatFormTest, TheUserMenuOpensOnlyOverASelectedRow) {
+    f.AddUser("Ann", "6b6176696f616e6e3030", 3);
+    f.show();
+    const QPoint below(10, f.lvUsers->viewport()->height() - 5);
+    QTest::mouseClick(f.lvUsers->viewport(), Qt::RightButton, {}, below);
+    EXPECT_FALSE(f.spumUsers->isVisible());
+
+    const QRect row = f.lvUsers->visualItemRect(f.lvUsers->topLevelItem(0));
+    QTest::mouseClick(f.lvUsers->viewport(), Qt::RightButton, {}, row.center());
+    EXPECT_TRUE(f.spumUsers->isVisible());
+    f.spumUsers->hide();
+}
+
+TEST_F(PublicChatFormTest, ThePromptGoesWhenTheBoxGetsTheFocus) {
+    EXPECT_EQ(f.txtSend->text(), TfrmPublicChat::PromptText);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(f.txtSend, &in);
+    EXPECT_EQ(f.txtSend->text(), "");
+    f.txtSend->setText("typed");
+    QApplication::sendEvent(f.txtSend, &in);
+    EXPECT_EQ(f.txtSend->text(), "typed");
+}
+
+TEST_F(PublicChatFormTest, ClosingHidesAndKeepsRowsAndLinesAndShowingPlacesItBottomRight) {
+    f.AddUser("Ann", "6b6176696f616e6e3030", 3);
+    f.AddLine("Ann", "hi");
+    f.show();
+    EXPECT_FALSE(f.close());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.lvUsers->topLevelItemCount(), 1);
+    EXPECT_EQ(f.memoIn->toPlainText(), "Ann:  hi");
+
+    f.move(0, 0);
+    f.show();
+    const KWFormUtils::Rect work = KWFormUtils::GetWorkArea();
+    EXPECT_EQ(f.frameGeometry().right() + 1, work.Right);
+    EXPECT_EQ(f.frameGeometry().bottom() + 1, work.Bottom);
+}
+
+} // namespace
