@@ -2,6 +2,7 @@
 // the default world.
 #include "MainFormFixture.h"
 
+#include "CallingStatusForm.h"
 #include "ComposeMessageForm.h"
 #include "FakeIcmpSocket.h"
 #include "KAVIOConMan.h"
@@ -119,6 +120,9 @@ TEST_F(MainFormProfile, CallAndSendMessageReachTheUser) {
     EXPECT_EQ(f.FComposers[0]->SpecialType, -1);
 
     viewer->btnCall->click();
+    TfrmCallingStatus* status = KAVIOWinMan::FindCallingStatusByUid(AliceUid);
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
     const auto calls = dwyco_script::calls("dwyco_connect_all");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].arg("hosts[0]"), "127.0.0.1");
