@@ -16,6 +16,7 @@ class TfrmAcceptZap;
 class QImage;
 class TVideoImage;
 class TfrmComposeMessage;
+class TfrmProfileGet;
 class TKAVPromptForm;
 class TfrmPrivChat;
 
@@ -111,5 +112,13 @@ bool LoadFrameBitmap(QImage& Bitmap, const void* Pixels, int Width, int Height, 
 // its own size with the image sized to it. Always 0.
 int DrawVideoFrame(TVideoImage* Image, const void* Pixels, int Width, int Height, int BytesPerPixel,
                    bool Fit);
+// Profiles and external pals (KAVIOWinManProfile.cpp).
+// Opens a profile viewer for the user, or with ReuseProfile clears and re-targets the first
+// one open, and asks for the profile, which fills it when it arrives.
+TfrmProfileGet* ShowProfile(const std::string& UserID);
+// The main window's viewers, in the order they were made.
+std::vector<TfrmProfileGet*> ProfileViewers();
+// Asks for an external pal; on Add the pal manager adds it.
+void AddExternalPal();
 
 } // namespace KAVIOWinMan

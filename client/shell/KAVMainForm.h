@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,19 @@ public:
                                const std::string& UID);
     void CallAppearanceDeathHandler(int ChanId);
     void ZapAppearedHandler(int OfferId, const std::string& Name, int Size, const std::string& UID);
-    // Fills the open prompts of UserID; the picture file is deleted after use.
+    // Fills the open prompts and profile viewers of UserID; the picture file is deleted after use.
     void ProfileHandler(bool Success, const std::string& Reason, const std::string& PictureFile,
                         const std::string& Rating, const std::string& ProfileText, const std::string& Text3,
                         const std::string& UserID);
+
+    // The profile event's profile-viewer step (KAVMainFormProfile.cpp). Picture holds the bytes
+    // of the engine's picture file, when it could be read.
+    void ShowProfileInViewers(bool Blocked, const std::optional<std::string>& Picture, bool Success,
+                              const std::string& Reason, const std::string& PictureFile,
+                              const std::string& Rating, const std::string& ProfileText,
+                              const std::string& Text3, const std::string& UserID);
+    // Shows the picture's bytes in Image; false (Image untouched) when they are no picture.
+    static bool LoadPicture(QLabel* Image, const std::string& Bytes);
 
     // The application's restore event and the window's minimise.
     void RestoreHandler();

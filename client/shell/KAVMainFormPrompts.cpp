@@ -68,17 +68,18 @@ void TfrmKAV2Main::ZapAppearedHandler(int OfferId, const std::string& Name, int 
         KAVIOWinMan::ShowAcceptZap(OfferId, Name, Size, UID);
 }
 
-void TfrmKAV2Main::ProfileHandler(bool Success, const std::string& /*Reason*/, const std::string& PictureFile,
-                                  const std::string& Rating, const std::string& /*ProfileText*/,
-                                  const std::string& /*Text3*/, const std::string& UserID) {
-    // The directory's mini profile and the profile view take their share here when they come.
+void TfrmKAV2Main::ProfileHandler(bool Success, const std::string& Reason, const std::string& PictureFile,
+                                  const std::string& Rating, const std::string& ProfileText,
+                                  const std::string& Text3, const std::string& UserID) {
+    // The directory's mini profile takes its share here when it comes.
     const bool blocked = Settings && !Settings->AdultRating && Rating == AdultRatingCode;
     // The picture is read only from a regular file of the client folder itself, never through
     // a link or from a path the engine names elsewhere.
     const std::string folder = Settings ? Settings->AppFolder : std::string();
     const std::optional<std::string> picture =
         PictureFile.empty() || folder.empty() ? std::nullopt : AppFolderFile::BaseNameIn(PictureFile, folder);
-    std::optional<std::string> bytes;
+    const std::optional<std::string> bytes =
+        Success && !blocked && picture ? AppFolderFile::Read(folder, *picture) : std::nullopt;
     for (TKAVPromptForm* prompt : KAVIOWinMan::OpenPrompts()) {
         if (prompt->ProfileUID() != UserID)
             continue;
@@ -87,13 +88,12 @@ void TfrmKAV2Main::ProfileHandler(bool Success, const std::string& /*Reason*/, c
         } else if (blocked) {
             prompt->SetProfileText("Adult Profile");
         } else {
-            if (picture && !bytes)
-                bytes = AppFolderFile::Read(folder, *picture);
             if (bytes)
                 prompt->SetPicture(*bytes);
             prompt->SetProfileText("No Picture Available");
         }
     }
+    ShowProfileInViewers(blocked, bytes, Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     if (picture)
         AppFolderFile::Delete(folder, *picture);
 }

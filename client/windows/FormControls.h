@@ -1,8 +1,15 @@
 #pragma once
-// Pieces the small call windows build themselves from: named buttons with their hints, the
-// Help button, and the resize that follows a skin change.
-#include <functional>
+// Controls as the client's small windows make them: named for tests and hints, buttons that
+// never become the default by taking the focus, rows of a label and a field, the Help button,
+// and the resize that follows a skin change.
+#include <QString>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QGridLayout;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -10,7 +17,10 @@ class QWidget;
 namespace FormControls {
 
 // A push button named and hinted; Enter never presses it as a default button.
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint);
+QPushButton* Button(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint = {});
+QLineEdit* Edit(QWidget* Parent, const char* Name, bool ReadOnly = false);
+// One row for each label and field, the label in the first column (at the top of a tall field).
+QGridLayout* LabelledRows(QWidget* Parent, std::initializer_list<std::pair<const char*, QWidget*>> Rows);
 // The glyph-only "btnHelp": opens Topic of the program's help file.
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic);
 // Runs Handler, in form's lifetime, each time the main window's skin changes.

@@ -3,7 +3,6 @@
 #include "ChatFont.h"
 #include "HelpService.h"
 #include "KAV2Settings.h"
-#include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
 #include "KWFormUtils.h"
@@ -11,7 +10,6 @@
 #include "KeystrokeMemo.h"
 #include "VclApplication.h"
 #include "kavioCallMan.h"
-#include "kavioUserMan.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -366,9 +364,7 @@ void TfrmPrivChat::btnProfileClick() {
         btnProfile->setEnabled(false);
         return;
     }
-    // Until the profile window comes, the engine is asked for the profile.
-    if (ConMan && ConMan->UserMan)
-        ConMan->UserMan->GetProfile(PeerUid);
+    KAVIOWinMan::ShowProfile(PeerUid);
 }
 
 void TfrmPrivChat::btnBellClick() {

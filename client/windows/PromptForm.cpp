@@ -9,12 +9,11 @@
 #include <QToolButton>
 
 #include "HelpService.h"
-#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
 #include "KWFormUtils.h"
 #include "SkinData.h"
 #include "VclApplication.h"
-#include "kavioUserMan.h"
 
 namespace {
 
@@ -124,9 +123,7 @@ void TKAVPromptForm::Answer(int Code) {
 }
 
 void TKAVPromptForm::btnFullDetailsClick() {
-    // The full profile window comes with the profile view; until then the profile is asked for.
-    if (ConMan && ConMan->UserMan)
-        ConMan->UserMan->GetProfile(ProfileUID());
+    KAVIOWinMan::ShowProfile(ProfileUID());
 }
 
 void TKAVPromptForm::btnHelpClick() {

@@ -250,10 +250,9 @@ void TfrmPublicChat::SendQuickMessageClick() {
 }
 
 void TfrmPublicChat::ViewProfileClick() {
-    if (SelectedIndex() < 0)
-        return;
-    // TODO: with the profile view, the selected user's profile opens here
-    // (KAVIOWinMan.ShowProfile with the row's user id).
+    const int row = SelectedIndex();
+    if (row >= 0)
+        KAVIOWinMan::ShowProfile(users_[static_cast<size_t>(row)].UserID);
 }
 
 void TfrmPublicChat::HangUpClick() {

@@ -251,6 +251,25 @@ void EventLoop::removeSocket(uint64_t key, int fd) {
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
 }
 
+uint64_t EventLoop::watchReadable(int fd, std::function<void()> onReadable) {
+    const uint64_t key = nextSocketKey_++;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = key;
+    if (fd < 0 || ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev) != 0)
+        return 0;
+    readers_[key] = {fd, std::make_shared<std::function<void()>>(std::move(onReadable))};
+    return key;
+}
+
+void EventLoop::unwatchReadable(uint64_t key) {
+    auto it = readers_.find(key);
+    if (it == readers_.end())
+        return;
+    ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, it->second.fd, nullptr);
+    readers_.erase(it);
+}
+
 AsyncSocket* EventLoop::findSocket(uint64_t key) const {
     auto it = sockets_.find(key);
     return it == sockets_.end() ? nullptr : it->second;
@@ -322,6 +341,11 @@ int EventLoop::serveRound(int timeoutMs) {
             drainCounter(timer_.get());
         } else if (findSocket(key)) {
             AsyncSocket::serve(*this, key, events[i].events);
+            ++served;
+        } else if (auto reader = readers_.find(key); reader != readers_.end()) {
+            // The procedure may stop its own watch.
+            const std::shared_ptr<std::function<void()>> proc = reader->second.proc;
+            (*proc)();
             ++served;
         }
     }

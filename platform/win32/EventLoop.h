@@ -74,6 +74,12 @@ public:
     // Installs the hook (empty removes it). Messages sent with sendMessage never pass it.
     void setMessageHook(MessageHook hook);
 
+    // Runs onReadable on the loop's thread at each turn while the descriptor has data to read,
+    // until unwatchReadable; onReadable should read what waits. Returns the watch's key, 0 when
+    // the kernel refused the descriptor. The descriptor must stay open while it is watched.
+    uint64_t watchReadable(int fd, std::function<void()> onReadable);
+    void unwatchReadable(uint64_t key);
+
     // Windows exist only as message procedures; handles are never reused by one loop.
     WindowHandle createWindow(WindowProc proc);
     void destroyWindow(WindowHandle window);
@@ -132,6 +138,11 @@ private:
     WindowHandle nextWindow_ = 1;
     std::map<uint32_t, Timer> timers_;
     std::unordered_map<uint64_t, AsyncSocket*> sockets_;
+    struct Reader {
+        int fd;
+        std::shared_ptr<std::function<void()>> proc;
+    };
+    std::unordered_map<uint64_t, Reader> readers_;
     uint64_t nextSocketKey_ = 16;
     struct Lookup {
         WindowHandle window;

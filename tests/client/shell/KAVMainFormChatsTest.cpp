@@ -7,6 +7,7 @@
 #include "KavioVideoMan.h"
 #include "KeystrokeMemo.h"
 #include "PrivChatForm.h"
+#include "ProfileGetForm.h"
 #include "RecordingSoundPlayer.h"
 #include "VideoWindowForm.h"
 #include "kavioCallMan.h"
@@ -94,6 +95,10 @@ TEST_F(MainFormChats, AnAcceptedCallFromEchoOpensTheChatDockedBesideItsVideo) {
     EXPECT_EQ(chat->windowTitle(), "private w/ Echo");
     EXPECT_EQ(chat->PeerUid, EchoUid);
     EXPECT_TRUE(chat->btnProfile->isEnabled());
+    dwyco_script::clearLog();
+    chat->btnProfile->click();
+    EXPECT_THAT(KAVIOWinMan::ProfileViewers(), ElementsAre(::testing::Field(&TfrmProfileGet::FUid, EchoUid)));
+    ASSERT_EQ(dwyco_script::calls("dwyco_get_profile").size(), 1u);
     EXPECT_FALSE(f.DirectoryShown);
     auto* videos = dynamic_cast<TKAV2VideoMan*>(f.ConMan->VideoMan.get());
     ASSERT_NE(videos, nullptr);

@@ -9,6 +9,7 @@
 #include "Editor.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
+#include "ProfileGetForm.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -151,9 +152,10 @@ TEST_F(MainFormPrompts, TheCallersProfileFillsThePromptAndItsPictureFileGoes) {
     EXPECT_TRUE(prompt->btnFullDetails->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(Settings->AppFolder + "profile-" + EchoUid + ".jpg"));
 
-    // The full profile is asked for again.
+    // The full profile opens in a viewer, which asks for it again.
     dwyco_script::clearLog();
     prompt->btnFullDetails->click();
+    EXPECT_THAT(KAVIOWinMan::ProfileViewers(), ElementsAre(::testing::Field(&TfrmProfileGet::FUid, EchoUid)));
     const auto again = dwyco_script::calls("dwyco_get_profile");
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].arg("uid"), EchoUid);

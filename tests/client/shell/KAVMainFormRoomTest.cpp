@@ -4,8 +4,10 @@
 #include "ComposeMessageForm.h"
 #include "FormPlacement.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KWIni.h"
 #include "ListView.h"
+#include "ProfileGetForm.h"
 #include "PublicChatForm.h"
 #include "kavioCallMan.h"
 
@@ -174,6 +176,7 @@ TEST_F(MainFormRoom, TheUserMenuActsOnTheSelectedRowOnly) {
     EXPECT_EQ(countOf("dwyco_destroy_channel"), 0u);
     EXPECT_EQ(countOf("dwyco_make_zap_composition"), 0u);
     EXPECT_TRUE(f.FComposers.empty());
+    EXPECT_THAT(KAVIOWinMan::ProfileViewers(), IsEmpty());
     EXPECT_EQ(chat.Users().size(), 1u);
 
     // An unknown channel's end changes nothing either.
@@ -185,6 +188,8 @@ TEST_F(MainFormRoom, TheUserMenuActsOnTheSelectedRowOnly) {
     ASSERT_EQ(f.FComposers.size(), 1u);
     EXPECT_EQ(f.FComposers[0]->lblTo->text(), "To:  Echo");
     f.FComposers[0]->close();
+    chat.ViewProfileClick();
+    EXPECT_THAT(KAVIOWinMan::ProfileViewers(), ElementsAre(::testing::Field(&TfrmProfileGet::FUid, EchoUid)));
 
     chat.HangUpClick();
     ASSERT_EQ(countOf("dwyco_destroy_channel"), 1u);
