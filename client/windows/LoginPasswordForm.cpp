@@ -1,98 +1,47 @@
 #include "LoginPasswordForm.h"
 
-#include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "BalloonControl.h"
 #include "DialogService.h"
+#include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOglobal.h"
 #include "KWFormUtils.h"
-#include "KWKeyState.h"
-#include "PasswordEdits.h"
+#include "PasswordPrompt.h"
 
 TfrmLoginPassword::TfrmLoginPassword(QWidget* parent) : QDialog(parent) {
     setObjectName("frmLoginPassword");
     setWindowTitle("Login Password");
 
-    auto* intro = new QLabel("A password is required to use this program", this);
-    auto* prompt = new QLabel("Password:", this);
-    edits_ = new TPasswordEdits(this);
-    txtPassword = edits_->txtPassword;
-    txtPasswordEdit = edits_->txtPasswordEdit;
-    chkMask = new QCheckBox("Mask Password", this);
-    chkMask->setObjectName("chkMask");
-    btnOK = new QPushButton("OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setToolTip("Submit Password");
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setToolTip("Cancel this Window");
-    for (QPushButton* b : {btnOK, btnCancel})
-        b->setAutoDefault(false);
+    prompt_ = new TPasswordPrompt(this);
+    txtPassword = prompt_->txtPassword;
+    txtPasswordEdit = prompt_->txtPasswordEdit;
+    chkMask = prompt_->chkMask;
+    bcCapsLock = prompt_->bcCapsLock;
+    KeyState = prompt_->KeyState;
+    btnOK = FormControls::Button(this, "btnOK", "OK", "Submit Password");
+    btnCancel = FormControls::Button(this, "btnCancel", "Cancel", "Cancel this Window");
+    prompt_->LayOut("A password is required to use this program", btnOK, btnCancel);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(prompt);
-    row->addWidget(edits_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkMask);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(intro);
-    layout->addLayout(row);
-    layout->addLayout(buttons);
-
-    chkMask->setChecked(Settings && Settings->MaskPasswords);
-    edits_->SetMasked(chkMask->isChecked());
-
-    bcCapsLock = new TBalloonControl(this);
-    bcCapsLock->setObjectName("bcCapsLock");
-    bcCapsLock->SetCapsLockWarning(visibleEdit());
-    KeyState = new TKWKeyState(this);
-    KeyState->setObjectName("KeyState");
-    KeyState->OnCapsLock = [this](TKWKeyState*) { CheckCapsLock(); };
-
-    connect(chkMask, &QCheckBox::clicked, this, &TfrmLoginPassword::chkMaskClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmLoginPassword::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
-    for (QLineEdit* edit : {txtPassword, txtPasswordEdit})
-        connect(edit, &QLineEdit::returnPressed, this, &TfrmLoginPassword::btnOKClick);
-}
-
-QLineEdit* TfrmLoginPassword::visibleEdit() const {
-    return edits_->VisibleEdit();
 }
 
 void TfrmLoginPassword::chkMaskClick() {
-    edits_->SetMasked(chkMask->isChecked());
-    bcCapsLock->Control = visibleEdit();
-    if (Settings)
-        Settings->MaskPasswords = chkMask->isChecked();
+    prompt_->chkMaskClick();
+}
+
+void TfrmLoginPassword::CheckCapsLock() {
+    prompt_->CheckCapsLock();
 }
 
 void TfrmLoginPassword::btnOKClick() {
-    if (Settings && Settings->CheckStartingPW(visibleEdit()->text().toStdString())) {
+    if (Settings && Settings->CheckStartingPW(prompt_->Password())) {
         done(vcl::mrOk);
         return;
     }
     KAVIOglobal::SkinMessageBox("", "Incorrect Password, Please try again.", vcl::mbOK, KAVIOglobal::mtError);
-}
-
-void TfrmLoginPassword::CheckCapsLock() {
-    // Activation and the watcher may both ask: one balloon at a time is enough.
-    if (KeyState->CapsLockOn()) {
-        if (!bcCapsLock->LastBalloon() || !bcCapsLock->LastBalloon()->isVisible())
-            bcCapsLock->Show();
-    } else
-        TBalloonControl::HideAll();
 }
 
 int TfrmLoginPassword::ShowModal() {
@@ -103,12 +52,6 @@ int TfrmLoginPassword::ShowModal() {
 void TfrmLoginPassword::showEvent(QShowEvent* event) {
     KWFormUtils::CenterForm(this);
     QDialog::showEvent(event);
-}
-
-void TfrmLoginPassword::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        CheckCapsLock();
-    QDialog::changeEvent(event);
 }
 
 void TfrmLoginPassword::keyPressEvent(QKeyEvent* event) {

@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 class TBalloonControl;
 class TKWKeyState;
-class TPasswordEdits;
+class TPasswordPrompt;
 
 class TfrmLoginPassword : public QDialog {
     Q_OBJECT
@@ -34,11 +34,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLineEdit* visibleEdit() const;
-
-    TPasswordEdits* edits_ = nullptr;
+    TPasswordPrompt* prompt_ = nullptr;
 };
