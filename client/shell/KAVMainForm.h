@@ -173,6 +173,13 @@ public:
     void ChannelDestroyedHandler(int ChanId, bool Private);
     void WireChatEvents();
 
+    // The directory's servers, rooms and users (KAVMainFormDirectory.cpp): the connection
+    // manager's directory events wired to a new directory window.
+    void WireDirectoryEvents();
+    // The directory's pals, networks and message indicator (KAVMainFormPals.cpp): the pal
+    // manager's events and the external networks' status wired to a new directory window.
+    void WirePalEvents();
+
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
     win32::WindowHandle Handle() const { return handle_; }

@@ -194,8 +194,8 @@ void TfrmKAV2Main::ShowDirectory(bool Show) {
         }
         try {
             FDirectory = new TfrmDirectory;
-            // The directory's handlers of the connection manager's directory events and of
-            // the pal manager's five events are wired here once the directory has them.
+            WireDirectoryEvents();
+            WirePalEvents();
             FDirectory->show();
             DirectoryShown = true;
             QApplication::processEvents();

@@ -1,0 +1,3 @@
+#include "KAVMainForm.h"
+
+void TfrmKAV2Main::WirePalEvents() {}
