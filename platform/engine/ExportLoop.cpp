@@ -24,6 +24,17 @@ void postCommand(const char* cmd, DwycoCommandCallback cb, void* arg, bool succe
 
 } // namespace kavio::engine
 
+namespace {
+
+// The longest the service step waits on the gateway while nothing else is due.
+constexpr int kGatewayRestMs = 5;
+
+bool anyNetworkRunning(const Engine& e) {
+    return std::any_of(e.networks.begin(), e.networks.end(), [](const auto& n) { return n.second.running; });
+}
+
+} // namespace
+
 extern "C" {
 
 int dwyco_init(void) {
@@ -56,7 +67,12 @@ void dwyco_service_channels(int* pending) {
     // host that spins on the pending count from taking a whole processor.
     if (queued == 0 && e.streams.active() && wait > Streams::Clock::duration::zero())
         std::this_thread::sleep_for(std::min<Streams::Clock::duration>(wait, std::chrono::milliseconds(5)));
-    const int waiting = queued + (e.streams.active() ? 1 : 0);
+    // So is a running external network: the host's loop does not see the gateway's sockets,
+    // so the step waits on them for the same short rest, and the host comes back for more.
+    const bool networkRunning = e.gateway.running() && anyNetworkRunning(e);
+    if (queued == 0 && !e.streams.active() && networkRunning)
+        e.gateway.wait(kGatewayRestMs);
+    const int waiting = queued + (e.streams.active() ? 1 : 0) + (networkRunning ? 1 : 0);
     setInt(pending, static_cast<int>(t.outNumber("pending").value_or(waiting)));
 }
 

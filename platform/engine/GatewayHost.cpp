@@ -131,6 +131,11 @@ void GatewayHost::shutdown() {
     sends.clear();
 }
 
+void GatewayHost::wait(int MaxWaitMs) {
+    if (initialised_)
+        lib.processEvents(MaxWaitMs);
+}
+
 std::vector<GatewayEvent> GatewayHost::pump() {
     if (initialised_)
         lib.processEvents(0);
