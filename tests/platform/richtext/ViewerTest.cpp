@@ -1,0 +1,144 @@
+#include "Viewer.h"
+#include "Document.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+#include <QUrl>
+
+#include "QtTestEnvironment.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
+const QColor Red(255, 0, 0);
+
+bool hasRed(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (QColor(rgb.pixel(x, y)) == Red)
+                return true;
+    return false;
+}
+
+std::vector<QString> blocks(const QTextDocument& doc) {
+    std::vector<QString> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        out.push_back(b.text());
+    return out;
+}
+
+// The names of the pictures in the document, in order.
+std::vector<QString> pictures(const QTextDocument& doc) {
+    std::vector<QString> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                out.push_back(it.fragment().charFormat().toImageFormat().name());
+    return out;
+}
+
+TEST(Viewer, AHostileBodyLoadsNothingFromAFileOrTheNetwork) {
+    kavio::test::TempDir dir;
+    const QString picture = QString::fromStdString(dir.file("red.png"));
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Red);
+    ASSERT_TRUE(red.save(picture));
+    const QString sheet = QString::fromStdString(dir.file("red.css"));
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("body { background-color: #ff0000; }");
+    }
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress::LocalHost));
+    const QString webPicture = QStringLiteral("http://127.0.0.1:%1/red.png").arg(web.serverPort());
+
+    int asked = 0;
+    QTextDocument::setDefaultResourceProvider([&](const QUrl&) {
+        ++asked;
+        return QVariant(red);
+    });
+    richtext::Viewer viewer;
+    viewer.resize(400, 300);
+    viewer.appendHtml(
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"><script>alert(1)</script></head>"
+                       "<body><p style=\"background-image: url('%2')\">text</p>"
+                       "<img src=\"%2\"><img src=\"%3\"><img src=\"%4\"><table background=\"%2\"><tr><td>"
+                       "x</td></tr></table></body></html>")
+            .arg(QUrl::fromLocalFile(sheet).toString(), QUrl::fromLocalFile(picture).toString(), picture,
+                 webPicture));
+    viewer.show();
+    const QImage shown = viewer.grab().toImage();
+    QApplication::processEvents();
+    QTextDocument::setDefaultResourceProvider(nullptr);
+
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(hasRed(shown));
+    EXPECT_FALSE(web.hasPendingConnections());
+    EXPECT_FALSE(viewer.toPlainText().contains(QStringLiteral("alert")));
+    EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("text")));
+}
+
+TEST(Viewer, PlainTextShowsAsPlainTextOneParagraphPerLine) {
+    richtext::Viewer viewer;
+    viewer.appendPlainText(QStringLiteral("one\r\n<b>two</b>\nthree\rfour"));
+    EXPECT_THAT(blocks(*viewer.document()), ElementsAre("one", "<b>two</b>", "three", "four"));
+    viewer.appendPlainText(QStringLiteral("five"));
+    EXPECT_THAT(blocks(*viewer.document()), ElementsAre("one", "<b>two</b>", "three", "four", "five"));
+}
+
+TEST(Viewer, EmoticonCodesBecomeTheirTilesWithoutRegardToCase) {
+    richtext::Viewer viewer;
+    viewer.appendPlainText(QStringLiteral("hi :-) and :) then brb ;) :-)"));
+    const int replaced = viewer.showEmoticons({{QStringLiteral(":-)"), 0},
+                                               {QStringLiteral("BRB"), 25},
+                                               {QStringLiteral(":)"), 0},
+                                               {QStringLiteral(";)"), 7}});
+    EXPECT_EQ(replaced, 5);
+    const std::vector<QString> names = pictures(*viewer.document());
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], names[1]) << "\":-)\" and \":)\" are the same picture";
+    EXPECT_EQ(names[0], names[4]);
+    EXPECT_NE(names[2], names[0]);
+    EXPECT_FALSE(viewer.toPlainText().contains(QStringLiteral("brb")));
+    for (const QString& name : names) {
+        const QVariant tile = viewer.document()->resource(QTextDocument::ImageResource, QUrl(name));
+        ASSERT_EQ(tile.userType(), QMetaType::QImage) << name.toStdString();
+        EXPECT_EQ(tile.value<QImage>().size(), QSize(16, 16));
+    }
+}
+
+TEST(Viewer, AClickedLinkIsReportedAndNotFollowed) {
+    richtext::Viewer viewer;
+    viewer.resize(400, 200);
+    viewer.appendPlainText(QStringLiteral("see http://example.invalid/page now"));
+    EXPECT_TRUE(viewer.markLinks());
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QSignalSpy clicked(&viewer, &richtext::Viewer::linkClicked);
+    QTextCursor onLink(viewer.document());
+    onLink.setPosition(8);
+    const QPoint at = viewer.cursorRect(onLink).center();
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toUrl(), QUrl(QStringLiteral("http://example.invalid/page")));
+    EXPECT_TRUE(viewer.source().isEmpty());
+    EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("see http://example.invalid/page now")));
+}
+
+} // namespace
