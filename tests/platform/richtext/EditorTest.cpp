@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "QtTestEnvironment.h"
+#include "RedPicture.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -24,16 +25,8 @@ namespace {
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
-const QColor Red(255, 0, 0);
-
-bool hasRed(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            if (QColor(rgb.pixel(x, y)) == Red)
-                return true;
-    return false;
-}
+using kavio::test::hasRed;
+using kavio::test::Red;
 
 void paste(richtext::Editor& editor, QMimeData* data) {
     QApplication::clipboard()->setMimeData(data);
@@ -51,21 +44,9 @@ QTextCharFormat formatOf(const QTextDocument& doc, const QString& text) {
 }
 
 TEST(Editor, PastedHtmlKeepsItsStylesAndLoadsNoPictureFromAFileOrTheNetwork) {
-    kavio::test::TempDir dir;
-    const QString picture = QString::fromStdString(dir.file("red.png"));
-    QImage red(24, 24, QImage::Format_RGB32);
-    red.fill(Red);
-    ASSERT_TRUE(red.save(picture));
-    QTcpServer web;
-    ASSERT_TRUE(web.listen(QHostAddress::LocalHost));
-    const QString webPicture = QStringLiteral("http://127.0.0.1:%1/red.png").arg(web.serverPort());
-
-    // Whatever else in the program would answer resource requests is never asked.
-    int asked = 0;
-    QTextDocument::setDefaultResourceProvider([&](const QUrl&) {
-        ++asked;
-        return QVariant(red);
-    });
+    kavio::test::OutsidePictures outside;
+    const QString& picture = outside.file;
+    const QString& webPicture = outside.webPicture;
 
     richtext::Editor editor;
     editor.resize(400, 300);
@@ -80,11 +61,10 @@ TEST(Editor, PastedHtmlKeepsItsStylesAndLoadsNoPictureFromAFileOrTheNetwork) {
     editor.show();
     const QImage shown = editor.grab().toImage();
     QApplication::processEvents();
-    QTextDocument::setDefaultResourceProvider(nullptr);
 
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(outside.asked, 0);
     EXPECT_FALSE(hasRed(shown));
-    EXPECT_FALSE(web.hasPendingConnections());
+    EXPECT_FALSE(outside.web.hasPendingConnections());
     for (const QString& name : {picture, QUrl::fromLocalFile(picture).toString(), webPicture})
         EXPECT_FALSE(editor.document()->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
             << name.toStdString();

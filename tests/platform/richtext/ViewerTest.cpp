@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "QtTestEnvironment.h"
+#include "RedPicture.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -24,16 +25,8 @@ using ::testing::ElementsAre;
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
-const QColor Red(255, 0, 0);
-
-bool hasRed(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            if (QColor(rgb.pixel(x, y)) == Red)
-                return true;
-    return false;
-}
+using kavio::test::hasRed;
+using kavio::test::Red;
 
 std::vector<QString> blocks(const QTextDocument& doc) {
     std::vector<QString> out;
@@ -53,26 +46,15 @@ std::vector<QString> pictures(const QTextDocument& doc) {
 }
 
 TEST(Viewer, AHostileBodyLoadsNothingFromAFileOrTheNetwork) {
-    kavio::test::TempDir dir;
-    const QString picture = QString::fromStdString(dir.file("red.png"));
-    QImage red(32, 32, QImage::Format_RGB32);
-    red.fill(Red);
-    ASSERT_TRUE(red.save(picture));
-    const QString sheet = QString::fromStdString(dir.file("red.css"));
+    kavio::test::OutsidePictures outside;
+    const QString& picture = outside.file;
+    const QString& webPicture = outside.webPicture;
+    const QString sheet = QString::fromStdString(outside.dir.file("red.css"));
     {
         QFile f(sheet);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("body { background-color: #ff0000; }");
     }
-    QTcpServer web;
-    ASSERT_TRUE(web.listen(QHostAddress::LocalHost));
-    const QString webPicture = QStringLiteral("http://127.0.0.1:%1/red.png").arg(web.serverPort());
-
-    int asked = 0;
-    QTextDocument::setDefaultResourceProvider([&](const QUrl&) {
-        ++asked;
-        return QVariant(red);
-    });
     richtext::Viewer viewer;
     viewer.resize(400, 300);
     viewer.appendHtml(
@@ -85,11 +67,10 @@ TEST(Viewer, AHostileBodyLoadsNothingFromAFileOrTheNetwork) {
     viewer.show();
     const QImage shown = viewer.grab().toImage();
     QApplication::processEvents();
-    QTextDocument::setDefaultResourceProvider(nullptr);
 
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(outside.asked, 0);
     EXPECT_FALSE(hasRed(shown));
-    EXPECT_FALSE(web.hasPendingConnections());
+    EXPECT_FALSE(outside.web.hasPendingConnections());
     EXPECT_FALSE(viewer.toPlainText().contains(QStringLiteral("alert")));
     EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("text")));
 }
