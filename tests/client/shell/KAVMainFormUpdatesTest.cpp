@@ -92,6 +92,12 @@ TEST_F(Updates, ClosingBeforeADownloadFreesTheWindowWithoutAQuestion) {
     EXPECT_TRUE(runUntil([&gone] { return gone.isNull(); }));
 }
 
+TEST_F(Updates, ThePanicKeyWorksInTheWindow) {
+    TfrmAutoUpdate& w = offered();
+    QTest::keyRelease(&w, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form().IsClosing());
+}
+
 TEST_F(Updates, AFinishedDownloadTellsTheUserAndOKClosesTheProgram) {
     TfrmAutoUpdate& w = offered();
     dialogs_.answerMessageBox(vcl::mrOk, false, "Auto Update Downloaded");
