@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "ComposeMessageForm.h"
-#include "DebugForm.h"
 #include "DialogService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
@@ -45,18 +44,6 @@ void RestoreFormByName(const std::string& FormName) {
         form->activateWindow();
         return;
     }
-}
-
-void ToggleDebugLog() {
-    if (!Settings)
-        return;
-    Settings->Debug = !Settings->Debug;
-    if (ConMan)
-        ConMan->DebugMode = Settings->Debug;
-    if (!Settings->Debug)
-        DebugForm::HideDebugWindow();
-    else
-        DebugForm::AddDebugLine("Debug started...");
 }
 
 void ShowServerPassword() {

@@ -19,6 +19,7 @@ class TfrmComposeMessage;
 class TfrmProfileGet;
 class TKAVPromptForm;
 class TfrmPrivChat;
+class TfrmAutoUpdate;
 
 namespace KAVIOWinMan {
 
@@ -40,9 +41,6 @@ T* CreateForm() {
 // The first form the application owns named FormName exactly comes back to its normal state
 // and to the front.
 void RestoreFormByName(const std::string& FormName);
-// Flips debugging on or off, for the settings and the connection manager; off hides the
-// debug log, on writes its first line.
-void ToggleDebugLog();
 // Asks for a new server password; on OK with a password, stores it in the settings and in
 // server.lif and logs in again with it. Cancel, or an empty entry, changes nothing.
 void ShowServerPassword();
@@ -120,5 +118,11 @@ TfrmProfileGet* ShowProfile(const std::string& UserID);
 std::vector<TfrmProfileGet*> ProfileViewers();
 // Asks for an external pal; on Add the pal manager adds it.
 void AddExternalPal();
+// Updates, issues, debug log (KAVIOWinManUpdates.cpp).
+// Opens a new auto-update window; the caller keeps it.
+TfrmAutoUpdate* ShowAutoUpdate();
+// Flips debugging on or off, for the settings and the connection manager; off hides the
+// debug log, on shows it and writes its first line.
+void ToggleDebugLog();
 
 } // namespace KAVIOWinMan

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "AutoUpdateForm.h"
 #include "DirectoryForm.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
@@ -149,6 +150,7 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnZapAppeared = nullptr;
         ConMan->OnCaptureStopped = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
+        UnwireUpdateEvents();
         if (ConMan->UserMan)
             ConMan->UserMan->OnProfile = nullptr;
         if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
@@ -169,6 +171,7 @@ void TfrmKAV2Main::FormDestroy() {
     delete FDirectory.data();
     delete FPreview.data();
     delete FPublicChat.data();
+    delete FAutoUpdateForm.data();
     if (queue_ && handle_)
         queue_->destroyWindow(handle_);
     handle_ = 0;

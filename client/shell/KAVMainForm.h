@@ -29,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class TKAV2ConMan;
 class TKAV2StatusBar;
+class TfrmAutoUpdate;
 class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmFirstRun;
@@ -180,6 +181,26 @@ public:
     // manager's events and the external networks' status wired to a new directory window.
     void WirePalEvents();
 
+    // Updates, issues, debug log (KAVMainFormUpdates.cpp).
+    QPointer<TfrmAutoUpdate> FAutoUpdateForm;
+    bool ManualUpdateCheck = false;
+    bool UpdateInProgress = false;
+    // The last directory state was not "Offline".
+    bool DirectoryOnline = false;
+    // Lets the auto-update window go at the next turn of the loop and forgets it.
+    void FreeAutoUpdate();
+    // Asks the engine for an update check, in a window of its own; needs a server and no
+    // options window.
+    void CheckForUpdates();
+    void AutoUpdateStatusHandler(const std::string& Text, bool CheckOK, bool Available);
+    void AutoUpdateProgressHandler(const std::string& Text, int Percent);
+    void AutoUpdateDoneHandler(int Code);
+    void DirectoryStatusHandler(const std::string& Text);
+    // Appends Text to the debug log while the connection manager debugs.
+    void DebugLog(const std::string& Text);
+    void WireUpdateEvents();
+    void UnwireUpdateEvents();
+
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
     win32::WindowHandle Handle() const { return handle_; }
@@ -190,7 +211,6 @@ public:
     QPointer<TfrmPublicChat> FPublicChat;
     // These windows come with their own units; until then they never exist.
     QPointer<QWidget> FMessageCenter;
-    QPointer<QWidget> FAutoUpdateForm;
     QPointer<TfrmPreview> FPreview;
     QPointer<TfrmFirstRun> FFirstRun;
     // The open composers; a composer leaves the list as it closes.

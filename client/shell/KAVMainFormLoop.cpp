@@ -12,6 +12,7 @@
 
 #include "AdminMsgForm.h"
 #include "AtomicFile.h"
+#include "AutoUpdateForm.h"
 #include "ComposeMessageForm.h"
 #include "DebugForm.h"
 #include "DialogService.h"

@@ -1,0 +1,36 @@
+#include "KAVIOWinMan.h"
+
+#include "AutoUpdateForm.h"
+#include "DebugForm.h"
+#include "KAV2Settings.h"
+#include "KAVIOConMan.h"
+#include "KAVMainForm.h"
+
+namespace KAVIOWinMan {
+
+TfrmAutoUpdate* ShowAutoUpdate() {
+    auto* form = new TfrmAutoUpdate;
+    vcl::Application::instance().InsertComponent(form);
+    form->show();
+    return form;
+}
+
+void ToggleDebugLog() {
+    if (!Settings)
+        return;
+    Settings->Debug = !Settings->Debug;
+    if (ConMan)
+        ConMan->DebugMode = Settings->Debug;
+    if (!Settings->Debug) {
+        DebugForm::HideDebugWindow();
+        return;
+    }
+    // A log closed earlier is only hidden: it comes back with the first line.
+    DebugForm::ShowDebugWindow();
+    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+        main->DebugLog("Debug started...");
+    else
+        DebugForm::AddDebugLine("Debug started...");
+}
+
+} // namespace KAVIOWinMan
