@@ -85,6 +85,8 @@ CurlSession::CurlSession(const std::string& scheme, const ServerSettings& settin
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, scheme.c_str());
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // The connection ends with the transfer, so its QUIT shows in the trail.
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     // STARTTLS or STLS whenever the server lists it; peers are always verified.
     curl_easy_setopt(easy_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
@@ -146,8 +148,11 @@ void CurlSession::Debug(int type, const char* data, size_t size) {
         break;
     case CURLINFO_HEADER_IN: {
         const std::vector<std::string> lines = masker_.Received(text);
-        if (!lines.empty())
-            lastLine_ = lines.back().substr(2);
+        for (const std::string& line : lines) {
+            lastLine_ = line.substr(2);
+            if (lastLine_.starts_with('4') || lastLine_.starts_with('5') || lastLine_.starts_with("-ERR"))
+                lastRefusal_ = lastLine_;
+        }
         trail(lines);
         break;
     }
@@ -191,8 +196,8 @@ MailResult CurlSession::Perform() {
         result.text = result.cancelled  ? "Cancelled"
                       : errorBuffer_[0] ? errorBuffer_
                                         : curl_easy_strerror(code);
-        if (!lastLine_.empty() && reply >= 400)
-            result.text += " (" + lastLine_ + ")";
+        if (!lastRefusal_.empty())
+            result.text += " (" + lastRefusal_ + ")";
     }
     Close();
     if (events_.OnEndTransfer)

@@ -49,6 +49,7 @@ private:
     TrailMasker masker_;
     MailResult setupError_{true, false, 0, {}};
     std::string lastLine_;
+    std::string lastRefusal_;
     long long lastBytes_ = -1;
     bool bodySent_ = false;
     char errorBuffer_[256] = {};

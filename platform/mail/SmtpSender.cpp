@@ -75,7 +75,7 @@ const MailAddress* firstInvalid(const MailMessage& message) {
 }
 
 // The message's parts on the easy handle; false when libcurl could not take one.
-bool buildBody(CURL* easy, curl_mime* mime, const MailMessage& message) {
+bool buildBody(curl_mime* mime, const MailMessage& message) {
     const HtmlWithPictures body = EmbedPictures(message.html, message.pictureFolder, randomSuffix());
     curl_mimepart* html = curl_mime_addpart(mime);
     if (!html || curl_mime_data(html, body.html.data(), body.html.size()) != CURLE_OK ||
@@ -95,7 +95,6 @@ bool buildBody(CURL* easy, curl_mime* mime, const MailMessage& message) {
             return false;
         (void)headers.release(); // the part owns them now
     }
-    (void)easy;
     return true;
 }
 
@@ -135,7 +134,7 @@ MailResult SendMail(const ServerSettings& server, const MailMessage& message, co
     Mime mime(curl_mime_init(easy));
     List recipients;
     List headers;
-    bool ok = mime && buildBody(easy, mime.get(), message);
+    bool ok = mime && buildBody(mime.get(), message);
     for (const auto* list : {&message.to, &message.cc}) {
         for (const MailAddress& a : *list)
             ok = ok && append(recipients, "<" + a.address + ">");
