@@ -266,6 +266,8 @@ void FakeMailServer::serveSmtp(Link& link) {
                 link.send("554 5.5.1 Error: no valid recipients");
                 continue;
             }
+            if (options_.onDataCommand)
+                options_.onDataCommand();
             link.send("354 End data with <CR><LF>.<CR><LF>");
             std::string data;
             std::string dataLine;

@@ -37,6 +37,8 @@ struct FakeMailOptions {
     // A command starting with the first text (letter case ignored) gets the second as its reply
     // instead of the usual one, e.g. {"RCPT TO:<bob@", "550 5.1.1 <bob@example.org>: User unknown"}.
     std::vector<std::pair<std::string, std::string>> refusals;
+    // Runs on the server's thread when DATA arrives, before the reply goes out.
+    std::function<void()> onDataCommand;
 };
 
 struct ReceivedMail {

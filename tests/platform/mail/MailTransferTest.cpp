@@ -207,15 +207,14 @@ TEST_F(MailTransfer, AMalformedAddressOrServerSendsNothing) {
 }
 
 TEST_F(MailTransfer, CancelBeforeTheEndOfDataLeavesNoMessage) {
-    FakeMailServer server;
+    std::atomic<bool> cancel{false};
+    FakeMailOptions options;
+    options.onDataCommand = [&] { cancel = true; };
+    FakeMailServer server(options);
+    // Larger than one write, so the cancel is seen before the last byte goes.
     picture = randomBytes(3 * 1024 * 1024);
     writeFile(folder.path() / "email-1.jpg", picture);
-    std::atomic<bool> cancel{false};
-    MailEvents events = recorded.events();
-    events.OnTransfer = [&](int64_t bytes, const std::string&) {
-        if (bytes > 0)
-            cancel = true;
-    };
+    const MailEvents events = recorded.events();
 
     const MailResult result = SendMail(settings(server), message(), events, &cancel);
 
