@@ -1,6 +1,7 @@
 #include "FakeMailServer.h"
 
 #include "LoopbackListener.h"
+#include "MimeReader.h"
 #include "ServerTlsContext.h"
 
 #include <openssl/evp.h>
@@ -40,20 +41,6 @@ std::string bracketed(const std::string& line) {
     if (open == std::string::npos || close == std::string::npos)
         return {};
     return line.substr(open + 1, close - open - 1);
-}
-
-std::string decodeBase64(const std::string& text) {
-    std::string out(text.size(), '\0');
-    const int n =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0)
-        return {};
-    out.resize(static_cast<size_t>(n));
-    // EVP_DecodeBlock counts padding as zero bytes.
-    for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
-        out.pop_back();
-    return out;
 }
 
 std::string md5Hex(const std::string& text) {
@@ -363,7 +350,7 @@ void FakeMailServer::servePop(Link& link) {
                     return;
                 record(false, response);
             }
-            const std::string plain = decodeBase64(response);
+            const std::string plain = DecodeBase64(response);
             login(plain == std::string(1, '\0') + options_.popUser + '\0' + options_.popPassword ||
                   plain == options_.popUser + '\0' + options_.popUser + '\0' + options_.popPassword);
         } else if ((verb == "NOOP" || verb == "STAT") && loggedIn) {

@@ -18,7 +18,9 @@ std::string trim(const std::string& s) {
     return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-std::string decodeBase64(const std::string& text) {
+} // namespace
+
+std::string DecodeBase64(const std::string& text) {
     std::string out;
     unsigned bits = 0;
     int count = 0;
@@ -45,6 +47,8 @@ std::string decodeBase64(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -146,7 +150,7 @@ MimePart ParseMime(const std::string& message) {
     }
     const std::string encoding = lower(part.header("Content-Transfer-Encoding"));
     if (encoding == "base64")
-        part.body = decodeBase64(body);
+        part.body = DecodeBase64(body);
     else if (encoding == "quoted-printable")
         part.body = decodeQuotedPrintable(body);
     else

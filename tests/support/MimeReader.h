@@ -22,4 +22,7 @@ struct MimePart {
 
 MimePart ParseMime(const std::string& message);
 
+// Base64 to bytes; characters outside the alphabet (line breaks, padding) are skipped.
+std::string DecodeBase64(const std::string& text);
+
 } // namespace kavio::test

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "FakeMailServer.h"
+#include "FakeProxyServer.h"
 #include "KWHTMLMail.h"
 #include "KWHTMLMailSettingsForm.h"
 #include "MailPictureFolder.h"
@@ -339,6 +340,28 @@ TEST_F(MailSending, SendsOnAWorkerAndDeliversTheEscapedTextAndFourCidPicturesAft
         EXPECT_THAT(html.body, HasSubstr("src=\"cid:" + id.substr(1, id.size() - 2) + "\""))
             << expected[i].first;
     }
+}
+
+TEST_F(MailSending, FirewallTypeTwoGoesThroughSocks5WithTheFirewallLogin) {
+    FakeMailServer server;
+    FakeProxyServer proxy(ProxyKind::Socks5, "fwuser", "fw-secret");
+    mail.MailServer = server.smtpServer();
+    mail.MessageHTML = "<p>hello</p>";
+    mail.UseFirewall = true;
+    mail.FirewallType = 2;
+    mail.FirewallHost = "127.0.0.1";
+    mail.FirewallPort = proxy.port();
+    mail.FirewallUser = "fwuser";
+    mail.FirewallPW = "fw-secret";
+
+    ASSERT_TRUE(mail.Send());
+    ASSERT_TRUE(log.waitForDone());
+
+    EXPECT_TRUE(log.sent);
+    ASSERT_EQ(proxy.connections().size(), 1u);
+    EXPECT_EQ(proxy.connections()[0].target, server.smtpServer());
+    EXPECT_EQ(server.mails().size(), 1u);
+    EXPECT_THAT(log.trail, Each(Not(HasSubstr("fw-secret"))));
 }
 
 TEST_F(MailSending, AMalformedAddressIsAnErrorEventAndNothingIsSent) {

@@ -1,5 +1,6 @@
 // The mail layer against the fake SMTP and POP3 servers on loopback.
 #include "FakeMailServer.h"
+#include "FakeProxyServer.h"
 #include "MimeReader.h"
 #include "PopCheck.h"
 #include "SmtpSender.h"
@@ -223,6 +224,44 @@ TEST_F(MailTransfer, CancelBeforeTheEndOfDataLeavesNoMessage) {
     EXPECT_THAT(server.commands(), Contains("smtp: DATA"));
     EXPECT_THAT(server.mails(), IsEmpty());
 }
+
+struct ProxyVariant {
+    const char* name;
+    ProxyType type;
+    ProxyKind kind;
+    bool login; // SOCKS 4 carries a user id and no password
+};
+void PrintTo(const ProxyVariant& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class MailThroughProxy : public MailTransfer, public ::testing::WithParamInterface<ProxyVariant> {};
+
+TEST_P(MailThroughProxy, ReachesTheServerThroughTheProxyWithItsLoginMasked) {
+    FakeMailServer server;
+    FakeProxyServer proxy(GetParam().kind, GetParam().login ? "proxyuser" : "", "proxy-secret");
+    ServerSettings through = settings(server);
+    through.proxy = {GetParam().type, "127.0.0.1", proxy.port(), "proxyuser", "proxy-secret"};
+
+    const MailResult result = SendMail(through, message(), recorded.events(), nullptr);
+
+    ASSERT_TRUE(result.ok) << result.text;
+    EXPECT_EQ(server.mails().size(), 1u);
+    const std::vector<ProxiedConnection> connections = proxy.connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].target, server.smtpServer());
+    EXPECT_EQ(connections[0].user, "proxyuser");
+    EXPECT_THAT(recorded.trail, Each(Not(HasSubstr("proxy-secret"))));
+    // "proxyuser:proxy-secret" in base64, as the tunnel's Basic login carries it.
+    EXPECT_THAT(recorded.trail, Each(Not(HasSubstr("cHJveHl1c2VyOnByb3h5LXNlY3JldA"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Proxies, MailThroughProxy,
+    ::testing::Values(ProxyVariant{"HttpTunnel", ProxyType::HttpTunnel, ProxyKind::HttpConnect, true},
+                      ProxyVariant{"Socks4", ProxyType::Socks4, ProxyKind::Socks4, false},
+                      ProxyVariant{"Socks5", ProxyType::Socks5, ProxyKind::Socks5, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PopVariant {
     const char* name;
