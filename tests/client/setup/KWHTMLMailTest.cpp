@@ -361,6 +361,8 @@ TEST_F(MailSending, FirewallTypeTwoGoesThroughSocks5WithTheFirewallLogin) {
     ASSERT_EQ(proxy.connections().size(), 1u);
     EXPECT_EQ(proxy.connections()[0].target, server.smtpServer());
     EXPECT_EQ(server.mails().size(), 1u);
+    // With CheckPopFirst off, no POP connection.
+    EXPECT_THAT(server.commands(), Each(StartsWith("smtp: ")));
     EXPECT_THAT(log.trail, Each(Not(HasSubstr("fw-secret"))));
 }
 
