@@ -1,5 +1,7 @@
 #include "FakeHttpsServer.h"
 
+#include "ServerTlsContext.h"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -46,22 +48,6 @@ std::string mapping(const std::string& host, int port) {
     return host + ":443:127.0.0.1:" + std::to_string(port);
 }
 
-void useCertificate(SSL_CTX* ctx, const IssuedCertificate& issued) {
-    BIO* certBio =
-        BIO_new_mem_buf(issued.certificatePem.data(), static_cast<int>(issued.certificatePem.size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    BIO_free(certBio);
-    BIO* keyBio = BIO_new_mem_buf(issued.keyPem.data(), static_cast<int>(issued.keyPem.size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    BIO_free(keyBio);
-    const bool ok =
-        cert && key && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    if (!ok)
-        throw std::runtime_error("fake https: certificate");
-}
-
 // Splits a request head into its request line and header lines.
 HttpsRequestRecord parseHead(const std::string& head) {
     HttpsRequestRecord record;
@@ -91,11 +77,7 @@ FakeHttpsServer::FakeHttpsServer(const TestCertificateAuthority& ca, const std::
     : handler_(std::move(handler)) {
     // A client that goes while an answer is written must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx)
-        throw std::runtime_error("fake https: context");
-    ctx_ = ctx;
-    useCertificate(ctx, ca.issue(names));
+    ctx_ = NewServerTlsContext(ca, names);
     listenFd_ = boundLoopbackSocket(port_);
     if (::listen(listenFd_, 8) != 0)
         throw std::runtime_error("fake https: listen");

@@ -1,0 +1,14 @@
+#pragma once
+// The POP3 login some providers ask for before they relay mail: log in (after STLS when the
+// server offers it), NOOP, QUIT. Blocks; the events run on the calling thread.
+#include "MailTypes.h"
+
+#include <atomic>
+#include <string>
+
+namespace kmail {
+
+MailResult CheckPop(const ServerSettings& server, const std::string& user, const std::string& password,
+                    const MailEvents& events, const std::atomic<bool>* cancel);
+
+} // namespace kmail
