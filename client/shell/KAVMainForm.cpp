@@ -16,6 +16,7 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "PreviewForm.h"
+#include "ProfileSetForm.h"
 #include "PublicChatForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
@@ -149,8 +150,11 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnZapAppeared = nullptr;
         ConMan->OnCaptureStopped = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
-        if (ConMan->UserMan)
+        if (ConMan->UserMan) {
             ConMan->UserMan->OnProfile = nullptr;
+            ConMan->UserMan->OnMyProfile = nullptr;
+            ConMan->UserMan->OnProfileSaved = nullptr;
+        }
         if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
             calls->OnCallAppearance = nullptr;
             calls->OnCallAppearanceDeath = nullptr;
@@ -162,6 +166,8 @@ void TfrmKAV2Main::FormDestroy() {
             calls->OnCallAcceptance = nullptr;
             calls->OnChannelDestroyed = nullptr;
         }
+        // The profile editor ends its capture while the engine still runs.
+        delete FProfileEditor.data();
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }

@@ -31,6 +31,7 @@ class TKAV2ConMan;
 class TKAV2StatusBar;
 class TfrmComposeMessage;
 class TfrmDirectory;
+class TfrmProfileSet;
 class TfrmFirstRun;
 class TfrmPreview;
 class TfrmPrivChat;
@@ -179,6 +180,13 @@ public:
     // The directory's pals, networks and message indicator (KAVMainFormPals.cpp): the pal
     // manager's events and the external networks' status wired to a new directory window.
     void WirePalEvents();
+
+    // Own-profile editor (KAVMainFormProfileEditor.cpp): one at a time, only while a server is
+    // entered; the user manager's own-profile answers go to it while it exists.
+    void ShowProfileEditor();
+    void FreeProfileEditor();
+    void WireProfileEditorEvents();
+    QPointer<TfrmProfileSet> FProfileEditor;
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.

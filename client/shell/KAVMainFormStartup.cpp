@@ -131,6 +131,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     };
     WireChatEvents();
     WireRoomChatEvents();
+    WireProfileEditorEvents();
     ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init,
