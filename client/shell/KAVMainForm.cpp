@@ -17,6 +17,7 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "PreviewForm.h"
+#include "ProfileSetForm.h"
 #include "PublicChatForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
@@ -151,8 +152,11 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnCaptureStopped = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
         UnwireUpdateEvents();
-        if (ConMan->UserMan)
+        if (ConMan->UserMan) {
             ConMan->UserMan->OnProfile = nullptr;
+            ConMan->UserMan->OnMyProfile = nullptr;
+            ConMan->UserMan->OnProfileSaved = nullptr;
+        }
         if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
             calls->OnCallAppearance = nullptr;
             calls->OnCallAppearanceDeath = nullptr;
@@ -164,6 +168,8 @@ void TfrmKAV2Main::FormDestroy() {
             calls->OnCallAcceptance = nullptr;
             calls->OnChannelDestroyed = nullptr;
         }
+        // The profile editor ends its capture while the engine still runs.
+        delete FProfileEditor.data();
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }

@@ -32,6 +32,7 @@ class TKAV2StatusBar;
 class TfrmAutoUpdate;
 class TfrmComposeMessage;
 class TfrmDirectory;
+class TfrmProfileSet;
 class TfrmFirstRun;
 class TfrmPreview;
 class TfrmPrivChat;
@@ -200,6 +201,13 @@ public:
     void DebugLog(const std::string& Text);
     void WireUpdateEvents();
     void UnwireUpdateEvents();
+
+    // Own-profile editor (KAVMainFormProfileEditor.cpp): one at a time, only while a server is
+    // entered; the user manager's own-profile answers go to it while it exists.
+    void ShowProfileEditor();
+    void FreeProfileEditor();
+    void WireProfileEditorEvents();
+    QPointer<TfrmProfileSet> FProfileEditor;
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.

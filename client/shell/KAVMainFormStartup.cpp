@@ -131,6 +131,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     };
     WireChatEvents();
     WireRoomChatEvents();
+    WireProfileEditorEvents();
     ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     WireUpdateEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,

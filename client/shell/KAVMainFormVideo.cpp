@@ -8,6 +8,7 @@
 #include "KAVIOConMan.h"
 #include "KWFormUtils.h"
 #include "PreviewForm.h"
+#include "ProfileSetForm.h"
 #include "VideoImage.h"
 
 #include <QFrame>
@@ -74,6 +75,8 @@ void TfrmKAV2Main::VideoFrameHandler(int UIId, void* Pixels, int Width, int Heig
             composer->ShowFrame(UIId, Pixels, Width, Height, BytesPerPixel);
             return;
         }
+    if (FProfileEditor && UIId != -1 && FProfileEditor->CaptureUIId() == UIId)
+        FProfileEditor->CaptureFrame(UIId, Pixels, Width, Height, BytesPerPixel);
 }
 
 void TfrmKAV2Main::CaptureStoppedHandler() {

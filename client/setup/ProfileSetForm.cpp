@@ -1,0 +1,383 @@
+#include "ProfileSetForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "AppFolderFile.h"
+#include "DialogService.h"
+#include "FormControls.h"
+#include "KAV2Settings.h"
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "KAVIOglobal.h"
+#include "KAVMainForm.h"
+#include "PreviewForm.h"
+#include "UserId.h"
+#include "VideoImage.h"
+#include "kavioProfileText.h"
+#include "kavioUserMan.h"
+
+namespace {
+
+constexpr int PictureWidth = 160;
+constexpr int PictureHeight = 120;
+constexpr int JpegQuality = 50;
+constexpr int OneFrame = 1;
+constexpr int NoSpecialType = -1;
+const char* const SaveFailed = "User Profile Save failed!";
+// Typed into the age field, these open the hidden picture loader.
+const char* const LoaderWord = "vortax";
+const char* const LoaderWordSaved = "vortaxjpg";
+
+TfrmKAV2Main* mainWindow() {
+    return TfrmKAV2Main::Current();
+}
+
+const TKAV2Settings* settings() {
+    return Settings.get();
+}
+
+} // namespace
+
+TfrmProfileSet::TfrmProfileSet(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("frmProfileSet");
+    setWindowTitle("Your Profile");
+
+    lblRetrieving = new QLabel("Retrieving Profile...", this);
+    lblRetrieving->setObjectName("lblRetrieving");
+    lblRetrieving->setAlignment(Qt::AlignCenter);
+    txtNickName = FormControls::Edit(this, "txtNickName");
+    txtLocation = FormControls::Edit(this, "txtLocation");
+    txtComment = FormControls::Edit(this, "txtComment");
+    txtEmail = FormControls::Edit(this, "txtEmail");
+    txtAge = FormControls::Edit(this, "txtAge");
+    for (QLineEdit* edit : {txtNickName, txtLocation, txtComment, txtEmail, txtAge})
+        edit->setMaxLength(FieldLength);
+    cboGender = new QComboBox(this);
+    cboGender->setObjectName("cboGender");
+    cboGender->addItems({"Unspecified", "Male", "Female", "Couple"});
+    cboGender->setCurrentIndex(0);
+    memNotes = new QPlainTextEdit(this);
+    memNotes->setObjectName("memNotes");
+    connect(memNotes, &QPlainTextEdit::textChanged, this, [this] {
+        // The notes keep their designed length, typed or pasted.
+        const QString text = memNotes->toPlainText();
+        if (text.size() > NotesLength)
+            memNotes->setPlainText(text.left(NotesLength));
+    });
+    chkAdult = new QCheckBox("This is an Adult Profile, limit it to the Adult Servers.", this);
+    chkAdult->setObjectName("chkAdult");
+    auto* note = new QLabel("ALL information provided here is OPTIONAL. It can be seen by anyone "
+                            "requesting your profile.",
+                            this);
+    note->setObjectName("lblOptional");
+    note->setWordWrap(true);
+
+    auto* picture = new QGroupBox("Picture", this);
+    picture->setObjectName("pnlPicture");
+    imgCapture = new TVideoImage(picture);
+    imgCapture->setObjectName("imgCapture");
+    imgCapture->setFixedSize(PictureWidth, PictureHeight);
+    imgCapture->SetStretch(true);
+    btnRefresh = FormControls::Button(picture, "btnRefresh", "&Refresh", "Take a new picture");
+    btnClear = FormControls::Button(picture, "btnClear", "&Clear", "Remove the picture");
+    auto* pictureButtons = new QHBoxLayout;
+    pictureButtons->addWidget(btnRefresh);
+    pictureButtons->addWidget(btnClear);
+    auto* pictureLayout = new QVBoxLayout(picture);
+    pictureLayout->addWidget(imgCapture, 0, Qt::AlignHCenter);
+    pictureLayout->addLayout(pictureButtons);
+
+    btnOk = FormControls::Button(this, "btnOk", "&Save");
+    btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
+    btnHelp = FormControls::HelpButton(this, "Help", "HCI_EDITPROFILE");
+    connect(btnOk, &QPushButton::clicked, this, &TfrmProfileSet::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmProfileSet::btnRefreshClick);
+    connect(btnClear, &QPushButton::clicked, this, &TfrmProfileSet::btnClearClick);
+
+    QGridLayout* fields = FormControls::LabelledRows(this, {{"Nickname:", txtNickName},
+                                                            {"Location:", txtLocation},
+                                                            {"Comment:", txtComment},
+                                                            {"E-mail:", txtEmail},
+                                                            {"Gender:", cboGender},
+                                                            {"Age:", txtAge},
+                                                            {"Notes:", memNotes}});
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addWidget(picture, 0, Qt::AlignTop);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblRetrieving);
+    layout->addLayout(top, 1);
+    layout->addWidget(chkAdult);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+
+    if (const TKAV2Settings* s = settings(); s && s->NoVideo)
+        btnRefresh->setEnabled(false);
+    ShowControls(false);
+    FormControls::FollowSkin(this, [this] { FormControls::FitBeyond(this, btnHelp); });
+}
+
+TfrmProfileSet::~TfrmProfileSet() {
+    // Closed before the engine answered: nothing else will delete what was written.
+    EndCapture();
+    DeleteSavedPicture();
+}
+
+std::string TfrmProfileSet::Folder() const {
+    const TKAV2Settings* s = settings();
+    return s ? s->AppFolder : std::string();
+}
+
+void TfrmProfileSet::ShowControls(bool Editing) {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setVisible(Editing ? w != lblRetrieving : w == lblRetrieving);
+}
+
+void TfrmProfileSet::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (FCentred)
+        return;
+    FCentred = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void TfrmProfileSet::closeEvent(QCloseEvent* e) {
+    // The main window owns the one editor and frees it later, never under its own close.
+    if (TfrmKAV2Main* main = mainWindow(); main && main->FProfileEditor == this) {
+        e->ignore();
+        main->FreeProfileEditor();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void TfrmProfileSet::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (e->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
+        if (btnRefresh->isEnabled())
+            btnRefreshClick();
+        return;
+    }
+    if (e->key() == Qt::Key_0 && mods == Qt::ControlModifier && txtAge->text() == LoaderWord) {
+        LoadPictureFile();
+        return;
+    }
+    if ((e->key() == Qt::Key_2 || e->key() == Qt::Key_At) &&
+        mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        cboGender->setEditable(true);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TfrmProfileSet::ProfileLoaded(bool Success, const std::string&, const std::string& PictureFile,
+                                   const std::string& Rating, const std::string& ProfileText,
+                                   const std::string&, const std::string&) {
+    const TKAV2Settings* s = settings();
+    if (Success) {
+        // The engine names the picture; only a file lying in the client folder is read.
+        const std::string folder = Folder();
+        if (auto base = AppFolderFile::BaseNameIn(PictureFile, folder))
+            if (auto bytes = AppFolderFile::Read(folder, *base)) {
+                QImage picture;
+                if (picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()))) {
+                    imgCapture->Clear();
+                    imgCapture->StretchDraw(imgCapture->rect(), picture);
+                    FPicturePresent = true;
+                }
+            }
+        chkAdult->setChecked(Rating == "a");
+        FillFrom(ProfileText);
+    } else {
+        if (!(s && s->NoVideo))
+            btnRefreshClick();
+        if (s) {
+            txtNickName->setText(QString::fromStdString(s->NickName));
+            txtLocation->setText(QString::fromStdString(s->Location));
+            txtComment->setText(QString::fromStdString(s->Comment));
+        }
+    }
+    ShowControls(true);
+    txtNickName->setFocus();
+}
+
+void TfrmProfileSet::FillFrom(const std::string& Text) {
+    const TkavioProfileText profile = TkavioProfileText::Read(Text);
+    const std::pair<TProfileField, QLineEdit*> edits[] = {{TProfileField::NickName, txtNickName},
+                                                          {TProfileField::Location, txtLocation},
+                                                          {TProfileField::Comment, txtComment},
+                                                          {TProfileField::Email, txtEmail},
+                                                          {TProfileField::Age, txtAge}};
+    for (const auto& [field, edit] : edits)
+        if (const std::optional<std::string>& value = profile.Value(field))
+            edit->setText(QString::fromStdString(*value));
+    if (const std::optional<std::string>& notes = profile.Value(TProfileField::Notes))
+        memNotes->setPlainText(QString::fromStdString(*notes).replace("\r\n", "\n").left(NotesLength));
+    if (const std::optional<std::string>& gender = profile.Value(TProfileField::Gender)) {
+        const QString value = QString::fromStdString(*gender);
+        const int index = cboGender->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0) {
+            cboGender->setCurrentIndex(index);
+        } else {
+            cboGender->setEditable(true);
+            cboGender->setEditText(value.left(FieldLength));
+        }
+    }
+}
+
+std::string TfrmProfileSet::ProfileText() const {
+    TkavioProfileText profile;
+    profile.SetValue(TProfileField::NickName, txtNickName->text().toStdString());
+    profile.SetValue(TProfileField::Location, txtLocation->text().toStdString());
+    profile.SetValue(TProfileField::Comment, txtComment->text().toStdString());
+    profile.SetValue(TProfileField::Email, txtEmail->text().toStdString());
+    profile.SetValue(TProfileField::Age, txtAge->text().toStdString());
+    profile.SetValue(TProfileField::Notes, memNotes->toPlainText().left(NotesLength).toStdString());
+    profile.SetValue(TProfileField::Gender, cboGender->currentText().left(FieldLength).toStdString());
+    return profile.Write();
+}
+
+std::string TfrmProfileSet::RatingLetter() const {
+    return chkAdult->isChecked() ? "a" : "g";
+}
+
+void TfrmProfileSet::btnRefreshClick() {
+    TfrmKAV2Main* main = mainWindow();
+    if (main && main->SelfViewShown && main->FPreview && !main->FPreview->imgVideo->Picture().isNull()) {
+        imgCapture->Clear();
+        imgCapture->StretchDraw(imgCapture->rect(), main->FPreview->imgVideo->Picture());
+        FPicturePresent = true;
+        main->PlaySoundEvent("Capture");
+        return;
+    }
+    if (!main || !main->ConMan)
+        return;
+    EndCapture();
+    FCompID = main->ConMan->NewComposition(NoSpecialType, {}, {});
+    int ui = -1;
+    if (FCompID != -1 && main->ConMan->RecordComposition(FCompID, true, false, false, OneFrame, ui))
+        FCaptureUIId = ui;
+    else
+        EndCapture();
+}
+
+void TfrmProfileSet::CaptureFrame(int UIId, const void* Pixels, int Width, int Height, int BytesPerPixel) {
+    if (UIId == -1 || UIId != FCaptureUIId)
+        return;
+    QImage frame;
+    if (KAVIOWinMan::LoadFrameBitmap(frame, Pixels, Width, Height, BytesPerPixel)) {
+        imgCapture->Clear();
+        imgCapture->StretchDraw(imgCapture->rect(), frame);
+        FPicturePresent = true;
+    }
+    EndCapture();
+}
+
+void TfrmProfileSet::EndCapture() {
+    TfrmKAV2Main* main = mainWindow();
+    if (FCompID != -1 && main && main->ConMan) {
+        main->ConMan->StopComposition(FCompID);
+        main->ConMan->DeleteComposition(FCompID);
+    }
+    FCompID = -1;
+    FCaptureUIId = -1;
+}
+
+void TfrmProfileSet::btnClearClick() {
+    imgCapture->Clear();
+    imgCapture->update();
+    FPicturePresent = false;
+}
+
+void TfrmProfileSet::LoadPictureFile() {
+    vcl::FileDialogRequest request;
+    request.kind = vcl::FileDialogKind::Open;
+    request.filter = "JPEG Files (*.jpg)|*.jpg";
+    const std::optional<std::string> chosen = vcl::dialogs().fileDialog(request);
+    if (!chosen || !std::filesystem::is_regular_file(*chosen))
+        return;
+    QImage picture;
+    if (!picture.load(QString::fromStdString(*chosen)))
+        return;
+    imgCapture->Clear();
+    imgCapture->StretchDraw(QRect(0, 0, PictureWidth, PictureHeight), picture);
+    FPicturePresent = true;
+    txtAge->clear();
+}
+
+void TfrmProfileSet::DeleteSavedPicture() {
+    if (!FSavedPicture.empty())
+        AppFolderFile::Delete(Folder(), FSavedPicture);
+    FSavedPicture.clear();
+}
+
+void TfrmProfileSet::btnOKClick() {
+    btnOk->setEnabled(false);
+    if (txtAge->text() == LoaderWordSaved)
+        txtAge->clear();
+    TfrmKAV2Main* main = mainWindow();
+    const std::string folder = Folder();
+    const std::optional<UserId> me = main && main->ConMan && main->ConMan->UserMan
+                                         ? UserId::fromHex(main->ConMan->UserMan->GetMyUid())
+                                         : std::nullopt;
+    std::string path;
+    if (me) {
+        // The own id names the picture; a file of that name that stays gets an "x" more.
+        const std::string base = me->hex();
+        AppFolderFile::Delete(folder, base + ".jpg");
+        std::string name = base;
+        std::error_code ec;
+        while (std::filesystem::symlink_status(folder + name + ".jpg", ec).type() !=
+               std::filesystem::file_type::not_found)
+            name += 'x';
+        DeleteSavedPicture();
+        if (FPicturePresent &&
+            imgCapture->Picture().save(QString::fromStdString(folder + name + ".jpg"), "JPEG", JpegQuality)) {
+            FSavedPicture = name + ".jpg";
+            path = folder + FSavedPicture;
+        }
+    }
+    const bool taken =
+        me && main->ConMan->UserMan->SetProfile(me->hex(), RatingLetter(), path, {}, ProfileText());
+    if (!taken) {
+        DeleteSavedPicture();
+        KAVIOglobal::SkinMessageBox("", SaveFailed, vcl::mbOK, KAVIOglobal::mtError);
+        btnOk->setEnabled(true);
+    }
+}
+
+void TfrmProfileSet::SaveResult(bool Success, const std::string& Reason) {
+    DeleteSavedPicture();
+    if (Success) {
+        close();
+        return;
+    }
+    btnOk->setEnabled(true);
+    KAVIOglobal::SkinMessageBox("", std::string(SaveFailed) + "\n\n" + Reason, vcl::mbOK,
+                                KAVIOglobal::mtError);
+}
