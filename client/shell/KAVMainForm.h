@@ -86,7 +86,7 @@ public:
     // Sounds: the event's file, unless sounds are off or a panic is on; a file plays only
     // when it exists.
     void PlaySoundEvent(const std::string& Name);
-    void PlaySoundFile(const std::string& File);
+    static void PlaySoundFile(const std::string& File);
 
     // Ctrl+Shift+F12 panics with the settings' type, Ctrl+Alt+Shift+F12 always closes.
     void HandlePanicKey(int Key, Qt::KeyboardModifiers Shift);
