@@ -121,4 +121,10 @@ std::vector<TfrmProfileGet*> ProfileViewers();
 // Asks for an external pal; on Add the pal manager adds it.
 void AddExternalPal();
 
+// Sounds, skins, ignore list (KAVIOWinManSetup.cpp).
+// The skin chooser, modally; whatever it applied stays.
+void ShowSkinChooser();
+// The main window's one ignore-list window, created when there is none, shown.
+void ShowIgnoreList();
+
 } // namespace KAVIOWinMan

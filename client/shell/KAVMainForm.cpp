@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "DirectoryForm.h"
+#include "IgnoreListForm.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "KAVBackupForm.h"
@@ -149,8 +150,10 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnZapAppeared = nullptr;
         ConMan->OnCaptureStopped = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
-        if (ConMan->UserMan)
+        if (ConMan->UserMan) {
             ConMan->UserMan->OnProfile = nullptr;
+            ConMan->UserMan->OnIgnoredUser = nullptr;
+        }
         if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
             calls->OnCallAppearance = nullptr;
             calls->OnCallAppearanceDeath = nullptr;
@@ -169,6 +172,7 @@ void TfrmKAV2Main::FormDestroy() {
     delete FDirectory.data();
     delete FPreview.data();
     delete FPublicChat.data();
+    delete FIgnoreList.data();
     if (queue_ && handle_)
         queue_->destroyWindow(handle_);
     handle_ = 0;

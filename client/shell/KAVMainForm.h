@@ -32,6 +32,7 @@ class TKAV2StatusBar;
 class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmFirstRun;
+class TfrmIgnoreList;
 class TfrmPreview;
 class TfrmPrivChat;
 class TfrmPublicChat;
@@ -172,6 +173,16 @@ public:
     void CallAcceptanceHandler(int ChanId, const std::string& Name, const std::string& UID, bool& Private);
     void ChannelDestroyedHandler(int ChanId, bool Private);
     void WireChatEvents();
+
+    // Sounds, skins, ignore list (KAVMainFormSetup.cpp).
+    QPointer<TfrmIgnoreList> FIgnoreList;
+    // The ignore-list window goes at the next turn of the loop (it asks from its own close).
+    void FreeIgnoreList();
+    void IgnoredUserHandler(const std::string& Name, const std::string& UID);
+    // Tells the message center that a user is (no longer) ignored; nothing while it does not
+    // exist: it comes with its own window.
+    void TellMessageCenterUserIgnored(const std::string& UID, bool Ignore);
+    void WireSetupEvents();
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.

@@ -132,6 +132,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     WireChatEvents();
     WireRoomChatEvents();
     ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
+    WireSetupEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init,
     // conference mode, quick-message offers, new quick messages), the call manager's
