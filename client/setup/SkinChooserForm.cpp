@@ -58,9 +58,10 @@ TfrmSkinChooser::TfrmSkinChooser(QWidget* parent) : QDialog(parent) {
 
     lstSkins = new QListWidget(this);
     lstSkins->setObjectName("lstSkins");
+    // Tab goes from the list to Apply first.
+    btnPreview = FormControls::Button(this, "btnPreview", "Apply", "Apply the Selected Skin Now");
     btnMoreSkins =
         FormControls::Button(this, "btnMoreSkins", "More Skins Online...", "Find More Skins on the Web");
-    btnPreview = FormControls::Button(this, "btnPreview", "Apply", "Apply the Selected Skin Now");
     btnOk = FormControls::Button(this, "btnOk", "OK");
     btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
     btnHelp = FormControls::HelpButton(this, "Open Help for this window", HelpTopic);
