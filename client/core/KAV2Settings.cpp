@@ -316,11 +316,15 @@ std::string TKAV2Settings::GetSkinFile() {
 }
 
 std::string TKAV2Settings::GetSoundFile(const std::string& soundEvent) const {
-    std::string file = tlpIni::ReadString(IniFile, "Sounds", soundEvent, "");
+    const std::string file = SoundFilePath(tlpIni::ReadString(IniFile, "Sounds", soundEvent, ""));
+    return fileExists(file) ? file : std::string();
+}
+
+std::string TKAV2Settings::SoundFilePath(const std::string& file) const {
     // The shipped defaults name their tones relative to the client folder.
     if (!file.empty() && fs::path(file).is_relative())
-        file = AppFolder + file;
-    return fileExists(file) ? file : std::string();
+        return AppFolder + file;
+    return file;
 }
 
 bool TKAV2Settings::CheckStartingPW(const std::string& text) {

@@ -39,6 +39,8 @@ public:
     void SetSkinFolder(const std::string& folder);
     std::string GetSkinFile();
     std::string GetSoundFile(const std::string& soundEvent) const;
+    // A sound file as [Sounds] names it: a relative name lies in the client folder.
+    std::string SoundFilePath(const std::string& file) const;
 
     // The start-up password (also the content-filter password) is kept only as a salted hash.
     // With none set, only the empty text matches.

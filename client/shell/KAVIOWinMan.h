@@ -125,4 +125,10 @@ TfrmAutoUpdate* ShowAutoUpdate();
 // debug log, on shows it and writes its first line.
 void ToggleDebugLog();
 
+// Sounds, skins, ignore list (KAVIOWinManSetup.cpp).
+// The skin chooser, modally; whatever it applied stays.
+void ShowSkinChooser();
+// The main window's one ignore-list window, created when there is none, shown.
+void ShowIgnoreList();
+
 } // namespace KAVIOWinMan

@@ -10,6 +10,7 @@
 
 #include "AutoUpdateForm.h"
 #include "DirectoryForm.h"
+#include "IgnoreListForm.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "KAVBackupForm.h"
@@ -156,6 +157,7 @@ void TfrmKAV2Main::FormDestroy() {
             ConMan->UserMan->OnProfile = nullptr;
             ConMan->UserMan->OnMyProfile = nullptr;
             ConMan->UserMan->OnProfileSaved = nullptr;
+            ConMan->UserMan->OnIgnoredUser = nullptr;
         }
         if (TKAV2CallMan* calls = ConMan->CallMan.get()) {
             calls->OnCallAppearance = nullptr;
@@ -178,6 +180,7 @@ void TfrmKAV2Main::FormDestroy() {
     delete FPreview.data();
     delete FPublicChat.data();
     delete FAutoUpdateForm.data();
+    delete FIgnoreList.data();
     if (queue_ && handle_)
         queue_->destroyWindow(handle_);
     handle_ = 0;

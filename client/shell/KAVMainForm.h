@@ -34,6 +34,7 @@ class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmProfileSet;
 class TfrmFirstRun;
+class TfrmIgnoreList;
 class TfrmPreview;
 class TfrmPrivChat;
 class TfrmPublicChat;
@@ -88,7 +89,7 @@ public:
     // Sounds: the event's file, unless sounds are off or a panic is on; a file plays only
     // when it exists.
     void PlaySoundEvent(const std::string& Name);
-    void PlaySoundFile(const std::string& File);
+    static void PlaySoundFile(const std::string& File);
 
     // Ctrl+Shift+F12 panics with the settings' type, Ctrl+Alt+Shift+F12 always closes.
     void HandlePanicKey(int Key, Qt::KeyboardModifiers Shift);
@@ -208,6 +209,16 @@ public:
     void FreeProfileEditor();
     void WireProfileEditorEvents();
     QPointer<TfrmProfileSet> FProfileEditor;
+
+    // Sounds, skins, ignore list (KAVMainFormSetup.cpp).
+    QPointer<TfrmIgnoreList> FIgnoreList;
+    // The ignore-list window goes at the next turn of the loop (it asks from its own close).
+    void FreeIgnoreList();
+    void IgnoredUserHandler(const std::string& Name, const std::string& UID);
+    // Tells the message center that a user is (no longer) ignored; nothing while it does not
+    // exist: it comes with its own window.
+    void TellMessageCenterUserIgnored(const std::string& UID, bool Ignore);
+    void WireSetupEvents();
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.

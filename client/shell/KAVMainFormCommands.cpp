@@ -46,10 +46,13 @@ void TfrmKAV2Main::ChangeSkin(const std::string& File) {
     sbMain->hide();
     if (spSkinData->LoadFromFile(QString::fromStdString(file))) {
         // Only a skin that loaded becomes the one to start with next time.
-        if (Settings)
-            Settings->SkinFile = file;
         const std::string dialogSkin =
             std::filesystem::path(file).replace_filename(skin::DialogSkinName).string();
+        // The program's own message window takes its dialog skin from the settings.
+        if (Settings) {
+            Settings->SkinFile = file;
+            Settings->DialogSkinFile = dialogSkin;
+        }
         if (!fileExists(dialogSkin) || !spDialogSkinData->LoadFromFile(QString::fromStdString(dialogSkin)))
             spDialogSkinData->Clear();
     }

@@ -134,6 +134,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     WireProfileEditorEvents();
     ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     WireUpdateEvents();
+    WireSetupEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,
     // directory status, login failure, status text, debug lines, video window init,
     // conference mode, quick-message offers, new quick messages), the call manager's
