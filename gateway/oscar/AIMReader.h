@@ -45,8 +45,9 @@ public:
     // Frames with a longer payload are dropped and reported as errors. Every frame the FLAP
     // length can announce fits unless a test sets less.
     void setFrameLimit(int bytes) { packet_.setPayloadLimit(bytes); }
-    // Whether incoming messages are hex-dumped to the log: only when the log mode writes it.
-    void setMessageDumps(bool on) { messageDumps_ = on; }
+    // Whether the log writes what the reader logs (lines, and the hex dumps of incoming messages).
+    // When it does not, the reader builds no line and passes none on; error lines still go.
+    void setLogWritten(bool on) { logWritten_ = on; }
     // The engine of the BOS connection once the login server handed over, else null.
     CSocketEngine* getBosEngine() const { return bosEngine_.get(); }
     // The transport lets the connection go: frees the BOS engine and forgets the other one, so
@@ -90,6 +91,8 @@ private:
     void routeSnac();
     void reportDisconnection();
     void log(std::string text, TrelinkEvent eventType = TrelinkEvent::Log);
+    // A fixed line, made a text only when the log writes it.
+    void log(const char* text, TrelinkEvent eventType = TrelinkEvent::Log);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);
@@ -164,7 +167,7 @@ private:
     CMessageElement message_;
     CLogElement log_;
     CAIMPacket packet_;
-    bool messageDumps_ = true;
+    bool logWritten_ = true;
     EngineFactory engineFactory_;
     std::unique_ptr<CSocketEngine> bosEngine_;
     // The sender of the message in analysis, as received (cut to 80 bytes).

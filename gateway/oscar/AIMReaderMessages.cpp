@@ -35,8 +35,8 @@ bool takeText(CByteReader& in, int n, TDes8& text) {
 void CAIMReader::analyzeReceivedMessage() {
     const TDesC8& snac = packet_.payload();
     message_.stampTime();
-    manager_.PrintLog("CAIMReader::analyzeReceivedMessage()");
-    if (messageDumps_) {
+    if (logWritten_) {
+        manager_.PrintLog("CAIMReader::analyzeReceivedMessage()");
         TFixedBuf8<4000> dump;
         dumpPacket(snac, dump);
         manager_.PrintLog(dump.toString());
@@ -133,7 +133,9 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     if (n > kRawTextLimit) {
         n = kRawTextCut;
     }
-    log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
+    if (logWritten_) {
+        log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
+    }
     TDes8& raw = rawText_;
     raw.Zero();
     if (!in.ok() || !takeText(in, n, raw)) {

@@ -102,7 +102,9 @@ void CAIMReader::analyzeReceivedOffLineStatus() {
     }
     contact_.setNick(name);
     contact_.setContactId(withoutBlanks(lowerCase(name)));
-    log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
+    if (logWritten_) {
+        log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
+    }
     raise(contact_);
 }
 
@@ -137,15 +139,18 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
         }
         contact_.setNick(name);
         contact_.setContactId(lowerCase(name));
-        log("CAIMReader::analyzeReceivedOnLineStatus()#1.0 \n uin: " + contact_.getContactId());
+        if (logWritten_) {
+            log("CAIMReader::analyzeReceivedOnLineStatus()#1.0 \n uin: " + contact_.getContactId());
+        }
         readIcqPresence(snac, kSnacHeaderSize + 1 + static_cast<int>(name.size()));
         log("CAIMReader::analyzeReceivedOnLineStatus()#7");
         raise(contact_);
         log("CAIMReader::analyzeReceivedOnLineStatus()#8");
     } else if (isNetwork(networkId, TrelinkNetwork::Aim)) {
         contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
-        const std::string line =
-            " Received online status from AOL transport.\n User Id='" + contact_.getContactId() + "'";
+        const std::string line = logWritten_ ? " Received online status from AOL transport.\n User Id='" +
+                                                   contact_.getContactId() + "'"
+                                             : std::string();
         log(line);
         static constexpr uint8_t kCapabilityTlv[2] = {0x00, 0x0D};
         for (int i = kSnacHeaderSize; i < snac.Length() - 5; ++i) {
@@ -186,7 +191,9 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
         if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
             const std::string address = dotted(snac, i + 4);
             if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
-                log("Received External Direct IP. \nDirect IP:" + address);
+                if (logWritten_) {
+                    log("Received External Direct IP. \nDirect IP:" + address);
+                }
                 stored->setExternalIp(address);
             }
         }
@@ -195,7 +202,10 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
             const std::string address = dotted(snac, value);
             const int port = getU16(value + 6, snac);
             if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
-                log("Received Direct Info. \nDirect IP:" + address + "Direct Port:" + std::to_string(port));
+                if (logWritten_) {
+                    log("Received Direct Info. \nDirect IP:" + address +
+                        "Direct Port:" + std::to_string(port));
+                }
                 stored->setDirectCookie(TDes8(snac.Ptr() + i + 21, 4));
                 stored->setDirectPort(port);
                 if (stored->getExternalIp().empty()) {

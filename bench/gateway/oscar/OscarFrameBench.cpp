@@ -119,7 +119,8 @@ public:
         };
         writer.setEngine(&engine);
         reader.setStreamWriter(&writer);
-        reader.setMessageDumps(messageDumps);
+        writer.setLogWritten(messageDumps);
+        reader.setLogWritten(messageDumps);
         reader.MeConnected();
         deliver(std::string(reinterpret_cast<const char*>(kSignOn), sizeof kSignOn));
     }
