@@ -127,6 +127,8 @@ private:
     void recordOwnKindUser(bool quiet);
     void recordMarkedUser();
     void readIcqPresence(const TDesC8& snac, int from);
+    // What one place of an ICQ arrival starts: the status, our kind's capability, the addresses.
+    void readIcqPresenceAt(const TDesC8& snac, int i);
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
     // A text with the file-transfer marker goes to the file-transfer server (or is dropped) and
@@ -170,10 +172,12 @@ private:
     bool logWritten_ = true;
     EngineFactory engineFactory_;
     std::unique_ptr<CSocketEngine> bosEngine_;
-    // The sender of the message in analysis, as received (cut to 80 bytes).
-    std::string senderName_;
     // Work buffers of the message analysis, allocated once: a message's texts are done with
     // before it is raised.
+    TFixedBuf8<8> cookie_;
+    // The sender of the message in analysis as received (empty past 80 bytes), in lower case once
+    // the sender is prepared.
+    TFixedBuf8<80> senderName_;
     TFixedBuf8<2148> rawText_; // the longest raw text taken, 2147 bytes
     TFixedBuf8<1500> messageText_;
     TFixedBuf8<1500> strippedText_;

@@ -43,17 +43,16 @@ void CAIMReader::analyzeReceivedMessage() {
     }
 
     CByteReader in(snac, kSnacHeaderSize);
-    TFixedBuf8<8> cookie;
+    TDes8& cookie = cookie_;
     in.bytes(8, cookie);
     in.u16(); // channel: the TLVs tell
     const int nameLength = in.u8();
-    TFixedBuf8<kSenderNameLimit> name;
     if (in.has(nameLength) && nameLength <= kSenderNameLimit) {
-        in.bytes(nameLength, name);
+        in.bytes(nameLength, senderName_);
     } else {
+        senderName_.Zero();
         in.skip(nameLength);
     }
-    senderName_ = name.toString();
     in.u16(); // warning level
     in.u16(); // user-info TLV count: the scan below does not need it
 
@@ -91,9 +90,7 @@ void CAIMReader::analyzeReceivedMessage() {
 void CAIMReader::prepareSender() {
     contact_.Clear();
     message_.Clear();
-    TFixedBuf8<kSenderNameLimit> name;
-    name.Append(reinterpret_cast<const uint8_t*>(senderName_.data()), static_cast<int>(senderName_.size()));
-    contact_.setContactId(normalizeScreenName(name).toString());
+    contact_.setContactId(normalizeScreenName(senderName_).toString());
     message_.setContact(contact_);
 }
 
