@@ -98,26 +98,24 @@ ByteBlock blockAt(const uint8_t* at) {
     return block;
 }
 
-// Whether one of the places i .. i + 15 may start a pattern.
-bool blockMayHoldPattern(const uint8_t* p, int i) {
+// Which of the places i .. i + 15 may start a pattern: a byte not 0 in hits for each.
+void patternStarts(const uint8_t* p, int i, uint8_t (&hits)[kScanBlock]) {
     static_assert(kStatusTlv[0] == 0 && kExternalIpTlv[0] == 0 && kDirectInfo[0] == 0 &&
                   kCapabilityTlv[0] == 0);
     const ByteBlock first = blockAt(p + i);
     const ByteBlock second = blockAt(p + i + 1);
     const ByteBlock capabilityFirst = blockAt(p + i - kCapabilityLookBehind);
     const ByteBlock capabilitySecond = blockAt(p + i - kCapabilityLookBehind + 1);
-    const auto hits = ((first == 0) & ((second == kStatusTlv[1]) | (second == kExternalIpTlv[1]) |
-                                       (second == kDirectInfo[1]))) |
-                      ((capabilityFirst == 0) & (capabilitySecond == kCapabilityTlv[1]));
-    uint64_t halves[2];
-    static_assert(sizeof halves == sizeof hits);
-    std::memcpy(halves, &hits, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    const auto found = ((first == 0) & ((second == kStatusTlv[1]) | (second == kExternalIpTlv[1]) |
+                                        (second == kDirectInfo[1]))) |
+                       ((capabilityFirst == 0) & (capabilitySecond == kCapabilityTlv[1]));
+    static_assert(sizeof hits == sizeof found);
+    std::memcpy(hits, &found, sizeof hits);
 }
 
 std::string dotted(const TDesC8& snac, int at) {
     // Built in one buffer: every arrival with direct-connection data writes two.
-    char text[16];
+    char text[24]; // 15 bytes at most; the rest is room the compiler cannot prove unneeded
     char* end = text;
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
@@ -208,16 +206,21 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
     const int length = snac.Length();
     const uint8_t* p = snac.Ptr();
     const int end = length - 5;
-    // Every place is looked at in order; runs of places where no pattern can start are passed
-    // over a block at a time.
+    // The places are taken in order, a block at a time where the bytes around it are there;
+    // only those where a pattern may start are looked at closer.
     for (int i = from; i < end;) {
-        if (i >= kCapabilityLookBehind && i + kBlockReach <= length && !blockMayHoldPattern(p, i)) {
-            i += kScanBlock;
+        if (i < kCapabilityLookBehind || i + kBlockReach > length) {
+            readIcqPresenceAt(snac, i++);
             continue;
         }
-        for (const int stop = std::min(i + kScanBlock, end); i < stop; ++i) {
-            readIcqPresenceAt(snac, i);
+        uint8_t hits[kScanBlock];
+        patternStarts(p, i, hits);
+        for (int k = 0; k < kScanBlock && i + k < end; ++k) {
+            if (hits[k] != 0) {
+                readIcqPresenceAt(snac, i + k);
+            }
         }
+        i += kScanBlock;
     }
     if (ownKindMarkerInDirectInfo(snac, from)) {
         recordMarkedUser();
