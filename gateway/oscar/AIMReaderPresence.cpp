@@ -6,6 +6,7 @@
 #include "OwnKindMarks.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -98,8 +99,8 @@ ByteBlock blockAt(const uint8_t* at) {
     return block;
 }
 
-// Which of the places i .. i + 15 may start a pattern: a byte not 0 in hits for each.
-void patternStarts(const uint8_t* p, int i, uint8_t (&hits)[kScanBlock]) {
+// Which of the places i .. i + 15 may start a pattern, as a bit for each, the place i in bit 0.
+uint32_t patternStarts(const uint8_t* p, int i) {
     static_assert(kStatusTlv[0] == 0 && kExternalIpTlv[0] == 0 && kDirectInfo[0] == 0 &&
                   kCapabilityTlv[0] == 0);
     const ByteBlock first = blockAt(p + i);
@@ -109,21 +110,28 @@ void patternStarts(const uint8_t* p, int i, uint8_t (&hits)[kScanBlock]) {
     const auto found = ((first == 0) & ((second == kStatusTlv[1]) | (second == kExternalIpTlv[1]) |
                                         (second == kDirectInfo[1]))) |
                        ((capabilityFirst == 0) & (capabilitySecond == kCapabilityTlv[1]));
+    uint8_t hits[kScanBlock];
     static_assert(sizeof hits == sizeof found);
     std::memcpy(hits, &found, sizeof hits);
+    uint32_t places = 0;
+    for (int k = 0; k < kScanBlock; ++k) {
+        places |= uint32_t{hits[k] & 1u} << k;
+    }
+    return places;
 }
 
 std::string dotted(const TDesC8& snac, int at) {
-    // Built in one buffer: every arrival with direct-connection data writes two.
-    char text[24]; // 15 bytes at most; the rest is room the compiler cannot prove unneeded
-    char* end = text;
+    // Built in one string: every arrival with direct-connection data writes two.
+    std::string text;
+    text.reserve(15);
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
-            *end++ = '.';
+            text += '.';
         }
-        end = std::to_chars(end, text + sizeof text, getU8(at + k, snac)).ptr;
+        char digits[3]; // a byte's decimal digits always fit
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, getU8(at + k, snac)).ptr);
     }
-    return std::string(text, end);
+    return text;
 }
 
 } // namespace
@@ -213,11 +221,10 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
             readIcqPresenceAt(snac, i++);
             continue;
         }
-        uint8_t hits[kScanBlock];
-        patternStarts(p, i, hits);
-        for (int k = 0; k < kScanBlock && i + k < end; ++k) {
-            if (hits[k] != 0) {
-                readIcqPresenceAt(snac, i + k);
+        for (uint32_t places = patternStarts(p, i); places != 0; places &= places - 1) {
+            const int place = i + std::countr_zero(places);
+            if (place < end) {
+                readIcqPresenceAt(snac, place);
             }
         }
         i += kScanBlock;
