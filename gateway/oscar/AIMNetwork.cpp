@@ -90,7 +90,8 @@ void CAIMNetwork::go() {
     directSenders_.reset();
     fileTransferServer_.reset();
     reader_ = std::make_unique<CAIMReader>(*settings_, nullptr, manager_, this);
-    reader_->setMessageDumps(listener != nullptr && listener->getLogMode() != kLogModeNone);
+    const bool logWritten = listener != nullptr && listener->getLogMode() != kLogModeNone;
+    reader_->setLogWritten(logWritten);
     loginEngine_ = CSocketEngine::create(*reader_);
     currentEngine_ = loginEngine_.get();
     loginEngine_->SetPort(settings_->getPort());
@@ -99,6 +100,7 @@ void CAIMNetwork::go() {
     loginEngine_->SetServerName(serverName);
 
     writer_ = std::make_unique<CAIMWriter>(*settings_, manager_);
+    writer_->setLogWritten(logWritten);
     writer_->setEngine(loginEngine_.get());
     writer_->setContactSource(
         [this]() -> const CContactMap& { return manager_.getContactList(settings_->getNetworkId()); });

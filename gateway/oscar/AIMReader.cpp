@@ -21,6 +21,8 @@ constexpr int kStateRunning = 0;
 constexpr int kReasonConnectionLost = 1;
 constexpr int kReasonServerClosed = 2;
 
+constexpr char kBosSignOnLine[] = " streamWriter->packetAuthBOS(); ";
+
 // Appends the number in the given base (lower-case hex digits), as the frame line writes it.
 void appendNumber(std::string& line, uint32_t value, int base) {
     char digits[16];
@@ -96,9 +98,19 @@ void CAIMReader::noteOrbiUser(const CContactElement& contact) {
 }
 
 void CAIMReader::log(std::string text, TrelinkEvent eventType) {
+    if (!logWritten_ && eventType == TrelinkEvent::Log) {
+        return;
+    }
     log_.setText(std::move(text));
     log_.setEventType(eventType);
     raise(log_);
+}
+
+void CAIMReader::log(const char* text, TrelinkEvent eventType) {
+    if (!logWritten_ && eventType == TrelinkEvent::Log) {
+        return;
+    }
+    log(std::string(text), eventType);
 }
 
 void CAIMReader::meByteReceived(uint8_t byte) {
@@ -139,7 +151,9 @@ void CAIMReader::reportOversizedFrame() {
 void CAIMReader::MeConnected() {
     // A new connection is a new byte stream.
     packet_.reset();
-    manager_.PrintLog(" CAIMReader::MeConnected()  ");
+    if (logWritten_) {
+        manager_.PrintLog(" CAIMReader::MeConnected()  ");
+    }
 }
 
 void CAIMReader::ConnectionFailed(int code) {
@@ -166,6 +180,9 @@ bool CAIMReader::isHello() const {
 }
 
 void CAIMReader::logFrame() {
+    if (!logWritten_) {
+        return;
+    }
     // Built in place: every frame writes this line.
     std::string line;
     line.reserve(96);
@@ -204,7 +221,9 @@ void CAIMReader::analyzeReceivedPacket() {
     }
     if (loginStarted && isHello()) {
         bosSignOnStarted = true;
-        log(" streamWriter->packetAuthBOS(); ");
+        log(kBosSignOnLine);
+        // The connected event travels in the log element with that line, logged or not.
+        log_.setText(kBosSignOnLine);
         log_.setEventType(TrelinkEvent::TransportConnected);
         raise(log_);
         if (streamWriter) {

@@ -45,8 +45,9 @@ public:
     // Frames with a longer payload are dropped and reported as errors. Every frame the FLAP
     // length can announce fits unless a test sets less.
     void setFrameLimit(int bytes) { packet_.setPayloadLimit(bytes); }
-    // Whether incoming messages are hex-dumped to the log: only when the log mode writes it.
-    void setMessageDumps(bool on) { messageDumps_ = on; }
+    // Whether the log writes what the reader logs (lines, and the hex dumps of incoming messages).
+    // When it does not, the reader builds no line and passes none on; error lines still go.
+    void setLogWritten(bool on) { logWritten_ = on; }
     // The engine of the BOS connection once the login server handed over, else null.
     CSocketEngine* getBosEngine() const { return bosEngine_.get(); }
     // The transport lets the connection go: frees the BOS engine and forgets the other one, so
@@ -90,6 +91,8 @@ private:
     void routeSnac();
     void reportDisconnection();
     void log(std::string text, TrelinkEvent eventType = TrelinkEvent::Log);
+    // A fixed line, made a text only when the log writes it.
+    void log(const char* text, TrelinkEvent eventType = TrelinkEvent::Log);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);
@@ -124,6 +127,8 @@ private:
     void recordOwnKindUser(bool quiet);
     void recordMarkedUser();
     void readIcqPresence(const TDesC8& snac, int from);
+    // What one place of an ICQ arrival starts: the status, our kind's capability, the addresses.
+    void readIcqPresenceAt(const TDesC8& snac, int i);
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
     // A text with the file-transfer marker goes to the file-transfer server (or is dropped) and
@@ -164,13 +169,15 @@ private:
     CMessageElement message_;
     CLogElement log_;
     CAIMPacket packet_;
-    bool messageDumps_ = true;
+    bool logWritten_ = true;
     EngineFactory engineFactory_;
     std::unique_ptr<CSocketEngine> bosEngine_;
-    // The sender of the message in analysis, as received (cut to 80 bytes).
-    std::string senderName_;
     // Work buffers of the message analysis, allocated once: a message's texts are done with
     // before it is raised.
+    TFixedBuf8<8> cookie_;
+    // The sender of the message in analysis as received (empty past 80 bytes), in lower case once
+    // the sender is prepared.
+    TFixedBuf8<80> senderName_;
     TFixedBuf8<2148> rawText_; // the longest raw text taken, 2147 bytes
     TFixedBuf8<1500> messageText_;
     TFixedBuf8<1500> strippedText_;

@@ -35,25 +35,24 @@ bool takeText(CByteReader& in, int n, TDes8& text) {
 void CAIMReader::analyzeReceivedMessage() {
     const TDesC8& snac = packet_.payload();
     message_.stampTime();
-    manager_.PrintLog("CAIMReader::analyzeReceivedMessage()");
-    if (messageDumps_) {
+    if (logWritten_) {
+        manager_.PrintLog("CAIMReader::analyzeReceivedMessage()");
         TFixedBuf8<4000> dump;
         dumpPacket(snac, dump);
         manager_.PrintLog(dump.toString());
     }
 
     CByteReader in(snac, kSnacHeaderSize);
-    TFixedBuf8<8> cookie;
+    TDes8& cookie = cookie_;
     in.bytes(8, cookie);
     in.u16(); // channel: the TLVs tell
     const int nameLength = in.u8();
-    TFixedBuf8<kSenderNameLimit> name;
     if (in.has(nameLength) && nameLength <= kSenderNameLimit) {
-        in.bytes(nameLength, name);
+        in.bytes(nameLength, senderName_);
     } else {
+        senderName_.Zero();
         in.skip(nameLength);
     }
-    senderName_ = name.toString();
     in.u16(); // warning level
     in.u16(); // user-info TLV count: the scan below does not need it
 
@@ -91,9 +90,7 @@ void CAIMReader::analyzeReceivedMessage() {
 void CAIMReader::prepareSender() {
     contact_.Clear();
     message_.Clear();
-    TFixedBuf8<kSenderNameLimit> name;
-    name.Append(reinterpret_cast<const uint8_t*>(senderName_.data()), static_cast<int>(senderName_.size()));
-    contact_.setContactId(normalizeScreenName(name).toString());
+    contact_.setContactId(normalizeScreenName(senderName_).toString());
     message_.setContact(contact_);
 }
 
@@ -133,7 +130,9 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     if (n > kRawTextLimit) {
         n = kRawTextCut;
     }
-    log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
+    if (logWritten_) {
+        log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
+    }
     TDes8& raw = rawText_;
     raw.Zero();
     if (!in.ok() || !takeText(in, n, raw)) {

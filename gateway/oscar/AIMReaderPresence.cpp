@@ -5,7 +5,10 @@
 #include "OscarCodec.h"
 #include "OwnKindMarks.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -76,17 +79,59 @@ bool ownKindMarkerInDirectInfo(const TDesC8& snac, int userInfo) {
     return false;
 }
 
+// What an ICQ arrival is scanned for: the status TLV, the capability TLV (the capability four
+// bytes on), the external address TLV and the direct-connection data after user class 0x50.
+constexpr uint8_t kStatusTlv[4] = {0x00, 0x06, 0x00, 0x04};
+constexpr uint8_t kCapabilityTlv[2] = {0x00, 0x0D};
+constexpr uint8_t kExternalIpTlv[4] = {0x00, 0x0A, 0x00, 0x04};
+constexpr uint8_t kDirectInfo[8] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x50, 0x00, 0x0C};
+constexpr int kCapabilityLookBehind = 4;
+
+// Places tested at once: a zero byte and the pattern's second byte, compared for 16 places in
+// one go. Testing the block at i reads bytes i - 4 to i + 16.
+constexpr int kScanBlock = 16;
+constexpr int kBlockReach = kScanBlock + 1;
+using ByteBlock = uint8_t __attribute__((vector_size(kScanBlock)));
+
+ByteBlock blockAt(const uint8_t* at) {
+    ByteBlock block;
+    std::memcpy(&block, at, sizeof block);
+    return block;
+}
+
+// Which of the places i .. i + 15 may start a pattern, as a bit for each, the place i in bit 0.
+uint32_t patternStarts(const uint8_t* p, int i) {
+    static_assert(kStatusTlv[0] == 0 && kExternalIpTlv[0] == 0 && kDirectInfo[0] == 0 &&
+                  kCapabilityTlv[0] == 0);
+    const ByteBlock first = blockAt(p + i);
+    const ByteBlock second = blockAt(p + i + 1);
+    const ByteBlock capabilityFirst = blockAt(p + i - kCapabilityLookBehind);
+    const ByteBlock capabilitySecond = blockAt(p + i - kCapabilityLookBehind + 1);
+    const auto found = ((first == 0) & ((second == kStatusTlv[1]) | (second == kExternalIpTlv[1]) |
+                                        (second == kDirectInfo[1]))) |
+                       ((capabilityFirst == 0) & (capabilitySecond == kCapabilityTlv[1]));
+    uint8_t hits[kScanBlock];
+    static_assert(sizeof hits == sizeof found);
+    std::memcpy(hits, &found, sizeof hits);
+    uint32_t places = 0;
+    for (int k = 0; k < kScanBlock; ++k) {
+        places |= uint32_t{hits[k] & 1u} << k;
+    }
+    return places;
+}
+
 std::string dotted(const TDesC8& snac, int at) {
-    // Built in one buffer: every arrival with direct-connection data writes two.
-    char text[16];
-    char* end = text;
+    // Built in one string: every arrival with direct-connection data writes two.
+    std::string text;
+    text.reserve(15);
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
-            *end++ = '.';
+            text += '.';
         }
-        end = std::to_chars(end, text + sizeof text, getU8(at + k, snac)).ptr;
+        char digits[3]; // a byte's decimal digits always fit
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, getU8(at + k, snac)).ptr);
     }
-    return std::string(text, end);
+    return text;
 }
 
 } // namespace
@@ -102,7 +147,9 @@ void CAIMReader::analyzeReceivedOffLineStatus() {
     }
     contact_.setNick(name);
     contact_.setContactId(withoutBlanks(lowerCase(name)));
-    log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
+    if (logWritten_) {
+        log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
+    }
     raise(contact_);
 }
 
@@ -137,17 +184,19 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
         }
         contact_.setNick(name);
         contact_.setContactId(lowerCase(name));
-        log("CAIMReader::analyzeReceivedOnLineStatus()#1.0 \n uin: " + contact_.getContactId());
+        if (logWritten_) {
+            log("CAIMReader::analyzeReceivedOnLineStatus()#1.0 \n uin: " + contact_.getContactId());
+        }
         readIcqPresence(snac, kSnacHeaderSize + 1 + static_cast<int>(name.size()));
         log("CAIMReader::analyzeReceivedOnLineStatus()#7");
         raise(contact_);
         log("CAIMReader::analyzeReceivedOnLineStatus()#8");
     } else if (isNetwork(networkId, TrelinkNetwork::Aim)) {
         contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
-        const std::string line =
-            " Received online status from AOL transport.\n User Id='" + contact_.getContactId() + "'";
+        const std::string line = logWritten_ ? " Received online status from AOL transport.\n User Id='" +
+                                                   contact_.getContactId() + "'"
+                                             : std::string();
         log(line);
-        static constexpr uint8_t kCapabilityTlv[2] = {0x00, 0x0D};
         for (int i = kSnacHeaderSize; i < snac.Length() - 5; ++i) {
             if (i >= 4 && bytesAt(snac, i - 4, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
                 recordOwnKindUser(true);
@@ -162,49 +211,65 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
 }
 
 void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
-    static constexpr uint8_t kStatusTlv[4] = {0x00, 0x06, 0x00, 0x04};
-    static constexpr uint8_t kCapabilityTlv[2] = {0x00, 0x0D};
-    static constexpr uint8_t kExternalIpTlv[4] = {0x00, 0x0A, 0x00, 0x04};
-    static constexpr uint8_t kDirectInfo[8] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x50, 0x00, 0x0C};
     const int length = snac.Length();
     const uint8_t* p = snac.Ptr();
-    for (int i = from; i < length - 5; ++i) {
-        // The patterns' first two bytes: most places are none of them.
-        const bool tlvHere = p[i] == 0 && (p[i + 1] == kStatusTlv[1] || p[i + 1] == kExternalIpTlv[1] ||
-                                           p[i + 1] == kDirectInfo[1]);
-        const bool capabilityHere = i >= 4 && p[i - 4] == kCapabilityTlv[0] && p[i - 3] == kCapabilityTlv[1];
-        if (!tlvHere && !capabilityHere) {
+    const int end = length - 5;
+    // The places are taken in order, a block at a time where the bytes around it are there;
+    // only those where a pattern may start are looked at closer.
+    for (int i = from; i < end;) {
+        if (i < kCapabilityLookBehind || i + kBlockReach > length) {
+            readIcqPresenceAt(snac, i++);
             continue;
         }
-        if (i + 7 < length && bytesAt(snac, i, kStatusTlv, 4)) {
-            contact_.setStatus(mapServerStatus(getU16(i + 6, snac)));
-        }
-        if (i >= 4 && i + 5 < length && bytesAt(snac, i - 4, kCapabilityTlv, 2) &&
-            ownKindCapabilityAt(snac, i)) {
-            recordOwnKindUser(false);
-        }
-        if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
-            const std::string address = dotted(snac, i + 4);
-            if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
-                log("Received External Direct IP. \nDirect IP:" + address);
-                stored->setExternalIp(address);
+        for (uint32_t places = patternStarts(p, i); places != 0; places &= places - 1) {
+            const int place = i + std::countr_zero(places);
+            if (place < end) {
+                readIcqPresenceAt(snac, place);
             }
         }
-        if (i + 25 < length && bytesAt(snac, i, kDirectInfo, 8)) {
-            const int value = i + 10;
-            const std::string address = dotted(snac, value);
-            const int port = getU16(value + 6, snac);
-            if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
-                log("Received Direct Info. \nDirect IP:" + address + "Direct Port:" + std::to_string(port));
-                stored->setDirectCookie(TDes8(snac.Ptr() + i + 21, 4));
-                stored->setDirectPort(port);
-                if (stored->getExternalIp().empty()) {
-                    stored->setExternalIp(address);
-                }
-            }
-        }
+        i += kScanBlock;
     }
     if (ownKindMarkerInDirectInfo(snac, from)) {
         recordMarkedUser();
+    }
+}
+
+void CAIMReader::readIcqPresenceAt(const TDesC8& snac, int i) {
+    const int length = snac.Length();
+    const uint8_t* p = snac.Ptr();
+    // Every pattern starts with a zero byte, at the place or four bytes before it.
+    if (p[i] != 0 && (i < kCapabilityLookBehind || p[i - kCapabilityLookBehind] != 0)) {
+        return;
+    }
+    if (i + 7 < length && bytesAt(snac, i, kStatusTlv, 4)) {
+        contact_.setStatus(mapServerStatus(getU16(i + 6, snac)));
+    }
+    if (i >= kCapabilityLookBehind && i + 5 < length &&
+        bytesAt(snac, i - kCapabilityLookBehind, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
+        recordOwnKindUser(false);
+    }
+    if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
+        const std::string address = dotted(snac, i + 4);
+        if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
+            if (logWritten_) {
+                log("Received External Direct IP. \nDirect IP:" + address);
+            }
+            stored->setExternalIp(address);
+        }
+    }
+    if (i + 25 < length && bytesAt(snac, i, kDirectInfo, 8)) {
+        const int value = i + 10;
+        const std::string address = dotted(snac, value);
+        const int port = getU16(value + 6, snac);
+        if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
+            if (logWritten_) {
+                log("Received Direct Info. \nDirect IP:" + address + "Direct Port:" + std::to_string(port));
+            }
+            stored->setDirectCookie(TDes8(snac.Ptr() + i + 21, 4));
+            stored->setDirectPort(port);
+            if (stored->getExternalIp().empty()) {
+                stored->setExternalIp(address);
+            }
+        }
     }
 }

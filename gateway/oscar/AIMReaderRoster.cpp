@@ -97,8 +97,10 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
             return;
         }
         element.setEventType(TrelinkEvent::AddMeToContactList);
-        log("ADD USER \n Uin=" + element.getContactId() + "; Nick=" + element.getNick() + "; groupId=0x" +
-            hexText(element.getGroupId()) + "; internalId=0x" + hexText(element.getItemId()));
+        if (logWritten_) {
+            log("ADD USER \n Uin=" + element.getContactId() + "; Nick=" + element.getNick() + "; groupId=0x" +
+                hexText(element.getGroupId()) + "; internalId=0x" + hexText(element.getItemId()));
+        }
         raise(element);
     } else if (element.getKind() == kKindGroup) {
         if (element.getGroupName().empty()) {
@@ -109,7 +111,9 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
         }
         element.setEventType(TrelinkEvent::AddGroupToContactList);
         raise(element);
-        log(" ADD Group \n Name= " + element.getGroupName() + " Id=0x" + hexText(element.getGroupId()));
+        if (logWritten_) {
+            log(" ADD Group \n Name= " + element.getGroupName() + " Id=0x" + hexText(element.getGroupId()));
+        }
     } else {
         log("CAIMReader::analyzeReceivedRoster_D()# unknown element Type");
     }

@@ -43,8 +43,11 @@ CAIMWriter::~CAIMWriter() {
     writerEngine = nullptr;
 }
 
-void CAIMWriter::log(const std::string& text, TrelinkEvent eventType) {
-    log_.setText(text);
+void CAIMWriter::log(std::string_view text, TrelinkEvent eventType) {
+    if (!logWritten_ && eventType == TrelinkEvent::Log) {
+        return;
+    }
+    log_.setText(std::string(text));
     log_.setEventType(eventType);
     manager_.meEventReceived(log_);
 }
@@ -61,6 +64,9 @@ void CAIMWriter::sendPacket(const TDesC8& frame, bool dump) {
         log("AIMWriter: data sended ");
     } else {
         log("AIMWriter: writerEngine=NULL ");
+    }
+    if (!logWritten_) {
+        return;
     }
 
     TFixedBuf8<kLogCapacity> text;

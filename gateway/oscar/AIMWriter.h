@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CContactMap;
 class CFileTransferElement;
@@ -35,6 +36,9 @@ public:
     void setRandomSource(RandomSource random) { random_ = std::move(random); }
     void setCookie(const TDesC8& cookie);
     const TDesC8& getCookie() const { return cookie_; }
+    // Whether the log writes what the writer logs; when it does not, no line is built and only
+    // error lines are passed on.
+    void setLogWritten(bool on) { logWritten_ = on; }
 
     // Advances the FLAP sequence (the frame was built with the number before), writes the frame
     // when there is an engine, and logs it; with dump the log line carries the frame's bytes.
@@ -165,7 +169,7 @@ public:
     CContactArray& getGroupList() { return groupList_; }
 
     // A log entry (event 1, or 7 for an error) through the writer's log element.
-    void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
+    void log(std::string_view text, TrelinkEvent eventType = TrelinkEvent::Log);
 
 private:
     // Sets the frame's length to the header plus payloadLength and writes the FLAP header with
@@ -195,6 +199,7 @@ private:
     CContactElement contact_;
     CMessageElement message_;
     CLogElement log_;
+    bool logWritten_ = true;
     TFixedBuf8<300> cookie_;
     uint32_t requestId_ = 0;
     uint16_t messageSequence_ = 0xFFFF;

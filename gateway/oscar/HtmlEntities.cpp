@@ -1,5 +1,6 @@
 #include "HtmlEntities.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,14 @@ bool appendWhole(TDes8& out, const char* text) {
 bool startsAt(const TDesC8& in, int at, const char* text) {
     const int n = static_cast<int>(std::strlen(text));
     return at + n <= in.Length() && std::memcmp(in.Ptr() + at, text, n) == 0;
+}
+
+// Appends as much of the run as out has room for.
+void appendFitting(TDes8& out, const uint8_t* bytes, int count) {
+    const int n = std::min(count, out.MaxLength() - out.Length());
+    if (n > 0) {
+        out.Append(bytes, n);
+    }
 }
 
 bool isContinuation(uint8_t byte) {
@@ -53,20 +62,29 @@ bool htmlEscape(TDes8& out, const TDesC8& in) {
 
 void htmlUnescape(const TDesC8& in, TDes8& out) {
     out.Zero();
+    const uint8_t* p = in.Ptr();
+    const int n = in.Length();
     int i = 0;
-    while (i < in.Length()) {
-        const uint8_t c = in.Ptr()[i];
-        if (c == '&' && startsAt(in, i, "&amp;")) {
+    while (i < n) {
+        // The bytes up to the next "&" go in as one run.
+        const auto* amp = static_cast<const uint8_t*>(std::memchr(p + i, '&', static_cast<size_t>(n - i)));
+        const int at = amp ? static_cast<int>(amp - p) : n;
+        appendFitting(out, p + i, at - i);
+        i = at;
+        if (i == n) {
+            break;
+        }
+        if (startsAt(in, i, "&amp;")) {
             out.Append(uint8_t{'&'});
             i += 5;
-        } else if (c == '&' && i + 3 < in.Length() && startsAt(in, i, "&gt")) {
+        } else if (i + 3 < n && startsAt(in, i, "&gt")) {
             out.Append(uint8_t{'>'});
             i += 4;
-        } else if (c == '&' && i + 3 < in.Length() && startsAt(in, i, "&lt")) {
+        } else if (i + 3 < n && startsAt(in, i, "&lt")) {
             out.Append(uint8_t{'<'});
             i += 4;
         } else {
-            out.Append(c);
+            out.Append(uint8_t{'&'});
             ++i;
         }
     }

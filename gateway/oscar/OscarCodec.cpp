@@ -1,10 +1,11 @@
 #include "OscarCodec.h"
 
+#include <cstring>
+
 namespace {
 
-// True when [offset, offset + count) lies inside the first `length` bytes.
 bool inside(int offset, int count, int length) {
-    return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
+    return fieldInside(offset, count, length);
 }
 
 template <int N>
@@ -34,26 +35,6 @@ void cutBytesInto(int offset, int count, const TDesC8& src, TDes8& dst) {
 }
 
 } // namespace
-
-uint8_t getU8(int offset, const TDesC8& src) {
-    return inside(offset, 1, src.Length()) ? src.Ptr()[offset] : 0;
-}
-
-uint16_t getU16(int offset, const TDesC8& src) {
-    if (!inside(offset, 2, src.Length())) {
-        return 0;
-    }
-    const uint8_t* p = src.Ptr() + offset;
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-uint32_t getU32(int offset, const TDesC8& src) {
-    if (!inside(offset, 4, src.Length())) {
-        return 0;
-    }
-    const uint8_t* p = src.Ptr() + offset;
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 TFixedBuf8<1600> getBytes(int offset, int count, const TDesC8& src) {
     return cutBytes<1600>(offset, count, src);
@@ -96,16 +77,20 @@ int putU8(int offset, uint8_t value, TDes8& dst) {
 
 int putU16(int offset, uint16_t value, TDes8& dst) {
     if (inside(offset, 2, dst.Length())) {
-        dst[offset] = static_cast<uint8_t>(value >> 8);
-        dst[offset + 1] = static_cast<uint8_t>(value);
+        uint8_t* at = &dst[offset];
+        at[0] = static_cast<uint8_t>(value >> 8);
+        at[1] = static_cast<uint8_t>(value);
     }
     return 2;
 }
 
 int putU32(int offset, uint32_t value, TDes8& dst) {
     if (inside(offset, 4, dst.Length())) {
-        putU16(offset, static_cast<uint16_t>(value >> 16), dst);
-        putU16(offset + 2, static_cast<uint16_t>(value), dst);
+        uint8_t* at = &dst[offset];
+        at[0] = static_cast<uint8_t>(value >> 24);
+        at[1] = static_cast<uint8_t>(value >> 16);
+        at[2] = static_cast<uint8_t>(value >> 8);
+        at[3] = static_cast<uint8_t>(value);
     }
     return 4;
 }
@@ -135,9 +120,8 @@ int putSnacHeader(int offset, TDes8& dst, uint16_t family, uint16_t subtype, uin
 int putBytes(int offset, const TDesC8& src, TDes8& dst) {
     const int count = src.Length();
     if (count > 0 && inside(offset, count, dst.Length())) {
-        for (int i = 0; i < count; ++i) {
-            dst[offset + i] = src.Ptr()[i];
-        }
+        // The two may share storage.
+        std::memmove(&dst[offset], src.Ptr(), static_cast<size_t>(count));
     }
     return count;
 }

@@ -15,11 +15,32 @@ constexpr int kFlapHeaderSize = 6;
 constexpr int kSnacHeaderSize = 10;
 constexpr uint8_t kFlapStart = 0x2A;
 
-// ---- reading ----
+// True when [offset, offset + count) lies inside the first `length` bytes.
+constexpr bool fieldInside(int offset, int count, int length) {
+    return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
+}
 
-uint8_t getU8(int offset, const TDesC8& src);
-uint16_t getU16(int offset, const TDesC8& src);
-uint32_t getU32(int offset, const TDesC8& src);
+// ---- reading (inline: every parser reads its fields through these) ----
+
+inline uint8_t getU8(int offset, const TDesC8& src) {
+    return fieldInside(offset, 1, src.Length()) ? src.Ptr()[offset] : 0;
+}
+
+inline uint16_t getU16(int offset, const TDesC8& src) {
+    if (!fieldInside(offset, 2, src.Length())) {
+        return 0;
+    }
+    const uint8_t* p = src.Ptr() + offset;
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+inline uint32_t getU32(int offset, const TDesC8& src) {
+    if (!fieldInside(offset, 4, src.Length())) {
+        return 0;
+    }
+    const uint8_t* p = src.Ptr() + offset;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
 
 // count bytes from offset in a buffer of 1600; a count of 1600 or more is cut to 1599. Empty when
 // the source does not hold offset + count bytes.

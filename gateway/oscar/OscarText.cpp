@@ -2,7 +2,14 @@
 
 #include "OscarCodec.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace {
+
+// The longest text stripTags gives.
+constexpr int kStrippedLimit = 1500;
 
 int lastColon(const TDesC8& text) {
     for (int i = text.Length() - 1; i >= 0; --i) {
@@ -55,28 +62,39 @@ TFixedBuf8<1500> textRange(const TDesC8& text, int first, int last) {
 }
 
 void stripTags(const TDesC8& src, TDes8& dst) {
-    // Bytes that find the work buffer full are dropped.
-    TFixedBuf8<1500> work;
+    // Bytes that find the work buffer full are dropped. On the stack: every message passes here.
+    std::array<uint8_t, kStrippedLimit> work;
+    int kept = 0;
+    const auto keep = [&](const uint8_t* from, int count) {
+        count = std::min(count, kStrippedLimit - kept);
+        if (count > 0) {
+            std::memcpy(work.data() + kept, from, static_cast<size_t>(count));
+            kept += count;
+        }
+    };
     const int n = src.Length();
     const uint8_t* p = src.Ptr();
     int i = 0;
     while (i < n) {
-        if (p[i] == '<') {
-            int close = i + 1;
-            while (close < n && p[close] != '>') {
-                ++close;
-            }
-            if (close < n) {
-                i = close + 1;
-                continue;
-            }
+        const auto* open = static_cast<const uint8_t*>(std::memchr(p + i, '<', static_cast<size_t>(n - i)));
+        if (!open) {
+            keep(p + i, n - i);
+            break;
         }
-        work.Append(p[i]);
-        ++i;
+        keep(p + i, static_cast<int>(open - p) - i);
+        i = static_cast<int>(open - p);
+        const auto* close =
+            static_cast<const uint8_t*>(std::memchr(open + 1, '>', static_cast<size_t>(n - i - 1)));
+        if (!close) {
+            // No later "<" has a closing ">" either: the rest stays as it is.
+            keep(open, n - i);
+            break;
+        }
+        i = static_cast<int>(close - p) + 1;
     }
-    if (work.Length() <= dst.MaxLength()) {
+    if (kept <= dst.MaxLength()) {
         dst.Zero();
-        dst.Append(work);
+        dst.Append(work.data(), kept);
     }
 }
 

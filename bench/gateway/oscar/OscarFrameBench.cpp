@@ -1,7 +1,7 @@
 // Frames per second through the OSCAR reader of a signed-on connection, beside memcpy of the same
 // bytes. A recorded session stream of about 320 KB goes the way received data goes: the listener
 // reads up to 1024 bytes into a fresh block (a memcpy stands in for recv, so the kernel is not
-// measured), hands the block to the engine's socket, and the socket gives the reader one byte per
+// measured), hands the block to the engine's socket, and the socket gives the reader a frame per
 // call. The frame collector alone on the same bytes shows what the framing itself costs.
 #include "AIMNetworkLink.h"
 #include "AIMPacket.h"
@@ -119,7 +119,8 @@ public:
         };
         writer.setEngine(&engine);
         reader.setStreamWriter(&writer);
-        reader.setMessageDumps(messageDumps);
+        writer.setLogWritten(messageDumps);
+        reader.setLogWritten(messageDumps);
         reader.MeConnected();
         deliver(std::string(reinterpret_cast<const char*>(kSignOn), sizeof kSignOn));
     }
@@ -171,12 +172,20 @@ void BM_ReaderSocketPath(benchmark::State& state) {
     const OscarSessionStream& s = session(static_cast<int>(state.range(0)));
     SignedOnConnection connection(static_cast<int>(state.range(0)), state.range(1) != 0);
     // One untimed pass brings the connection to its steady state (contact list in, sign-on ended)
-    // and shows that every frame was routed and parsed as recorded.
+    // and shows that every frame was routed and parsed as recorded. Frames are counted by their
+    // log line, which a log that writes nothing does not get: a twin that logs counts them then.
     TallySink& sink = connection.sink;
     sink.tally = true;
     connection.deliver(s.bytes);
     sink.tally = false;
-    if (!connection.reader.isBosReady() || !connection.reader.isRosterComplete() || sink.frames != s.frames ||
+    int frames = sink.frames;
+    if (state.range(1) == 0) {
+        SignedOnConnection twin(static_cast<int>(state.range(0)), true);
+        twin.sink.tally = true;
+        twin.deliver(s.bytes);
+        frames = twin.sink.frames;
+    }
+    if (!connection.reader.isBosReady() || !connection.reader.isRosterComplete() || frames != s.frames ||
         sink.messages != s.messages || sink.presence != s.arrivals + s.departures ||
         sink.buddies != s.rosterBuddies || sink.groups != s.rosterGroups) {
         state.SkipWithError("the reader did not make of the stream what was recorded");

@@ -209,16 +209,118 @@ TEST(AIMReader, SnacDispatch) {
 }
 
 TEST(AIMReader, IncomingMessagesAreDumpedOnlyWhenTheLogWritesIt) {
-    for (bool dumps : {true, false}) {
+    for (bool logWritten : {true, false}) {
         Connection conn(0);
-        conn.reader.setMessageDumps(dumps);
+        conn.reader.setLogWritten(logWritten);
         conn.signOn();
         conn.sink.printed.clear();
         conn.feedSnac(0x04, 0x07, std::string(20, 'm'));
-        EXPECT_THAT(conn.sink.printed, ::testing::Contains("CAIMReader::analyzeReceivedMessage()"));
-        EXPECT_EQ(std::ranges::any_of(conn.sink.printed,
-                                      [](const std::string& line) { return line.starts_with(" Length:"); }),
-                  dumps);
+        if (logWritten) {
+            EXPECT_THAT(conn.sink.printed,
+                        ElementsAre("CAIMReader::analyzeReceivedMessage()",
+                                    ::testing::StartsWith(" Length:30\n00 04 00 07 00 00 \n")));
+        } else {
+            EXPECT_THAT(conn.sink.printed, ::testing::IsEmpty());
+        }
+    }
+}
+
+// What a signed-on connection gets in a session: the contact list, arrivals with direct data,
+// a departure, messages on channels 1 and 2, typing, a message that does not parse.
+std::string sessionStream(int networkId) {
+    const bool icq = networkId == 0;
+    const std::string buddy = icq ? "1001" : "Some Body";
+    auto item = [](const std::string& name, uint16_t group, uint16_t id, uint16_t type,
+                   const std::string& tlvs) {
+        return ofr::u16(static_cast<uint16_t>(name.size())) + name + ofr::u16(group) + ofr::u16(id) +
+               ofr::u16(type) + ofr::u16(static_cast<uint16_t>(tlvs.size())) + tlvs;
+    };
+    auto frame = [](uint16_t family, uint16_t subtype, const std::string& body) {
+        return ofr::flap(2, 7, ofr::snac(family, subtype, 0, body));
+    };
+    auto userInfo = [](const std::string& name, const std::string& tlvs) {
+        return ofr::u8(static_cast<uint8_t>(name.size())) + name + ofr::u16(0) + ofr::u16(3) + tlvs;
+    };
+    const std::string roster = ofr::u8(0) + ofr::u16(3) + item("Friends", 7, 0, 1, "") +
+                               item(buddy, 7, 0x22, 0, ofr::tlv(0x0131, "Alice")) +
+                               item("2002", 7, 0x23, 0, "") + ofr::u32(0x3DFC5381);
+    const std::string arrival =
+        userInfo(buddy, ofr::tlv(1, ofr::u16(0x50)) +
+                            ofr::tlv(0x0C, ofr::bytes("0A 00 00 05 00 00 1F 90 04 00 08 DE AD BE EF") +
+                                               std::string(22, '\0')) +
+                            ofr::tlv(0x0A, ofr::bytes("C0 00 02 09")) + ofr::tlv(6, ofr::u32(0x20000011))) +
+        "pad";
+    const std::string cookie = "cookie!!";
+    const std::string text = "<b>hi</b> &amp; bye";
+    const std::string channel1 =
+        cookie + ofr::u16(1) + userInfo(buddy, "") +
+        ofr::tlv(2, ofr::bytes("05 01 00 01 01 01 01") + ofr::u16(static_cast<uint16_t>(text.size() + 4)) +
+                        ofr::u32(0) + text);
+    const std::string ext = ofr::u16le(27) + std::string(27, '\0') + ofr::u16le(14) + ofr::u16le(0xFFF1) +
+                            std::string(12, '\0') + ofr::u8(1) + ofr::u8(0) + ofr::u16le(0) + ofr::u16le(1) +
+                            ofr::u16le(6) + "hello" + std::string(1, '\0');
+    const std::string channel2 =
+        cookie + ofr::u16(2) + userInfo(buddy, "") +
+        ofr::tlv(5, ofr::u16(0) + cookie + std::string(16, 'k') + ofr::tlv(0x0A, ofr::u16(1)) +
+                        ofr::tlv(0x0F, "") + ofr::tlv(0x2711, ext));
+    return frame(0x13, 0x06, roster) + frame(0x03, 0x0B, arrival) + frame(0x04, 0x07, channel1) +
+           frame(0x04, 0x14, cookie + ofr::u16(1) + ofr::u8(4) + "2002" + ofr::u16(2)) +
+           frame(0x04, 0x07, channel2) + frame(0x04, 0x07, cookie + ofr::u16(1) + userInfo(buddy, "")) +
+           frame(0x03, 0x0C, userInfo(buddy, ofr::tlv(1, ofr::u16(0x50))));
+}
+
+// A log that writes nothing gets no line from the reader; the host, the contact store and the
+// server get what they get when every line is written, and error lines still go.
+TEST(AIMReader, LogThatWritesNothingGetsNoLineAndAllElseAsBefore) {
+    struct Outcome {
+        std::vector<std::string> events; // every event but the log lines
+        std::vector<std::string> logLines;
+        std::vector<std::string> stored; // the contact store's direct-connection data
+        std::vector<std::string> written;
+    };
+    auto run = [](int networkId, bool logWritten) {
+        Connection conn(networkId);
+        conn.writer.setLogWritten(logWritten);
+        conn.reader.setLogWritten(logWritten);
+        conn.sink.events.clear(); // the lines of their making
+        CContactElement known(networkId);
+        known.setContactId(networkId == 0 ? "1001" : "somebody");
+        conn.sink.store[known.getContactId()] = known;
+        conn.signOn();
+        const std::string stream = sessionStream(networkId);
+        conn.reader.meBytesReceived(reinterpret_cast<const uint8_t*>(stream.data()), 5);
+        for (size_t at = 5; at < stream.size();) {
+            at += static_cast<size_t>(conn.reader.meBytesReceived(
+                reinterpret_cast<const uint8_t*>(stream.data()) + at, static_cast<int>(stream.size() - at)));
+        }
+        Outcome out;
+        for (const auto& e : conn.sink.events) {
+            (e.type == TrelinkEvent::Log ? out.logLines : out.events)
+                .push_back(std::to_string(toInt(e.type)) + "/" + std::to_string(e.networkId) + " " + e.text);
+        }
+        out.logLines.insert(out.logLines.end(), conn.sink.printed.begin(), conn.sink.printed.end());
+        for (const auto& [id, c] : conn.sink.store) {
+            out.stored.push_back(id + " " + c.getExternalIp() + ":" + std::to_string(c.getDirectPort()) +
+                                 " " + ofr::hex(str(c.getDirectCookie())));
+        }
+        for (const auto& m : conn.sink.messages) {
+            out.events.push_back("from " + m.getContact().getContactId());
+        }
+        for (const auto& f : conn.engine.frames) {
+            out.written.push_back(ofr::hex(f));
+        }
+        return out;
+    };
+    for (int networkId : {0, 2}) {
+        const Outcome full = run(networkId, true);
+        const Outcome quiet = run(networkId, false);
+        EXPECT_THAT(full.events, ::testing::Contains(::testing::StartsWith("4/")));
+        EXPECT_THAT(full.events, ::testing::Contains(::testing::StartsWith("7/")));
+        EXPECT_THAT(full.logLines, ::testing::Contains(::testing::HasSubstr("RECEIVED PACKET:")));
+        EXPECT_EQ(quiet.events, full.events) << networkId;
+        EXPECT_THAT(quiet.logLines, ::testing::IsEmpty()) << networkId;
+        EXPECT_EQ(quiet.stored, full.stored) << networkId;
+        EXPECT_EQ(quiet.written, full.written) << networkId;
     }
 }
 

@@ -96,6 +96,29 @@ TEST(OscarPresence, IcqNotices) {
     }
 }
 
+// The arrival is scanned in blocks of places: every pattern is found wherever it lies, also
+// across a block's edge, at the end of the notice, and after a long run without one.
+TEST(OscarPresence, IcqNoticeFieldsAreFoundAtEveryPlace) {
+    const std::string direct =
+        ofr::tlv(1, ofr::u16(0x50)) +
+        ofr::tlv(0x0C, ofr::bytes("0A 00 00 05 00 00 1F 90 04 00 08 DE AD BE EF") + std::string(22, '\0'));
+    for (int shift = 0; shift < 40; ++shift) {
+        const std::string filler = ofr::tlv(0x7777, std::string(static_cast<size_t>(shift), '\x55'));
+        const std::string tlvs = filler + ofr::tlv(6, ofr::u32(1)) + filler + ofr::tlv(0x0D, capability()) +
+                                 filler + ofr::tlv(0x0A, ofr::bytes("C0 00 02 09")) + filler + direct;
+        OscarConnection conn(0);
+        CContactElement stored(0);
+        stored.setContactId("1001");
+        conn.sink.store["1001"] = stored;
+        conn.feedSnac(0x03, 0x0B, notice("1001", tlvs));
+        ASSERT_EQ(conn.sink.contacts.size(), 1u) << shift;
+        EXPECT_EQ(conn.sink.contacts[0].getStatus(), 5) << shift;
+        EXPECT_EQ(conn.sink.orbiUsers.size(), 1u) << shift;
+        EXPECT_EQ(conn.sink.store["1001"].getExternalIp(), "192.0.2.9") << shift;
+        EXPECT_EQ(conn.sink.store["1001"].getDirectPort(), 8080) << shift;
+    }
+}
+
 TEST(OscarPresence, AimNoticesAndDepartures) {
     OscarConnection aim(2);
     aim.feedSnac(0x03, 0x0B, notice("Some Body", ofr::tlv(6, ofr::u32(1)) + markedDirectInfo()) + "pad");
