@@ -169,14 +169,22 @@ TEST_F(Updates, TheProgressAndAFailedDownloadReachTheWindow) {
 
 TEST_F(Updates, CheckForUpdatesNeedsAServerAndThenSaysNoUpdateIsNeeded) {
     TfrmKAV2Main& f = started();
-    // Before the login has entered a server.
+    // The start-up check finds the latest version, which opens no window.
+    ASSERT_TRUE(runUntil([&f] { return f.DirectoryOnline && f.AutoUpdateSeen; }));
+    EXPECT_TRUE(f.FAutoUpdateForm.isNull());
+
+    // Without a server (the login enters one at once, so leave it): a note and no check.
+    f.ConMan->ServerDisconnect();
+    ASSERT_TRUE(runUntil([&f] { return !f.DirectoryOnline; }));
     dialogs_.answerMessageBox(vcl::mrOk, false, "Please enter a server before checking for updates");
+    dwyco_script::clearLog();
     f.CheckForUpdates();
     EXPECT_TRUE(f.FAutoUpdateForm.isNull());
     EXPECT_FALSE(f.ManualUpdateCheck);
+    EXPECT_EQ(countOf("dwyco_force_autoupdate_check"), 0u);
 
-    // The start-up check finds the latest version, which opens no window.
-    ASSERT_TRUE(runUntil([&f] { return f.DirectoryOnline && f.AutoUpdateSeen; }));
+    f.ConMan->SwitchToServer("KAVIO Adult");
+    ASSERT_TRUE(runUntil([&f] { return f.DirectoryOnline; }));
     EXPECT_TRUE(f.FAutoUpdateForm.isNull());
     dwyco_script::clearLog();
     f.CheckForUpdates();
