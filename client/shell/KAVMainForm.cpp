@@ -148,6 +148,7 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnVideoFrame = nullptr;
         ConMan->OnZapAppeared = nullptr;
         ConMan->OnCaptureStopped = nullptr;
+        ConMan->OnDebugMessage = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
         if (ConMan->UserMan)
             ConMan->UserMan->OnProfile = nullptr;

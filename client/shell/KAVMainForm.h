@@ -32,6 +32,7 @@ class TKAV2StatusBar;
 class TfrmComposeMessage;
 class TfrmDirectory;
 class TfrmFirstRun;
+class TfrmOptions;
 class TfrmPreview;
 class TfrmPrivChat;
 class TfrmPublicChat;
@@ -113,6 +114,10 @@ public:
     void CaptureStoppedHandler();
     // The driver's source dialog, with the driver's own preview in the self view meanwhile.
     void ShowSourceDialogWithPreview();
+    // The driver's source dialog waits for the capture to stop: stops the preview and watches
+    // for the stop. With a composer open (it records from the capture) it warns instead and
+    // returns false.
+    bool StopCaptureForSourceDialog();
 
     // Calls placed by the user: their statuses and their establishment (KAVMainFormCalls.cpp).
     void WirePlacedCallEvents();
@@ -172,6 +177,16 @@ public:
     void CallAcceptanceHandler(int ChanId, const std::string& Name, const std::string& UID, bool& Private);
     void ChannelDestroyedHandler(int ChanId, bool Private);
     void WireChatEvents();
+
+    // Options window (KAVMainFormOptions.cpp).
+    // Opens the options window modally, or refills its device list when it is open already; on
+    // OK pushes the settings, confirms a rating change and applies the outside accounts.
+    void ShowOptions();
+    // The capture stop while the options window is open: its camera adjustment or video change.
+    void OptionsCaptureStopped();
+    // While the connection manager's debugging is on, the line goes to the debug log.
+    void DebugLog(const std::string& Text);
+    QPointer<TfrmOptions> FOptionsForm;
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
