@@ -11,8 +11,12 @@ const TDriver* TDrivers::GetItem(int Index) const {
 }
 
 const TDriver* TDrivers::FindDriverIndex(int32_t DriverIndex) const {
-    for (const TDriver& d : items_)
-        if (d.DriverIndex == DriverIndex)
-            return &d;
-    return nullptr;
+    return GetItem(FindPosition(DriverIndex));
+}
+
+int TDrivers::FindPosition(int32_t DriverIndex) const {
+    for (int i = 0; i < Count(); ++i)
+        if (items_[static_cast<size_t>(i)].DriverIndex == DriverIndex)
+            return i;
+    return -1;
 }

@@ -24,6 +24,8 @@ public:
     const TDriver* GetItem(int Index) const;
     // The first item with this engine driver number; null when none has it.
     const TDriver* FindDriverIndex(int32_t DriverIndex) const;
+    // The position of the first item with this engine driver number; -1 when none has it.
+    int FindPosition(int32_t DriverIndex) const;
 
     std::vector<TDriver>::const_iterator begin() const { return items_.begin(); }
     std::vector<TDriver>::const_iterator end() const { return items_.end(); }

@@ -9,6 +9,7 @@
 #include "KAVIOglobal.h"
 #include "KWFiles.h"
 #include "ZipWriter.h"
+#include "kavioConnectionRates.h"
 
 namespace KAVIOStartup {
 
@@ -29,27 +30,8 @@ int Initialize() {
         Settings.reset();
         return 1;
     }
-    ApplyConnectionRates(*Settings);
+    kavioConnectionRates::ApplyConnectionRates(*Settings);
     return 0;
-}
-
-void ApplyConnectionRates(TKAV2Settings& settings) {
-    switch (settings.ConnectionType) {
-    case 0:
-        settings.KbpsSend = 20;
-        settings.KbpsRcv = 30;
-        break;
-    case 1:
-        settings.KbpsSend = 128;
-        settings.KbpsRcv = 128;
-        break;
-    case 2:
-        settings.KbpsSend = 256;
-        settings.KbpsRcv = 256;
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace KAVIOStartup

@@ -1,7 +1,6 @@
 #pragma once
 // The start-up routine of the client: what runs after the single-instance guard and the
 // application object and before the main window.
-class TKAV2Settings;
 
 namespace KAVIOStartup {
 
@@ -15,8 +14,5 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // and sets the rates from the connection type. 0 on success; non-zero, with Settings left
 // empty, when the settings could not be created.
 int Initialize();
-
-// 0 (modem) 20/30 kbps, 1 128/128, 2 256/256; any other type keeps the rates of the file.
-void ApplyConnectionRates(TKAV2Settings& settings);
 
 } // namespace KAVIOStartup

@@ -151,6 +151,7 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnVideoFrame = nullptr;
         ConMan->OnZapAppeared = nullptr;
         ConMan->OnCaptureStopped = nullptr;
+        ConMan->OnDebugMessage = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
         UnwireUpdateEvents();
         if (ConMan->UserMan) {

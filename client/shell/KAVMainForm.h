@@ -35,6 +35,7 @@ class TfrmDirectory;
 class TfrmProfileSet;
 class TfrmFirstRun;
 class TfrmIgnoreList;
+class TfrmOptions;
 class TfrmPreview;
 class TfrmPrivChat;
 class TfrmPublicChat;
@@ -116,6 +117,10 @@ public:
     void CaptureStoppedHandler();
     // The driver's source dialog, with the driver's own preview in the self view meanwhile.
     void ShowSourceDialogWithPreview();
+    // The driver's source dialog waits for the capture to stop: stops the preview and watches
+    // for the stop. With a composer open (it records from the capture) it warns instead and
+    // returns false.
+    bool StopCaptureForSourceDialog();
 
     // Calls placed by the user: their statuses and their establishment (KAVMainFormCalls.cpp).
     void WirePlacedCallEvents();
@@ -219,6 +224,14 @@ public:
     // exist: it comes with its own window.
     void TellMessageCenterUserIgnored(const std::string& UID, bool Ignore);
     void WireSetupEvents();
+
+    // Options window (KAVMainFormOptions.cpp).
+    // Opens the options window modally, or refills its device list when it is open already; on
+    // OK pushes the settings, confirms a rating change and applies the outside accounts.
+    void ShowOptions();
+    // The capture stop while the options window is open: its camera adjustment or video change.
+    void OptionsCaptureStopped();
+    QPointer<TfrmOptions> FOptionsForm;
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.

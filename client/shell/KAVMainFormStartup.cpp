@@ -136,7 +136,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     WireUpdateEvents();
     WireSetupEvents();
     // The other events of the connection manager (auto-update, speaker and microphone,
-    // directory status, login failure, status text, debug lines, video window init,
+    // directory status, login failure, status text, video window init,
     // conference mode, quick-message offers, new quick messages), the call manager's
     // remaining ones and the user manager's other three are wired here once their handlers come
     // with the main

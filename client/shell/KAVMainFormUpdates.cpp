@@ -1,5 +1,6 @@
 // The main window's side of auto-update, the directory state it needs and the debug log.
 #include "KAVMainForm.h"
+#include "OptionsForm.h"
 
 #include "AutoUpdateForm.h"
 #include "DebugForm.h"
@@ -20,10 +21,6 @@ namespace {
 enum UpdateDone : int { SignatureFailed = 0, DownloadFailed = 1, RunFailed = 2, InProgress = 3 };
 
 // The options window holds settings an update check could change under it.
-bool optionsOpen() {
-    return KAVIOWinMan::FindForm("TfrmOptions") != nullptr;
-}
-
 void showUpdateState(TfrmAutoUpdate* form, const QString& Text) {
     form->lblStatus->setText(Text);
     form->memoMessage->setPlainText(Text);
@@ -64,7 +61,7 @@ void TfrmKAV2Main::CheckForUpdates() {
     if (!ConMan)
         return;
     ConMan->SetupAutoUpdate();
-    if (optionsOpen()) {
+    if (!FOptionsForm.isNull()) {
         vcl::messageBox("Note", "Please close the options dialog before checking for updates",
                         vcl::MsgIcon::Information, vcl::mbOK);
         return;
@@ -86,7 +83,7 @@ void TfrmKAV2Main::AutoUpdateStatusHandler(const std::string& Text, bool CheckOK
     AutoUpdateSeen = true;
     if (Available) {
         if (!FAutoUpdateForm) {
-            if (optionsOpen())
+            if (!FOptionsForm.isNull())
                 return;
             FAutoUpdateForm = KAVIOWinMan::ShowAutoUpdate();
         }

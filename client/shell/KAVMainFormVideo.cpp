@@ -3,16 +3,20 @@
 #include "KAVMainForm.h"
 
 #include "ComposeMessageForm.h"
+#include "DialogService.h"
 #include "FirstRunForm.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
+#include "KAVIOglobal.h"
 #include "KWFormUtils.h"
+#include "OptionsForm.h"
 #include "PreviewForm.h"
 #include "ProfileSetForm.h"
 #include "VideoImage.h"
 
 #include <QFrame>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -80,14 +84,35 @@ void TfrmKAV2Main::VideoFrameHandler(int UIId, void* Pixels, int Width, int Heig
 }
 
 void TfrmKAV2Main::CaptureStoppedHandler() {
-    // The options window and the first-run wizard take the capture stop first once they
-    // have their video pages.
+    // The options window takes the capture stop first.
+    if (FOptionsForm) {
+        OptionsCaptureStopped();
+        return;
+    }
+    // The first-run wizard takes it next once it has its video page.
     if (FFirstRun)
         return;
     if (FPreview && FPreview->SourceDialogPending) {
         FPreview->SourceDialogPending = false;
         ShowSourceDialogWithPreview();
     }
+}
+
+bool TfrmKAV2Main::StopCaptureForSourceDialog() {
+    if (std::any_of(FComposers.begin(), FComposers.end(),
+                    [](const QPointer<TfrmComposeMessage>& c) { return !c.isNull(); })) {
+        KAVIOglobal::SkinMessageBox("",
+                                    "Camera Source is not available when a Message Composer Window is open.",
+                                    vcl::mbOK, KAVIOglobal::mtWarning);
+        return false;
+    }
+    if (!ConMan)
+        return false;
+    // The driver shows its dialog only once the capture has stopped; the capture-stopped
+    // handler takes over when the connection manager reports that.
+    ConMan->CaptureStopWatch = true;
+    ConMan->VideoPreviewSet(false);
+    return true;
 }
 
 void TfrmKAV2Main::ShowSourceDialogWithPreview() {

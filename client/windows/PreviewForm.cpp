@@ -298,19 +298,9 @@ void TfrmPreview::CameraSource1Click() {
                                     vcl::mbOK, KAVIOglobal::mtWarning);
         return;
     }
-    if (main && !main->FComposers.empty()) {
-        KAVIOglobal::SkinMessageBox("",
-                                    "Camera Source is not available when a Message Composer Window is open.",
-                                    vcl::mbOK, KAVIOglobal::mtWarning);
+    if (!main)
         return;
-    }
-    if (!ConMan)
-        return;
-    // The driver shows its dialog only once the capture has stopped; the main window takes
-    // over when the connection manager reports that.
-    ConMan->CaptureStopWatch = true;
-    SourceDialogPending = true;
-    ConMan->VideoPreviewSet(false);
+    SourceDialogPending = main->StopCaptureForSourceDialog();
 }
 
 void TfrmPreview::CameraFormat1Click() {

@@ -33,6 +33,11 @@ public:
                      oneLine(request.caption).c_str());
         return std::nullopt;
     }
+    std::optional<FontChoice> fontDialog(const FontDialogRequest& request) override {
+        std::fprintf(stderr, "kavio: font dialog \"%s\" (no dialog service, cancelled)\n",
+                     oneLine(request.caption).c_str());
+        return std::nullopt;
+    }
 };
 
 CancellingDialogs& standIn() {

@@ -75,6 +75,20 @@ struct FileDialogRequest {
     std::string defaultExt;
 };
 
+// A font as the font question shows it and answers it; color is 0xRRGGBB.
+struct FontChoice {
+    std::string face;
+    int size = 9;
+    bool bold = false;
+    bool italic = false;
+    unsigned color = 0;
+};
+
+struct FontDialogRequest {
+    std::string caption;
+    FontChoice font; // the font the dialog starts from
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -83,6 +97,8 @@ public:
     virtual std::optional<std::string> inputBox(const InputBoxRequest& request) = 0;
     // The chosen path, or nothing when the dialog was cancelled.
     virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+    // The chosen face, size, style and colour, or nothing when the question was cancelled.
+    virtual std::optional<FontChoice> fontDialog(const FontDialogRequest& request) = 0;
 };
 
 // The service in force. Until a program or a test installs one, a service that answers

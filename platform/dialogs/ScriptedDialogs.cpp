@@ -51,6 +51,10 @@ void ScriptedDialogs::answerFileDialog(std::optional<std::string> path, Check<Fi
     fileDialogAnswers_.push_back({std::move(path), std::move(check), "a dialog its check accepts"});
 }
 
+void ScriptedDialogs::answerFontDialog(std::optional<FontChoice> font) {
+    fontDialogAnswers_.push_back({std::move(font), {}, "any font question"});
+}
+
 template <typename Request, typename Result>
 std::optional<Result> ScriptedDialogs::take(std::deque<Scripted<Request, Result>>& queue,
                                             const Request& request, const std::string& kind,
@@ -90,8 +94,15 @@ std::optional<std::string> ScriptedDialogs::fileDialog(const FileDialogRequest& 
     return answer ? *answer : std::nullopt;
 }
 
+std::optional<FontChoice> ScriptedDialogs::fontDialog(const FontDialogRequest& request) {
+    fontDialogs_.push_back(request);
+    auto answer = take(fontDialogAnswers_, request, "font dialog", "\"" + request.caption + "\"");
+    return answer ? *answer : std::nullopt;
+}
+
 std::size_t ScriptedDialogs::pending() const {
-    return messageBoxAnswers_.size() + inputBoxAnswers_.size() + fileDialogAnswers_.size();
+    return messageBoxAnswers_.size() + inputBoxAnswers_.size() + fileDialogAnswers_.size() +
+           fontDialogAnswers_.size();
 }
 
 } // namespace vcl

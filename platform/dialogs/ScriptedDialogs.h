@@ -35,15 +35,19 @@ public:
     // The fragment is looked for in the caption and the preset file name.
     void answerFileDialog(std::optional<std::string> path, std::string fragment = {});
     void answerFileDialog(std::optional<std::string> path, Check<FileDialogRequest> check);
+    // Queues the answer to the next font question: the font chosen, or nothing for Cancel.
+    void answerFontDialog(std::optional<FontChoice> font);
 
     MessageBoxAnswer messageBox(const MessageBoxRequest& request) override;
     std::optional<std::string> inputBox(const InputBoxRequest& request) override;
     std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
+    std::optional<FontChoice> fontDialog(const FontDialogRequest& request) override;
 
     // Every request, in the order it came.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<InputBoxRequest>& inputBoxes() const { return inputBoxes_; }
     const std::vector<FileDialogRequest>& fileDialogs() const { return fileDialogs_; }
+    const std::vector<FontDialogRequest>& fontDialogs() const { return fontDialogs_; }
 
     // One line for each request that found no answer queued, or one whose check failed.
     const std::vector<std::string>& unanswered() const { return unanswered_; }
@@ -67,7 +71,9 @@ private:
     std::deque<Scripted<FileDialogRequest, std::optional<std::string>>> fileDialogAnswers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<InputBoxRequest> inputBoxes_;
+    std::deque<Scripted<FontDialogRequest, std::optional<FontChoice>>> fontDialogAnswers_;
     std::vector<FileDialogRequest> fileDialogs_;
+    std::vector<FontDialogRequest> fontDialogs_;
     std::vector<std::string> unanswered_;
     DialogService* previous_ = nullptr;
 };

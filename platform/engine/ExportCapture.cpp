@@ -82,7 +82,10 @@ void dwyco_set_video_input(const char* device, int raw_files, int coded_files, i
 int dwyco_is_capturing_video(void) {
     Trace t("dwyco_is_capturing_video");
     const CaptureState& c = eng().capture;
-    return static_cast<int>(t.result(c.started && !c.noVideo && validDriver(c.driver) ? 1 : 0));
+    // The test-pattern camera captures only while its preview runs, as a driver does when no
+    // call takes its frames.
+    return static_cast<int>(
+        t.result(c.started && !c.noVideo && validDriver(c.driver) && c.previewUi >= 0 ? 1 : 0));
 }
 
 int dwyco_vfw_format(void) {

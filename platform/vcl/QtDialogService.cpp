@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -159,6 +161,28 @@ std::optional<std::string> QtDialogService::fileDialog(const FileDialogRequest& 
     if (chosen.isEmpty())
         return std::nullopt;
     return QFile::encodeName(chosen.first()).toStdString();
+}
+
+std::optional<FontChoice> QtDialogService::fontDialog(const FontDialogRequest& request) {
+    QFont start(fromUtf8(request.font.face), request.font.size);
+    start.setBold(request.font.bold);
+    start.setItalic(request.font.italic);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, start, dialogParent(), fromUtf8(request.caption),
+                                            QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return std::nullopt;
+    // Qt's font dialog has no colour: the colour is asked next, and cancelling it keeps the old one.
+    const QColor color =
+        QColorDialog::getColor(QColor::fromRgb(request.font.color & 0xFFFFFFu), dialogParent(),
+                               fromUtf8(request.caption), QColorDialog::DontUseNativeDialog);
+    FontChoice chosen;
+    chosen.face = font.family().toStdString();
+    chosen.size = font.pointSize() > 0 ? font.pointSize() : request.font.size;
+    chosen.bold = font.bold();
+    chosen.italic = font.italic();
+    chosen.color = color.isValid() ? (color.rgb() & 0xFFFFFFu) : request.font.color;
+    return chosen;
 }
 
 QString QtDialogService::toQtFilter(const std::string& filter) {

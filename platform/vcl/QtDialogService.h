@@ -14,6 +14,8 @@ public:
     MessageBoxAnswer messageBox(const MessageBoxRequest& request) override;
     std::optional<std::string> inputBox(const InputBoxRequest& request) override;
     std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
+    // QFontDialog, then QColorDialog for the colour.
+    std::optional<FontChoice> fontDialog(const FontDialogRequest& request) override;
 
     // "Desc|*.a|Desc2|*.b;*.c" as the windows give filters, in Qt's form
     // "Desc (*.a);;Desc2 (*.b *.c)".

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -99,6 +100,28 @@ TEST(ScriptedDialogsTest, FragmentsAndChecksGuardTheirAnswer) {
     EXPECT_EQ(scripted.pending(), 0u);
 }
 
+TEST(ScriptedDialogsTest, AnswersFontQuestionsInOrderAndRecordsTheStartingFont) {
+    ScriptedDialogs scripted;
+    scripted.answerFontDialog(FontChoice{"Courier", 12, true, false, 0x112233});
+    scripted.answerFontDialog(std::nullopt);
+
+    const auto first = dialogs().fontDialog({"Font", FontChoice{"Arial", 9, false, true, 0xFF0000}});
+    const auto second = dialogs().fontDialog({"Font", {}});
+    const auto third = dialogs().fontDialog({"Unexpected", {}});
+
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->face, "Courier");
+    EXPECT_EQ(first->size, 12);
+    EXPECT_TRUE(first->bold);
+    EXPECT_EQ(first->color, 0x112233u);
+    EXPECT_EQ(second, std::nullopt);
+    EXPECT_EQ(third, std::nullopt);
+    ASSERT_EQ(scripted.fontDialogs().size(), 3u);
+    EXPECT_EQ(scripted.fontDialogs()[0].font.face, "Arial");
+    EXPECT_TRUE(scripted.fontDialogs()[0].font.italic);
+    EXPECT_THAT(scripted.unanswered(), ElementsAre(HasSubstr("Unexpected")));
+}
+
 TEST(ScriptedDialogsTest, PutsBackTheServiceItReplaced) {
     DialogService* before = &dialogs();
     {
@@ -119,11 +142,12 @@ TEST(DialogServiceTest, StandInCancelsEverythingAndSaysSo) {
         dialogs().messageBox(box("Caption", "Question?\nSecond line\n", mbYes | mbNo | mbCancel, "tick"));
     EXPECT_EQ(dialogs().inputBox({}), std::nullopt);
     EXPECT_EQ(dialogs().fileDialog({}), std::nullopt);
+    EXPECT_EQ(dialogs().fontDialog({}), std::nullopt);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer.result, mrCancel);
     EXPECT_FALSE(answer.checked);
     EXPECT_THAT(log, HasSubstr("Question?"));
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
 }
 
 } // namespace
