@@ -6,6 +6,7 @@
 #include "FirstRunForm.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KWFormUtils.h"
 #include "PreviewForm.h"
 #include "VideoImage.h"
@@ -53,9 +54,12 @@ void TfrmKAV2Main::ShowSelfView(bool Show) {
 }
 
 void TfrmKAV2Main::PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
-    // The first-run wizard draws the frames once it has its video page.
-    if (FirstRunActive)
+    // While the first-run wizard runs, its camera page shows the frames and nothing else does.
+    if (FirstRunActive) {
+        if (FFirstRun)
+            KAVIOWinMan::DrawVideoFrame(FFirstRun->imgVideo, Pixels, Width, Height, BytesPerPixel, true);
         return;
+    }
     if (SelfViewShown && FPreview)
         FPreview->ShowFrame(Pixels, Width, Height, BytesPerPixel);
     if (SelfTimerActive <= 0)
@@ -77,10 +81,11 @@ void TfrmKAV2Main::VideoFrameHandler(int UIId, void* Pixels, int Width, int Heig
 }
 
 void TfrmKAV2Main::CaptureStoppedHandler() {
-    // The options window and the first-run wizard take the capture stop first once they
-    // have their video pages.
-    if (FFirstRun)
+    // The first-run wizard's camera changes complete here.
+    if (FFirstRun) {
+        FFirstRun->OnVideoCaptureShutDown();
         return;
+    }
     if (FPreview && FPreview->SourceDialogPending) {
         FPreview->SourceDialogPending = false;
         ShowSourceDialogWithPreview();

@@ -82,7 +82,10 @@ void dwyco_set_video_input(const char* device, int raw_files, int coded_files, i
 int dwyco_is_capturing_video(void) {
     Trace t("dwyco_is_capturing_video");
     const CaptureState& c = eng().capture;
-    return static_cast<int>(t.result(c.started && !c.noVideo && validDriver(c.driver) ? 1 : 0));
+    // The driver captures only while its preview takes the frames: once the preview is off
+    // it lets go of the camera, which is what a capture-stop watch waits for.
+    const bool capturing = c.started && c.previewUi >= 0 && !c.noVideo && validDriver(c.driver);
+    return static_cast<int>(t.result(capturing ? 1 : 0));
 }
 
 int dwyco_vfw_format(void) {

@@ -59,10 +59,11 @@ TEST_F(EngineCaptureTest, TheTestPatternCameraFeedsThePreviewUnderItsOwnUiId) {
 
     EXPECT_EQ(dwyco_is_capturing_video(), 0);
     ASSERT_EQ(dwyco_start_vfw(0, nullptr, nullptr), 1);
-    EXPECT_EQ(dwyco_is_capturing_video(), 1);
+    EXPECT_EQ(dwyco_is_capturing_video(), 0) << "nothing takes the frames yet";
     int ui = -1;
     ASSERT_EQ(dwyco_enable_video_capture_preview(1, &ui), 1);
     ASSERT_GE(ui, 0);
+    EXPECT_EQ(dwyco_is_capturing_video(), 1);
     EXPECT_THAT(frameUis, IsEmpty());
     service();
     service();
@@ -73,6 +74,7 @@ TEST_F(EngineCaptureTest, TheTestPatternCameraFeedsThePreviewUnderItsOwnUiId) {
     EXPECT_EQ(dwyco_enable_video_capture_preview(0, &off), 1);
     EXPECT_EQ(service(), 0);
     EXPECT_EQ(frameUis.size(), 2u);
+    EXPECT_EQ(dwyco_is_capturing_video(), 0) << "the camera is let go with the preview";
     EXPECT_EQ(dwyco_shutdown_vfw(), 1);
     EXPECT_EQ(dwyco_is_capturing_video(), 0);
 }
