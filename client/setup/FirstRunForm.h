@@ -11,7 +11,6 @@
 #include <string>
 
 class QButtonGroup;
-class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;

@@ -291,6 +291,36 @@ TEST_F(FirstRunCameras, ChoosingTheSecondCameraStoresItsDriverNumberAndPreviewsI
     EXPECT_FALSE(Settings->NoVideo);
 }
 
+TEST_F(FirstRunCameras, TheModeSwapWaitsForTheCaptureToStopThenRefillsAndPreviewsTheFirstCamera) {
+    runWizard([&](TfrmFirstRun& w) {
+        toVideoPage(w);
+        ASSERT_TRUE(captureSettled());
+        ASSERT_FALSE(ConMan->DX9Mode);
+        w.btnChangeToDx9Click();
+        EXPECT_TRUE(w.lblShuttingDown->isVisibleTo(&w));
+        EXPECT_FALSE(w.lstCameras->isEnabled());
+        ASSERT_TRUE(captureSettled());
+
+        EXPECT_TRUE(ConMan->DX9Mode);
+        EXPECT_EQ(w.btnChangeToDx9->text().toStdString(), "Change to VFW Mode");
+        EXPECT_FALSE(w.lblShuttingDown->isVisibleTo(&w));
+        EXPECT_TRUE(w.lstCameras->isEnabled());
+        EXPECT_EQ(w.lstCameras->count(), 3);
+        EXPECT_EQ(w.lstCameras->currentRow(), 0);
+        EXPECT_TRUE(w.btnNext->isEnabled());
+        EXPECT_NE(ConMan->FvideoPreviewID, -1) << "the preview runs again";
+
+        // In DirectX mode a camera change completes at once, with no capture stop to wait for.
+        dwyco_script::clearLog();
+        w.lstCameras->setCurrentRow(1);
+        EXPECT_THAT(changedDrivers(), ElementsAre("2"));
+        EXPECT_NE(ConMan->FvideoPreviewID, -1);
+        w.btnNext->click();
+    });
+    EXPECT_TRUE(Settings->VideoDX9Mode);
+    EXPECT_EQ(Settings->DriverIndex, 2);
+}
+
 struct PreselectCase {
     const char* name;
     int driverIndex;
