@@ -7,6 +7,7 @@
 #include "FirstRunForm.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
 #include "KWFormUtils.h"
 #include "OptionsForm.h"
@@ -58,9 +59,12 @@ void TfrmKAV2Main::ShowSelfView(bool Show) {
 }
 
 void TfrmKAV2Main::PreviewFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
-    // The first-run wizard draws the frames once it has its video page.
-    if (FirstRunActive)
+    // While the first-run wizard runs, its camera page shows the frames and nothing else does.
+    if (FirstRunActive) {
+        if (FFirstRun)
+            KAVIOWinMan::DrawVideoFrame(FFirstRun->imgVideo, Pixels, Width, Height, BytesPerPixel, true);
         return;
+    }
     if (SelfViewShown && FPreview)
         FPreview->ShowFrame(Pixels, Width, Height, BytesPerPixel);
     if (SelfTimerActive <= 0)
@@ -89,9 +93,11 @@ void TfrmKAV2Main::CaptureStoppedHandler() {
         OptionsCaptureStopped();
         return;
     }
-    // The first-run wizard takes it next once it has its video page.
-    if (FFirstRun)
+    // The first-run wizard's camera changes complete here.
+    if (FFirstRun) {
+        FFirstRun->OnVideoCaptureShutDown();
         return;
+    }
     if (FPreview && FPreview->SourceDialogPending) {
         FPreview->SourceDialogPending = false;
         ShowSourceDialogWithPreview();

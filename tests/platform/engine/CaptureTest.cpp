@@ -75,6 +75,7 @@ TEST_F(EngineCaptureTest, TheTestPatternCameraFeedsThePreviewUnderItsOwnUiId) {
     EXPECT_EQ(dwyco_is_capturing_video(), 0) << "the capture stops with the preview";
     EXPECT_EQ(service(), 0);
     EXPECT_EQ(frameUis.size(), 2u);
+    EXPECT_EQ(dwyco_is_capturing_video(), 0) << "the camera is let go with the preview";
     EXPECT_EQ(dwyco_shutdown_vfw(), 1);
     EXPECT_EQ(dwyco_is_capturing_video(), 0);
 }
