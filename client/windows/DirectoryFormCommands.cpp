@@ -196,11 +196,7 @@ QWidget* TfrmDirectory::BuildCommandBar() {
         QMenu* menu = menuBar->addMenu(def.caption);
         menu->setObjectName(def.name);
         for (const MenuItemDef& item : def.items) {
-            QAction* action = menu->addAction(item.caption);
-            action->setObjectName(item.name);
-            vcl::setTag(action, item.tag);
-            action->setShortcut(item.shortcut);
-            connect(action, &QAction::triggered, this, [this, action] { CommandClick(action); });
+            AddCommand(menu, item.name, item.caption, item.tag)->setShortcut(item.shortcut);
         }
     }
     actUserProfile = menuBar->findChild<QAction*>("actUserProfile");
@@ -260,7 +256,21 @@ QWidget* TfrmDirectory::BuildCommandBar() {
     dndOffGlyph_ = btnDoNotDisturb->icon();
     layout->addWidget(toolBar);
 
-    // Commands that live on no menu item or button that is always there (pop-ups only).
+    // The user list's pop-up; the user list enables its items by the selected row.
+    spumUsers = new QMenu(this);
+    spumUsers->setObjectName("spumUsers");
+    const std::pair<const char*, std::pair<const char*, int>> userItems[] = {
+        {"Call", {"Call", cmdCall}},
+        {"SendMessage", {"Send Message...", cmdSendMessage}},
+        {"UserDetails", {"View User Details...", cmdUserDetails}},
+        {"ViewProfile", {"View User Profile...", cmdUserProfile}},
+        {"DeleteRoom", {"Delete Room", cmdDeleteRoom}}};
+    for (const auto& [name, item] : userItems)
+        AddCommand(spumUsers, QString("spumUsers_") + name, item.first, item.second);
+    // The server tree's pop-up has no items.
+    pupServers = new QMenu(this);
+    pupServers->setObjectName("pupServers");
+
     WireCommandKeys();
     return bar;
 }
@@ -287,6 +297,14 @@ void TfrmDirectory::WireCommandKeys() {
             }
         return false;
     });
+}
+
+QAction* TfrmDirectory::AddCommand(QMenu* Menu, const QString& Name, const QString& Caption, int Tag) {
+    QAction* action = Menu->addAction(Caption);
+    action->setObjectName(Name);
+    vcl::setTag(action, Tag);
+    connect(action, &QAction::triggered, this, [this, action] { CommandClick(action); });
+    return action;
 }
 
 void TfrmDirectory::CommandClick(QObject* Sender) {

@@ -48,19 +48,20 @@ QWidget* TfrmDirectory::BuildMiniProfilePane() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(1);
 
-    // The picture covers its label once it is there.
-    lblMini = new QLabel("Profile", content);
-    lblMini->setObjectName("lblMini");
-    lblMini->setAlignment(Qt::AlignCenter);
+    // The label shows through until a picture comes; clicks go to the picture below it.
     imgCapture = new QLabel(content);
     imgCapture->setObjectName("imgCapture");
     imgCapture->setToolTip("Click here to Show Full Profile Window");
     imgCapture->setFixedSize(80, 60);
     imgCapture->setScaledContents(true);
     imgCapture->setCursor(Qt::PointingHandCursor);
+    lblMini = new QLabel("Profile", content);
+    lblMini->setObjectName("lblMini");
+    lblMini->setAlignment(Qt::AlignCenter);
     lblMini->setFixedSize(imgCapture->size());
-    grid->addWidget(lblMini, 0, 0, 5, 1, Qt::AlignTop);
+    lblMini->setAttribute(Qt::WA_TransparentForMouseEvents);
     grid->addWidget(imgCapture, 0, 0, 5, 1, Qt::AlignTop);
+    grid->addWidget(lblMini, 0, 0, 5, 1, Qt::AlignTop);
     TEventHook::Install(imgCapture, [this](QEvent* Event) {
         if (Event->type() == QEvent::MouseButtonRelease && !FMiniProfileUid.empty())
             KAVIOWinMan::ShowProfile(FMiniProfileUid);
@@ -125,6 +126,7 @@ void TfrmDirectory::ClearMiniProfile() {
         label->clear();
     FMiniProfileUid.clear();
     imgCapture->clear();
+    lblMini->show();
 }
 
 void TfrmDirectory::ToggleMiniProfile() {
@@ -151,8 +153,8 @@ void TfrmDirectory::MiniProfileArrived(bool Blocked, const std::optional<std::st
         lblNickName->setText("No Profile Available!");
         return;
     }
-    if (Picture)
-        TfrmKAV2Main::LoadPicture(imgCapture, *Picture);
+    if (Picture && TfrmKAV2Main::LoadPicture(imgCapture, *Picture))
+        lblMini->hide();
     const TkavioProfileText profile = TkavioProfileText::Read(ProfileText);
     const std::pair<TProfileField, QLabel*> fields[] = {{TProfileField::NickName, lblNickName},
                                                         {TProfileField::Location, lblLocation},

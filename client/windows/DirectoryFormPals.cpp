@@ -171,10 +171,7 @@ QMenu* TfrmDirectory::BuildPalPopup(bool Online) {
     menu->setObjectName(Online ? "spumPalsOn" : "spumPalsOff");
     (Online ? spumPalsOn : spumPalsOff) = menu;
     auto command = [this, menu](const char* Name, const char* Caption, int Tag) {
-        QAction* action = MenuItem(menu, Name, Caption);
-        vcl::setTag(action, Tag);
-        connect(action, &QAction::triggered, this, [this, action] { CommandClick(action); });
-        return action;
+        return AddCommand(menu, menu->objectName() + "_" + Name, Caption, Tag);
     };
     if (Online) {
         command("Call", "Call", cmdCallPal);

@@ -472,6 +472,7 @@ TEST_F(DirectoryPals, SelectingAPalFillsTheMiniProfileAndItsPictureOpensTheFullP
     EXPECT_EQ(child<QLabel>(d, "lblAge")->text(), "34");
     auto* picture = child<QLabel>(d, "imgCapture");
     EXPECT_FALSE(picture->pixmap().isNull());
+    EXPECT_TRUE(mini->isHidden()); // the picture is not covered by its label
 
     QTest::mouseClick(picture, Qt::LeftButton);
     ASSERT_EQ(KAVIOWinMan::ProfileViewers().size(), 1u);
@@ -479,6 +480,8 @@ TEST_F(DirectoryPals, SelectingAPalFillsTheMiniProfileAndItsPictureOpensTheFullP
 
     pals(d, true)->clearSelection();
     EXPECT_EQ(nick->text(), "");
+    EXPECT_TRUE(picture->pixmap().isNull());
+    EXPECT_FALSE(mini->isHidden());
     EXPECT_FALSE(d.btnProfile->isEnabled());
 }
 
