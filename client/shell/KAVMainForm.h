@@ -184,9 +184,12 @@ public:
     // The directory's servers, rooms and users (KAVMainFormDirectory.cpp): the connection
     // manager's directory events wired to a new directory window.
     void WireDirectoryEvents();
-    // The directory's pals, networks and message indicator (KAVMainFormPals.cpp): the pal
-    // manager's events and the external networks' status wired to a new directory window.
+    // Directory: pals, networks, message indicator (KAVMainFormPals.cpp): the pal manager's
+    // events and the external networks' status wired to a new directory window; the
+    // new-message indicator on the status bar and the directory's message-center button.
     void WirePalEvents();
+    void SetMessageIndicator(bool On);
+    void ClearMessageIndicator();
 
     // Updates, issues, debug log (KAVMainFormUpdates.cpp).
     QPointer<TfrmAutoUpdate> FAutoUpdateForm;

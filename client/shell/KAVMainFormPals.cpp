@@ -1,3 +1,55 @@
+// The directory's pals, networks and message indicator: the pal manager's events and the
+// external networks' status go to the directory, and the new-message indicator shows on the
+// status bar and on the directory's message-center button.
 #include "KAVMainForm.h"
 
-void TfrmKAV2Main::WirePalEvents() {}
+#include "DirectoryForm.h"
+#include "KAV2StatusBar.h"
+#include "KAVIOConMan.h"
+#include "kavioPalMan.h"
+
+void TfrmKAV2Main::WirePalEvents() {
+    if (!ConMan || !ConMan->PalMan)
+        return;
+    TKAV2PalMan& pals = *ConMan->PalMan;
+    // The directory may go first: every event checks it is still there.
+    QPointer<TfrmDirectory> directory = FDirectory;
+    pals.OnPalAuthRequired = [directory](const std::string& UserID, const std::string& UserName) {
+        if (directory)
+            directory->PalAuthRequired(UserID, UserName);
+    };
+    pals.OnPalUpdate = [directory](const std::string& NickName, const std::string& UserID,
+                                   TkavioOnlineStatus OnlineState) {
+        if (directory)
+            directory->PalUpdate(NickName, UserID, static_cast<int>(OnlineState));
+    };
+    pals.OnPalRemove = [directory](const std::string& UserID) {
+        if (directory)
+            directory->PalRemoved(UserID);
+    };
+    pals.OnPalListUpdateBegin = [directory] {
+        if (directory)
+            directory->PalListBegin();
+    };
+    pals.OnPalListUpdateDone = [directory] {
+        if (directory)
+            directory->PalListDone();
+    };
+    ConMan->OnExternalIMStatus = [directory](int Network, int Status) {
+        if (directory)
+            directory->ExternalIMStatus(Network, Status);
+    };
+}
+
+void TfrmKAV2Main::SetMessageIndicator(bool On) {
+    if (sbMain) {
+        sbMain->SetBlinkMessage(On);
+        sbMain->SetItemState("QM", On);
+    }
+    if (FDirectory)
+        FDirectory->SetMessageBlink(On);
+}
+
+void TfrmKAV2Main::ClearMessageIndicator() {
+    SetMessageIndicator(false);
+}

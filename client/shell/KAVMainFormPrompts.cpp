@@ -8,11 +8,13 @@
 #include "AcceptCallForm.h"
 #include "AcceptZapForm.h"
 #include "AppFolderFile.h"
+#include "DirectoryForm.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "UserId.h"
 #include "kavioCallMan.h"
+#include "kavioUserMan.h"
 
 namespace {
 
@@ -71,8 +73,12 @@ void TfrmKAV2Main::ZapAppearedHandler(int OfferId, const std::string& Name, int 
 void TfrmKAV2Main::ProfileHandler(bool Success, const std::string& Reason, const std::string& PictureFile,
                                   const std::string& Rating, const std::string& ProfileText,
                                   const std::string& Text3, const std::string& UserID) {
-    // The directory's mini profile takes its share here when it comes.
-    const bool blocked = Settings && !Settings->AdultRating && Rating == AdultRatingCode;
+    bool blocked = Settings && !Settings->AdultRating && Rating == AdultRatingCode;
+    // The administrator sees every profile; the mini profile's caption tells an adult one.
+    if (FDirectory && UserMan && UserMan->GetMyUid() == AdministratorUid) {
+        FDirectory->ShowMiniProfileBlocked(blocked);
+        blocked = false;
+    }
     // The picture is read only from a regular file of the client folder itself, never through
     // a link or from a path the engine names elsewhere.
     const std::string folder = Settings ? Settings->AppFolder : std::string();
@@ -93,6 +99,8 @@ void TfrmKAV2Main::ProfileHandler(bool Success, const std::string& Reason, const
             prompt->SetProfileText("No Picture Available");
         }
     }
+    if (FDirectory)
+        FDirectory->MiniProfileArrived(blocked, bytes, Success, ProfileText, UserID);
     ShowProfileInViewers(blocked, bytes, Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     if (picture)
         AppFolderFile::Delete(folder, *picture);

@@ -175,8 +175,8 @@ void TfrmKAV2Main::UpdateExternalIM(bool AtStartUp) {
             ConMan->StopExternalIM(network);
         }
     }
-    // TODO: with the directory window itself, a shown directory refreshes its external
-    // network buttons here (TfrmDirectory.RefreshExternalIM).
+    if (DirectoryShown && FDirectory)
+        FDirectory->RefreshExternalIM();
 }
 
 void TfrmKAV2Main::ShowDirectory(bool Show) {

@@ -8,13 +8,28 @@
 // The class is split over several files by subject: DirectoryForm.cpp (the form as a whole),
 // DirectoryFormTree.cpp and DirectoryFormUsers.cpp (servers, rooms, users), DirectoryFormPals.cpp,
 // DirectoryFormMiniProfile.cpp and DirectoryFormCommands.cpp (pals, mini profile, commands).
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "ScopedConnections.h"
 
 class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QTimer;
 class QToolButton;
+class QTreeWidgetItem;
+class TsiFlatBtn;
+namespace vcl {
+class ListView;
+class RollPanel;
+} // namespace vcl
 
 class TfrmDirectory : public QWidget {
     Q_OBJECT
@@ -83,4 +98,98 @@ private:
     // ---- Servers, rooms and users ----
 
     // ---- Pals, mini profile and commands ----
+public:
+    // The main window's profile handler: the mini profile takes the profile it waits for.
+    // Picture holds the picture's bytes when they could be read.
+    void MiniProfileArrived(bool Blocked, const std::optional<std::string>& Picture, bool Success,
+                            const std::string& ProfileText, const std::string& UserID);
+    // The administrator's view of profiles: the pane's caption tells an adult profile.
+    void ShowMiniProfileBlocked(bool Blocked);
+    // The pal list that has the window's keyboard focus, or null; the selected pal's user id
+    // of one side (empty without a selected row).
+    vcl::ListView* FocusedPalList() const;
+    std::string SelectedPalId(bool Online) const;
+
+private:
+    vcl::ListView* PalList(bool Online) const;
+    std::vector<std::string>& PalIds(bool Online);
+    int IndexOfPalId(bool Online, const std::string& UserID) const;
+    void DeletePalRow(bool Online, int Index);
+    void SetPalImage(QTreeWidgetItem* Row, const std::string& UserID);
+    void PalSelected(bool Online, QTreeWidgetItem* Row, bool Selected);
+    void PalDoubleClicked();
+    // The pal commands on the focused pal list; Missing is the message without a selection.
+    void CallPal();
+    void ForFocusedPal(const char* Missing,
+                       void (TfrmDirectory::*Action)(const std::string&, QTreeWidgetItem*));
+    void DeleteFocusedPal(const std::string& UserID, QTreeWidgetItem* Row);
+    void RevokeFocusedPal(const std::string& UserID, QTreeWidgetItem* Row);
+    void AskFocusedPal(const std::string& UserID, QTreeWidgetItem* Row);
+    void RenamePal();
+    void PalEdited(QTreeWidgetItem* Row);
+    void ReloadPalSide(bool Online);
+    void timerPalReloadTimer();
+    void RestorePalName(bool Online);
+    void SetVisibility(bool Online, int Visibility);
+    void chkPalAuthClick();
+    void PreparePalPopup(bool Online);
+    QMenu* BuildPalPopup(bool Online);
+    void EIMButtonClick(int Network);
+    void ToggleInvisible();
+    void timMCblinkerTimer();
+    void ShowMiniProfileFor(int Image, const std::string& UID);
+    void EnableProfileCommands(bool Enabled);
+    void CommandClick(QObject* Sender);
+    // A menu item that runs the command Tag through the command table.
+    QAction* AddCommand(QMenu* Menu, const QString& Name, const QString& Caption, int Tag);
+    void WireCommandKeys();
+
+    vcl::RollPanel* pnlPals = nullptr;
+    QCheckBox* chkPalAuth = nullptr;
+    QWidget* pnlEIM = nullptr;
+    // Per network 1..4 (index 0 unused): the bar's button and its on and off glyph holders.
+    QToolButton* btnEIM[5] = {};
+    QToolButton* btnEIMOn[5] = {};
+    QToolButton* btnEIMOff[5] = {};
+    QWidget* btnBackup = nullptr;
+    vcl::ListView* lvPalsOnline = nullptr;
+    vcl::ListView* lvPalsOffline = nullptr;
+    QMenu* spumPalsOn = nullptr;
+    QMenu* spumPalsOff = nullptr;
+    QMenu* pupServers = nullptr;
+    QMenu* spumUsers = nullptr;
+    QTimer* timerPalReload = nullptr;
+    vcl::RollPanel* pnlMiniProfile = nullptr;
+    QLabel* lblNickName = nullptr;
+    QLabel* lblLocation = nullptr;
+    QLabel* lblComment = nullptr;
+    QLabel* lblGender = nullptr;
+    QLabel* lblAge = nullptr;
+    QLabel* lblMini = nullptr;
+    QLabel* imgCapture = nullptr;
+    TsiFlatBtn* btnMC = nullptr;
+    TsiFlatBtn* btnMCon = nullptr;
+    TsiFlatBtn* btnMCOff = nullptr;
+    QToolButton* btnInvisible = nullptr;
+    QToolButton* btnVisible = nullptr;
+    QToolButton* btnTemp = nullptr;
+    QToolButton* btnDoNotDisturb = nullptr;
+    QToolButton* btnDNDRestore = nullptr;
+    QAction* actInvisible = nullptr;
+    QAction* actDoNotDisturb = nullptr;
+    QTimer* timMCblinker = nullptr;
+    QIcon dndOffGlyph_;
+
+    std::vector<std::string> FOnlineUids;
+    std::vector<std::string> FOfflineUids;
+    int FOnlinePalCount = 0;
+    bool FReloadOnline = false;
+    std::string FMiniProfileUid;
+    bool FBlinkOn = false;
+    bool FSettingPalAuth = false;
+    // The row being renamed in place, and its caption before.
+    QTreeWidgetItem* FEditRow = nullptr;
+    QString FEditCaption;
+    // Cut before the controls are torn down: a closing editor may still commit.
+    TScopedConnections palConnections_;
 };

@@ -1,13 +1,503 @@
+// The directory's command table: the tool bar and the menu bar, whose every item goes through
+// MenuCommand by its tag, the window's own keys, the external-network buttons, invisibility,
+// do-not-disturb and the blinking message-center button.
 #include "DirectoryForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "DialogService.h"
+#include "DirectConnectForm.h"
+#include "DirectoryGlyphs.h"
+#include "EventHook.h"
+#include "HelpService.h"
+#include "KAV2Settings.h"
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "KAVIOglobal.h"
+#include "KAVMainForm.h"
+#include "KWFiles.h"
+#include "ListView.h"
+#include "VclApplication.h"
+#include "VclTag.h"
+#include "dwyco.h"
+#include "kavioPalMan.h"
+#include "siFltBtn.h"
+
+namespace {
+
+// The tag a command is given when its sender is neither a menu item nor a tool button.
+constexpr int NoCommandTag = -1234;
+constexpr int MessageBlinkMs = 1000;
+const char* const NotImplementedText = " - Menu action not implemented yet, Please report this error!";
+const char* const WebChatPage = "https://www.kavio.com/webchat.html";
+const char* const CallHint = "Call";
+
+enum Command : int {
+    cmdCall = 101,
+    cmdSendMessage = 102,
+    cmdDirectConnect = 103,
+    cmdEnterRoom = 104,
+    cmdCreateRoom = 105,
+    cmdDeletePal = 106,
+    cmdDoNotDisturb = 107,
+    cmdInvisible = 108,
+    cmdClose = 109,
+    cmdRefresh = 110,
+    cmdUserDetails = 111,
+    cmdJoinRoom = 112,
+    cmdIgnoreList = 113,
+    cmdUserProfile = 114,
+    cmdEndCalls = 115,
+    cmdDeleteRoom = 116,
+    cmdCallPal = 201,
+    cmdMessagePal = 202,
+    cmdMessageOfflinePal = 203,
+    cmdRevokeAuthorization = 204,
+    cmdAskAuthorization = 205,
+    cmdAddExternalPal = 206,
+    cmdMessageCenter = 308,
+    cmdToggleFind = 309,
+    cmdToggleMiniProfile = 310,
+    cmdWebChat = 313,
+    cmdFiltering = 401,
+    cmdHelpContents = 501,
+    cmdHelpDirectory = 502,
+    cmdHelpQuickMessages = 503,
+    cmdHelpCalls = 504,
+    cmdEditProfile = 601,
+    cmdPanic = 911,
+};
+
+struct MenuItemDef {
+    const char* name;
+    const char* caption;
+    int tag;
+    QKeySequence shortcut;
+};
+
+struct MenuDef {
+    const char* name;
+    const char* caption;
+    std::vector<MenuItemDef> items;
+};
+
+const std::vector<MenuDef>& Menus() {
+    static const std::vector<MenuDef> menus = {
+        {"mnuAction",
+         "&Action",
+         {{"actCall", "C&all", cmdCall, QKeySequence(Qt::Key_F3)},
+          {"actSendMessage", "Send &Message...", cmdSendMessage, QKeySequence(Qt::CTRL | Qt::Key_R)},
+          {"actDirectConnect", "Dir&ect Connect...", cmdDirectConnect, {}},
+          {"actDeletePal", "Delete &Pal", cmdDeletePal, {}},
+          {"actDoNotDisturb", "&Do Not Disturb", cmdDoNotDisturb, QKeySequence(Qt::CTRL | Qt::Key_D)},
+          {"actInvisible", "Make Me &Invisble", cmdInvisible, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+          {"actClose", "&Close", cmdClose, {}}}},
+        {"mnuRooms",
+         "&Rooms",
+         {{"actEnterRoom", "&Enter Room", cmdEnterRoom, {}},
+          {"actCreateRoom", "Create &Room...", cmdCreateRoom, {}},
+          {"actDeleteRoom", "&Delete Room", cmdDeleteRoom, {}}}},
+        {"mnuView",
+         "&View",
+         {{"actRefresh", "&Refresh", cmdRefresh, QKeySequence(Qt::Key_F5)},
+          {"actUserDetails", "User &Details...", cmdUserDetails, QKeySequence(Qt::Key_F6)},
+          {"actIgnoreList", "User &Ignore List...", cmdIgnoreList, QKeySequence(Qt::CTRL | Qt::Key_I)},
+          {"actUserProfile", "User &Profile...", cmdUserProfile, QKeySequence(Qt::Key_F4)},
+          {"actMessageCenter", "Message &Center", cmdMessageCenter, {}},
+          {"actToggleFind", "Toggle &Find Panel", cmdToggleFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
+          {"actToggleMiniProfile", "Toggle &Mini Profile Pane", cmdToggleMiniProfile,
+           QKeySequence(Qt::CTRL | Qt::Key_M)}}},
+        {"mnuFilters", "F&ilters", {{"actFiltering", "Filtering...", cmdFiltering, {}}}},
+        {"mnuProfile",
+         "&Profile",
+         {{"actEditProfile", "Create/Edit My Extended &Profile...", cmdEditProfile, {}}}},
+        {"mnuHelp",
+         "&Help",
+         {{"actHelpContents", "Help Contents...", cmdHelpContents, {}},
+          {"actHelpDirectory", "Help with Directory...", cmdHelpDirectory, {}},
+          {"actHelpQuickMessages", "Help With QM's...", cmdHelpQuickMessages, {}},
+          {"actHelpCalls", "Help with Calls...", cmdHelpCalls, {}}}},
+    };
+    return menus;
+}
+
+struct ToolButtonDef {
+    const char* name;
+    const char* hint;
+    int tag;
+    QColor colour;
+    const char* letter;
+};
+
+const std::vector<ToolButtonDef>& ToolButtons() {
+    static const std::vector<ToolButtonDef> buttons = {
+        {"btnCall", CallHint, cmdCall, QColor(40, 160, 60), "C"},
+        {"btnHangUp", CallHint, cmdEndCalls, QColor(200, 40, 40), "C"},
+        {"btnSendMessage", "Send Quick Message", cmdSendMessage, QColor(240, 200, 40), "Q"},
+        {"btnDeletePal", "Delete Pal", cmdDeletePal, QColor(200, 80, 60), "X"},
+        {"btnDoNotDisturb", "Turn On Do not Disturb", cmdDoNotDisturb, QColor(230, 140, 30), "D"},
+        {"btnInvisible", "Make Me invisible", cmdInvisible, QColor(120, 120, 200), "I"},
+        {"btnRefresh", "Refresh Directory", cmdRefresh, QColor(60, 160, 200), "R"},
+        {"btnJoinRoom", "Join a Room", cmdJoinRoom, QColor(100, 60, 180), "J"},
+        {"btnProfile", "Get User's Profile", cmdUserProfile, QColor(60, 120, 200), "P"},
+        {"btnToggleFind", "Toggle Find Panel (CTRL-F)", cmdToggleFind, QColor(120, 160, 60), "F"},
+        {"btnToggleMiniProfile", "Toggle Mini Profile Pane", cmdToggleMiniProfile, QColor(60, 140, 140), "M"},
+        {"btnWebChat", "Internet Web Chat", cmdWebChat, QColor(40, 110, 220), "W"},
+        {"btnPanic", "Panic Button", cmdPanic, QColor(220, 30, 30), "!"},
+    };
+    return buttons;
+}
+
+// A hidden tool button that only carries a glyph for others to take.
+QToolButton* GlyphHolder(QWidget* Parent, const char* Name, const QIcon& Glyph) {
+    auto* holder = new QToolButton(Parent);
+    holder->setObjectName(Name);
+    holder->setIcon(Glyph);
+    holder->hide();
+    return holder;
+}
+
+TsiFlatBtn* FlatGlyphHolder(QWidget* Parent, const char* Name, const QImage& Glyph) {
+    auto* holder = new TsiFlatBtn(Parent);
+    holder->setObjectName(Name);
+    holder->SetGlyph(Glyph);
+    holder->hide();
+    return holder;
+}
+
+void ShowHelpTopic(const char* Topic) {
+    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
+}
+
+} // namespace
 
 QWidget* TfrmDirectory::BuildCommandBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName("pnlToolBar");
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* menuBar = new QMenuBar(bar);
+    menuBar->setObjectName("mnuDirectory");
+    for (const MenuDef& def : Menus()) {
+        QMenu* menu = menuBar->addMenu(def.caption);
+        menu->setObjectName(def.name);
+        for (const MenuItemDef& item : def.items) {
+            AddCommand(menu, item.name, item.caption, item.tag)->setShortcut(item.shortcut);
+        }
+    }
+    actUserProfile = menuBar->findChild<QAction*>("actUserProfile");
+    actInvisible = menuBar->findChild<QAction*>("actInvisible");
+    actDoNotDisturb = menuBar->findChild<QAction*>("actDoNotDisturb");
+    actInvisible->setCheckable(true);
+    actDoNotDisturb->setCheckable(true);
+    layout->addWidget(menuBar);
+
+    // A row of buttons rather than a QToolBar: the main window shows and hides btnCall and
+    // btnHangUp directly.
+    auto* toolBar = new QWidget(bar);
+    toolBar->setObjectName("tbDirectory");
+    auto* tools = new QHBoxLayout(toolBar);
+    tools->setContentsMargins(2, 2, 2, 2);
+    tools->setSpacing(1);
+    for (const ToolButtonDef& def : ToolButtons()) {
+        auto* button = new QToolButton(toolBar);
+        button->setObjectName(def.name);
+        button->setToolTip(def.hint);
+        button->setIcon(DirectoryGlyphs::Icon(def.colour, def.letter));
+        button->setAutoRaise(true);
+        vcl::setTag(button, def.tag);
+        connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
+        tools->addWidget(button);
+    }
+    btnCall = toolBar->findChild<QToolButton*>("btnCall");
+    btnHangUp = toolBar->findChild<QToolButton*>("btnHangUp");
+    btnProfile = toolBar->findChild<QToolButton*>("btnProfile");
+    btnInvisible = toolBar->findChild<QToolButton*>("btnInvisible");
+    btnDoNotDisturb = toolBar->findChild<QToolButton*>("btnDoNotDisturb");
+    btnHangUp->hide();
+    btnProfile->setEnabled(false);
+    actUserProfile->setEnabled(false);
+
+    // The message-center button blinks between the glyphs of its two hidden holders.
+    btnMCon = FlatGlyphHolder(bar, "btnMCon", DirectoryGlyphs::Badge(QColor(250, 210, 40), "@", 20));
+    btnMCOff = FlatGlyphHolder(bar, "btnMCOff", DirectoryGlyphs::Badge(QColor(170, 170, 170), "@", 20));
+    btnMC = new TsiFlatBtn(toolBar);
+    btnMC->setObjectName("btnMC");
+    btnMC->setToolTip("Show Message Center");
+    btnMC->SetGlyph(btnMCOff->Glyph());
+    btnMC->setFixedSize(28, 26);
+    vcl::setTag(btnMC, cmdMessageCenter);
+    btnMC->OnClick = [this](TsiFlatBtn*) { MenuCommand(cmdMessageCenter); };
+    tools->addWidget(btnMC);
+    tools->addStretch(1);
+    timMCblinker = new QTimer(this);
+    timMCblinker->setObjectName("timMCblinker");
+    timMCblinker->setInterval(MessageBlinkMs);
+    connect(timMCblinker, &QTimer::timeout, this, &TfrmDirectory::timMCblinkerTimer);
+
+    // Glyphs traded by invisibility and do-not-disturb.
+    btnVisible = GlyphHolder(bar, "btnVisible", DirectoryGlyphs::Icon(QColor(40, 160, 60), "V"));
+    btnTemp = GlyphHolder(bar, "btnTemp", btnInvisible->icon());
+    btnDNDRestore = GlyphHolder(bar, "btnDNDRestore", DirectoryGlyphs::Icon(QColor(60, 160, 60), "D"));
+    dndOffGlyph_ = btnDoNotDisturb->icon();
+    layout->addWidget(toolBar);
+
+    // The user list's pop-up; the user list enables its items by the selected row.
+    spumUsers = new QMenu(this);
+    spumUsers->setObjectName("spumUsers");
+    const std::pair<const char*, std::pair<const char*, int>> userItems[] = {
+        {"Call", {"Call", cmdCall}},
+        {"SendMessage", {"Send Message...", cmdSendMessage}},
+        {"UserDetails", {"View User Details...", cmdUserDetails}},
+        {"ViewProfile", {"View User Profile...", cmdUserProfile}},
+        {"DeleteRoom", {"Delete Room", cmdDeleteRoom}}};
+    for (const auto& [name, item] : userItems)
+        AddCommand(spumUsers, QString("spumUsers_") + name, item.first, item.second);
+    // The server tree's pop-up has no items.
+    pupServers = new QMenu(this);
+    pupServers->setObjectName("pupServers");
+
+    WireCommandKeys();
     return bar;
 }
-void TfrmDirectory::ExternalIMStatus(int, int) {}
+
+void TfrmDirectory::WireCommandKeys() {
+    auto key = [this](QKeySequence Keys, const char* Name, std::function<void()> Action) {
+        auto* shortcut = new QShortcut(Keys, this);
+        shortcut->setObjectName(Name);
+        connect(shortcut, &QShortcut::activated, this, std::move(Action));
+    };
+    // Ctrl+F, Ctrl+M and F5 are the menus' shortcuts.
+    key(QKeySequence(Qt::CTRL | Qt::Key_F5), "keyReloadPals", [] {
+        if (PalMan)
+            PalMan->ReloadPals();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_F10), "keyDebugLog", [] { KAVIOWinMan::ToggleDebugLog(); });
+    key(QKeySequence(Qt::Key_F2), "keyRenamePal", [this] { RenamePal(); });
+    key(QKeySequence(Qt::Key_F10), "keyEditProfile", [this] { MenuCommand(cmdEditProfile); });
+    TEventHook::Install(this, [](QEvent* Event) {
+        if (Event->type() == QEvent::KeyRelease)
+            if (TfrmKAV2Main* main = TfrmKAV2Main::Current()) {
+                auto* key = static_cast<QKeyEvent*>(Event);
+                main->HandlePanicKey(key->key(), key->modifiers());
+            }
+        return false;
+    });
+}
+
+QAction* TfrmDirectory::AddCommand(QMenu* Menu, const QString& Name, const QString& Caption, int Tag) {
+    QAction* action = Menu->addAction(Caption);
+    action->setObjectName(Name);
+    vcl::setTag(action, Tag);
+    connect(action, &QAction::triggered, this, [this, action] { CommandClick(action); });
+    return action;
+}
+
+void TfrmDirectory::CommandClick(QObject* Sender) {
+    const bool command = qobject_cast<QAction*>(Sender) || qobject_cast<QToolButton*>(Sender);
+    MenuCommand(command ? vcl::tag(Sender) : NoCommandTag);
+}
+
+void TfrmDirectory::MenuCommand(int Tag) {
+    TfrmKAV2Main* main = TfrmKAV2Main::Current();
+    switch (Tag) {
+    case cmdCall:
+        if (focusWidget() == lvPalsOnline)
+            CallPal();
+        else
+            CallSelected();
+        break;
+    case cmdSendMessage:
+        SendMessageTo(false);
+        break;
+    case cmdDirectConnect:
+        DirectConnectForm::ShowDirectConnect();
+        break;
+    case cmdEnterRoom:
+        EnterSelectedRoom();
+        break;
+    case cmdCreateRoom:
+        CreateRoom();
+        break;
+    case cmdDeletePal:
+        ForFocusedPal("Please select a pal to delete", &TfrmDirectory::DeleteFocusedPal);
+        break;
+    case cmdDoNotDisturb:
+        // The main window switches do-not-disturb and tells this window (ShowDoNotDisturb).
+        break;
+    case cmdInvisible:
+        ToggleInvisible();
+        break;
+    case cmdClose:
+        close();
+        break;
+    case cmdRefresh:
+        RefreshList();
+        break;
+    case cmdUserDetails:
+        ShowUserDetails();
+        break;
+    case cmdJoinRoom:
+        JoinConference();
+        break;
+    case cmdIgnoreList:
+        // The window manager opens the ignore list.
+        break;
+    case cmdUserProfile:
+        ShowSelectedProfile();
+        break;
+    case cmdEndCalls:
+        KAVIOWinMan::EndAllPrivateChats();
+        btnCall->setVisible(true);
+        btnHangUp->setVisible(false);
+        break;
+    case cmdDeleteRoom:
+        DeleteRoom();
+        break;
+    case cmdCallPal:
+        CallPal();
+        break;
+    case cmdMessagePal:
+    case cmdMessageOfflinePal:
+        SendMessageTo(true);
+        break;
+    case cmdRevokeAuthorization:
+        ForFocusedPal("Please select a pal first", &TfrmDirectory::RevokeFocusedPal);
+        break;
+    case cmdAskAuthorization:
+        ForFocusedPal("Please select a pal first", &TfrmDirectory::AskFocusedPal);
+        break;
+    case cmdAddExternalPal:
+        KAVIOWinMan::AddExternalPal();
+        break;
+    case cmdMessageCenter:
+        // The main window shows the message center.
+        break;
+    case cmdToggleFind:
+        ToggleFindPanel();
+        break;
+    case cmdToggleMiniProfile:
+        ToggleMiniProfile();
+        break;
+    case cmdWebChat:
+        KWFiles::OpenDocument(WebChatPage);
+        break;
+    case cmdFiltering:
+        ShowFiltering();
+        break;
+    case cmdHelpContents:
+        ShowHelpTopic("HCI_INTRO");
+        break;
+    case cmdHelpDirectory:
+        ShowHelpTopic("HCI_DIRECTORY");
+        break;
+    case cmdHelpQuickMessages:
+        ShowHelpTopic("HCI_HOWTOQM");
+        break;
+    case cmdHelpCalls:
+        ShowHelpTopic("HCI_HOWTOPRIVATECALL");
+        break;
+    case cmdEditProfile:
+        // The main window opens the own-profile editor.
+        break;
+    case cmdPanic:
+        if (main)
+            main->Panic(Settings ? Settings->PanicType : TfrmKAV2Main::PanicMinimize);
+        break;
+    default:
+        KAVIOglobal::SkinMessageBox("Directory", std::to_string(Tag) + NotImplementedText, vcl::mbOK,
+                                    KAVIOglobal::mtInformation);
+        break;
+    }
+}
+
+void TfrmDirectory::EIMButtonClick(int Network) {
+    if (!Settings)
+        return;
+    TKAV2Settings& s = *Settings;
+    struct Account {
+        const std::string& name;
+        const std::string& other;
+        bool& use;
+    };
+    const Account accounts[] = {{s.ICQName, s.ICQPassword, s.UseICQ},
+                                {s.AIMName, s.AIMPassword, s.UseAIM},
+                                {s.MSNName, s.MSNPassword, s.UseMSN},
+                                {s.YahName, s.YahPassword, s.UseYah}};
+    if (Network < DWYCO_EIM_ICQ || Network > DWYCO_EIM_YAHOO)
+        return;
+    const Account& account = accounts[Network - DWYCO_EIM_ICQ];
+    if (!account.name.empty() && !account.other.empty()) {
+        account.use = !account.use;
+    } else {
+        // Without account data the options window opens at the network's page.
+        KAVIOglobal::OptionsNetworkPage = Network;
+    }
+    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+        main->UpdateExternalIM(false);
+}
+
+void TfrmDirectory::ExternalIMStatus(int Network, int Status) {
+    if (Network < DWYCO_EIM_ICQ || Network > DWYCO_EIM_YAHOO || !btnEIM[Network])
+        return;
+    btnEIM[Network]->setIcon((Status == 1 ? btnEIMOn[Network] : btnEIMOff[Network])->icon());
+}
+
+// The buttons follow the networks' status events; there is nothing to ask the engine here.
 void TfrmDirectory::RefreshExternalIM() {}
-void TfrmDirectory::SetInvisible(bool) {}
-void TfrmDirectory::ShowDoNotDisturb(bool) {}
-void TfrmDirectory::SetMessageBlink(bool) {}
-void TfrmDirectory::MenuCommand(int) {}
+
+void TfrmDirectory::SetInvisible(bool Invisible) {
+    if (ConMan)
+        ConMan->SetInvisible(Invisible);
+    btnInvisible->setIcon(Invisible ? btnVisible->icon() : btnTemp->icon());
+    btnInvisible->setToolTip(Invisible ? "Make Me Visible" : "Make Me Invisible");
+    actInvisible->setChecked(Invisible);
+    const std::string title = Settings ? Settings->AppTitle : std::string("KAVIO");
+    setWindowTitle(QString::fromStdString(title + " Directory" + (Invisible ? " - You are INVISIBLE" : "")));
+    // The server sees the new state when the selected server or room is entered again.
+    auto* tree = findChild<QTreeWidget*>("tvRooms");
+    QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
+    if (node && node->parent() && node->text(0) != "Click to Switch") {
+        tree->setCurrentItem(nullptr);
+        tree->setCurrentItem(node);
+    }
+}
+
+void TfrmDirectory::ToggleInvisible() {
+    SetInvisible(!(ConMan && ConMan->GetInvisible()));
+}
+
+void TfrmDirectory::ShowDoNotDisturb(bool Off) {
+    btnDoNotDisturb->setIcon(Off ? dndOffGlyph_ : btnDNDRestore->icon());
+    btnDoNotDisturb->setToolTip(Off ? "Turn On Do not Disturb" : "Turn Off Do not Disturb");
+    actDoNotDisturb->setChecked(!Off);
+}
+
+void TfrmDirectory::SetMessageBlink(bool On) {
+    if (On) {
+        timMCblinker->start();
+        return;
+    }
+    timMCblinker->stop();
+    FBlinkOn = false;
+    btnMC->SetGlyph(btnMCOff->Glyph());
+}
+
+void TfrmDirectory::timMCblinkerTimer() {
+    FBlinkOn = !FBlinkOn;
+    btnMC->SetGlyph((FBlinkOn ? btnMCon : btnMCOff)->Glyph());
+}

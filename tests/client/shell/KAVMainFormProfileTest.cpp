@@ -150,6 +150,9 @@ TEST_F(MainFormProfile, DetailsAreReusedWithReuseAndItsButtonsOpenComposerAndPro
     ASSERT_EQ(KAVIOWinMan::ProfileViewers().size(), 1u);
     EXPECT_EQ(KAVIOWinMan::ProfileViewers()[0]->FUid, CarolUid);
 
+    // The keys go to the active window: the details, not the directory (whose menu has the same keys).
+    details->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(details));
     QTest::keyClick(details->txtNickName, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(details->txtID->text().toStdString(), CarolUid + " IP: 127.0.0.1");
     QTest::keyClick(details->txtComment, Qt::Key_Escape);
