@@ -4,6 +4,7 @@
 
 #include "DebugForm.h"
 #include "DialogService.h"
+#include "DirectoryForm.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -49,6 +50,8 @@ void TfrmKAV2Main::ShowOptions() {
             close();
             return;
         }
+        if (FDirectory)
+            FDirectory->SetRequiresPalAuth(Settings->RequiresPalAuth);
         ConMan->ChangeSettings(false);
         KAVIOWinMan::ApplyChatFonts();
         if (Settings->AdultRating != wasAdult) {

@@ -355,7 +355,7 @@ void TfrmDirectory::MenuCommand(int Tag) {
         JoinConference();
         break;
     case cmdIgnoreList:
-        // The window manager opens the ignore list.
+        KAVIOWinMan::ShowIgnoreList();
         break;
     case cmdUserProfile:
         ShowSelectedProfile();
@@ -412,7 +412,8 @@ void TfrmDirectory::MenuCommand(int Tag) {
         ShowHelpTopic("HCI_HOWTOPRIVATECALL");
         break;
     case cmdEditProfile:
-        // The main window opens the own-profile editor.
+        if (main)
+            main->ShowProfileEditor();
         break;
     case cmdPanic:
         if (main)
@@ -446,6 +447,8 @@ void TfrmDirectory::EIMButtonClick(int Network) {
     } else {
         // Without account data the options window opens at the network's page.
         KAVIOglobal::OptionsNetworkPage = Network;
+        if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+            main->ShowOptions();
     }
     if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
         main->UpdateExternalIM(false);
