@@ -103,6 +103,7 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : QWidget(parent, Qt::Window) {
         KWFormUtils::PlaceBottomLeft(this);
     LoadLayout();
     ClearMiniProfile();
+    tvRooms->setFocus();
     pnlMiniProfilePane->setVisible(KWIni::ReadBool(iniFile(), "General", "MiniProfile", true));
     setWindowTitle(
         QString::fromStdString((Settings ? Settings->AppTitle : std::string("KAVIO")) + " Directory"));

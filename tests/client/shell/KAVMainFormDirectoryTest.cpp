@@ -202,8 +202,15 @@ TEST_F(MainFormDirectory, AFailedEntryWarnsAndGoesBackToTheServer) {
 
 TEST_F(MainFormDirectory, EnteringTheLobbyFromTheListPutsTheClientInTheRoom) {
     Settings->AdultRating = true;
-    inKavioAdult();
+    TfrmDirectory& dir = inKavioAdult();
+    // With a user selected there is no room to enter, and the calls stay.
+    users().setCurrentItem(rowNamed("Echo"));
+    dialogs_.answerMessageBox(vcl::mrOk, false, "Please select one room to enter.");
+    dir.EnterSelectedRoom();
+    EXPECT_THAT(dwyco_script::calls("dwyco_hangup_all_calls"), IsEmpty());
+
     doubleClick(rowNamed("Lobby"));
+    EXPECT_THAT(dwyco_script::calls("dwyco_hangup_all_calls"), SizeIs(1));
     EXPECT_TRUE(runUntil([&] { return form().ConMan->ConferenceMode; }));
     ASSERT_NE(tree().currentItem(), nullptr);
     EXPECT_EQ(tree().currentItem()->text(0), "Lobby");
