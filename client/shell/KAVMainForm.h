@@ -184,6 +184,9 @@ public:
     // The directory's servers, rooms and users (KAVMainFormDirectory.cpp): the connection
     // manager's directory events wired to a new directory window.
     void WireDirectoryEvents();
+    // While a call is placed the directory offers to hang up instead of calling (and its room
+    // status is cleared).
+    void ShowDirectoryCallButtons(bool Calling);
     // Directory: pals, networks, message indicator (KAVMainFormPals.cpp): the pal manager's
     // events and the external networks' status wired to a new directory window; the
     // new-message indicator on the status bar and the directory's message-center button.

@@ -3,6 +3,7 @@
 #include "KAVMainForm.h"
 
 #include "DirectConnectForm.h"
+#include "DirectoryForm.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "kavioCallMan.h"
@@ -30,9 +31,8 @@ void TfrmKAV2Main::CallStatusHandler(int ChanId, const std::string& Text, bool P
 void TfrmKAV2Main::CallEstablishedHandler(int ChanId, const std::string& UID, bool Private, bool Direct) {
     if (Private)
         KAVIOWinMan::CloseCallingStatus(ChanId);
-    // TODO: with the directory window itself, a room call's user joins the room chat here
-    // (TfrmDirectory.AddUserToPublicChat).
-    (void)UID;
+    else if (FDirectory)
+        FDirectory->AddUserToPublicChat(ChanId, UID);
     if (Direct)
         if (TfrmDirectConnect* window = DirectConnectForm::DirectConnect())
             window->close();

@@ -42,8 +42,8 @@ bool TfrmKAV2Main::CloseVideoChannel(int UIId) {
 
 void TfrmKAV2Main::PrivateChatInitHandler(int UIId, int ChanId, const std::string& Name) {
     ShowDirectory(false);
-    // The directory's call buttons and room status, and the paused self view, follow here once
-    // those windows have them.
+    ShowDirectoryCallButtons(true);
+    // The paused self view follows here once that window has its pause.
     TfrmPrivChat* chat = KAVIOWinMan::ShowPrivateChat(UIId, ChanId, Name);
     if (auto* videos = ConMan ? dynamic_cast<TKAV2VideoMan*>(ConMan->VideoMan.get()) : nullptr)
         videos->DockVideoWindow(chat, ChanId);
@@ -71,8 +71,10 @@ void TfrmKAV2Main::CallAcceptanceHandler(int ChanId, const std::string& Name, co
 
 void TfrmKAV2Main::ChannelDestroyedHandler(int ChanId, bool Private) {
     if (Private) {
-        if (KAVIOWinMan::RemovePrivateChat(ChanId))
+        if (KAVIOWinMan::RemovePrivateChat(ChanId)) {
             PlaySoundEvent("CallEnded");
+            ShowDirectoryCallButtons(false);
+        }
         if (Settings && Settings->ReShowDirectory && PanicMode == 0 && !isMinimized() && ConMan &&
             !ConMan->ConferenceMode)
             ShowDirectory(true);

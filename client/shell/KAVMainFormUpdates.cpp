@@ -1,4 +1,5 @@
 // The main window's side of auto-update, the directory state it needs and the debug log.
+#include "DirectoryForm.h"
 #include "KAVMainForm.h"
 #include "OptionsForm.h"
 
@@ -149,6 +150,8 @@ void TfrmKAV2Main::AutoUpdateDoneHandler(int Code) {
 
 void TfrmKAV2Main::DirectoryStatusHandler(const std::string& Text) {
     DirectoryOnline = Text != "Offline";
+    if (FDirectory)
+        FDirectory->SetServerStatus(Text);
 }
 
 void TfrmKAV2Main::DebugLog(const std::string& Text) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,16 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
 class QTreeWidgetItem;
+class TKWForeverGauge;
 class TsiFlatBtn;
 namespace vcl {
 class ListView;
@@ -96,6 +102,86 @@ private:
     QWidget* BuildMiniProfilePane();
 
     // ---- Servers, rooms and users ----
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The form as a whole (DirectoryForm.cpp).
+    QWidget* BuildServerPane();
+    QWidget* BuildUserPane();
+    QWidget* BuildStatusBar();
+    void LoadLayout();
+    void SaveLayout();
+    void PlaceGauge();
+    void ShowBusy();
+    void StopBusy();
+    void DebugLog(const std::string& Text);
+    // The server tree and the rating (DirectoryFormTree.cpp).
+    void NodeSelected();
+    void ActOnNode(QTreeWidgetItem* Node);
+    void ShowServerList();
+    void SwitchServer(const std::string& Name);
+    void RemoveRoomNodes();
+    void ExpandCategories();
+    void SelectStartNode();
+    QTreeWidgetItem* FindNode(const QString& Text) const;
+    void cboRatingChange();
+    void timRatingTimer();
+    void RevertRatingCombo();
+    void SetRatingIndex(int Index);
+    // Rooms and users (DirectoryFormUsers.cpp).
+    void EnterRoom(const std::string& RoomName, bool AskPassword);
+    std::optional<std::string> AskRoomPassword(const std::string& RoomName);
+    QTreeWidgetItem* SelectedRow() const;
+    bool SelectedIsUser() const;
+    bool UsersListEvent(QObject* watched, QEvent* e);
+    void lvUsersDblClick(QTreeWidgetItem* Row);
+    void lvUsersSelectItem(QTreeWidgetItem* Row, bool Selected);
+    void RemoveRow();
+    void PopupUsers(const QPoint& At);
+    void EnableUsersPopup();
+    void ShowRowHint(const QPoint& At);
+    void ColumnClick(int Column);
+    void FindNext();
+    void LayOutFindPanel();
+
+    vcl::RollPanel* expServers = nullptr;
+    QComboBox* cboRating = nullptr;
+    QTreeWidget* tvRooms = nullptr;
+    vcl::RollPanel* expnlUsers = nullptr;
+    vcl::ListView* lvUsers = nullptr;
+    vcl::RollPanel* pnlFind = nullptr;
+    QLineEdit* txtFind = nullptr;
+    QPushButton* btnFind = nullptr;
+    QCheckBox* chkName = nullptr;
+    QCheckBox* chkLocation = nullptr;
+    QCheckBox* chkComment = nullptr;
+    QWidget* pnlPalsPane = nullptr;
+    QWidget* pnlMiniProfilePane = nullptr;
+    QWidget* pnlStatusBar = nullptr;
+    QLabel* sbPanel0 = nullptr;
+    QLabel* sbPanel1 = nullptr;
+    QLabel* sbPanel2 = nullptr;
+    QLabel* pnlRoomsStatus = nullptr;
+    TKWForeverGauge* bvfgProcessing = nullptr;
+    QTimer* timRating = nullptr;
+
+    std::string FCurrentServer;
+    bool FFirstActivation = true;
+    bool FRatingChangeSuppressed = false;
+    int FUserCount = 0;
+    int FRoomCount = 0;
+    int FProfileCount = 0;
+    int FCleanChatChoice = 0;
+    int FSortColumn = 0;
+    int FFindPos = 0;
+    // Set while the tree is changed by the window itself, so its change event does not act.
+    bool FTreeBusy = false;
+    // No column widths are stored: the three share the list's width once it is laid out.
+    bool FEvenColumns = false;
 
     // ---- Pals, mini profile and commands ----
 public:

@@ -1,6 +1,7 @@
 // The directory's mini profile pane: a few fields and the picture of the selected user's or
 // pal's profile, asked for on selection and filled by the main window's profile handler.
 #include "DirectoryForm.h"
+#include "DirectoryRow.h"
 
 #include <QAction>
 #include <QEvent>
@@ -97,8 +98,8 @@ void TfrmDirectory::ShowMiniProfile() {
         EnableProfileCommands(false);
         return;
     }
-    // The user list's row keeps the user's id as its data.
-    ShowMiniProfileFor(vcl::ListView::ImageIndex(row), vcl::ListView::Data(row).toString().toStdString());
+    // The user list's row keeps its directory record as its data.
+    ShowMiniProfileFor(vcl::ListView::ImageIndex(row), vcl::ListView::Data(row).value<TDirectoryRow>().UID);
 }
 
 void TfrmDirectory::ShowMiniProfileFor(int Image, const std::string& UID) {

@@ -1,0 +1,219 @@
+// The directory window fed by the main window from the stand-in engine's default world: the
+// server tree, entering a server, rooms and a call from the list.
+#include "MainFormFixture.h"
+
+#include "CreateRoomForm.h"
+#include "DirectoryForm.h"
+#include "DirectoryImages.h"
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "ListView.h"
+#include "RoomPasswordForm.h"
+#include "WhenModal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+
+using namespace mainform_test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
+using ::testing::SizeIs;
+
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class MainFormDirectory : public MainFormFixture {
+protected:
+    // A started client whose directory shows the server tree.
+    TfrmDirectory& directory() {
+        TfrmKAV2Main& f = started();
+        EXPECT_TRUE(runUntil([&] { return f.FDirectory && tree().topLevelItemCount() > 0; }));
+        EXPECT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
+        settle();
+        return *f.FDirectory;
+    }
+    // The directory inside KAVIO Adult, its users listed.
+    TfrmDirectory& inKavioAdult() {
+        TfrmDirectory& d = directory();
+        // The engine's first directory may have come after the category's listing.
+        d.RefreshList();
+        doubleClick(rowNamed("KAVIO Adult"));
+        EXPECT_TRUE(runUntil([&] { return status("sbPanel1") == "Online!"; }));
+        settle();
+        return d;
+    }
+    static void settle() {
+        runUntil([] { return dwyco_script::pendingCallbacks() == 0; });
+    }
+
+    TfrmDirectory& d() { return *form().FDirectory; }
+    QTreeWidget& tree() { return *d().findChild<QTreeWidget*>("tvRooms"); }
+    vcl::ListView& users() { return *d().findChild<vcl::ListView*>("lvUsers"); }
+    std::string status(const char* panel) { return d().findChild<QLabel*>(panel)->text().toStdString(); }
+
+    // "Category/Server/Room" paths of the tree, in its order.
+    std::vector<std::string> nodes() {
+        std::vector<std::string> out;
+        std::function<void(QTreeWidgetItem*, const std::string&)> walk = [&](QTreeWidgetItem* n,
+                                                                             const std::string& above) {
+            const std::string path = above + n->text(0).toStdString();
+            out.push_back(path);
+            for (int i = 0; i < n->childCount(); ++i)
+                walk(n->child(i), path + "/");
+        };
+        for (int i = 0; i < tree().topLevelItemCount(); ++i)
+            walk(tree().topLevelItem(i), "");
+        return out;
+    }
+    std::vector<std::string> captions() {
+        std::vector<std::string> out;
+        for (int i = 0; i < users().topLevelItemCount(); ++i)
+            out.push_back(users().topLevelItem(i)->text(0).toStdString());
+        return out;
+    }
+    QTreeWidgetItem* rowNamed(const std::string& caption) {
+        for (int i = 0; i < users().topLevelItemCount(); ++i)
+            if (users().topLevelItem(i)->text(0).toStdString() == caption)
+                return users().topLevelItem(i);
+        ADD_FAILURE() << "no row " << caption;
+        return nullptr;
+    }
+    QTreeWidgetItem* nodeNamed(const std::string& text) {
+        const auto found =
+            tree().findItems(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void doubleClick(QTreeWidgetItem* row) {
+        if (!row)
+            return;
+        users().setCurrentItem(row);
+        emit users().itemDoubleClicked(row, 0);
+    }
+};
+
+TEST_F(MainFormDirectory, TheAdultTreeStartsOnTheAdultCategoryAndEnteringKavioAdultListsItsUsersAndRooms) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = directory();
+    EXPECT_THAT(nodes(), ElementsAre("Adult Chat", "Adult Chat/KAVIO Adult", "No Sex Clean Chat",
+                                     "No Sex Clean Chat/Click to Switch"));
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_EQ(tree().currentItem()->text(0), "Adult Chat");
+    EXPECT_THAT(captions(), ElementsAre("KAVIO Adult"));
+    EXPECT_EQ(status("pnlRoomsStatus"), "1 Servers");
+
+    inKavioAdult();
+    EXPECT_EQ(status("sbPanel0"), "KAVIO Adult");
+    EXPECT_THAT(captions(), Contains("Echo"));
+    EXPECT_THAT(captions(), Contains("Lobby"));
+    EXPECT_THAT(nodes(), Contains("Adult Chat/KAVIO Adult/Lobby"));
+    EXPECT_THAT(nodes(), Contains("Adult Chat/KAVIO Adult/Music Lounge"));
+    int people = 0, rooms = 0, profiles = 0;
+    for (int i = 0; i < users().topLevelItemCount(); ++i) {
+        const int image = vcl::ListView::ImageIndex(users().topLevelItem(i));
+        (image == 4 ? rooms : people) += 1;
+        profiles += image > 4 ? 1 : 0;
+    }
+    EXPECT_EQ(status("pnlRoomsStatus"), std::to_string(people) + " Users, " + std::to_string(rooms) +
+                                            " Rooms, " + std::to_string(profiles) + " Profiles");
+    EXPECT_EQ(rooms, 2);
+    (void)dir;
+}
+
+TEST_F(MainFormDirectory, TheGeneralTreeStartsOnTheFirstGeneralServer) {
+    Settings->AdultRating = false;
+    directory();
+    EXPECT_THAT(nodes(), IsSupersetOf({"Adult Rated Servers", "Adult Rated Servers/Click to Switch",
+                                       "General Chat", "General Chat/KAVIO General"}));
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_EQ(tree().currentItem()->text(0), "KAVIO General");
+    EXPECT_TRUE(runUntil([&] { return status("sbPanel1") == "Online!"; }));
+}
+
+TEST_F(MainFormDirectory, DoubleClickingEchoCallsIt) {
+    Settings->AdultRating = true;
+    inKavioAdult();
+    doubleClick(rowNamed("Echo"));
+    EXPECT_TRUE(runUntil([] {
+        return KAVIOWinMan::FindCallingStatusByUid("6b6176696f6563686f31") != nullptr ||
+               callbackSeen("call_established");
+    }));
+}
+
+TEST_F(MainFormDirectory, CreatingARoomReachesTheEngineAndADuplicateNameIsRefused) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = inKavioAdult();
+    tree().setCurrentItem(nodeNamed("KAVIO Adult"));
+    settle();
+    runUntil([&] { return status("sbPanel1") == "Online!"; });
+
+    dialogs_.answerMessageBox(vcl::mrOk, false, "already exists");
+    kavio::test::whenModal<TfrmCreateRoom>([](TfrmCreateRoom& dialog) {
+        dialog.txtRoomName->setText("Lobby");
+        dialog.btnCreateClick();
+        EXPECT_TRUE(dialog.isVisible()); // the listed room keeps it open
+        dialog.txtRoomName->setText("Chess");
+        dialog.btnCreateClick();
+    });
+    dir.CreateRoom();
+    settle();
+    const auto created = dwyco_script::calls("dwyco_room_create");
+    ASSERT_THAT(created, SizeIs(1));
+    EXPECT_EQ(created[0].arg("name"), "Chess");
+}
+
+TEST_F(MainFormDirectory, ACancelledRoomPasswordEntersNothing) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = inKavioAdult();
+    tree().setCurrentItem(nodeNamed("KAVIO Adult"));
+    dir.AddEntry("Private", "", "PW dbl-click to enter", "6b6176696f726f6f6d39", 4, true);
+    QTreeWidgetItem* room = nodeNamed("Private");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(DirectoryImages::NodeImage(room), 4);
+    kavio::test::whenModal<TfrmRoomPassword>([](TfrmRoomPassword& dialog) { dialog.reject(); });
+    tree().setCurrentItem(room);
+    settle();
+    EXPECT_THAT(dwyco_script::calls("dwyco_room_enter"), IsEmpty());
+}
+
+TEST_F(MainFormDirectory, AFailedEntryWarnsAndGoesBackToTheServer) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = inKavioAdult();
+    tree().setCurrentItem(nodeNamed("KAVIO Adult"));
+    dir.AddEntry("Ghost", "", "dbl-click to enter", "6b6176696f726f6f6d38", 4, true);
+    const size_t switches = dwyco_script::calls("dwyco_switch_to_server").size();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "Enter Room Failed");
+    tree().setCurrentItem(nodeNamed("Ghost"));
+    EXPECT_TRUE(runUntil([&] { return dwyco_script::calls("dwyco_switch_to_server").size() > switches; }));
+    ASSERT_FALSE(dialogs_.messageBoxes().empty());
+    EXPECT_EQ(dialogs_.messageBoxes().back().caption, "Enter Room Failed");
+    EXPECT_EQ(dialogs_.messageBoxes().back().icon, vcl::MsgIcon::Warning);
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_EQ(tree().currentItem()->text(0), "KAVIO Adult");
+    EXPECT_EQ(dwyco_script::calls("dwyco_room_enter").back().arg("room_id"), "6b6176696f726f6f6d38");
+}
+
+TEST_F(MainFormDirectory, EnteringTheLobbyFromTheListPutsTheClientInTheRoom) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = inKavioAdult();
+    // With a user selected there is no room to enter, and the calls stay.
+    users().setCurrentItem(rowNamed("Echo"));
+    dialogs_.answerMessageBox(vcl::mrOk, false, "Please select one room to enter.");
+    dir.EnterSelectedRoom();
+    EXPECT_THAT(dwyco_script::calls("dwyco_hangup_all_calls"), IsEmpty());
+
+    doubleClick(rowNamed("Lobby"));
+    EXPECT_THAT(dwyco_script::calls("dwyco_hangup_all_calls"), SizeIs(1));
+    EXPECT_TRUE(runUntil([&] { return form().ConMan->ConferenceMode; }));
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_EQ(tree().currentItem()->text(0), "Lobby");
+}
+
+} // namespace
