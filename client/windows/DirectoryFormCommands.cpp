@@ -472,12 +472,13 @@ void TfrmDirectory::SetInvisible(bool Invisible) {
     const std::string title = Settings ? Settings->AppTitle : std::string("KAVIO");
     setWindowTitle(QString::fromStdString(title + " Directory" + (Invisible ? " - You are INVISIBLE" : "")));
     // The server sees the new state when the selected server or room is entered again.
-    auto* tree = findChild<QTreeWidget*>("tvRooms");
-    QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
-    if (node && node->parent() && node->text(0) != "Click to Switch") {
-        tree->setCurrentItem(nullptr);
-        tree->setCurrentItem(node);
-    }
+    QTreeWidgetItem* node = tvRooms ? tvRooms->currentItem() : nullptr;
+    if (!node || !node->parent() || node->text(0) == "Click to Switch")
+        return;
+    if (node->parent()->parent())
+        EnterRoom(node->text(0).toStdString(), false);
+    else
+        SwitchServer(node->text(0).toStdString());
 }
 
 void TfrmDirectory::ToggleInvisible() {

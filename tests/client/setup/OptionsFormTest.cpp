@@ -616,8 +616,8 @@ protected:
     }
     static std::string debugLog() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "frmDebug")
-                return static_cast<QPlainTextEdit*>(w)->toPlainText().toStdString();
+            if (auto* debug = qobject_cast<TfrmDebug*>(w))
+                return debug->memoDebugOutput->toPlainText().toStdString();
         return {};
     }
 };

@@ -2,6 +2,9 @@
 // blinker, through the real main window on the default world.
 #include "MainFormFixture.h"
 
+#include <QPushButton>
+#include <QTabWidget>
+
 #include "ComposeMessageForm.h"
 #include "DirectoryForm.h"
 #include "KAV2StatusBar.h"
@@ -9,11 +12,13 @@
 #include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
 #include "ListView.h"
+#include "OptionsForm.h"
 #include "ProfileGetForm.h"
 #include "RecordingSoundPlayer.h"
 #include "RollPanel.h"
 #include "TempDir.h"
 #include "UserId.h"
+#include "WhenModal.h"
 #include "kavioPalMan.h"
 #include "siFltBtn.h"
 
@@ -441,10 +446,16 @@ TEST_F(DirectoryPals, NetworkButtonsShowTheStatusAndStartTheNetworkOrAskForTheAc
     ConMan->OnExternalIMStatus(1, 1); // wired by the main window
     EXPECT_EQ(icq->icon().cacheKey(), on);
 
+    // Without an account the options window opens at the network's tab.
+    int tabShown = -1;
+    kavio::test::whenModal<TfrmOptions>([&tabShown](TfrmOptions& options) {
+        tabShown = options.pageUserInfo->currentIndex();
+        options.btnCancel->click();
+    });
     child<QToolButton>(d, "btnEIMAIM")->click();
-    EXPECT_EQ(KAVIOglobal::OptionsNetworkPage, 2);
+    EXPECT_EQ(tabShown, 2);
+    EXPECT_EQ(KAVIOglobal::OptionsNetworkPage, 0);
     EXPECT_FALSE(Settings->UseAIM);
-    KAVIOglobal::OptionsNetworkPage = 0;
 
     Settings->AIMName = "ally_a";
     Settings->AIMPassword = "secret";
