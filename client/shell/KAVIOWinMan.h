@@ -20,6 +20,7 @@ class TfrmProfileGet;
 class TKAVPromptForm;
 class TfrmPrivChat;
 class TfrmAutoUpdate;
+class TfrmEmail;
 
 namespace KAVIOWinMan {
 
@@ -130,5 +131,11 @@ void ToggleDebugLog();
 void ShowSkinChooser();
 // The main window's one ignore-list window, created when there is none, shown.
 void ShowIgnoreList();
+
+// Picture e-mail windows (KAVIOWinManEmail.cpp).
+// Opens a new e-mail window, owned by the application.
+void ShowEmailForm();
+// The first open e-mail window whose one-frame picture has the ui id, or null.
+TfrmEmail* FindEmailForm(int UIId);
 
 } // namespace KAVIOWinMan

@@ -35,6 +35,7 @@ class TfrmDirectory;
 class TfrmProfileSet;
 class TfrmFirstRun;
 class TfrmIgnoreList;
+class TfrmMessageCenter;
 class TfrmOptions;
 class TfrmPreview;
 class TfrmPrivChat;
@@ -239,6 +240,13 @@ public:
     void OptionsCaptureStopped();
     QPointer<TfrmOptions> FOptionsForm;
 
+    // Message center (KAVMainFormMessageCenter.cpp): created on first use with the managers'
+    // message events wired to it; Restore brings it back from a minimise.
+    void ShowMessageCenter(bool Restore);
+    // Clears the connection manager's flag and lets the window go; called from its close.
+    void FreeMessageCenter();
+    QPointer<TfrmMessageCenter> FMessageCenter;
+
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
     win32::WindowHandle Handle() const { return handle_; }
@@ -248,7 +256,6 @@ public:
     QPointer<TfrmDirectory> FDirectory;
     QPointer<TfrmPublicChat> FPublicChat;
     // These windows come with their own units; until then they never exist.
-    QPointer<QWidget> FMessageCenter;
     QPointer<TfrmPreview> FPreview;
     QPointer<TfrmFirstRun> FFirstRun;
     // The open composers; a composer leaves the list as it closes.

@@ -2,6 +2,8 @@
 // Window menu and closing.
 #include "KAVMainForm.h"
 
+#include "MessageCenterForm.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
