@@ -245,6 +245,9 @@ public:
     void ShowMessageCenter(bool Restore);
     // Clears the connection manager's flag and lets the window go; called from its close.
     void FreeMessageCenter();
+    // The close query's step: the message center goes (asking about unread messages); false
+    // when the user refused, and the main window must stay open.
+    bool CloseMessageCenterForExit();
     QPointer<TfrmMessageCenter> FMessageCenter;
 
     bool IsClosing() const { return FClosing; }

@@ -6,3 +6,5 @@
 void TfrmKAV2Main::ShowMessageCenter(bool) {}
 
 void TfrmKAV2Main::FreeMessageCenter() {}
+
+bool TfrmKAV2Main::CloseMessageCenterForExit() { return true; }
