@@ -56,7 +56,7 @@ TfrmIgnoreList::TfrmIgnoreList(QWidget* parent) : QWidget(parent, Qt::Window | Q
     layout->addLayout(buttons);
     resize(400, 300);
 
-    lvUsers->OnSelectItem = [this](QTreeWidgetItem*, bool) { lvUsersSelectItem(); };
+    connect(lvUsers, &QTreeWidget::itemSelectionChanged, this, &TfrmIgnoreList::lvUsersSelectItem);
     connect(btnUnignore, &QPushButton::clicked, this, &TfrmIgnoreList::btnUnignoreClick);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmIgnoreList::Refresh);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -87,11 +87,9 @@ void TfrmIgnoreList::btnUnignoreClick() {
     btnUnignore->setEnabled(false);
     TfrmKAV2Main* main = TfrmKAV2Main::Current();
     TKAV2UserMan* users = userManager();
-    // The view's selection, not the rows' own flags: those miss changes made by the view.
-    const QList<QTreeWidgetItem*> selected = lvUsers->selectedItems();
     for (int row = lvUsers->topLevelItemCount() - 1; row >= 0; --row) {
         QTreeWidgetItem* item = lvUsers->topLevelItem(row);
-        if (!selected.contains(item))
+        if (!item->isSelected())
             continue;
         const std::string uid = item->text(UidColumn).toStdString();
         if (users)

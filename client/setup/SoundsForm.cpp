@@ -86,7 +86,7 @@ TfrmSounds::TfrmSounds(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(360, 400);
 
-    lvSounds->OnSelectItem = [this](QTreeWidgetItem*, bool) { lvSoundsSelectItem(); };
+    connect(lvSounds, &QTreeWidget::itemSelectionChanged, this, &TfrmSounds::lvSoundsSelectItem);
     connect(txtFileName, &QLineEdit::textEdited, this, &TfrmSounds::txtFileNameChange);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmSounds::btnBrowseClick);
     connect(btnNoSound, &QPushButton::clicked, this, &TfrmSounds::btnNoSoundClick);

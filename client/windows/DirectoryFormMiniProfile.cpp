@@ -94,7 +94,7 @@ void TfrmDirectory::EnableProfileCommands(bool Enabled) {
 void TfrmDirectory::ShowMiniProfile() {
     auto* users = findChild<vcl::ListView*>("lvUsers");
     QTreeWidgetItem* row = users ? users->currentItem() : nullptr;
-    if (!row || !users->selectedItems().contains(row)) {
+    if (!row || !row->isSelected()) {
         EnableProfileCommands(false);
         return;
     }

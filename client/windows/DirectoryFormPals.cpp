@@ -255,7 +255,7 @@ vcl::ListView* TfrmDirectory::FocusedPalList() const {
 std::string TfrmDirectory::SelectedPalId(bool Online) const {
     vcl::ListView* list = PalList(Online);
     QTreeWidgetItem* row = list->currentItem();
-    if (!row || !list->selectedItems().contains(row))
+    if (!row || !row->isSelected())
         return {};
     const int index = list->indexOfTopLevelItem(row);
     const std::vector<std::string>& ids = Online ? FOnlineUids : FOfflineUids;

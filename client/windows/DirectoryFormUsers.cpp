@@ -190,9 +190,8 @@ void TfrmDirectory::AddUserToPublicChat(int ChannelId, const std::string& UID) {
 }
 
 QTreeWidgetItem* TfrmDirectory::SelectedRow() const {
-    // The list's own selection model knows; the rows' selected flags are not kept up to date.
     QTreeWidgetItem* row = lvUsers->currentItem();
-    return row && lvUsers->selectedItems().contains(row) ? row : nullptr;
+    return row && row->isSelected() ? row : nullptr;
 }
 
 bool TfrmDirectory::SelectedIsUser() const {

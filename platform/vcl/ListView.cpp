@@ -29,19 +29,17 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     setAllColumnsShowFocus(true);
     setColumnCount(0);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The tree's own selection model: the rows' flags and itemSelectionChanged follow it.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListView::selectionChangedRows);
+}
+
+void ListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     // Rows that go are not deselected: the owner deleted them and gets no event for them. The
-    // selection model tells of their going first unless it comes after this connection.
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                selected_.removeIf([&](const QPersistentModelIndex& index) {
-                    return index.parent() == parent && index.row() >= first && index.row() <= last;
-                });
-            });
-    QItemSelectionModel* old = selectionModel();
-    auto* selection = new QItemSelectionModel(model(), this);
-    setSelectionModel(selection);
-    delete old;
-    connect(selection, &QItemSelectionModel::selectionChanged, this, &ListView::selectionChangedRows);
+    // view hears of their going before its selection model does, which then tells of it.
+    selected_.removeIf([&](const QPersistentModelIndex& index) {
+        return index.parent() == parent && index.row() >= start && index.row() <= end;
+    });
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ListView::AddColumn(const QString& caption, int width) {

@@ -56,6 +56,9 @@ public:
     // Sorts the rows by column through the compare routine (the texts when there is none).
     void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
 private:
     class Item;
     friend class Item;
