@@ -19,7 +19,7 @@
 
 #include "DialogService.h"
 #include "DirectConnectForm.h"
-#include "DirectoryGlyphs.h"
+#include "DirectoryImages.h"
 #include "EventHook.h"
 #include "HelpService.h"
 #include "KAV2Settings.h"
@@ -217,7 +217,7 @@ QWidget* TfrmDirectory::BuildCommandBar() {
         auto* button = new QToolButton(toolBar);
         button->setObjectName(def.name);
         button->setToolTip(def.hint);
-        button->setIcon(DirectoryGlyphs::Icon(def.colour, def.letter));
+        button->setIcon(DirectoryImages::Icon(def.colour, def.letter));
         button->setAutoRaise(true);
         vcl::setTag(button, def.tag);
         connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
@@ -233,8 +233,8 @@ QWidget* TfrmDirectory::BuildCommandBar() {
     actUserProfile->setEnabled(false);
 
     // The message-center button blinks between the glyphs of its two hidden holders.
-    btnMCon = FlatGlyphHolder(bar, "btnMCon", DirectoryGlyphs::Badge(QColor(250, 210, 40), "@", 20));
-    btnMCOff = FlatGlyphHolder(bar, "btnMCOff", DirectoryGlyphs::Badge(QColor(170, 170, 170), "@", 20));
+    btnMCon = FlatGlyphHolder(bar, "btnMCon", DirectoryImages::Badge(QColor(250, 210, 40), "@", 20));
+    btnMCOff = FlatGlyphHolder(bar, "btnMCOff", DirectoryImages::Badge(QColor(170, 170, 170), "@", 20));
     btnMC = new TsiFlatBtn(toolBar);
     btnMC->setObjectName("btnMC");
     btnMC->setToolTip("Show Message Center");
@@ -250,9 +250,9 @@ QWidget* TfrmDirectory::BuildCommandBar() {
     connect(timMCblinker, &QTimer::timeout, this, &TfrmDirectory::timMCblinkerTimer);
 
     // Glyphs traded by invisibility and do-not-disturb.
-    btnVisible = GlyphHolder(bar, "btnVisible", DirectoryGlyphs::Icon(QColor(40, 160, 60), "V"));
+    btnVisible = GlyphHolder(bar, "btnVisible", DirectoryImages::Icon(QColor(40, 160, 60), "V"));
     btnTemp = GlyphHolder(bar, "btnTemp", btnInvisible->icon());
-    btnDNDRestore = GlyphHolder(bar, "btnDNDRestore", DirectoryGlyphs::Icon(QColor(60, 160, 60), "D"));
+    btnDNDRestore = GlyphHolder(bar, "btnDNDRestore", DirectoryImages::Icon(QColor(60, 160, 60), "D"));
     dndOffGlyph_ = btnDoNotDisturb->icon();
     layout->addWidget(toolBar);
 

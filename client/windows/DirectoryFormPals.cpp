@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "DialogService.h"
-#include "DirectoryGlyphs.h"
+#include "DirectoryImages.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
@@ -105,7 +105,7 @@ QWidget* TfrmDirectory::BuildPalPane() {
         auto holder = [&](const char* Name, const QColor& Colour) {
             auto* button = new QToolButton(pnlEIM);
             button->setObjectName(Name);
-            button->setIcon(DirectoryGlyphs::Icon(Colour, def.letter));
+            button->setIcon(DirectoryImages::Icon(Colour, def.letter));
             button->hide();
             return button;
         };
@@ -138,7 +138,7 @@ QWidget* TfrmDirectory::BuildPalPane() {
         auto* list = new vcl::ListView(splitter);
         list->setObjectName(online ? "lvPalsOnline" : "lvPalsOffline");
         list->AddColumn(online ? "Online Pals" : "Offline Pals");
-        list->SetSmallImages(DirectoryGlyphs::PalImages());
+        list->SetSmallImages(DirectoryImages::PalImages());
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         (online ? lvPalsOnline : lvPalsOffline) = list;
