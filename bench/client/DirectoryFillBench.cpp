@@ -6,6 +6,7 @@
 #include "DirectoryForm.h"
 #include "DirectoryImages.h"
 #include "KAV2Settings.h"
+#include "OffscreenApplication.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,19 +21,9 @@
 namespace {
 
 void ensureApplication() {
-    static std::unique_ptr<QApplication> app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // The window keeps its layout in the client folder: a throw-away one.
-        static char folder[] = "/tmp/kavio-bench-XXXXXX";
-        if (::mkdtemp(folder))
-            ::setenv("KAVIO_HOME", folder, 1);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        auto made = std::make_unique<QApplication>(argc, argv);
+    kavio::bench::EnsureOffscreenApplication();
+    if (!Settings)
         Settings = std::make_unique<TKAV2Settings>();
-        return made;
-    }();
 }
 
 struct Row {

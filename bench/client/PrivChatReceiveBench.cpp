@@ -3,6 +3,7 @@
 // a bare QPlainTextEdit in the same run. Goal: no more than 3 times the bare editor, and the same
 // cost per keystroke for 25 and 100 KiB (no work that grows with the text already shown).
 // Counter: keystrokes per second.
+#include "OffscreenApplication.h"
 #include "PrivChatForm.h"
 
 #include <QApplication>
@@ -11,25 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // The chat window keeps its position in the client folder: a throw-away one.
-        static char folder[] = "/tmp/kavio-bench-XXXXXX";
-        if (::mkdtemp(folder))
-            ::setenv("KAVIO_HOME", folder, 1);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 // Lines of words, about 60 characters each, up to KiB kibibytes.
 std::string burst(int KiB) {
@@ -53,7 +39,7 @@ std::string burst(int KiB) {
 // Plays the burst into a fresh, shown Widget, one character at a time.
 template <typename Widget, typename Type>
 void playBurst(benchmark::State& state, Type type) {
-    ensureApplication();
+    kavio::bench::EnsureOffscreenApplication();
     const std::string text = burst(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();

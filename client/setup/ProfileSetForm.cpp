@@ -25,6 +25,7 @@
 #include "KAVIOglobal.h"
 #include "KAVMainForm.h"
 #include "PreviewForm.h"
+#include "ProfileFields.h"
 #include "UserId.h"
 #include "VideoImage.h"
 #include "kavioProfileText.h"
@@ -109,16 +110,8 @@ TfrmProfileSet::TfrmProfileSet(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmProfileSet::btnRefreshClick);
     connect(btnClear, &QPushButton::clicked, this, &TfrmProfileSet::btnClearClick);
 
-    QGridLayout* fields = FormControls::LabelledRows(this, {{"Nickname:", txtNickName},
-                                                            {"Location:", txtLocation},
-                                                            {"Comment:", txtComment},
-                                                            {"E-mail:", txtEmail},
-                                                            {"Gender:", cboGender},
-                                                            {"Age:", txtAge},
-                                                            {"Notes:", memNotes}});
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addWidget(picture, 0, Qt::AlignTop);
+    QHBoxLayout* top = ProfileFields::Rows(
+        this, {txtNickName, txtLocation, txtComment, txtEmail, cboGender, txtAge, memNotes}, picture);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnHelp);
     buttons->addStretch(1);

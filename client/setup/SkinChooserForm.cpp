@@ -62,9 +62,10 @@ TfrmSkinChooser::TfrmSkinChooser(QWidget* parent) : QDialog(parent) {
     btnPreview = FormControls::Button(this, "btnPreview", "Apply", "Apply the Selected Skin Now");
     btnMoreSkins =
         FormControls::Button(this, "btnMoreSkins", "More Skins Online...", "Find More Skins on the Web");
-    btnOk = FormControls::Button(this, "btnOk", "OK");
-    btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
-    btnHelp = FormControls::HelpButton(this, "Open Help for this window", HelpTopic);
+    const FormControls::OkCancelHelp dialog = FormControls::OkCancelHelpRow(this, HelpTopic);
+    btnOk = dialog.Ok;
+    btnCancel = dialog.Cancel;
+    btnHelp = dialog.Help;
 
     auto* side = new QVBoxLayout;
     side->addWidget(btnPreview);
@@ -73,15 +74,10 @@ TfrmSkinChooser::TfrmSkinChooser(QWidget* parent) : QDialog(parent) {
     auto* list = new QHBoxLayout;
     list->addWidget(lstSkins, 1);
     list->addLayout(side);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Available Skins:", this));
     layout->addLayout(list, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(dialog.Row);
     resize(380, 280);
 
     connect(lstSkins, &QListWidget::itemSelectionChanged, this, &TfrmSkinChooser::lstSkinsClick);

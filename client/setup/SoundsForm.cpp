@@ -61,9 +61,10 @@ TfrmSounds::TfrmSounds(QWidget* parent) : QDialog(parent) {
     btnBrowse = FormControls::Button(this, "btnBrowse", "Browse", "Choose a Wave File for this Event");
     btnNoSound = FormControls::Button(this, "btnNoSound", "No Sound", "Play Nothing for this Event");
     btnPlay = FormControls::Button(this, "btnPlay", "Play", "Play the Selected File");
-    btnOk = FormControls::Button(this, "btnOk", "OK");
-    btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
-    btnHelp = FormControls::HelpButton(this, "Open Help for this window", HelpTopic);
+    const FormControls::OkCancelHelp dialog = FormControls::OkCancelHelpRow(this, HelpTopic);
+    btnOk = dialog.Ok;
+    btnCancel = dialog.Cancel;
+    btnHelp = dialog.Help;
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(txtFileName, 1);
@@ -72,18 +73,13 @@ TfrmSounds::TfrmSounds(QWidget* parent) : QDialog(parent) {
     soundRow->addWidget(btnNoSound);
     soundRow->addWidget(btnPlay);
     soundRow->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Sound Events:", this));
     layout->addWidget(lvSounds, 1);
     layout->addWidget(new QLabel("Selected Sound Event File Name:", this));
     layout->addLayout(fileRow);
     layout->addLayout(soundRow);
-    layout->addLayout(buttons);
+    layout->addLayout(dialog.Row);
     resize(360, 400);
 
     connect(lvSounds, &QTreeWidget::itemSelectionChanged, this, &TfrmSounds::lvSoundsSelectItem);

@@ -6,6 +6,7 @@
 #include "VclApplication.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,16 @@ QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic) {
         vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), topic);
     });
     return b;
+}
+
+OkCancelHelp OkCancelHelpRow(QWidget* Parent, const char* Topic) {
+    OkCancelHelp buttons{Button(Parent, "btnOk", "OK"), Button(Parent, "btnCancel", "Cancel"),
+                         HelpButton(Parent, "Open Help for this window", Topic), new QHBoxLayout};
+    buttons.Row->addStretch(1);
+    buttons.Row->addWidget(buttons.Ok);
+    buttons.Row->addWidget(buttons.Cancel);
+    buttons.Row->addWidget(buttons.Help);
+    return buttons;
 }
 
 void FollowSkin(QWidget* form, std::function<void()> Handler) {

@@ -1,7 +1,7 @@
 #pragma once
 // Controls as the client's small windows make them: named for tests and hints, buttons that
-// never become the default by taking the focus, rows of a label and a field, the Help button,
-// and the resize that follows a skin change.
+// never become the default by taking the focus, rows of a label and a field, the Help button, the
+// OK, Cancel and Help row, and the resize that follows a skin change.
 #include <QString>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <utility>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -23,6 +24,14 @@ QLineEdit* Edit(QWidget* Parent, const char* Name, bool ReadOnly = false);
 QGridLayout* LabelledRows(QWidget* Parent, std::initializer_list<std::pair<const char*, QWidget*>> Rows);
 // The glyph-only "btnHelp": opens Topic of the program's help file.
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic);
+// "btnOk", "btnCancel" and the Help button for Topic, in a row of their own at its right.
+struct OkCancelHelp {
+    QPushButton* Ok;
+    QPushButton* Cancel;
+    QToolButton* Help;
+    QHBoxLayout* Row;
+};
+OkCancelHelp OkCancelHelpRow(QWidget* Parent, const char* Topic);
 // Runs Handler, in form's lifetime, each time the main window's skin changes.
 void FollowSkin(QWidget* form, std::function<void()> Handler);
 // Sizes form so that its client area ends 8 pixels right of and below control.

@@ -1,7 +1,6 @@
 #include "ProfileGetForm.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KWFormUtils.h"
+#include "ProfileFields.h"
 #include "kavioProfileText.h"
 #include "kavioUserMan.h"
 
@@ -69,16 +69,8 @@ TfrmProfileGet::TfrmProfileGet(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(btnSendMessage, &QPushButton::clicked, this, &TfrmProfileGet::btnSendMessageClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
-    QGridLayout* fields = FormControls::LabelledRows(this, {{"Nickname:", txtNickName},
-                                                            {"Location:", txtLocation},
-                                                            {"Comment:", txtComment},
-                                                            {"E-mail:", txtEmail},
-                                                            {"Gender:", cboGender},
-                                                            {"Age:", txtAge},
-                                                            {"Notes:", memNotes}});
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addWidget(pnlProfile, 0, Qt::AlignTop);
+    QHBoxLayout* top = ProfileFields::Rows(
+        this, {txtNickName, txtLocation, txtComment, txtEmail, cboGender, txtAge, memNotes}, pnlProfile);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnCall);
     buttons->addWidget(btnSendMessage);
