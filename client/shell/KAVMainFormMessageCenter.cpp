@@ -67,7 +67,6 @@ void TfrmKAV2Main::ShowMessageCenter(bool Restore) {
         if (ConMan && ConMan->UserMan)
             ConMan->UserMan->Refresh();
         FMessageCenter = new TfrmMessageCenter();
-        FMessageCenter->setAttribute(Qt::WA_DeleteOnClose, false);
         if (ConMan) {
             wire(*ConMan, FMessageCenter);
             ConMan->MessageCenterShown = true;

@@ -44,6 +44,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -444,7 +446,9 @@ void TfrmMessageCenter::BuildPopups() {
 
 // The window sees every key first: the first of its widgets that a key reaches hands it over.
 void TfrmMessageCenter::InstallKeyPreview() {
-    auto hook = [this](QEvent* Event) {
+    // A key release that no widget takes goes up to each parent in turn: one panic check each.
+    auto lastRelease = std::make_shared<std::pair<const QEvent*, quint64>>(nullptr, 0);
+    auto hook = [this, lastRelease](QEvent* Event) {
         if (Event->type() == QEvent::KeyPress)
             return PreviewKey(static_cast<QKeyEvent*>(Event));
         if (Event->type() == QEvent::ShortcutOverride) {
@@ -458,12 +462,16 @@ void TfrmMessageCenter::InstallKeyPreview() {
         }
         if (Event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(Event);
-            if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
-                main->HandlePanicKey(key->key(), key->modifiers());
-            return true;
+            const std::pair<const QEvent*, quint64> seen(Event, key->timestamp());
+            if (seen != *lastRelease) {
+                *lastRelease = seen;
+                if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+                    main->HandlePanicKey(key->key(), key->modifiers());
+            }
         }
         return false;
     };
+    TEventHook::Install(this, hook);
     for (QWidget* child : findChildren<QWidget*>())
         TEventHook::Install(child, hook);
 }
@@ -490,8 +498,7 @@ void TfrmMessageCenter::keyPressEvent(QKeyEvent* e) {
 }
 
 void TfrmMessageCenter::keyReleaseEvent(QKeyEvent* e) {
-    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
-        main->HandlePanicKey(e->key(), e->modifiers());
+    // The key preview has passed it to the panic key.
     QWidget::keyReleaseEvent(e);
 }
 

@@ -414,4 +414,16 @@ TEST_F(MessageCenterTest, TheWindowMenuAndTheDirectoryButtonShowIt) {
     EXPECT_TRUE(form().FMessageCenter->isVisible());
 }
 
+TEST_F(MessageCenterTest, ThePanicKeyWorksFromTheListsAndSpaceStillTicksABox) {
+    TfrmMessageCenter& mc = center();
+    QApplication::setActiveWindow(&mc);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mc));
+    Settings->PanicType = 3; // only remembered
+    QTest::keyClick(mc.lvUnread, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form().PanicMode, 3);
+    form().PanicMode = 0;
+    QTest::keyClick(mc.chkShowSentMessages, Qt::Key_Space);
+    EXPECT_TRUE(mc.chkShowSentMessages->isChecked());
+}
+
 } // namespace
