@@ -233,13 +233,15 @@ TfrmMessageCenter::TfrmMessageCenter(QWidget* parent) : QWidget(parent, Qt::Wind
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName("splMessages");
     split->setChildrenCollapsible(false);
-    auto* lists = new QSplitter(Qt::Horizontal, split);
-    lists->setObjectName("splLists");
-    lists->setChildrenCollapsible(false);
-    lists->addWidget(BuildUserPane());
-    lists->addWidget(BuildMessagePane());
-    lists->setStretchFactor(1, 1);
-    lists->setSizes({UserPaneWidth, ClientWidth - UserPaneWidth});
+    // A row rather than a splitter: the users' panel folds to its caption and the lists take
+    // the room.
+    auto* lists = new QWidget(split);
+    lists->setObjectName("pnlLists");
+    auto* row = new QHBoxLayout(lists);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(BuildUserPane());
+    row->addWidget(BuildMessagePane(), 1);
     split->addWidget(lists);
     auto* viewerHost = new QWidget(split);
     viewerHost->setObjectName("pnlViewer");
@@ -347,6 +349,7 @@ QWidget* TfrmMessageCenter::BuildUserPane() {
     column->setContentsMargins(0, 0, 0, 0);
     lvUsers = newList(pnlUserListHost->content(), "lvUsers");
     lvUsers->AddColumn("Name", UserPaneWidth);
+    lvUsers->setMinimumWidth(UserPaneWidth);
     lvUsers->SetSmallImages(userImages());
     lvUsers->SetCompare([](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int) {
         const bool aUnread = a->text(0) == UnreadCaption;
@@ -404,12 +407,14 @@ QWidget* TfrmMessageCenter::BuildMessagePane() {
     lvUnread->OnSelectItem = [this](QTreeWidgetItem*, bool Selected) { lvUnreadSelectItem(Selected); };
     lvMsg->OnSelectItem = [this](QTreeWidgetItem*, bool Selected) { lvMsgSelectItem(Selected); };
     connect(chkShowSavedMsgs, &QCheckBox::clicked, this, [this] { chkShowSavedMsgsClick(); });
-    for (vcl::ListView* list : {lvUnread, lvMsg})
-        TEventHook::Install(list, [this](QEvent* Event) {
+    for (vcl::ListView* list : {lvUnread, lvMsg}) {
+        list->header()->setStretchLastSection(false);
+        TEventHook::Install(list->viewport(), [this](QEvent* Event) {
             if (Event->type() == QEvent::Resize)
                 ResizeColumns();
             return false;
         });
+    }
     return pane;
 }
 

@@ -22,6 +22,8 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -424,6 +426,35 @@ TEST_F(MessageCenterTest, ThePanicKeyWorksFromTheListsAndSpaceStillTicksABox) {
     form().PanicMode = 0;
     QTest::keyClick(mc.chkShowSentMessages, Qt::Key_Space);
     EXPECT_TRUE(mc.chkShowSentMessages->isChecked());
+}
+
+TEST_F(MessageCenterTest, DeletingTheReadMessagesKeepsNewAndServerHeldOnes) {
+    addUser('b', "bob");
+    for (int i = 0; i < 4; ++i)
+        receive('b', "message " + std::to_string(i));
+    receive('b', "held", true);
+    TfrmMessageCenter& mc = center();
+    ASSERT_EQ(mc.lvUnread->topLevelItemCount(), 5);
+    std::map<int, std::string> byState;
+    int state = TfrmMessageCenter::RowNew;
+    for (int i = 0; i < 5; ++i) {
+        QTreeWidgetItem* row = mc.lvUnread->topLevelItem(i);
+        const std::string id = vcl::ListView::Data(row).toString().toStdString();
+        if (vcl::ListView::ImageIndex(row) == TfrmMessageCenter::RowOnServer)
+            continue;
+        mc.SetRowState(row, id, state);
+        EXPECT_EQ(form().ConMan->Inbox->Messages.FindByID(id)->ReadState, state);
+        byState[state++] = id;
+    }
+    dwyco_script::clearLog();
+    dialogs_.answerMessageBox(vcl::mrYes, false, "Delete all unsaved messages that have been Read?");
+    mc.OnMenuCommand(104);
+    EXPECT_THAT(callArgs("dwyco_delete_unsaved_message", "msg_id"),
+                UnorderedElementsAre(byState[TfrmMessageCenter::RowRead],
+                                     byState[TfrmMessageCenter::RowReplied],
+                                     byState[TfrmMessageCenter::RowForwarded]));
+    EXPECT_THAT(images(mc.lvUnread),
+                UnorderedElementsAre(TfrmMessageCenter::RowNew, TfrmMessageCenter::RowOnServer));
 }
 
 } // namespace
