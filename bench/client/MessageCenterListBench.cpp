@@ -11,6 +11,7 @@
 #include "kavioMessageBody.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,8 @@
 namespace {
 
 void ensureApplication() {
-    static std::unique_ptr<QApplication> app = [] {
+    // Never freed: an application ended among the exit handlers outlives Qt's own statics.
+    static QApplication* app = [] {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         // The window keeps its position in the client folder: a throw-away one.
         static char folder[] = "/tmp/kavio-bench-XXXXXX";
@@ -33,10 +35,14 @@ void ensureApplication() {
         static int argc = 1;
         static char name[] = "bench";
         static char* argv[] = {name, nullptr};
-        auto made = std::make_unique<QApplication>(argc, argv);
+        auto* made = new QApplication(argc, argv);
         Settings = std::make_unique<TKAV2Settings>();
         return made;
     }();
+    // The settings go (writing kavio.ini) before the exit handlers end Qt's statics.
+    static const bool settingsGoFirst = std::atexit([] { Settings.reset(); }) == 0;
+    (void)settingsGoFirst;
+    (void)app;
 }
 
 struct Message {
