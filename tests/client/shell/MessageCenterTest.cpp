@@ -338,8 +338,14 @@ TEST_P(MessageCenterExitTest, TheInboxQuestionDecidesWhetherTheProgramCloses) {
     EXPECT_EQ(countOf("dwyco_save_message"), c.saved);
     EXPECT_EQ(countOf("dwyco_delete_unsaved_message"), c.deleted);
     EXPECT_EQ(form().ConMan->MessageCenterShown, !c.closes);
-    if (c.closes)
+    if (c.closes) {
         EXPECT_FALSE(form().ConMan->OnMessageRow);
+    } else {
+        // A refused exit leaves the window as it was: a later close only hides it again.
+        form().FMessageCenter->close();
+        EXPECT_TRUE(form().FMessageCenter);
+        EXPECT_FALSE(form().FMessageCenter->isVisible());
+    }
     runFor(10);
 }
 
