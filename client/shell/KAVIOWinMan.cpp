@@ -8,6 +8,7 @@
 #include "KAVIOConMan.h"
 #include "KAVMainForm.h"
 #include "KWIni.h"
+#include "MessageCenterForm.h"
 #include "PrivChatForm.h"
 #include "ServerPasswordForm.h"
 #include "kavioUserMan.h"
@@ -116,6 +117,8 @@ void ApplyChatFonts() {
             static_cast<TfrmComposeMessage*>(form)->ApplyFont(false);
         else if (name.compare("TfrmPrivChat", Qt::CaseInsensitive) == 0)
             static_cast<TfrmPrivChat*>(form)->ApplyFonts();
+        else if (name.compare("TfrmMessageCenter", Qt::CaseInsensitive) == 0)
+            static_cast<TfrmMessageCenter*>(form)->ApplyFont();
     }
 }
 

@@ -70,6 +70,10 @@ void RetryCallWithPassword(int ChanId, const std::string& Password);
 // A status of a call to a user: to the channel's window, or to the one still waiting for its
 // channel; "incorrect password" also opens a password prompt for the channel.
 void ShowCallStatus(int ChanId, const std::string& Text);
+// The status of a call the callee refused for its contact password.
+inline constexpr const char* IncorrectPassword = "incorrect password";
+// Opens a prompt for the contact password of the channel's call (-1: the call still waiting).
+void ShowScreeningPassword(int ChanId);
 void CloseCallingStatus(int ChanId);
 // The window that windows of a call centre on: the directory while shown, else the main window.
 QWidget* DirectoryOrMainForm();
@@ -122,6 +126,8 @@ void AddExternalPal();
 // Updates, issues, debug log (KAVIOWinManUpdates.cpp).
 // Opens a new auto-update window; the caller keeps it.
 TfrmAutoUpdate* ShowAutoUpdate();
+// True while the options window is open.
+bool OptionsShown();
 // Flips debugging on or off, for the settings and the connection manager; off hides the
 // debug log, on shows it and writes its first line.
 void ToggleDebugLog();

@@ -10,8 +10,6 @@ namespace KAVIOWinMan {
 
 namespace {
 
-const char* const IncorrectPassword = "incorrect password";
-
 template <typename Pred>
 TfrmCallingStatus* findCallingStatus(Pred pred) {
     // The exact class: a window derived from it does not match.
@@ -57,11 +55,14 @@ void ShowCallStatus(int ChanId, const std::string& Text) {
         status->ChannelID = ChanId;
         status->SetStatus(Text);
     }
-    if (Text == IncorrectPassword) {
-        auto* prompt = CreateForm<TfrmScreeningPassword>();
-        prompt->ChannelID = ChanId;
-        prompt->show();
-    }
+    if (Text == IncorrectPassword)
+        ShowScreeningPassword(ChanId);
+}
+
+void ShowScreeningPassword(int ChanId) {
+    auto* prompt = CreateForm<TfrmScreeningPassword>();
+    prompt->ChannelID = ChanId;
+    prompt->show();
 }
 
 void CloseCallingStatus(int ChanId) {

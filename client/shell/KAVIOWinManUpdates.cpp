@@ -5,6 +5,7 @@
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVMainForm.h"
+#include "OptionsForm.h"
 
 namespace KAVIOWinMan {
 
@@ -13,6 +14,12 @@ TfrmAutoUpdate* ShowAutoUpdate() {
     vcl::Application::instance().InsertComponent(form);
     form->show();
     return form;
+}
+
+bool OptionsShown() {
+    // The main window keeps its options window as its own child, not the application's.
+    const TfrmKAV2Main* main = TfrmKAV2Main::Current();
+    return (main && main->FOptionsForm) || FindForm("TfrmOptions", SearchFrom::Last);
 }
 
 void ToggleDebugLog() {

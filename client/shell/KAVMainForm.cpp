@@ -155,6 +155,7 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnDebugMessage = nullptr;
         ConMan->OnVideoWindowInit = nullptr;
         UnwireUpdateEvents();
+        UnwireStatusEvents();
         if (ConMan->UserMan) {
             ConMan->UserMan->OnProfile = nullptr;
             ConMan->UserMan->OnMyProfile = nullptr;

@@ -180,6 +180,8 @@ public:
     void PrivateChatDisplayHandler(int UIId, const char* Com, int Arg1, int Arg2, const char* Str, int Len);
     void CallAcceptanceHandler(int ChanId, const std::string& Name, const std::string& UID, bool& Private);
     void ChannelDestroyedHandler(int ChanId, bool Private);
+    // A call starting or ending shows a paused self view live again.
+    void ResumePausedSelfView();
     void WireChatEvents();
 
     // The directory's servers, rooms and users (KAVMainFormDirectory.cpp): the connection
@@ -252,6 +254,22 @@ public:
     // Set while the close query closes the message center: its close is then for good.
     bool ClosingMessageCenter = false;
 
+    // ---- the connection manager's status events (KAVMainFormStatus.cpp) ----
+    // Audio in and out as the status bar last showed them.
+    bool SpeakerState = false;
+    bool MicState = false;
+    void WireStatusEvents();
+    void UnwireStatusEvents();
+    void SpeakerChangeHandler(bool On);
+    void MicChangeHandler(bool On);
+    // Tells the user the login failed, with the server's reason; nothing in panic mode.
+    void LoginFailedHandler(const std::string& Reason);
+    // A room's status to the directory; "incorrect password" asks for a contact password.
+    void StatusTextHandler(const std::string& Text);
+    void ConferenceModeHandler(bool Entered);
+    // A new quick message sounds and lights the message indicators.
+    void NewQuickMessageHandler();
+
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
     win32::WindowHandle Handle() const { return handle_; }
@@ -260,7 +278,6 @@ public:
 
     QPointer<TfrmDirectory> FDirectory;
     QPointer<TfrmPublicChat> FPublicChat;
-    // These windows come with their own units; until then they never exist.
     QPointer<TfrmPreview> FPreview;
     QPointer<TfrmFirstRun> FFirstRun;
     // The open composers; a composer leaves the list as it closes.

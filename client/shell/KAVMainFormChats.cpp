@@ -43,7 +43,7 @@ bool TfrmKAV2Main::CloseVideoChannel(int UIId) {
 void TfrmKAV2Main::PrivateChatInitHandler(int UIId, int ChanId, const std::string& Name) {
     ShowDirectory(false);
     ShowDirectoryCallButtons(true);
-    // The paused self view follows here once that window has its pause.
+    ResumePausedSelfView();
     TfrmPrivChat* chat = KAVIOWinMan::ShowPrivateChat(UIId, ChanId, Name);
     if (auto* videos = ConMan ? dynamic_cast<TKAV2VideoMan*>(ConMan->VideoMan.get()) : nullptr)
         videos->DockVideoWindow(chat, ChanId);
@@ -81,7 +81,10 @@ void TfrmKAV2Main::ChannelDestroyedHandler(int ChanId, bool Private) {
     } else {
         PublicChatChannelDestroyed(ChanId);
     }
-    // A pause made for the call ends with it.
+    ResumePausedSelfView();
+}
+
+void TfrmKAV2Main::ResumePausedSelfView() {
     if (ConMan && ConMan->Paused && SelfViewShown && FPreview)
         FPreview->SetPaused(false);
 }

@@ -42,10 +42,6 @@ void TfrmKAV2Main::WireDirectoryEvents() {
         if (directory)
             directory->FetchingDirectory();
     };
-    ConMan->OnStatusText = [this](const std::string& Text) {
-        if (FDirectory)
-            FDirectory->ShowRoomStatus(Text);
-    };
 }
 
 void TfrmKAV2Main::ShowDirectoryCallButtons(bool Calling) {

@@ -135,12 +135,7 @@ void TfrmKAV2Main::WireManagerEvents() {
     ConMan->OnCaptureStopped = [this](TKAV2ConMan*) { CaptureStoppedHandler(); };
     WireUpdateEvents();
     WireSetupEvents();
-    // The other events of the connection manager (auto-update, speaker and microphone,
-    // directory status, login failure, status text, video window init,
-    // conference mode, quick-message offers, new quick messages), the call manager's
-    // remaining ones and the user manager's other three are wired here once their handlers come
-    // with the main
-    // window's event handlers.
+    WireStatusEvents();
 }
 
 void TfrmKAV2Main::LoadServerPassword() {

@@ -84,7 +84,7 @@ void TfrmKAV2Main::AutoUpdateStatusHandler(const std::string& Text, bool CheckOK
     AutoUpdateSeen = true;
     if (Available) {
         if (!FAutoUpdateForm) {
-            if (!FOptionsForm.isNull())
+            if (KAVIOWinMan::OptionsShown())
                 return;
             FAutoUpdateForm = KAVIOWinMan::ShowAutoUpdate();
         }

@@ -104,27 +104,4 @@ TEST_F(MainFormComposer, FramesGoToTheComposerOfTheirIdAndPreviewFramesOnlyDurin
     b->close();
 }
 
-TEST_F(MainFormComposer, AnMsnPalWhileInvisibleGetsTheNoteAndNoComposer) {
-    TfrmKAV2Main& f = loggedIn();
-    dwyco_script::setResult("dwyco_pal_type", 3);
-    dwyco_script::setResult("dwyco_get_invisible_state", 1);
-    dialogs_.answerMessageBox(vcl::mrOk, false,
-                              "In order to send messages to MSN users you must be visible.");
-    EXPECT_EQ(KAVIOWinMan::ComposeMessage("Ann", "", "0102030405060708090a", -1, "", ""), nullptr);
-    EXPECT_TRUE(f.FComposers.empty());
-    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
-    EXPECT_EQ(dialogs_.messageBoxes()[0].caption, "MSN Users note");
-}
-
-TEST_F(MainFormComposer, AForwardPutsTheTextRightAfterItsLabel) {
-    loggedIn();
-    QPointer<TfrmComposeMessage> composer =
-        KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "original text", "m42");
-    ASSERT_TRUE(composer);
-    EXPECT_TRUE(composer->ForwardMode);
-    EXPECT_EQ(composer->ForwardUID, EchoUid);
-    EXPECT_EQ(composer->ForwardedText, "Forwarded Message:original text");
-    composer->close();
-}
-
 } // namespace

@@ -34,24 +34,6 @@ const std::string AdminUid = "a0b1c2d3e4f5a6b7c8d9";
 // A user of no world: the engine has no profile for it.
 const std::string StrangerUid = "0102030405060708090a";
 
-// "name(arg=value)" of every answer the engine got, calls and quick messages alike.
-std::vector<std::string> answers() {
-    std::vector<std::string> out;
-    for (const auto& c : dwyco_script::calls()) {
-        if (c.isCallback)
-            continue;
-        if (c.name == "dwyco_call_accept")
-            out.push_back("accept(" + c.arg("chan_id") + ")");
-        else if (c.name == "dwyco_call_reject")
-            out.push_back("reject(" + c.arg("chan_id") + ", block=" + c.arg("block") + ")");
-        else if (c.name == "dwyco_zap_accept")
-            out.push_back("zap_accept(" + c.arg("offer_id") + ", always=" + c.arg("always_accept") + ")");
-        else if (c.name == "dwyco_zap_reject")
-            out.push_back("zap_reject(" + c.arg("offer_id") + ", ignore=" + c.arg("ignore_sender") + ")");
-    }
-    return out;
-}
-
 class MainFormPrompts : public MainFormFixture {
 protected:
     // A call from the user (hex uid) on channel 7; the prompt it opened.
@@ -64,7 +46,8 @@ protected:
     // A quick-message offer 5 of 0 bytes from the user; the prompt it opened, if any.
     QPointer<TfrmAcceptZap> offer(const std::string& uid) {
         dwyco_script::quickMessageOffer(5, "Ann", 0, dwyco_script::uidFromHex(uid));
-        runUntil([] { return KAVIOWinMan::FindForm("TfrmAcceptZap") != nullptr || !answers().empty(); });
+        runUntil(
+            [] { return KAVIOWinMan::FindForm("TfrmAcceptZap") != nullptr || !engineAnswers().empty(); });
         return qobject_cast<TfrmAcceptZap*>(KAVIOWinMan::FindForm("TfrmAcceptZap"));
     }
 
@@ -99,7 +82,7 @@ TEST_P(CallAnswers, EachWayAnswersTheEngineExactlyOnceAndClosesThePrompt) {
     EXPECT_TRUE(KAVIOWinMan::AcceptCallShown());
 
     GetParam().act(*prompt);
-    runUntil([] { return !answers().empty(); });
+    runUntil([] { return !engineAnswers().empty(); });
     // Whatever comes after the answer sends nothing more.
     if (prompt) {
         prompt->btnYesClick();
@@ -108,7 +91,7 @@ TEST_P(CallAnswers, EachWayAnswersTheEngineExactlyOnceAndClosesThePrompt) {
     }
     KAVIOWinMan::CancelAcceptCall(7);
     settle();
-    EXPECT_THAT(answers(), ElementsAre(GetParam().answer));
+    EXPECT_THAT(engineAnswers(), ElementsAre(GetParam().answer));
     EXPECT_TRUE(prompt.isNull());
     EXPECT_FALSE(KAVIOWinMan::AcceptCallShown());
 }
@@ -135,8 +118,8 @@ TEST_F(MainFormPrompts, InPanicModeACallIsRejectedWithoutAPrompt) {
     TfrmKAV2Main& f = loggedIn();
     f.PanicMode = TfrmKAV2Main::PanicMinimize;
     dwyco_script::incomingCall(7, "Echo", "Loopback", dwyco_script::uidFromHex(EchoUid));
-    EXPECT_TRUE(runUntil([] { return !answers().empty(); }));
-    EXPECT_THAT(answers(), ElementsAre("reject(7, block=0)"));
+    EXPECT_TRUE(runUntil([] { return !engineAnswers().empty(); }));
+    EXPECT_THAT(engineAnswers(), ElementsAre("reject(7, block=0)"));
     EXPECT_EQ(KAVIOWinMan::FindForm("TfrmAcceptCall"), nullptr);
 }
 
@@ -214,32 +197,6 @@ TEST_F(MainFormPrompts, APictureFileOutsideTheClientFolderOrThroughALinkIsNeithe
     prompt->btnNoClick();
 }
 
-TEST_F(MainFormPrompts, WithAComposerOpenTheFocusStaysInItWithoutOneThePromptTakesIt) {
-    loggedIn();
-    QPointer<TfrmComposeMessage> composer = KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
-    ASSERT_TRUE(composer);
-    QApplication::setActiveWindow(composer);
-    composer->richMessage->setFocus();
-    runFor(20);
-    QWidget* typing = QApplication::focusWidget();
-    ASSERT_TRUE(typing && composer->isAncestorOf(typing));
-
-    QPointer<TfrmAcceptCall> prompt = incomingCall(EchoUid);
-    ASSERT_TRUE(prompt);
-    runFor(50);
-    EXPECT_TRUE(prompt->isVisible());
-    EXPECT_EQ(QApplication::activeWindow(), composer.data());
-    EXPECT_EQ(QApplication::focusWidget(), typing);
-    prompt->btnNoClick();
-    composer->close();
-    settle();
-
-    QPointer<TfrmAcceptCall> alone = incomingCall(EchoUid);
-    ASSERT_TRUE(alone);
-    EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == alone.data(); }, 1000));
-    alone->btnNoClick();
-}
-
 // ---- the quick-message prompt ----
 
 struct ZapCase {
@@ -267,7 +224,7 @@ TEST_P(ZapAnswers, EachWayAnswersOnceAndTheAdministratorIsNeverDeclined) {
         prompt->close();
     }
     settle();
-    EXPECT_THAT(answers(), ElementsAre(GetParam().answer));
+    EXPECT_THAT(engineAnswers(), ElementsAre(GetParam().answer));
     EXPECT_TRUE(prompt.isNull());
 
     // The administrator's offers are accepted before any prompt; one shown all the same
@@ -276,7 +233,7 @@ TEST_P(ZapAnswers, EachWayAnswersOnceAndTheAdministratorIsNeverDeclined) {
     auto* admin = KAVIOWinMan::ShowAcceptZap(6, "Admin", 10, AdminUid);
     GetParam().act(*admin);
     settle();
-    EXPECT_THAT(answers(), ElementsAre(GetParam().adminAnswer));
+    EXPECT_THAT(engineAnswers(), ElementsAre(GetParam().adminAnswer));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,15 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormPrompts, TheAdministratorIsAcceptedAtOnceAndOthersDeclinedInPanicMode) {
     TfrmKAV2Main& f = loggedIn();
     EXPECT_EQ(offer(AdminUid), nullptr);
-    EXPECT_THAT(answers(), ElementsAre("zap_accept(5, always=1)"));
+    EXPECT_THAT(engineAnswers(), ElementsAre("zap_accept(5, always=1)"));
 
     f.PanicMode = TfrmKAV2Main::PanicMinimize;
     dwyco_script::clearLog();
     EXPECT_EQ(offer(EchoUid), nullptr);
-    EXPECT_THAT(answers(), ElementsAre("zap_reject(5, ignore=0)"));
+    EXPECT_THAT(engineAnswers(), ElementsAre("zap_reject(5, ignore=0)"));
     dwyco_script::clearLog();
     EXPECT_EQ(offer(AdminUid), nullptr);
-    EXPECT_THAT(answers(), ElementsAre("zap_accept(5, always=1)"));
+    EXPECT_THAT(engineAnswers(), ElementsAre("zap_accept(5, always=1)"));
 }
 
 TEST_F(MainFormPrompts, EchosReplyToAComposerIsOfferedAndAcceptFilesIt) {

@@ -39,6 +39,24 @@ public:
     }
 };
 
+// "name(arg=value)" of every answer the engine got, calls and quick messages alike.
+inline std::vector<std::string> engineAnswers() {
+    std::vector<std::string> out;
+    for (const auto& c : dwyco_script::calls()) {
+        if (c.isCallback)
+            continue;
+        if (c.name == "dwyco_call_accept")
+            out.push_back("accept(" + c.arg("chan_id") + ")");
+        else if (c.name == "dwyco_call_reject")
+            out.push_back("reject(" + c.arg("chan_id") + ", block=" + c.arg("block") + ")");
+        else if (c.name == "dwyco_zap_accept")
+            out.push_back("zap_accept(" + c.arg("offer_id") + ", always=" + c.arg("always_accept") + ")");
+        else if (c.name == "dwyco_zap_reject")
+            out.push_back("zap_reject(" + c.arg("offer_id") + ", ignore=" + c.arg("ignore_sender") + ")");
+    }
+    return out;
+}
+
 class MainFormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
