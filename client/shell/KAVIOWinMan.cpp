@@ -10,6 +10,7 @@
 #include "KWIni.h"
 #include "PrivChatForm.h"
 #include "ServerPasswordForm.h"
+#include "emailForm.h"
 #include "kavioUserMan.h"
 
 #include <QLineEdit>
@@ -116,6 +117,8 @@ void ApplyChatFonts() {
             static_cast<TfrmComposeMessage*>(form)->ApplyFont(false);
         else if (name.compare("TfrmPrivChat", Qt::CaseInsensitive) == 0)
             static_cast<TfrmPrivChat*>(form)->ApplyFonts();
+        else if (name.compare("TfrmEmail", Qt::CaseInsensitive) == 0)
+            static_cast<TfrmEmail*>(form)->ApplyFont();
     }
 }
 
