@@ -14,7 +14,6 @@
 
 #include "DialogService.h"
 #include "FormControls.h"
-#include "KAVIOglobal.h"
 #include "KWFormUtils.h"
 #include "ListView.h"
 #include "RegistryKey.h"
@@ -57,12 +56,21 @@ vcl::ListView* makeList(QWidget* parent, const char* name) {
     return list;
 }
 
-// The selected rows, last first, so that deleting them in this order keeps the others' places.
-std::vector<QTreeWidgetItem*> selectedLastFirst(vcl::ListView* list) {
+// The selected rows in list order (the list's selection model is the one that knows).
+std::vector<QTreeWidgetItem*> selectedRows(const vcl::ListView* list) {
     std::vector<QTreeWidgetItem*> rows;
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
-        if (list->topLevelItem(i)->isSelected())
-            rows.push_back(list->topLevelItem(i));
+    for (QTreeWidgetItem* row : list->selectedItems())
+        rows.push_back(row);
+    std::sort(rows.begin(), rows.end(), [list](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return list->indexOfTopLevelItem(a) < list->indexOfTopLevelItem(b);
+    });
+    return rows;
+}
+
+// Last first, so that deleting them in this order keeps the others' places.
+std::vector<QTreeWidgetItem*> selectedLastFirst(const vcl::ListView* list) {
+    std::vector<QTreeWidgetItem*> rows = selectedRows(list);
+    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
@@ -140,7 +148,7 @@ TfrmContacts::TfrmContacts(const std::string& Key, QWidget* parent) : QDialog(pa
     connect(btnCC, &QPushButton::clicked, this, &TfrmContacts::btnCCClick);
     connect(btnOk, &QPushButton::clicked, this, &TfrmContacts::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
-    connect(lvContacts, &QTreeWidget::itemSelectionChanged, this, &TfrmContacts::lvContactsSelectionChanged);
+    lvContacts->OnSelectItem = [this](QTreeWidgetItem*, bool) { lvContactsSelectionChanged(); };
     connect(lvContacts, &QTreeWidget::itemDoubleClicked, this, &TfrmContacts::lvContactsDblClick);
     for (vcl::ListView* list : {lvContacts, lvTo, lvCC})
         list->installEventFilter(this);
@@ -218,8 +226,8 @@ void TfrmContacts::btnAddUpdateClick() {
 void TfrmContacts::btnDeleteContactClick() {
     if (lvContacts->selectedItems().isEmpty())
         return;
-    if (KAVIOglobal::SkinMessageBox("Confirm", "Would you like to delete the selected contacts?",
-                                    vcl::mbYes | vcl::mbNo, KAVIOglobal::mtConfirmation) != vcl::mrYes)
+    if (vcl::messageBox("Confirm", "Would you like to delete the selected contacts?", vcl::MsgIcon::Question,
+                        vcl::mbYes | vcl::mbNo) != vcl::mrYes)
         return;
     std::optional<registry::RegistryKey> key =
         registry::RegistryKey::open(registry::Root::CurrentUser, ContactsKey(), registry::Access::ReadWrite);
@@ -232,11 +240,9 @@ void TfrmContacts::btnDeleteContactClick() {
 }
 
 void TfrmContacts::CopySelectedTo(vcl::ListView* List) {
-    for (int i = 0; i < lvContacts->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = lvContacts->topLevelItem(i);
-        if (row->isSelected() && !hasRow(List, {}, text(row, AddressColumn), true))
+    for (const QTreeWidgetItem* row : selectedRows(lvContacts))
+        if (!hasRow(List, {}, text(row, AddressColumn), true))
             List->AddItem({row->text(NameColumn), row->text(AddressColumn)});
-    }
 }
 
 void TfrmContacts::btnToClick() {

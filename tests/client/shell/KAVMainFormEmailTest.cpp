@@ -4,14 +4,17 @@
 #include "MainFormFixture.h"
 
 #include "ComposeMessageForm.h"
+#include "ContactsForm.h"
 #include "FakeMailServer.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KWHTMLMail.h"
+#include "ListView.h"
 #include "MessageCenterForm.h"
 #include "MimeReader.h"
 #include "PreviewForm.h"
 #include "VideoImage.h"
+#include "WhenModal.h"
 #include "emailForm.h"
 #include "kavioUserMan.h"
 
@@ -340,6 +343,30 @@ TEST_F(EmailWindow, CloseDuringASendCancelsItAndTheWindowStays) {
     // Pressed from the running loop, as a person does.
     QTimer::singleShot(0, email->btnCancel, &QPushButton::click);
     EXPECT_TRUE(runUntil([&] { return !watched_; }));
+}
+
+TEST_F(EmailWindow, ContactsFillToAndCcOnOkAndCancelKeepsWhatWasTyped) {
+    TfrmEmail* email = opened();
+    ASSERT_TRUE(email);
+    email->txtTo->setText("typed@example.org");
+    kavio::test::whenModal<TfrmContacts>([](TfrmContacts& contacts) {
+        contacts.editName->setText("Bob");
+        contacts.editAddress->setText("bob@example.org");
+        contacts.btnAddUpdate->click();
+        contacts.btnCancel->click();
+    });
+    email->btnToClick();
+    EXPECT_EQ(email->txtTo->text(), "typed@example.org");
+    // The contact added before the cancel stays in the book.
+    kavio::test::whenModal<TfrmContacts>([](TfrmContacts& contacts) {
+        ASSERT_EQ(contacts.lvContacts->topLevelItemCount(), 1);
+        contacts.lvContacts->topLevelItem(0)->setSelected(true);
+        contacts.btnTo->click();
+        contacts.btnOk->click();
+    });
+    email->btnToClick();
+    EXPECT_EQ(email->txtTo->text(), "\"Bob\" <bob@example.org>");
+    EXPECT_EQ(email->txtCC->text(), "");
 }
 
 // ---- Which window takes a recorded frame ----
