@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,6 +192,10 @@ void TfrmEmail::BuildControls() {
 
     QGridLayout* fields =
         FormControls::LabelledRows(this, {{"&To:", txtTo}, {"CC:", txtCC}, {"&Subject:", edSubject}});
+    // The labels' keys lead to their fields.
+    for (int row = 0; row < fields->rowCount(); ++row)
+        if (auto* label = qobject_cast<QLabel*>(fields->itemAtPosition(row, 0)->widget()))
+            label->setBuddy(fields->itemAtPosition(row, 1)->widget());
     auto* fieldButtons = new QVBoxLayout;
     fieldButtons->addWidget(btnTo);
     fieldButtons->addWidget(btnFiles);

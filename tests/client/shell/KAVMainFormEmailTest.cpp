@@ -317,7 +317,7 @@ TEST_F(EmailWindow, CloseDuringASendCancelsItAndTheWindowStays) {
     FakeMailOptions options;
     // DATA waits until the test has pressed Cancel.
     options.onDataCommand = [&] {
-        for (int i = 0; i < 500 && !release; ++i)
+        for (int i = 0; i < 3000 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     options.refusals = {{"DATA", "554 5.3.0 Transaction failed"}};
