@@ -11,6 +11,7 @@
 #include "MessageCenterForm.h"
 #include "PrivChatForm.h"
 #include "ServerPasswordForm.h"
+#include "emailForm.h"
 #include "kavioUserMan.h"
 
 #include <QLineEdit>
@@ -119,6 +120,8 @@ void ApplyChatFonts() {
             static_cast<TfrmPrivChat*>(form)->ApplyFonts();
         else if (name.compare("TfrmMessageCenter", Qt::CaseInsensitive) == 0)
             static_cast<TfrmMessageCenter*>(form)->ApplyFont();
+        else if (name.compare("TfrmEmail", Qt::CaseInsensitive) == 0)
+            static_cast<TfrmEmail*>(form)->ApplyFont();
     }
 }
 

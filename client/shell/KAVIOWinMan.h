@@ -143,5 +143,7 @@ void ShowIgnoreList();
 void ShowEmailForm();
 // The first open e-mail window whose one-frame picture has the ui id, or null.
 TfrmEmail* FindEmailForm(int UIId);
+// Hands an own-camera frame to every open e-mail window whose self-timer runs.
+void RouteFrameToEmailForms(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel);
 
 } // namespace KAVIOWinMan

@@ -10,10 +10,12 @@
 #include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
 #include "KWFormUtils.h"
+#include "MessageCenterForm.h"
 #include "OptionsForm.h"
 #include "PreviewForm.h"
 #include "ProfileSetForm.h"
 #include "VideoImage.h"
+#include "emailForm.h"
 
 #include <QFrame>
 
@@ -74,15 +76,25 @@ void TfrmKAV2Main::PreviewFrameHandler(int UIId, void* Pixels, int Width, int He
     for (const QPointer<TfrmComposeMessage>& composer : composers)
         if (composer && composer->SelfTimerRunning())
             composer->ShowFrame(UIId, Pixels, Width, Height, BytesPerPixel);
+    KAVIOWinMan::RouteFrameToEmailForms(UIId, Pixels, Width, Height, BytesPerPixel);
 }
 
 void TfrmKAV2Main::VideoFrameHandler(int UIId, void* Pixels, int Width, int Height, int BytesPerPixel) {
-    // The message center's playback comes first once it exists.
+    // One window takes the frame: the message center's playback, a composer, an e-mail
+    // window's picture, the profile editor's picture, in that order.
+    if (FMessageCenter && FMessageCenter->ViewUIId() == UIId) {
+        FMessageCenter->DrawFrame(Pixels, Width, Height, BytesPerPixel);
+        return;
+    }
     for (const QPointer<TfrmComposeMessage>& composer : FComposers)
         if (composer && composer->UIId == UIId) {
             composer->ShowFrame(UIId, Pixels, Width, Height, BytesPerPixel);
             return;
         }
+    if (TfrmEmail* email = KAVIOWinMan::FindEmailForm(UIId)) {
+        email->CaptureFrame(UIId, Pixels, Width, Height, BytesPerPixel);
+        return;
+    }
     if (FProfileEditor && UIId != -1 && FProfileEditor->CaptureUIId() == UIId)
         FProfileEditor->CaptureFrame(UIId, Pixels, Width, Height, BytesPerPixel);
 }
