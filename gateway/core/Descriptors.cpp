@@ -82,6 +82,12 @@ TDes8::TDes8(const uint8_t* bytes, int count) {
     maxLength_ = n + 1;
 }
 
+TDes8 TDes8::View(const uint8_t* bytes, int count) {
+    TDes8 view;
+    view.SetView(bytes, count);
+    return view;
+}
+
 TDes8::TDes8(Fresh fresh) : storage_(allocate<uint8_t>(fresh.capacity)), maxLength_(fresh.capacity) {}
 
 TDes8::TDes8(DeepCopy, const TDes8& other)

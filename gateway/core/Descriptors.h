@@ -33,6 +33,17 @@ public:
     explicit TDes8(const char* text);
     // count bytes, capacity count + 1.
     TDes8(const uint8_t* bytes, int count);
+    // The count bytes in place, neither copied nor owned: valid only while they are, for reading
+    // only (capacity count, so nothing can be appended). Copies are views too.
+    static TDes8 View(const uint8_t* bytes, int count);
+    // This descriptor becomes such a view (empty for no bytes); the storage held before is released.
+    void SetView(const uint8_t* bytes, int count) {
+        const bool any = bytes && count > 0;
+        // An owner-less pointer: nothing is counted, nothing freed.
+        storage_ = std::shared_ptr<uint8_t[]>(std::shared_ptr<uint8_t[]>(),
+                                              any ? const_cast<uint8_t*>(bytes) : nullptr);
+        length_ = maxLength_ = any ? count : 0;
+    }
 
     // Shares the other's storage, length and capacity; the storage held before is released.
     virtual void Set(const TDes8& other);
@@ -41,6 +52,8 @@ public:
     int MaxLength() const { return maxLength_; }
     // The content's first byte, or null without storage. Valid for Length() bytes.
     const uint8_t* Ptr() const { return storage_.get(); }
+    // Writable storage of MaxLength() bytes, for encoders that set the length first.
+    uint8_t* MutablePtr() { return storage_.get(); }
 
     // The byte at the index; an index at or past the length gives the last byte, a negative one
     // the first. An empty descriptor gives a scratch byte of its own that holds 0.

@@ -16,6 +16,10 @@ void CAIMPacket::reset() {
     expected_ = 0;
     oversized_ = false;
     payload_.Zero();
+    if (inPlace_) {
+        inPlace_ = false;
+        view_.SetView(nullptr, 0);
+    }
 }
 
 void CAIMPacket::setPayloadLimit(int limit) {
@@ -59,6 +63,9 @@ int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
                     return length;
                 }
                 taken += static_cast<int>(start - at);
+                if (takeInPlace(start, length - taken)) {
+                    return taken + kFlapHeaderSize + expected_;
+                }
                 addByte(kFlapStart);
                 ++taken;
                 continue;
@@ -83,6 +90,23 @@ int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
         }
     }
     return taken;
+}
+
+bool CAIMPacket::takeInPlace(const uint8_t* bytes, int length) {
+    if (length < kFlapHeaderSize) {
+        return false;
+    }
+    const int expected = bytes[4] << 8 | bytes[5];
+    if (expected == 0 || expected > limit_ || expected > length - kFlapHeaderSize) {
+        return false;
+    }
+    std::memcpy(header_.MutablePtr(), bytes, kFlapHeaderSize);
+    expected_ = payloadCount_ = expected;
+    payload_.Zero();
+    view_.SetView(bytes + kFlapHeaderSize, expected);
+    inPlace_ = true;
+    phase_ = Phase::Complete;
+    return true;
 }
 
 void CAIMPacket::headerDone() {
@@ -115,9 +139,9 @@ uint16_t CAIMPacket::sequence() const {
 }
 
 uint16_t CAIMPacket::snacFamily() const {
-    return getU16(0, payload_);
+    return getU16(0, payload());
 }
 
 uint16_t CAIMPacket::snacSubtype() const {
-    return getU16(2, payload_);
+    return getU16(2, payload());
 }

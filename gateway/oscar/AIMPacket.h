@@ -22,7 +22,9 @@ public:
     // reset once it has analysed the frame; bytes given to a complete frame are dropped.
     void addByte(uint8_t byte);
     // Bytes of a received block, in stream order, up to the end of the first frame they complete;
-    // the count taken. Gives the same frames as addByte on each byte, at block speed.
+    // the count taken. Gives the same frames as addByte on each byte, at block speed. A frame
+    // that lies wholly in the block is read in place: its payload is then the block's own bytes,
+    // valid while they are and until reset.
     int addBytes(const uint8_t* bytes, int length);
     bool isComplete() const { return phase_ == Phase::Complete; }
     // A complete frame whose payload was longer than the limit: its header is kept, its payload
@@ -43,15 +45,25 @@ public:
     uint16_t snacSubtype() const;
 
     const TDesC8& header() const { return header_; }
-    const TDesC8& payload() const { return payload_; }
+    const TDesC8& payload() const {
+        if (inPlace_) {
+            return view_;
+        }
+        return payload_;
+    }
 
 private:
     enum class Phase { Header, Payload, Complete };
 
     void headerDone();
+    // A whole frame at bytes, its payload left where it is; false when the bytes do not hold one
+    // the limit keeps.
+    bool takeInPlace(const uint8_t* bytes, int length);
 
     TFixedBuf8<6> header_;
     TFixedBuf8<kPayloadCapacity> payload_;
+    TDes8 view_;
+    bool inPlace_ = false;
     Phase phase_ = Phase::Header;
     int headerCount_ = 0;
     int payloadCount_ = 0;

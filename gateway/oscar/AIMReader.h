@@ -129,6 +129,8 @@ private:
     void readIcqPresence(const TDesC8& snac, int from);
     // What one place of an ICQ arrival starts: the status, our kind's capability, the addresses.
     void readIcqPresenceAt(const TDesC8& snac, int i);
+    // The stored contact of the arrival in analysis, looked up on the first call.
+    CContactElement* arrivalContact();
     void deliverMessage(const TDesC8& text);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
     // A text with the file-transfer marker goes to the file-transfer server (or is dropped) and
@@ -182,6 +184,9 @@ private:
     TFixedBuf8<1500> messageText_;
     TFixedBuf8<1500> strippedText_;
     TFixedBuf8<1500> plainText_;
+
+    CContactElement* arrivalContact_ = nullptr;
+    bool arrivalLookedUp_ = false;
 
     bool loginStarted = false;
     bool bosSignOnStarted = false;

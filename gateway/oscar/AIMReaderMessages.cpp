@@ -13,6 +13,7 @@
 #include "TextHelpers.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -90,7 +91,7 @@ void CAIMReader::analyzeReceivedMessage() {
 void CAIMReader::prepareSender() {
     contact_.Clear();
     message_.Clear();
-    contact_.setContactId(normalizeScreenName(senderName_).toString());
+    contact_.setContactId(normalizedScreenName(senderName_));
     message_.setContact(contact_);
 }
 
@@ -143,7 +144,10 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     if (handOverFileTransfer(raw)) {
         return;
     }
-    const std::string utf8 = stringLeft(oscarTextToUtf8(raw.Ptr(), raw.Length(), charset), kTextLimit);
+    std::string utf8 = oscarTextToUtf8(raw.Ptr(), raw.Length(), charset);
+    if (utf8.size() > static_cast<size_t>(kTextLimit)) {
+        utf8 = stringLeft(utf8, kTextLimit);
+    }
     TDes8& text = messageText_;
     text.Zero();
     text.Append(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int>(utf8.size()));

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,10 +87,11 @@ constexpr uint8_t kExternalIpTlv[4] = {0x00, 0x0A, 0x00, 0x04};
 constexpr uint8_t kDirectInfo[8] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x50, 0x00, 0x0C};
 constexpr int kCapabilityLookBehind = 4;
 
-// Places tested at once: a zero byte and the pattern's second byte, compared for 16 places in
-// one go. Testing the block at i reads bytes i - 4 to i + 16.
+// Places tested at once: the first three bytes of the TLV patterns (a zero, the type's low byte,
+// a zero) and of the capability (the TLV type four bytes back, the capability's first byte),
+// compared for 16 places in one go. Testing the block at i reads bytes i - 4 to i + 17.
 constexpr int kScanBlock = 16;
-constexpr int kBlockReach = kScanBlock + 1;
+constexpr int kBlockReach = kScanBlock + 2;
 using ByteBlock = uint8_t __attribute__((vector_size(kScanBlock)));
 
 ByteBlock blockAt(const uint8_t* at) {
@@ -99,39 +100,59 @@ ByteBlock blockAt(const uint8_t* at) {
     return block;
 }
 
-// Which of the places i .. i + 15 may start a pattern, as a bit for each, the place i in bit 0.
-uint32_t patternStarts(const uint8_t* p, int i) {
-    static_assert(kStatusTlv[0] == 0 && kExternalIpTlv[0] == 0 && kDirectInfo[0] == 0 &&
-                  kCapabilityTlv[0] == 0);
-    const ByteBlock first = blockAt(p + i);
-    const ByteBlock second = blockAt(p + i + 1);
-    const ByteBlock capabilityFirst = blockAt(p + i - kCapabilityLookBehind);
-    const ByteBlock capabilitySecond = blockAt(p + i - kCapabilityLookBehind + 1);
-    const auto found = ((first == 0) & ((second == kStatusTlv[1]) | (second == kExternalIpTlv[1]) |
-                                        (second == kDirectInfo[1]))) |
-                       ((capabilityFirst == 0) & (capabilitySecond == kCapabilityTlv[1]));
+// A bit for each place whose byte in the block is all ones, the first place in bit 0.
+uint32_t placesOf(ByteBlock found) {
+#if defined(__SSE2__)
+    using SignedBlock = char __attribute__((vector_size(kScanBlock)));
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBlock&>(found))) & 0xFFFFu;
+#else
     uint8_t hits[kScanBlock];
-    static_assert(sizeof hits == sizeof found);
     std::memcpy(hits, &found, sizeof hits);
     uint32_t places = 0;
     for (int k = 0; k < kScanBlock; ++k) {
         places |= uint32_t{hits[k] & 1u} << k;
     }
     return places;
+#endif
 }
 
-std::string dotted(const TDesC8& snac, int at) {
-    // Built in one string: every arrival with direct-connection data writes two.
-    std::string text;
-    text.reserve(15);
+// Which of the places i .. i + 15 may start a pattern, as a bit for each, the place i in bit 0.
+uint32_t patternStarts(const uint8_t* p, int i) {
+    static_assert(kStatusTlv[0] == 0 && kExternalIpTlv[0] == 0 && kDirectInfo[0] == 0 &&
+                  kCapabilityTlv[0] == 0);
+    static_assert(kStatusTlv[2] == 0 && kExternalIpTlv[2] == 0 && kDirectInfo[2] == 0);
+    const ByteBlock first = blockAt(p + i);
+    const ByteBlock second = blockAt(p + i + 1);
+    const ByteBlock third = blockAt(p + i + 2);
+    const ByteBlock capabilityFirst = blockAt(p + i - kCapabilityLookBehind);
+    const ByteBlock capabilitySecond = blockAt(p + i - kCapabilityLookBehind + 1);
+    const auto found =
+        ((first == 0) & (third == 0) &
+         ((second == kStatusTlv[1]) | (second == kExternalIpTlv[1]) | (second == kDirectInfo[1]))) |
+        ((capabilityFirst == 0) & (capabilitySecond == kCapabilityTlv[1]) &
+         (first == kOwnKindCapabilityPrefix[0]));
+    return placesOf(reinterpret_cast<const ByteBlock&>(found));
+}
+
+// The four bytes at as a dotted address.
+std::string dotted(const uint8_t* at) {
+    // Built in place: every arrival with direct-connection data gives one or two.
+    char text[15];
+    char* out = text;
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
-            text += '.';
+            *out++ = '.';
         }
-        char digits[3]; // a byte's decimal digits always fit
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, getU8(at + k, snac)).ptr);
+        const int byte = at[k];
+        if (byte >= 100) {
+            *out++ = static_cast<char>('0' + byte / 100);
+        }
+        if (byte >= 10) {
+            *out++ = static_cast<char>('0' + byte / 10 % 10);
+        }
+        *out++ = static_cast<char>('0' + byte % 10);
     }
-    return text;
+    return std::string(text, out);
 }
 
 } // namespace
@@ -197,8 +218,12 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
                                                    contact_.getContactId() + "'"
                                              : std::string();
         log(line);
+        // The capability TLV's type four bytes back is tested first, in place.
+        const uint8_t* p = snac.Ptr();
+        static_assert(kSnacHeaderSize >= kCapabilityLookBehind);
         for (int i = kSnacHeaderSize; i < snac.Length() - 5; ++i) {
-            if (i >= 4 && bytesAt(snac, i - 4, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
+            if (p[i - kCapabilityLookBehind + 1] == kCapabilityTlv[1] &&
+                p[i - kCapabilityLookBehind] == kCapabilityTlv[0] && ownKindCapabilityAt(snac, i)) {
                 recordOwnKindUser(true);
             }
         }
@@ -210,7 +235,18 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
     }
 }
 
+CContactElement* CAIMReader::arrivalContact() {
+    if (!arrivalLookedUp_) {
+        arrivalLookedUp_ = true;
+        arrivalContact_ = storedContact(0, contact_.getContactId());
+    }
+    return retired_ ? nullptr : arrivalContact_;
+}
+
 void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
+    // The contact is looked up once per arrival, when a place first needs it.
+    arrivalLookedUp_ = false;
+    arrivalContact_ = nullptr;
     const int length = snac.Length();
     const uint8_t* p = snac.Ptr();
     const int end = length - 5;
@@ -248,27 +284,27 @@ void CAIMReader::readIcqPresenceAt(const TDesC8& snac, int i) {
         bytesAt(snac, i - kCapabilityLookBehind, kCapabilityTlv, 2) && ownKindCapabilityAt(snac, i)) {
         recordOwnKindUser(false);
     }
-    if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && getU8(i + 4, snac) != 0) {
-        const std::string address = dotted(snac, i + 4);
-        if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
+    if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv, 4) && p[i + 4] != 0) {
+        if (CContactElement* stored = arrivalContact()) {
+            std::string address = dotted(p + i + 4);
             if (logWritten_) {
                 log("Received External Direct IP. \nDirect IP:" + address);
             }
-            stored->setExternalIp(address);
+            stored->setExternalIp(std::move(address));
         }
     }
     if (i + 25 < length && bytesAt(snac, i, kDirectInfo, 8)) {
         const int value = i + 10;
-        const std::string address = dotted(snac, value);
         const int port = getU16(value + 6, snac);
-        if (CContactElement* stored = storedContact(0, contact_.getContactId())) {
+        if (CContactElement* stored = arrivalContact()) {
             if (logWritten_) {
-                log("Received Direct Info. \nDirect IP:" + address + "Direct Port:" + std::to_string(port));
+                log("Received Direct Info. \nDirect IP:" + dotted(p + value) +
+                    "Direct Port:" + std::to_string(port));
             }
-            stored->setDirectCookie(TDes8(snac.Ptr() + i + 21, 4));
+            stored->setDirectCookie(TDes8::View(p + i + 21, 4));
             stored->setDirectPort(port);
             if (stored->getExternalIp().empty()) {
-                stored->setExternalIp(address);
+                stored->setExternalIp(dotted(p + value));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "IM2IMFTMessageSink.h"
 #include "LogElement.h"
 #include "MessageElement.h"
+#include "OscarCodec.h"
 #include "RandomSource.h"
 #include "TransportSettings.h"
 
@@ -211,4 +212,8 @@ private:
     uint32_t messageCookie_ = 0;
     RandomSource random_ = systemRandom;
     uint16_t type2Sequence_ = 0;
+    // The channel-2 acknowledgement: its fixed fields (SNAC header included), the longest contact
+    // id and the longest text the reader takes.
+    static constexpr int kAckFixedPayload = 85;
+    TFixedBuf8<kFlapHeaderSize + kAckFixedPayload + CContactElement::kContactIdLimit + 1500> ackFrame_;
 };

@@ -74,9 +74,16 @@ void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& te
         return;
     }
     ++type2Sequence_;
-    const TDes8 contactId = textOf(contact.getContactId());
-    const int payload = 85 + contactId.Length() + text.Length();
-    TDes8 frame = sizedBuffer(kFlapHeaderSize + payload);
+    const std::string id = contact.getContactId();
+    const TDes8 contactId =
+        TDes8::View(reinterpret_cast<const uint8_t*>(id.data()), static_cast<int>(id.size()));
+    const int payload = kAckFixedPayload + contactId.Length() + text.Length();
+    // One goes out for every channel-2 message received: built in the writer's own buffer, which
+    // holds the longest text the reader takes; every byte of the frame is written below.
+    TDes8 spill;
+    TDes8& frame = kFlapHeaderSize + payload <= ackFrame_.MaxLength()
+                       ? ackFrame_
+                       : (spill = sizedBuffer(kFlapHeaderSize + payload));
     if (!startSnacFrame(frame, payload, 0x04, 0x0B, 0)) {
         return;
     }

@@ -10,43 +10,6 @@ CByteReader::CByteReader(const TDesC8& src, int offset) : src_(src), position_(0
     }
 }
 
-bool CByteReader::fail() {
-    ok_ = false;
-    return false;
-}
-
-bool CByteReader::has(int count) const {
-    return ok_ && count >= 0 && count <= src_.Length() - position_;
-}
-
-uint8_t CByteReader::u8() {
-    if (!has(1)) {
-        fail();
-        return 0;
-    }
-    return src_.Ptr()[position_++];
-}
-
-uint16_t CByteReader::u16() {
-    if (!has(2)) {
-        fail();
-        return 0;
-    }
-    const uint16_t value = getU16(position_, src_);
-    position_ += 2;
-    return value;
-}
-
-uint32_t CByteReader::u32() {
-    if (!has(4)) {
-        fail();
-        return 0;
-    }
-    const uint32_t value = getU32(position_, src_);
-    position_ += 4;
-    return value;
-}
-
 uint16_t CByteReader::u16le() {
     const uint16_t value = u16();
     return static_cast<uint16_t>(value >> 8 | value << 8);
@@ -55,14 +18,6 @@ uint16_t CByteReader::u16le() {
 uint32_t CByteReader::u32le() {
     const uint32_t v = u32();
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-bool CByteReader::skip(int count) {
-    if (!has(count)) {
-        return fail();
-    }
-    position_ += count;
-    return true;
 }
 
 bool CByteReader::seek(int position) {

@@ -25,16 +25,45 @@ public:
     int position() const { return position_; }
     int remaining() const { return ok_ ? src_.Length() - position_ : 0; }
     // True when count more bytes lie inside the packet (a negative count never does).
-    bool has(int count) const;
+    bool has(int count) const { return ok_ && count >= 0 && count <= src_.Length() - position_; }
 
-    uint8_t u8();
-    uint16_t u16();
-    uint32_t u32();
+    // (inline: the parsers read every field through these)
+    uint8_t u8() {
+        if (!has(1)) {
+            fail();
+            return 0;
+        }
+        return src_.Ptr()[position_++];
+    }
+    uint16_t u16() {
+        if (!has(2)) {
+            fail();
+            return 0;
+        }
+        const uint8_t* at = src_.Ptr() + position_;
+        position_ += 2;
+        return static_cast<uint16_t>(at[0] << 8 | at[1]);
+    }
+    uint32_t u32() {
+        if (!has(4)) {
+            fail();
+            return 0;
+        }
+        const uint8_t* at = src_.Ptr() + position_;
+        position_ += 4;
+        return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+    }
     // Little-endian fields of the ICQ records.
     uint16_t u16le();
     uint32_t u32le();
 
-    bool skip(int count);
+    bool skip(int count) {
+        if (!has(count)) {
+            return fail();
+        }
+        position_ += count;
+        return true;
+    }
     // Moves to an absolute position inside the packet (its end included).
     bool seek(int position);
 
@@ -51,7 +80,10 @@ public:
     bool tlv(CTlv& out);
 
 private:
-    bool fail();
+    bool fail() {
+        ok_ = false;
+        return false;
+    }
 
     TDes8 src_;
     int position_ = 0;

@@ -30,7 +30,7 @@ public:
         u16le(static_cast<uint16_t>(v >> 16));
     }
     void bytes(const TDesC8& src) { at_ += putBytes(at_, src, frame_); }
-    void bytes(const uint8_t* src, int count) { bytes(TDes8(src, count)); }
+    void bytes(const uint8_t* src, int count) { bytes(TDes8::View(src, count)); }
 
     void tlv(uint16_t type, const TDesC8& value) {
         u16(type);

@@ -52,47 +52,12 @@ void getLongBytesInto(int offset, int count, const TDesC8& src, TDes8& dst) {
     cutBytesInto<2148>(offset, count, src, dst);
 }
 
-int tlvSize(int offset, const TDesC8& src) {
-    if (!inside(offset, 4, src.Length())) {
-        return -1;
-    }
-    const int size = 4 + getU16(offset + 2, src);
-    return inside(offset, size, src.Length()) ? size : -1;
-}
-
 uint32_t parseUInt(const TDesC8& text) {
     uint32_t value = 0;
     for (int i = 0; i < text.Length(); ++i) {
         value = value * 10 + static_cast<uint32_t>(text.Ptr()[i] - '0');
     }
     return value;
-}
-
-int putU8(int offset, uint8_t value, TDes8& dst) {
-    if (inside(offset, 1, dst.Length())) {
-        dst[offset] = value;
-    }
-    return 1;
-}
-
-int putU16(int offset, uint16_t value, TDes8& dst) {
-    if (inside(offset, 2, dst.Length())) {
-        uint8_t* at = &dst[offset];
-        at[0] = static_cast<uint8_t>(value >> 8);
-        at[1] = static_cast<uint8_t>(value);
-    }
-    return 2;
-}
-
-int putU32(int offset, uint32_t value, TDes8& dst) {
-    if (inside(offset, 4, dst.Length())) {
-        uint8_t* at = &dst[offset];
-        at[0] = static_cast<uint8_t>(value >> 24);
-        at[1] = static_cast<uint8_t>(value >> 16);
-        at[2] = static_cast<uint8_t>(value >> 8);
-        at[3] = static_cast<uint8_t>(value);
-    }
-    return 4;
 }
 
 int putFlapHeader(int channel, uint32_t sequence, uint32_t length, TDes8& dst) {

@@ -53,17 +53,47 @@ void getBytesInto(int offset, int count, const TDesC8& src, TDes8& dst);
 void getLongBytesInto(int offset, int count, const TDesC8& src, TDes8& dst);
 
 // 4 + the value length of the TLV at offset, or -1 when its header or its value runs past src.
-int tlvSize(int offset, const TDesC8& src);
+inline int tlvSize(int offset, const TDesC8& src) {
+    if (!fieldInside(offset, 4, src.Length())) {
+        return -1;
+    }
+    const int size = 4 + getU16(offset + 2, src);
+    return fieldInside(offset, size, src.Length()) ? size : -1;
+}
 
 // The text read digit by digit ('0' counts 0) without checking that the bytes are digits.
 uint32_t parseUInt(const TDesC8& text);
 
 // ---- writing (the destination's length is set to the whole frame first) ----
 
-int putU8(int offset, uint8_t value, TDes8& dst);
-int putU16(int offset, uint16_t value, TDes8& dst);
+// (inline: every writer puts its fields through these)
+inline int putU8(int offset, uint8_t value, TDes8& dst) {
+    if (fieldInside(offset, 1, dst.Length())) {
+        dst.MutablePtr()[offset] = value;
+    }
+    return 1;
+}
+
+inline int putU16(int offset, uint16_t value, TDes8& dst) {
+    if (fieldInside(offset, 2, dst.Length())) {
+        uint8_t* at = dst.MutablePtr() + offset;
+        at[0] = static_cast<uint8_t>(value >> 8);
+        at[1] = static_cast<uint8_t>(value);
+    }
+    return 2;
+}
+
 // High half first.
-int putU32(int offset, uint32_t value, TDes8& dst);
+inline int putU32(int offset, uint32_t value, TDes8& dst) {
+    if (fieldInside(offset, 4, dst.Length())) {
+        uint8_t* at = dst.MutablePtr() + offset;
+        at[0] = static_cast<uint8_t>(value >> 24);
+        at[1] = static_cast<uint8_t>(value >> 16);
+        at[2] = static_cast<uint8_t>(value >> 8);
+        at[3] = static_cast<uint8_t>(value);
+    }
+    return 4;
+}
 // At offset 0; sequence and length keep their low 16 bits.
 int putFlapHeader(int channel, uint32_t sequence, uint32_t length, TDes8& dst);
 int putSnacHeader(int offset, TDes8& dst, uint16_t family, uint16_t subtype, uint8_t flag1, uint8_t flag2,

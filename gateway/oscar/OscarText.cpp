@@ -118,11 +118,20 @@ TFixedBuf8<1500> stripMarkup(const TDesC8& text) {
 }
 
 TFixedBuf8<100> normalizeScreenName(TDes8& name) {
-    name.LowerCase();
+    const std::string text = normalizedScreenName(name);
     TFixedBuf8<100> out;
-    for (int i = 0; i < name.Length(); ++i) {
+    out.Append(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+    return out;
+}
+
+std::string normalizedScreenName(TDes8& name) {
+    constexpr size_t kLimit = 100;
+    name.LowerCase();
+    std::string out;
+    out.reserve(std::min(kLimit, static_cast<size_t>(name.Length())));
+    for (int i = 0; i < name.Length() && out.size() < kLimit; ++i) {
         if (name.Ptr()[i] != ' ') {
-            out.Append(name.Ptr()[i]);
+            out += static_cast<char>(name.Ptr()[i]);
         }
     }
     return out;

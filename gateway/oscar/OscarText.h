@@ -4,6 +4,7 @@
 #include "Descriptors.h"
 
 #include <cstdint>
+#include <string>
 
 // The bytes before the last colon (empty without a colon, or when they do not fit 100 bytes).
 TFixedBuf8<100> addressHost(const TDesC8& address);
@@ -27,3 +28,5 @@ TFixedBuf8<1500> stripMarkup(const TDesC8& text);
 // Lower-cases the name in place (A-Z only) and returns it without blanks, cut to 100 bytes: the
 // form in which screen names are compared and kept as contact ids.
 TFixedBuf8<100> normalizeScreenName(TDes8& name);
+// The same as a text, with no buffer of its own.
+std::string normalizedScreenName(TDes8& name);

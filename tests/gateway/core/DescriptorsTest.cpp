@@ -44,6 +44,28 @@ TEST(TDes8, DefaultHasNoStorage) {
     EXPECT_EQ(copy.Length(), 0);
 }
 
+// A view reads the bytes where they are; it never writes past them or frees them.
+TEST(TDes8, ViewOfBytesInPlace) {
+    uint8_t bytes[] = {1, 2, 3};
+    TDes8 view = TDes8::View(bytes, 3);
+    EXPECT_EQ(view.Ptr(), bytes);
+    EXPECT_EQ(view.Length(), 3);
+    EXPECT_EQ(view.MaxLength(), 3);
+    view.Append(uint8_t{4});
+    EXPECT_EQ(view.Length(), 3);
+    const TDes8 copy = view;
+    EXPECT_EQ(copy.Ptr(), bytes);
+    TFixedBuf8<4> kept;
+    kept.Copy(view);
+    EXPECT_EQ(kept, view);
+    EXPECT_NE(kept.Ptr(), bytes);
+    view.SetView(nullptr, 0);
+    EXPECT_EQ(view.Ptr(), nullptr);
+    EXPECT_EQ(view.Length(), 0);
+    EXPECT_EQ(TDes8::View(bytes, 0).Ptr(), nullptr);
+    EXPECT_EQ(copy.Ptr(), bytes);
+}
+
 TEST(TDes8, ConstructorFromTextAndCount) {
     TDes8 d(std::string("hello"), 3);
     EXPECT_EQ(d.toString(), "hel");

@@ -161,4 +161,35 @@ TEST(AIMPacket, ResetDropsAHalfFrame) {
     EXPECT_EQ(seen[0].payload, ofr::u32(1));
 }
 
+// A frame wholly inside the received block is read where it lies, with no copy; one that
+// crosses the block's edge is collected, and its payload outlives the first block.
+TEST(AIMPacket, FramesInsideTheBlockAreReadInPlace) {
+    const std::string stream =
+        ofr::flap(2, 1, "first") + ofr::flap(2, 2, "second") + ofr::flap(2, 3, "third");
+    const size_t firstBlock = ofr::flap(2, 1, "first").size() + 9;
+    std::string block = stream.substr(0, firstBlock);
+    CAIMPacket packet;
+    auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+    int at = packet.addBytes(bytes, static_cast<int>(block.size()));
+    ASSERT_TRUE(packet.isComplete());
+    EXPECT_EQ(str(packet.payload()), "first");
+    EXPECT_EQ(packet.payload().Ptr(), bytes + 6);
+    packet.reset();
+    EXPECT_EQ(packet.payload().Length(), 0);
+    EXPECT_EQ(packet.addBytes(bytes + at, static_cast<int>(block.size()) - at), 9);
+    EXPECT_FALSE(packet.isComplete());
+    // The next block overwrites the first one's bytes.
+    block.assign(stream.substr(firstBlock));
+    bytes = reinterpret_cast<const uint8_t*>(block.data());
+    at = packet.addBytes(bytes, static_cast<int>(block.size()));
+    ASSERT_TRUE(packet.isComplete());
+    EXPECT_EQ(str(packet.payload()), "second");
+    packet.reset();
+    packet.addBytes(bytes + at, static_cast<int>(block.size()) - at);
+    ASSERT_TRUE(packet.isComplete());
+    EXPECT_EQ(str(packet.payload()), "third");
+    EXPECT_EQ(packet.payload().Ptr(), bytes + at + 6);
+    EXPECT_EQ(packet.sequence(), 3);
+}
+
 } // namespace

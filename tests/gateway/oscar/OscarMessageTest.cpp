@@ -96,6 +96,33 @@ TEST(OscarMessages, IncomingMessagesOnEachChannel) {
     }
 }
 
+// Acknowledgements share one buffer: each is exact after a longer one, the longest included.
+TEST(OscarMessages, AcknowledgementsInARow) {
+    const std::string longest(80, 'n');
+    const struct {
+        std::string sender;
+        std::string tlvs;
+        std::string ackText;
+        uint16_t ackSequence;
+    } messages[] = {
+        {longest, channel2(std::string(1600, 'y'), 0xFFF0), std::string(1499, 'y'), 0xFFF0},
+        {"1001", channel2("hi", 0xFFEF), "hi", 0xFFEF},
+        {"1002", channel4(""), "", 0},
+        {"1003", channel4("old"), "old", 0},
+    };
+    OscarConnection conn(0);
+    for (const auto& m : messages) {
+        conn.feedSnac(0x04, 0x07, head(m.tlvs.find('\x05') == 0 ? 2 : 1, m.sender) + m.tlvs);
+    }
+    ASSERT_EQ(conn.engine.frames.size(), std::size(messages));
+    for (size_t i = 0; i < std::size(messages); ++i) {
+        const auto& m = messages[i];
+        EXPECT_EQ(OscarConnection::payload(conn.engine, i),
+                  ofr::snac(4, 0x0B, 0, ackBody(m.sender, m.ackText, m.ackSequence)))
+            << i;
+    }
+}
+
 TEST(OscarMessages, MessagesThatAreNotDelivered) {
     const std::string marked = std::string(kIM2IMFTMarker) + ofr::u16(1) + "file part";
     const struct {

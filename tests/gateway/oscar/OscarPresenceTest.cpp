@@ -116,6 +116,8 @@ TEST(OscarPresence, IcqNoticeFieldsAreFoundAtEveryPlace) {
         EXPECT_EQ(conn.sink.orbiUsers.size(), 1u) << shift;
         EXPECT_EQ(conn.sink.store["1001"].getExternalIp(), "192.0.2.9") << shift;
         EXPECT_EQ(conn.sink.store["1001"].getDirectPort(), 8080) << shift;
+        // The address and the direct-connection data go to the contact looked up once.
+        EXPECT_EQ(conn.sink.lookups, 1) << shift;
     }
 }
 

@@ -54,6 +54,7 @@ public:
     }
     void PrintLog(const std::string& text) override { printed.push_back(text); }
     CContactElement* findContact(int, const std::string& contactId) override {
+        ++lookups;
         auto it = store.find(contactId);
         return it == store.end() ? nullptr : &it->second;
     }
@@ -92,6 +93,8 @@ public:
     std::vector<CContactElement> contacts;
     // The manager's contact store, by contact id.
     std::map<std::string, CContactElement> store;
+    // Calls of findContact.
+    int lookups = 0;
     std::vector<std::string> orbiUsers;
 };
 
