@@ -158,8 +158,12 @@ QImage decodePicture(const std::string& bytes) {
 } // namespace
 
 void TfrmMessageCenter::CreateViewer(QWidget* Host) {
-    auto* area = new QWidget(Host);
-    area->setObjectName("pnlViewer");
+    // The window may hand over the viewer's own place; otherwise the viewer makes it.
+    QWidget* area = Host;
+    if (Host->objectName() != "pnlViewer") {
+        area = new QWidget(Host);
+        area->setObjectName("pnlViewer");
+    }
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
 
