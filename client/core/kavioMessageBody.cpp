@@ -54,6 +54,31 @@ void TkavioMessageBody::Parse() {
     Plain = textBetween(Raw, PlainStart, PlainEnd);
 }
 
+std::string TkavioMessageBody::ShortText() const {
+    constexpr size_t MaxCharacters = 75;
+    std::string line;
+    line.reserve(Plain.size());
+    for (char c : Plain)
+        if (c != '\r' && c != '\n')
+            line += c;
+    const char* const blanks = " \t\f\v";
+    const size_t first = line.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return "[No Text Included]";
+    line = line.substr(first, line.find_last_not_of(blanks) - first + 1);
+    size_t characters = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        // A UTF-8 continuation byte belongs to the character before it.
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == MaxCharacters) {
+            line.resize(at);
+            break;
+        }
+    }
+    return line;
+}
+
 std::string TkavioMessageBody::EscapeMarks(const std::string& text) {
     std::string out;
     AppendEscaped(out, text);

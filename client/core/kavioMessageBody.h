@@ -30,6 +30,10 @@ public:
     // The text with &, <, >, " and ' written as HTML entities.
     static std::string EscapeHtml(const std::string& text);
 
+    // Plain as one line for a message list: line breaks removed, trimmed, its first 75
+    // characters (a multi-byte character is never split), "[No Text Included]" when empty.
+    std::string ShortText() const;
+
     std::string Raw;
     std::string Plain;
     std::string Extended;

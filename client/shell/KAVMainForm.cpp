@@ -17,6 +17,7 @@
 #include "KAVIOConMan.h"
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
+#include "MessageCenterForm.h"
 #include "PreviewForm.h"
 #include "ProfileSetForm.h"
 #include "PublicChatForm.h"
@@ -171,8 +172,10 @@ void TfrmKAV2Main::FormDestroy() {
             calls->OnCallAcceptance = nullptr;
             calls->OnChannelDestroyed = nullptr;
         }
-        // The profile editor ends its capture while the engine still runs.
+        // The profile editor ends its capture while the engine still runs; so does the message
+        // center its playback.
         delete FProfileEditor.data();
+        delete FMessageCenter.data();
         // The engine exits here; the global manager is cleared before that.
         ConMan.reset();
     }

@@ -249,6 +249,8 @@ public:
     // when the user refused, and the main window must stay open.
     bool CloseMessageCenterForExit();
     QPointer<TfrmMessageCenter> FMessageCenter;
+    // Set while the close query closes the message center: its close is then for good.
+    bool ClosingMessageCenter = false;
 
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.

@@ -233,14 +233,18 @@ void TfrmKAV2Main::OnWindowMenuCommand(QAction* Sender) {
         if (FDirectory)
             FDirectory->activateWindow();
         break;
+    case 302:
+        ShowMessageCenter(true);
+        if (FMessageCenter)
+            FMessageCenter->activateWindow();
+        break;
     case 303:
         ShowSelfView(true);
         if (FPreview)
             FPreview->activateWindow();
         break;
     default:
-        // The message center (302) and the windows restored by their caption (-1) come with
-        // the message center and the window manager.
+        // The windows restored by their caption (-1) come with the window manager.
         break;
     }
 }

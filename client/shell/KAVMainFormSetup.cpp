@@ -3,6 +3,7 @@
 
 #include "IgnoreListForm.h"
 #include "KAVIOConMan.h"
+#include "MessageCenterForm.h"
 #include "kavioUserMan.h"
 
 void TfrmKAV2Main::FreeIgnoreList() {
@@ -20,8 +21,8 @@ void TfrmKAV2Main::IgnoredUserHandler(const std::string& Name, const std::string
 }
 
 void TfrmKAV2Main::TellMessageCenterUserIgnored(const std::string& UID, bool Ignore) {
-    (void)UID;
-    (void)Ignore;
+    if (FMessageCenter)
+        FMessageCenter->SetUserIgnored(UID, Ignore);
 }
 
 void TfrmKAV2Main::WireSetupEvents() {

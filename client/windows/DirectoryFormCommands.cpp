@@ -21,6 +21,7 @@
 #include "DirectConnectForm.h"
 #include "DirectoryGlyphs.h"
 #include "EventHook.h"
+#include "FormControls.h"
 #include "HelpService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
@@ -214,12 +215,8 @@ QWidget* TfrmDirectory::BuildCommandBar() {
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(1);
     for (const ToolButtonDef& def : ToolButtons()) {
-        auto* button = new QToolButton(toolBar);
-        button->setObjectName(def.name);
-        button->setToolTip(def.hint);
-        button->setIcon(DirectoryGlyphs::Icon(def.colour, def.letter));
-        button->setAutoRaise(true);
-        vcl::setTag(button, def.tag);
+        QToolButton* button = FormControls::CommandButton(
+            toolBar, def.name, def.hint, DirectoryGlyphs::Icon(def.colour, def.letter), def.tag);
         connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
         tools->addWidget(button);
     }
@@ -385,7 +382,8 @@ void TfrmDirectory::MenuCommand(int Tag) {
         KAVIOWinMan::AddExternalPal();
         break;
     case cmdMessageCenter:
-        // The main window shows the message center.
+        if (main)
+            main->ShowMessageCenter(true);
         break;
     case cmdToggleFind:
         ToggleFindPanel();

@@ -4,6 +4,7 @@
 #include "KAVMainForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
+#include "VclTag.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -45,6 +46,17 @@ QGridLayout* LabelledRows(QWidget* Parent, std::initializer_list<std::pair<const
         grid->addWidget(field, row++, 1);
     }
     return grid;
+}
+
+QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hint, const QIcon& Glyph,
+                           int Tag) {
+    auto* button = new QToolButton(Parent);
+    button->setObjectName(Name);
+    button->setToolTip(Hint);
+    button->setIcon(Glyph);
+    button->setAutoRaise(true);
+    vcl::setTag(button, Tag);
+    return button;
 }
 
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic) {

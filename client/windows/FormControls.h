@@ -9,6 +9,7 @@
 #include <utility>
 
 class QGridLayout;
+class QIcon;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -21,6 +22,9 @@ QPushButton* Button(QWidget* Parent, const char* Name, const QString& Text, cons
 QLineEdit* Edit(QWidget* Parent, const char* Name, bool ReadOnly = false);
 // One row for each label and field, the label in the first column (at the top of a tall field).
 QGridLayout* LabelledRows(QWidget* Parent, std::initializer_list<std::pair<const char*, QWidget*>> Rows);
+// A flat tool-bar button named and hinted, carrying its command's tag.
+QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hint, const QIcon& Glyph,
+                           int Tag);
 // The glyph-only "btnHelp": opens Topic of the program's help file.
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic);
 // Runs Handler, in form's lifetime, each time the main window's skin changes.

@@ -13,12 +13,15 @@
 #include <QWidget>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ScopedConnections.h"
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -91,6 +94,10 @@ public:
     void Forward();
     void CallSender();
     void DeleteUsers();
+    // Selects every row of the visible message list without selection events.
+    void SelectAllMessages();
+    // Refused at exit when the user cancelled the question about unsaved messages.
+    bool CloseCancelled() const { return FCloseCancelled; }
 
     // ---- the viewer (MessageCenterFormViewer.cpp) ----
     // Builds the viewer area into Host (called once by the constructor).
@@ -175,6 +182,45 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // Window half helpers (MessageCenterForm.cpp).
+    QWidget* BuildCommandBar();
+    QWidget* BuildUserPane();
+    QWidget* BuildMessagePane();
+    void BuildPopups();
+    QAction* AddCommand(QMenu* Menu, const char* Name, const QString& Caption, int Tag,
+                        const QKeySequence& Shortcut);
+    void InstallKeyPreview();
+    // The window's key rules; true when the key was taken.
+    bool PreviewKey(QKeyEvent* e);
+    void FirstActivation();
+    void lvUsersSelectItem(QTreeWidgetItem* Row, bool Selected);
+    void lvUnreadSelectItem(bool Selected);
+    void lvMsgSelectItem(bool Selected);
+    void timerDeselectTimer();
+    void chkShowSavedMsgsClick();
+    void pnlUserListHostRolled();
+    void chkRefuseClick();
+    void SelectFirstUserRow();
+    void EnableUsersPopup();
+    void EnableMessagesPopup();
+    void ResizeColumns();
+    QTreeWidgetItem* SelectedUserRow() const;
+    vcl::ListView* VisibleList() const;
+    // Name and location from an unread row's caption "name@location".
+    static void SplitCaption(const QTreeWidgetItem* Row, std::string& Name, std::string& Location);
+    bool ProgramExiting() const;
+
+    // Unread rows by message id, so a list of thousands is not searched per message.
+    std::unordered_map<std::string, QTreeWidgetItem*> FUnreadRows;
+    QAction* miWriteMessage = nullptr;
+    QAction* miDeleteUser = nullptr;
+    QAction* miUserDetails = nullptr;
+    QAction* miUserProfile = nullptr;
+    QAction* miPopupReply = nullptr;
+    QAction* miPopupForward = nullptr;
+    QAction* miPopupDetails = nullptr;
+    QAction* miPopupProfile = nullptr;
+
     // Own fields.
     bool FFirstActivation = true;
     bool FSuppressRefuse = false;

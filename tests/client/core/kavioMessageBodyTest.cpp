@@ -138,4 +138,23 @@ TEST(TkavioMessageBody, ForwardedLayersGoIntoTheHtmlPartOrAfterThePlainText) {
     EXPECT_FALSE(parsed(withName).IsExtended);
 }
 
+TEST(TkavioMessageBody, ShortTextIsOneLineOfAtMost75Characters) {
+    struct Case {
+        std::string raw;
+        std::string shortText;
+    };
+    const std::string seventyFive(75, 'x');
+    const std::string umlaut = "\xC3\xBC"; // one character, two bytes
+    const Case cases[] = {
+        {"<plain>  first\r\nsecond \r\n</plain><extended><p>ignored</p></extended>", "firstsecond"},
+        {"plain only\nwith a lone LF", "plain onlywith a lone LF"},
+        {"<plain> \r\n </plain><extended><p>pic</p></extended>", "[No Text Included]"},
+        {"", "[No Text Included]"},
+        {seventyFive + "yz", seventyFive},
+        {std::string(74, 'x') + umlaut + umlaut, std::string(74, 'x') + umlaut},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.raw).ShortText(), c.shortText) << c.raw;
+}
+
 } // namespace
