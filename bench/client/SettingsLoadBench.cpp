@@ -1,15 +1,14 @@
 // Loading the settings from a kavio.ini grown to 20 MB by the sections of other windows,
 // beside reading and parsing that file once with the same ini routines in the same run.
+#include "BenchHome.h"
 #include "KAV2Settings.h"
 #include "KWIniFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,9 +19,6 @@ constexpr std::size_t FileSize = 20u << 20;
 class Fixture {
 public:
     Fixture() {
-        std::string pattern = (fs::temp_directory_path() / "kavio-bench-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        ::setenv("KAVIO_HOME", folder_.c_str(), 1);
         {
             // Every key of the settings, then sections of other windows after them.
             TKAV2Settings settings;
@@ -40,14 +36,10 @@ public:
             size += section.size();
         }
     }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
     const std::string& file() const { return file_; }
 
 private:
-    fs::path folder_;
+    kavio::bench::BenchHome home_;
     std::string file_;
 };
 

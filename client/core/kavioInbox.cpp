@@ -144,6 +144,7 @@ void TkavioMessageCollection::AddOrUpdate(const TkavioMessageItem& entry) {
         }
     } else {
         items_.push_back(std::make_unique<TkavioMessageItem>(entry));
+        byId_.emplace(items_.back()->ID, items_.back().get());
     }
     if (owner_.Loading() || !owner_.OnNewMessage)
         return;
@@ -152,8 +153,8 @@ void TkavioMessageCollection::AddOrUpdate(const TkavioMessageItem& entry) {
 }
 
 TkavioMessageItem* TkavioMessageCollection::FindByID(const std::string& id) {
-    int index = IndexOfID(id);
-    return index < 0 ? nullptr : items_[static_cast<size_t>(index)].get();
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : found->second;
 }
 
 int TkavioMessageCollection::IndexOfID(const std::string& id) const {
@@ -173,8 +174,10 @@ bool TkavioMessageCollection::RemoveByID(const std::string& id) {
 }
 
 void TkavioMessageCollection::Delete(int index) {
-    if (index >= 0 && index < Count())
-        items_.erase(items_.begin() + index);
+    if (index < 0 || index >= Count())
+        return;
+    byId_.erase(items_[static_cast<size_t>(index)]->ID);
+    items_.erase(items_.begin() + index);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TkavioInbox;
@@ -52,7 +53,7 @@ public:
     // Adds a copy of the entry at the end, or merges it into the first entry with the same
     // ID. The entry may be one of the index's own (an update with itself changes nothing).
     void AddOrUpdate(const TkavioMessageItem& entry);
-    // The first entry whose ID equals id exactly.
+    // The entry whose ID equals id exactly. An entry's ID is its key: it is not changed once added.
     TkavioMessageItem* FindByID(const std::string& id);
     int IndexOfID(const std::string& id) const;
     bool RemoveByID(const std::string& id);
@@ -63,6 +64,9 @@ private:
     TkavioInbox& owner_;
     // Entries live on the heap so that a found entry stays where it is while others come and go.
     std::vector<std::unique_ptr<TkavioMessageItem>> items_;
+    // The entries by ID (IDs are unique here: AddOrUpdate merges), so that loading and looking
+    // up row states do not walk the list for every entry.
+    std::unordered_map<std::string, TkavioMessageItem*> byId_;
 };
 
 class TkavioInbox {

@@ -7,6 +7,7 @@
 //
 // The class is split by subject: MessageCenterForm.cpp (the window, its lists and commands),
 // MessageCenterFormViewer.cpp (showing, playing and downloading the selected message).
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -230,10 +231,15 @@ private:
     bool FCloseCancelled = false;
     int FLastUserIndex = 0;
     // Viewer fields.
+    QMenu* pumRich = nullptr;
+    // The frame bitmap while the main window has none.
+    QImage FOwnBitmap;
     int FViewId = -1;
     int FUIId = -1;
     int FFetchId = -1;
     bool FShownOnce = false;
     std::string FLastText;
     bool FRichView = true;
+    // Stops and deletes the running view; its ids become -1.
+    void DeleteView();
 };

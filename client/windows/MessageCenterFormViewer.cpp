@@ -1,22 +1,590 @@
 // The message center's viewer: showing, playing and downloading the selected message.
 #include "MessageCenterForm.h"
 
-void TfrmMessageCenter::CreateViewer(QWidget*) {}
-void TfrmMessageCenter::ShowMessage() {}
-void TfrmMessageCenter::ClearView() {}
-void TfrmMessageCenter::PlayMessage(bool) {}
-void TfrmMessageCenter::StopMessage() {}
-void TfrmMessageCenter::ViewStopped(int) {}
-void TfrmMessageCenter::ServerMessageStatus(int, int, const std::string&) {}
-void TfrmMessageCenter::ServerMessageProgress(int, const char*, int) {}
-void TfrmMessageCenter::AnswerPalAuthorization(bool) {}
-void TfrmMessageCenter::OpenLink(const QString&) {}
-std::string TfrmMessageCenter::InsertIntoBody(const std::string& Text, const std::string&, bool) {
-    return Text;
+#include "AppFolderFile.h"
+#include "DialogService.h"
+#include "Emoticons.h"
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "KAVIOglobal.h"
+#include "KAVMainForm.h"
+#include "KWFiles.h"
+#include "ListView.h"
+#include "UserId.h"
+#include "VideoFrame.h"
+#include "VideoImage.h"
+#include "Viewer.h"
+#include "kavioMessageBody.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+const std::string CRLF = "\r\n";
+const std::string NoAttachment = "nil";
+const std::string DownloadingText = "Downloading Quick Message...";
+const std::string NoTextHtml = "<html><body><p>[No Text Included]</p></body></html>";
+const std::string NoText = "[No Text Included]";
+const std::string ClickPlayText = "[Click play to show Audio/Video]";
+const std::string BlockOpening = "<DIV><FONT size=\"2\" face=\"tahoma\" color=\"#000000\">";
+const std::string BlockClosing = "</FONT></DIV>";
+const std::string ClickPlayBlock = BlockOpening + "<b>" + ClickPlayText + "</b><p></p>" + BlockClosing;
+const std::string PalRequestNote =
+    "[This is a Pal Authorization Request. You may Accept, Reject, or do nothing (to ignore the request).]";
+const std::string PalApprovedNote = "[This user has Approved your Pal Authorization Request.]";
+
+// The engine's special message kinds that the viewer explains.
+enum SpecialKind : int { NotSpecial = -1, PalAuthRequest = 4, PalAuthApproved = 5 };
+// The answers to a pal authorisation request.
+enum PalAuthAnswer : int { PalAuthReject = 2, PalAuthAccept = 3 };
+// The engine's codes for a server download.
+enum ServerStatus : int {
+    DownloadFailed = 0,
+    SaveFailed = 1,
+    NoStatusText = 2,
+    Downloading = 3,
+    AttachmentFailed = 4,
+    DownloadOk = 5,
+    Ratholed = 6,
+};
+
+// Pictures larger than this many pixels are not decoded (a camera picture is far smaller).
+constexpr qint64 MaxPicturePixels = qint64(4096) * 4096;
+
+std::string lowerCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
 }
-void TfrmMessageCenter::DisplayText(const std::string&, bool, bool) {}
-void TfrmMessageCenter::ShowAttachment(bool, const std::string&) {}
-bool TfrmMessageCenter::LoadPicture(const std::string&) {
-    return false;
+
+std::string headerBlock(const std::string& header) {
+    return BlockOpening + "<b>" + header + "</b>" + BlockClosing;
 }
-void TfrmMessageCenter::DrawFrame(const void*, int, int, int) {}
+
+std::string noteBlock(const std::string& note) {
+    return BlockOpening + note + BlockClosing;
+}
+
+// The codes the viewer shows as pictures: the composer's in its strip order, then the short
+// forms of the first smiles.
+const std::vector<richtext::Viewer::EmoticonCode>& viewerEmoticons() {
+    static const std::vector<richtext::Viewer::EmoticonCode> codes = [] {
+        std::vector<richtext::Viewer::EmoticonCode> out;
+        for (size_t i = 0; i < KAVIOglobal::EmoticonCodes.size(); ++i)
+            out.emplace_back(QString::fromLatin1(KAVIOglobal::EmoticonCodes[i]), int(i));
+        out.emplace_back(QStringLiteral(":)"), 0);
+        out.emplace_back(QStringLiteral(":("), 1);
+        out.emplace_back(QStringLiteral(";)"), 7);
+        return out;
+    }();
+    return codes;
+}
+
+QTreeWidgetItem* selectedRow(const vcl::ListView* list) {
+    if (!list)
+        return nullptr;
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+void setButton(QWidget* button, bool enabled) {
+    if (!button)
+        return;
+    button->setEnabled(enabled);
+    button->setVisible(true);
+}
+
+// The engine names attachments; only a plain base name is taken.
+bool plainBaseName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The folder an attachment lies in: the client folder, or for a saved message the sender's
+// own folder there; empty when the sender is no user id or the folder is a link.
+std::string attachmentFolder(bool saved, const std::string& senderUid) {
+    const std::string app = KWFiles::AppFolder();
+    if (!saved)
+        return app;
+    const auto uid = UserId::fromHex(senderUid);
+    if (!uid)
+        return {};
+    const std::string folder = app + uid->hex() + ".usr/";
+    std::error_code ec;
+    if (std::filesystem::symlink_status(folder.substr(0, folder.size() - 1), ec).type() !=
+        std::filesystem::file_type::directory)
+        return {};
+    return folder;
+}
+
+// The picture in the bytes as it is stored, or a null image: only a colour picture of a
+// sensible size is decoded.
+QImage decodePicture(const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > MaxPicturePixels)
+        return {};
+    // Only three-channel pictures are shown; grey ones come out as one channel.
+    const QImage::Format format = reader.imageFormat();
+    if (format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16 ||
+        format == QImage::Format_Mono || format == QImage::Format_Indexed8)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+} // namespace
+
+void TfrmMessageCenter::CreateViewer(QWidget* Host) {
+    // The window may hand over the viewer's own place; otherwise the viewer makes it.
+    QWidget* area = Host;
+    if (Host->objectName() != "pnlViewer") {
+        area = new QWidget(Host);
+        area->setObjectName("pnlViewer");
+    }
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* top = new QHBoxLayout;
+    column->addLayout(top, 1);
+    pnlVideoHost = new QWidget(area);
+    pnlVideoHost->setObjectName("pnlVideoHost");
+    pnlVideoHost->setMinimumSize(176, 144);
+    imgVideo = new TVideoImage(pnlVideoHost);
+    imgVideo->setObjectName("imgVideo");
+    imgVideo->resize(160, 120);
+    auto* imgEmoticons = new QLabel(pnlVideoHost);
+    imgEmoticons->setObjectName("imgEmoticons");
+    imgEmoticons->setPixmap(QPixmap::fromImage(richtext::EmoticonStrip()));
+    imgEmoticons->hide();
+    top->addWidget(pnlVideoHost, 0, Qt::AlignTop);
+
+    rvMessage = new richtext::Viewer(area);
+    rvMessage->setObjectName("rvMessage");
+    rvMessage->setContextMenuPolicy(Qt::CustomContextMenu);
+    top->addWidget(rvMessage, 1);
+    connect(rvMessage, &richtext::Viewer::linkClicked, this,
+            [this](const QUrl& link) { OpenLink(link.toString()); });
+
+    pumRich = new QMenu(rvMessage);
+    pumRich->setObjectName("pumRich");
+    QAction* copy = pumRich->addAction("&Copy");
+    copy->setObjectName("miRichCopy");
+    connect(copy, &QAction::triggered, rvMessage, &QTextEdit::copy);
+    QAction* selectAll = pumRich->addAction("Select &All");
+    selectAll->setObjectName("miRichSelectAll");
+    connect(selectAll, &QAction::triggered, rvMessage, &QTextEdit::selectAll);
+    connect(rvMessage, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pumRich->popup(rvMessage->viewport()->mapToGlobal(at)); });
+
+    memoBody = new QTextEdit(area);
+    memoBody->setObjectName("memoBody");
+    memoBody->setReadOnly(true);
+    memoBody->hide();
+
+    pnlRejectMessages = new QWidget(area);
+    pnlRejectMessages->setObjectName("pnlRejectMessages");
+    auto* refuse = new QHBoxLayout(pnlRejectMessages);
+    refuse->setContentsMargins(0, 0, 0, 0);
+    refuse->addWidget(new QLabel("Refuse messages from this person", pnlRejectMessages));
+    chkRefuse = new QCheckBox(pnlRejectMessages);
+    chkRefuse->setObjectName("chkRefuse");
+    refuse->addWidget(chkRefuse);
+    refuse->addStretch(1);
+    column->addWidget(pnlRejectMessages);
+
+    pnlPalAuthAccept = new QWidget(area);
+    pnlPalAuthAccept->setObjectName("pnlPalAuthAccept");
+    auto* answer = new QHBoxLayout(pnlPalAuthAccept);
+    answer->setContentsMargins(0, 0, 0, 0);
+    answer->addWidget(
+        new QLabel("Do you wish to authorize this person to place you on their Pal List?", pnlPalAuthAccept));
+    btnAccept = new QPushButton("Accept", pnlPalAuthAccept);
+    btnAccept->setObjectName("btnAccept");
+    btnReject = new QPushButton("Reject", pnlPalAuthAccept);
+    btnReject->setObjectName("btnReject");
+    for (QPushButton* b : {btnAccept, btnReject}) {
+        b->setAutoDefault(false);
+        answer->addWidget(b);
+    }
+    answer->addStretch(1);
+    connect(btnAccept, &QPushButton::clicked, this, [this] { AnswerPalAuthorization(true); });
+    connect(btnReject, &QPushButton::clicked, this, [this] { AnswerPalAuthorization(false); });
+    pnlPalAuthAccept->hide();
+    column->addWidget(pnlPalAuthAccept);
+
+    sgDownloadServerMessage = new QProgressBar(area);
+    sgDownloadServerMessage->setObjectName("sgDownloadServerMessage");
+    sgDownloadServerMessage->setRange(0, 100);
+    sgDownloadServerMessage->setFormat("Downloading %p%");
+    sgDownloadServerMessage->hide();
+    column->addWidget(sgDownloadServerMessage);
+}
+
+void TfrmMessageCenter::ClearView() {
+    if (imgVideo)
+        imgVideo->Clear();
+    if (rvMessage)
+        rvMessage->clear();
+    setButton(btnPlay, false);
+    if (btnStop)
+        btnStop->setVisible(true);
+    if (pnlPalAuthAccept)
+        pnlPalAuthAccept->hide();
+}
+
+void TfrmMessageCenter::DeleteView() {
+    if (FViewId == -1)
+        return;
+    if (ConMan) {
+        ConMan->StopView(FViewId);
+        ConMan->DeleteZapView(FViewId);
+    }
+    // Deleted: nothing may stop or delete it again, nor draw for it.
+    FViewId = -1;
+    FUIId = -1;
+}
+
+void TfrmMessageCenter::ShowMessage() {
+    ClearView();
+    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+        main->ClearMessageIndicator();
+    if (FBulkSelect || !ConMan)
+        return;
+    DeleteView();
+    TkavioMessageBody body;
+    const std::string id = GetSelectedMessageId();
+
+    if (IsUnreadView()) {
+        QTreeWidgetItem* row = selectedRow(lvUnread);
+        if (row && vcl::ListView::ImageIndex(row) == RowOnServer) {
+            if (btnAddPal)
+                btnAddPal->setEnabled(false);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // Selecting the row again while it downloads starts no second download.
+            if (FLastText != DownloadingText) {
+                FLastText = DownloadingText;
+                DisplayText(FLastText, false, true);
+                sgDownloadServerMessage->setValue(0);
+                sgDownloadServerMessage->show();
+                FFetchId = ConMan->FetchServerMessage(id);
+            }
+            pnlPalAuthAccept->hide();
+            return;
+        }
+        if (row && vcl::ListView::ImageIndex(row) == RowNew)
+            SetRowState(row, id, RowRead);
+        if (btnAddPal)
+            btnAddPal->setEnabled(true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+        // The caption is the peer's name and location: text, never markup.
+        const std::string header = "From: " + (row ? row->text(0).toStdString() : std::string()) + CRLF;
+        std::string attachment = NoAttachment;
+        std::string raw;
+        ConMan->MessageBodyGetUnread(id, attachment, raw);
+        if (attachment.empty())
+            attachment = NoAttachment;
+        memoBody->clear();
+        body.SetRaw(raw);
+        const bool rich = FRichView && body.IsExtended;
+        const bool hasAttachment = attachment != NoAttachment;
+
+        std::string text;
+        std::string memo;
+        if (rich) {
+            text = body.Extended.empty() ? NoTextHtml : body.Extended;
+            if (hasAttachment)
+                text = InsertIntoBody(text, ClickPlayBlock, true);
+        } else {
+            text = body.Plain.empty() ? NoText + CRLF : CRLF + body.Plain;
+            if (hasAttachment)
+                memo = ClickPlayText + CRLF;
+        }
+
+        std::string note;
+        const int kind = ConMan->GetSpecialMessageKind(id);
+        if (kind == NotSpecial)
+            pnlPalAuthAccept->hide();
+        if (kind == PalAuthRequest) {
+            pnlPalAuthAccept->show();
+            note = rich ? "<p>" + PalRequestNote + "</p>" : CRLF + PalRequestNote + CRLF;
+        } else if (kind == PalAuthApproved) {
+            note = rich ? "<p>" + PalApprovedNote + "</p>" : CRLF + PalApprovedNote + CRLF;
+        }
+
+        if (rich) {
+            text = InsertIntoBody(text, headerBlock(TkavioMessageBody::EscapeHtml(header)), true);
+            text = InsertIntoBody(text, noteBlock(note), true);
+            memo = text;
+        } else {
+            memo += header + note + text;
+        }
+        memoBody->setPlainText(QString::fromStdString(memo));
+        DisplayText(memo, body.IsExtended, false);
+        FLastText = text;
+        ShowAttachment(false, attachment);
+    } else {
+        ClearView();
+        std::string attachment = NoAttachment;
+        std::string sender;
+        std::string raw;
+        ConMan->MessageBodyGetSaved(id, GetSelectedUid(), attachment, sender, raw);
+        if (attachment.empty())
+            attachment = NoAttachment;
+        body.SetRaw(raw);
+        const bool rich = FRichView && body.IsExtended;
+        const bool hasAttachment = attachment != NoAttachment;
+        std::string text = rich ? body.Extended : body.Plain;
+        const std::string header = "From: " + sender;
+        ShowAttachment(true, attachment);
+        if (rich) {
+            if (text.empty())
+                text = NoTextHtml;
+            if (hasAttachment)
+                text = InsertIntoBody(text, ClickPlayBlock, true);
+            DisplayText(text, true, false);
+        } else {
+            if (text.empty())
+                text = NoText;
+            DisplayText((hasAttachment ? ClickPlayText + CRLF : std::string()) + header + CRLF + CRLF + text,
+                        false, false);
+        }
+        FLastText = text;
+    }
+    UpdateRefuseBox();
+    UpdateCommands();
+}
+
+std::string TfrmMessageCenter::InsertIntoBody(const std::string& Text, const std::string& Insertion,
+                                              bool AfterOpening) {
+    const std::string lowered = lowerCase(Text);
+    if (AfterOpening) {
+        const size_t tag = lowered.find("<body");
+        if (tag == std::string::npos)
+            return Text;
+        const size_t end = lowered.find('>', tag);
+        if (end == std::string::npos)
+            return Text;
+        std::string out = Text;
+        out.insert(end + 1, Insertion);
+        return out;
+    }
+    const std::string close = "</body>";
+    const size_t at = lowered.find(close);
+    if (at == std::string::npos)
+        return Text;
+    return Text.substr(0, at) + Insertion + close + Text.substr(at + close.size());
+}
+
+void TfrmMessageCenter::DisplayText(const std::string& Text, bool Extended, bool PlainOnly) {
+    rvMessage->clear();
+    const QString text = QString::fromStdString(Text);
+    if (FRichView && Extended && !PlainOnly)
+        rvMessage->appendHtml(text);
+    else
+        rvMessage->appendPlainText(text);
+    rvMessage->markLinks();
+    rvMessage->showEmoticons(viewerEmoticons());
+}
+
+void TfrmMessageCenter::ShowAttachment(bool Saved, const std::string& Attachment) {
+    if (Attachment.empty() || Attachment == NoAttachment) {
+        setButton(btnPlay, false);
+        setButton(btnStop, false);
+        return;
+    }
+    if (!plainBaseName(Attachment))
+        return;
+    const std::string folder = attachmentFolder(Saved, Saved ? GetSelectedUid() : std::string());
+    if (folder.empty())
+        return;
+    const std::string file = folder + Attachment;
+    if (Attachment.find(".jpg") != std::string::npos) {
+        if (!LoadPicture(file))
+            return;
+        const QSize host = pnlVideoHost->size();
+        const QSize picture = imgVideo->size();
+        imgVideo->move(host.width() > picture.width() ? (host.width() - picture.width()) / 2 : 0,
+                       host.height() > picture.height() ? (host.height() - picture.height()) / 2 : 0);
+        setButton(btnPlay, false);
+        setButton(btnStop, false);
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular)
+        return;
+    PlayMessage(true);
+    setButton(btnPlay, true);
+    setButton(btnStop, false);
+}
+
+bool TfrmMessageCenter::LoadPicture(const std::string& File) {
+    const std::filesystem::path path(File);
+    const auto bytes = AppFolderFile::Read(path.parent_path().string(), path.filename().string());
+    if (!bytes)
+        return false;
+    QImage picture = decodePicture(*bytes);
+    if (picture.isNull())
+        return false;
+    // Stored bottom-up with red and blue exchanged.
+    picture = picture.mirrored(false, true).rgbSwapped();
+    imgVideo->resize(picture.size());
+    imgVideo->Clear();
+    imgVideo->Draw(picture);
+    return true;
+}
+
+void TfrmMessageCenter::PlayMessage(bool Preview) {
+    if (!ConMan)
+        return;
+    StopMessage();
+    const std::string id = GetSelectedMessageId();
+    if (id.empty())
+        return;
+    int ui = -1;
+    int view = -1;
+    bool played = false;
+    if (IsUnreadView()) {
+        if (btnStop && btnStop->isEnabled())
+            StopMessage();
+        setButton(btnStop, true);
+        setButton(btnPlay, false);
+        played = ConMan->PlayUnreadMessage(id, ui, view, Preview);
+    } else {
+        setButton(btnStop, true);
+        setButton(btnPlay, false);
+        played = ConMan->PlaySavedMessage(id, GetSelectedUid(), ui, view, Preview);
+    }
+    if (played) {
+        FViewId = view;
+        FUIId = ui;
+    } else {
+        FViewId = -1;
+    }
+}
+
+void TfrmMessageCenter::StopMessage() {
+    if (ConMan && FViewId != -1)
+        ConMan->StopView(FViewId);
+}
+
+void TfrmMessageCenter::ViewStopped(int) {
+    setButton(btnPlay, true);
+    setButton(btnStop, false);
+}
+
+void TfrmMessageCenter::ServerMessageStatus(int FetchId, int Code, const std::string& MessageId) {
+    const bool applies = GetSelectedMessageId() == MessageId || FetchId == FFetchId;
+    if (!applies) {
+        if (Code == DownloadOk && lvUnread)
+            for (int i = 0; i < lvUnread->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = lvUnread->topLevelItem(i);
+                if (vcl::ListView::Data(row).toString().toStdString() == MessageId)
+                    SetRowState(row, MessageId, RowNew);
+            }
+        return;
+    }
+    std::string text;
+    switch (Code) {
+    case DownloadFailed:
+        text = "Download of Server Message Failed!";
+        break;
+    case SaveFailed:
+        text = "Server Message Save Failed!";
+        break;
+    case NoStatusText:
+        break;
+    case Downloading:
+        text = "Downloading Server Message, please wait...";
+        break;
+    case AttachmentFailed:
+        text = "Server Message Attachment Failed!";
+        break;
+    case DownloadOk:
+        text = "DOWNLOAD OK";
+        break;
+    case Ratholed:
+        text = "RATHOLED";
+        break;
+    default:
+        return;
+    }
+    FLastText = text;
+    sgDownloadServerMessage->setVisible(Code == Downloading);
+    if (Code == DownloadOk) {
+        if (btnAddPal)
+            btnAddPal->setEnabled(true);
+        QTreeWidgetItem* row = selectedRow(lvUnread);
+        if (row && vcl::ListView::Data(row).toString().toStdString() == MessageId)
+            SetRowState(row, MessageId, RowNew);
+        ShowMessage();
+        return;
+    }
+    // The text continues the viewer's last paragraph.
+    QTextCursor end(rvMessage->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromStdString(text));
+}
+
+void TfrmMessageCenter::ServerMessageProgress(int FetchId, const char*, int Percent) {
+    if (FetchId == FFetchId)
+        sgDownloadServerMessage->setValue(std::clamp(Percent, 0, 100));
+}
+
+void TfrmMessageCenter::AnswerPalAuthorization(bool Accept) {
+    if (ConMan)
+        ConMan->AnswerPalAuthorization(GetSelectedMessageId(), GetSelectedUid(),
+                                       Accept ? PalAuthAccept : PalAuthReject);
+    pnlPalAuthAccept->hide();
+}
+
+void TfrmMessageCenter::OpenLink(const QString& Link) {
+    // Bodies are peer text: only a web address opens, through the system's opener.
+    const QUrl url(Link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty()) {
+        KWFiles::OpenDocument(url.toString(QUrl::FullyEncoded).toStdString());
+        return;
+    }
+    vcl::messageBox("Invalid URL", "The link specified was not a valid link:\n\n" + Link.toStdString(),
+                    vcl::MsgIcon::Warning, vcl::mbOK);
+}
+
+void TfrmMessageCenter::DrawFrame(const void* Pixels, int Width, int Height, int BytesPerPixel) {
+    if (!imgVideo || !VideoFrame::IsDrawable(Pixels, Width, Height, BytesPerPixel))
+        return;
+    QImage& bitmap = KAVIOWinMan::SharedFrameBitmap(FOwnBitmap);
+    if (!KAVIOWinMan::LoadFrameBitmap(bitmap, Pixels, Width, Height, BytesPerPixel))
+        return;
+    if (imgVideo->size() != QSize(Width, Height)) {
+        imgVideo->resize(Width, Height);
+        imgVideo->Clear();
+    }
+    const QSize host = pnlVideoHost->size();
+    imgVideo->move(host.width() > Width ? (host.width() - Width) / 2 : 0,
+                   host.height() > Height ? (host.height() - Height) / 2 : 0);
+    imgVideo->Draw(bitmap);
+}

@@ -109,8 +109,15 @@ TEST(TkavioInbox, AddOrUpdateMergesIntoTheFirstEntryWithTheId) {
     EXPECT_EQ(m.IndexOfID("A"), -1);
     EXPECT_TRUE(m.RemoveByID("b"));
     EXPECT_FALSE(m.RemoveByID("b"));
+    EXPECT_EQ(m.FindByID("b"), nullptr);
     m.Delete(7); // outside the list: nothing
     EXPECT_EQ(ids(m), (std::vector<std::string>{"a", "c"}));
+    m.Delete(0);
+    EXPECT_EQ(m.FindByID("a"), nullptr);
+    EXPECT_EQ(m.FindByID("c")->ID, "c");
+    m.AddOrUpdate(item("a", "2006/01/01 00:00:00", 3));
+    ASSERT_NE(m.FindByID("a"), nullptr) << "an entry that came back is found again";
+    EXPECT_EQ(m.FindByID("a")->ReadState, 3);
 }
 
 TEST(TkavioInbox, UpdatingAnEntryWithItselfIsHarmless) {

@@ -11,6 +11,7 @@
 #include <QTextFragment>
 #include <QUrl>
 
+#include "DocumentParts.h"
 #include "QtTestEnvironment.h"
 #include "RedPicture.h"
 #include "TempDir.h"
@@ -28,21 +29,10 @@ using ::testing::ElementsAre;
 using kavio::test::hasRed;
 using kavio::test::Red;
 
-std::vector<QString> blocks(const QTextDocument& doc) {
-    std::vector<QString> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        out.push_back(b.text());
-    return out;
-}
+using kavio::test::pictures;
 
-// The names of the pictures in the document, in order.
-std::vector<QString> pictures(const QTextDocument& doc) {
-    std::vector<QString> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                out.push_back(it.fragment().charFormat().toImageFormat().name());
-    return out;
+std::vector<QString> blocks(const QTextDocument& doc) {
+    return kavio::test::paragraphs(doc);
 }
 
 TEST(Viewer, AHostileBodyLoadsNothingFromAFileOrTheNetwork) {

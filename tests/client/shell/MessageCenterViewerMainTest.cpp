@@ -1,0 +1,107 @@
+// The message center's viewer through the real main window on the default world.
+#include "MainFormFixture.h"
+
+#include "ComposeMessageForm.h"
+#include "Editor.h"
+#include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "ListView.h"
+#include "MessageCenterForm.h"
+#include "VideoImage.h"
+#include "Viewer.h"
+#include "kavioUserMan.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace mainform_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const std::string EchoUid = "6b6176696f6563686f31";
+
+class MessageCenterViewerMain : public MainFormFixture {
+protected:
+    TfrmMessageCenter& center() {
+        if (!form().FMessageCenter)
+            form().ShowMessageCenter(true);
+        return *form().FMessageCenter;
+    }
+
+    // Sends the composer's picture and text to the user with F9.
+    void sendPicture(const std::string& name, const std::string& uid, const std::string& text) {
+        QPointer<TfrmComposeMessage> composer = KAVIOWinMan::ComposeMessage(name, "", uid, -1, "", "");
+        ASSERT_TRUE(composer);
+        ASSERT_TRUE(runUntil([&] { return !composer->imgVideo->pixmap().isNull(); }));
+        composer->richMessage->setPlainText(QString::fromStdString(text));
+        QApplication::setActiveWindow(composer);
+        QTest::keyClick(composer, Qt::Key_F9);
+        EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
+    }
+
+    static void selectRow(vcl::ListView* list, int row) {
+        list->setCurrentItem(list->topLevelItem(row), 0,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    // The row whose data is the text, or -1.
+    static int rowOf(vcl::ListView* list, const std::string& data) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (vcl::ListView::Data(list->topLevelItem(i)).toString().toStdString() == data)
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(MessageCenterViewerMain, EchosReplyIsListedUnreadThenRead) {
+    TfrmKAV2Main& f = loggedIn();
+    int arrived = 0;
+    f.ConMan->OnNewQuickMessage = [&](TKAV2ConMan*) { ++arrived; };
+    sendPicture("Echo", EchoUid, "Hello Echo");
+    ASSERT_TRUE(runUntil([&] { return arrived == 1; }));
+
+    TfrmMessageCenter& mc = center();
+    ASSERT_TRUE(runUntil([&] { return mc.lvUnread->topLevelItemCount() == 1; }));
+    QTreeWidgetItem* row = mc.lvUnread->topLevelItem(0);
+    EXPECT_EQ(row->text(0).toStdString(), "Echo@Loopback");
+    selectRow(mc.lvUnread, 0);
+    ASSERT_TRUE(runUntil([&] { return mc.rvMessage->toPlainText().contains("Thanks for your message!"); }));
+    EXPECT_EQ(vcl::ListView::ImageIndex(row), TfrmMessageCenter::RowRead);
+    EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("From: Echo@Loopback"));
+}
+
+TEST_F(MessageCenterViewerMain, APictureSentToOneselfShowsUprightFromTheSavedList) {
+    TfrmKAV2Main& f = loggedIn();
+    const std::string self = f.ConMan->UserMan->GetMyUid();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "sent locally");
+    sendPicture("Me", self, "a picture of me");
+
+    TfrmMessageCenter& mc = center();
+    // The engine's user list does not hold oneself: the row is made as the list makes rows.
+    int row = rowOf(mc.lvUsers, self);
+    if (row < 0)
+        row = mc.lvUsers->indexOfTopLevelItem(
+            mc.lvUsers->AddItem({"Me"}, TfrmMessageCenter::UserImageUser, QString::fromStdString(self)));
+    selectRow(mc.lvUsers, row);
+    ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
+    selectRow(mc.lvMsg, 0);
+    ASSERT_TRUE(runUntil([&] { return !mc.imgVideo->Picture().isNull(); }));
+
+    // The test pattern: red along the top, blue down the left side.
+    const QImage shown = mc.imgVideo->Picture();
+    ASSERT_EQ(shown.size(), QSize(160, 120));
+    const QColor top = shown.pixelColor(shown.width() / 2, 2);
+    const QColor left = shown.pixelColor(2, shown.height() / 2);
+    EXPECT_GT(top.red(), 180);
+    EXPECT_LT(top.blue(), 80);
+    EXPECT_GT(left.blue(), 180);
+    EXPECT_LT(left.red(), 80);
+    EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("a picture of me"));
+}
+
+} // namespace
