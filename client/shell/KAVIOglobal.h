@@ -1,13 +1,19 @@
 #pragma once
 // Small routines and tables every client window uses: the two message boxes, "|"-separated
-// texts, the DirectX version test, the privacy note, the emoticon codes and the page the
-// options window opens on.
+// texts, the DirectX version test, the privacy note, the emoticon codes, the page the options
+// window opens on and the product's web pages.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace KAVIOglobal {
+
+// The product's web pages.
+inline constexpr const char* HomePage = "https://www.kavio.com/";
+inline constexpr const char* OnlineHelpPage = "https://www.kavio.com/help/";
+inline constexpr const char* PortsHelpPage = "https://www.kavio.com/help/view.php?Page=ports";
+inline constexpr const char* WebChatPage = "https://www.kavio.com/webchat.html";
 
 // Kinds of the skin message dialog, in its own order.
 enum TMsgDlgType : int { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };

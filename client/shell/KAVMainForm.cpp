@@ -2,10 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
-#include <QMenuBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 
 #include "AutoUpdateForm.h"
@@ -36,29 +33,6 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmKAV2Main");
     vcl::Application::instance().setMainForm(this);
 
-    // The toolbar and the menus hold only what start-up needs so far; their commands, and the
-    // status bar's item clicks, come with the main window's commands.
-    auto* toolbar = addToolBar("Toolbar");
-    toolbar->setObjectName("tbMain");
-    tbMain = toolbar;
-    btnSelfView = new QToolButton(toolbar);
-    btnSelfView->setObjectName("btnSelfView");
-    btnSelfView->setText("Self View");
-    btnSelfView->setToolTip("Show/Hide Self View");
-    btnSelfView->setEnabled(false);
-    toolbar->addWidget(btnSelfView);
-    imgPNG = new QLabel(toolbar);
-    imgPNG->setObjectName("imgPNG");
-    toolbar->addWidget(imgPNG);
-
-    mnuWindow = menuBar()->addMenu("&Window");
-    mnuWindow->setObjectName("mnuWindow");
-    connect(mnuWindow, &QMenu::aboutToShow, this, [this] { RebuildWindowMenu(mnuWindow, this); });
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->setObjectName("mnuHelp");
-    mnuCheckForUpdates = help->addAction(QString());
-    mnuCheckForUpdates->setObjectName("mnuCheckForUpdates");
-
     sbMain = new TKAV2StatusBar(this);
     sbMain->setFixedHeight(22);
     sbMain->SetTimersEnabled(true);
@@ -67,6 +41,7 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     sbMain->SetTextColor(Qt::black);
     sbMain->SetBlinkMessage(false);
     setStatusBar(sbMain);
+    BuildCommands();
 
     spSkinData = new skin::SkinData(skin::SkinData::Scope::Application, this);
     spSkinData->setObjectName("spSkinData");
@@ -117,10 +92,6 @@ void TfrmKAV2Main::FormCreate() {
         QApplication::setApplicationDisplayName(caption);
 
     // The minimise event is the window's own state change (changeEvent).
-
-    const QString product = Settings ? QString::fromStdString(Settings->ProductName) : QString();
-    imgPNG->setToolTip("Go to the " + product + " Website");
-    mnuCheckForUpdates->setText("Check For Updates to " + product + "...");
 }
 
 TfrmKAV2Main::~TfrmKAV2Main() {
@@ -201,6 +172,7 @@ bool TfrmKAV2Main::event(QEvent* e) {
             FormActivate();
         break;
     case QEvent::Show:
+        FormShow();
         // Some window systems never activate a new window (a bare X server): the start-up
         // sequence then runs once the window is up.
         if (FFirstActivation)

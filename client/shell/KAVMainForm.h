@@ -8,7 +8,8 @@
 // Its files by subject: KAVMainForm.cpp (creation, destruction, small operations),
 // KAVMainFormStartup.cpp (first activation and the windows it opens), KAVMainFormLoop.cpp
 // (the engine loop, the engine's events, minimise and restore, closing), KAVMainFormCommands.cpp
-// (skin, sounds and the panic key), KAVMainFormVideo.cpp (the self view and video frames).
+// (skin, sounds and the panic key), KAVMainFormVideo.cpp (the self view and video frames),
+// KAVMainFormMenus.cpp (toolbar, menus, tray and the command handler).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -42,6 +43,9 @@ class TfrmPrivChat;
 class TfrmPublicChat;
 namespace skin {
 class SkinData;
+}
+namespace vcl {
+class TrayIcon;
 }
 
 // The one bitmap through which video frames are drawn onto windows; it exists from the main
@@ -270,6 +274,86 @@ public:
     // A new quick message sounds and lights the message indicators.
     void NewQuickMessageHandler();
 
+    // ---- toolbar, menus, tray and their commands (KAVMainFormMenus.cpp) ----
+    // The commands' tags; other windows send 308 and 911 with their own items.
+    enum MainCommand : int {
+        cmdExit = 101,
+        cmdDoNotDisturb = 102,
+        cmdHangup = 103,
+        cmdEmail = 104,
+        cmdOnlineHelp = 201,
+        cmdAbout = 202,
+        cmdPortsHelp = 203,
+        cmdHelpContents = 204,
+        cmdHelpWindow = 205,
+        cmdCheckForUpdates = 206,
+        cmdServerPassword = 207,
+        cmdDirectory = 301,
+        cmdMessageCenter = 302,
+        cmdSelfView = 303,
+        cmdTextChat = 304,
+        cmdOptions = 305,
+        cmdChangeSkin = 306,
+        cmdIgnoreList = 307,
+        cmdHomePage = 308,
+        cmdSounds = 310,
+        cmdEditProfile = 311,
+        cmdWebChat = 313,
+        cmdBackup = 314,
+        cmdTalk = 400,
+        cmdMute = 401,
+        cmdPanic = 911,
+    };
+    // Every menu item and toolbar button runs its tag here; an unknown tag (0 from a sender
+    // that is neither) tells the user it does nothing.
+    void OnMenuCommand(int Tag);
+    // A click on a status bar icon with its state before the click.
+    void sbMainItemClick(const std::string& ItemName, bool bOn);
+    void ToggleDoNotDisturb();
+    // Shows the button that undoes the new state and tells the engine.
+    void SetMute(bool Mute);
+    // ArrangeTopRight puts a shown self view at the top right of the work area (beside the
+    // room chat); other modes do nothing.
+    static constexpr int ArrangeTopRight = 1;
+    void ArrangeSelfView(int Mode);
+    QToolButton* btnDirectory = nullptr;
+    QToolButton* btnOptions = nullptr;
+    QToolButton* btnEmail = nullptr;
+    QToolButton* btnMute = nullptr;
+    QToolButton* btnSelfView = nullptr;
+    QToolButton* btnHangup = nullptr;
+    QToolButton* btnMessageCenter = nullptr;
+    QToolButton* btnTalk = nullptr;
+    QToolButton* btnWebChat = nullptr;
+    QLabel* imgPNG = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuTools = nullptr;
+    QMenu* mnuWindow = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuDoNotDisturb = nullptr;
+    QAction* mnuHangup = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuDirectory = nullptr;
+    QAction* mnuMessageCenter = nullptr;
+    QAction* mnuSelfView = nullptr;
+    QAction* mnuTextChat = nullptr;
+    QAction* mnuIgnoreList = nullptr;
+    QAction* mnuChangeSkin = nullptr;
+    QAction* mnuEditProfile = nullptr;
+    QAction* mnuSounds = nullptr;
+    QAction* mnuBackup = nullptr;
+    QAction* mnuOptions = nullptr;
+    QAction* mnuHelpContents = nullptr;
+    QAction* mnuHelpWindow = nullptr;
+    QAction* mnuOnlineHelp = nullptr;
+    QAction* mnuFirewallHelp = nullptr;
+    QAction* mnuCheckForUpdates = nullptr;
+    QAction* mnuServerPassword = nullptr;
+    QAction* mnuAbout = nullptr;
+    // Shown while a new message waits; a click opens the message center.
+    vcl::TrayIcon* TrayIcon1 = nullptr;
+
     bool IsClosing() const { return FClosing; }
     // The window's message window in the application's queue; the engine posts to it.
     win32::WindowHandle Handle() const { return handle_; }
@@ -300,10 +384,6 @@ public:
     skin::SkinData* spDialogSkinData = nullptr;
     TKAV2StatusBar* sbMain = nullptr;
     QToolBar* tbMain = nullptr;
-    QToolButton* btnSelfView = nullptr;
-    QLabel* imgPNG = nullptr;
-    QMenu* mnuWindow = nullptr;
-    QAction* mnuCheckForUpdates = nullptr;
     QTimer* timerIdle = nullptr;
 
 protected:
@@ -319,6 +399,13 @@ private:
     void WireManagerEvents();
     void timerIdleTimer();
     void spSkinDataChangeSkinData();
+    // Toolbar, menus, tray and status bar clicks (KAVMainFormMenus.cpp).
+    void BuildCommands();
+    void CommandClick(QObject* Sender);
+    // The first show restores the saved position, or takes the work area's top-left corner.
+    void FormShow();
+    // Asks the message center to go first; false keeps the program running.
+    bool FormCloseQuery();
 
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;
@@ -326,4 +413,5 @@ private:
     bool FClosing = false;
     bool FDirectoryMinimized = false;
     bool FMessageCenterMinimized = false;
+    bool FPlaced = false;
 };

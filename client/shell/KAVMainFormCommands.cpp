@@ -100,6 +100,10 @@ void TfrmKAV2Main::Panic(uint8_t Type) {
 }
 
 void TfrmKAV2Main::keyPressEvent(QKeyEvent* e) {
+    // The server password item stays visible until the program ends.
+    if (e->key() == Qt::Key_F11 && (e->modifiers() & Qt::ControlModifier) &&
+        (e->modifiers() & Qt::ShiftModifier))
+        mnuServerPassword->setVisible(true);
     HandlePanicKey(e->key(), e->modifiers());
     QMainWindow::keyPressEvent(e);
 }

@@ -59,6 +59,9 @@ std::vector<QWidget*> applicationForms() {
     return forms;
 }
 
+// The Window menu's entries carry the object name of the window they bring back.
+const char* const WindowMenuFormName = "formName";
+
 } // namespace
 
 // ---- the engine loop ----
@@ -207,6 +210,8 @@ void TfrmKAV2Main::RebuildWindowMenu(QMenu* Item, QWidget* Shower) {
             return;
         QAction* action = Item->addAction(caption.isEmpty() ? window->windowTitle() : caption);
         action->setData(tag);
+        // The window is found again by its name: the caption is only what the user reads.
+        action->setProperty(WindowMenuFormName, window->objectName());
         connect(action, &QAction::triggered, this, [this, action] { OnWindowMenuCommand(action); });
     };
     if (DirectoryShown)
@@ -243,8 +248,10 @@ void TfrmKAV2Main::OnWindowMenuCommand(QAction* Sender) {
         if (FPreview)
             FPreview->activateWindow();
         break;
+    case -1:
+        KAVIOWinMan::RestoreFormByName(Sender->property(WindowMenuFormName).toString().toStdString());
+        break;
     default:
-        // The windows restored by their caption (-1) come with the window manager.
         break;
     }
 }
@@ -252,9 +259,19 @@ void TfrmKAV2Main::OnWindowMenuCommand(QAction* Sender) {
 // ---- closing ----
 
 void TfrmKAV2Main::closeEvent(QCloseEvent* e) {
+    if (!FClosing && !FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
     if (!FClosing)
         FormClose();
     e->accept();
+}
+
+bool TfrmKAV2Main::FormCloseQuery() {
+    // The message center asks about unfiled messages, and waits for a running send or
+    // download, before it goes; when the user keeps it, the program keeps running.
+    return !FMessageCenter || CloseMessageCenterForExit();
 }
 
 void TfrmKAV2Main::FormClose() {

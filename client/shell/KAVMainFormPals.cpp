@@ -6,6 +6,7 @@
 #include "DirectoryForm.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
+#include "TrayIcon.h"
 #include "kavioPalMan.h"
 
 void TfrmKAV2Main::WirePalEvents() {
@@ -45,6 +46,10 @@ void TfrmKAV2Main::SetMessageIndicator(bool On) {
     if (sbMain) {
         sbMain->SetBlinkMessage(On);
         sbMain->SetItemState("QM", On);
+    }
+    if (TrayIcon1) {
+        TrayIcon1->setActive(On);
+        TrayIcon1->setAnimate(On);
     }
     if (FDirectory)
         FDirectory->SetMessageBlink(On);

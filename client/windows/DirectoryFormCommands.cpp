@@ -42,7 +42,6 @@ namespace {
 constexpr int NoCommandTag = -1234;
 constexpr int MessageBlinkMs = 1000;
 const char* const NotImplementedText = " - Menu action not implemented yet, Please report this error!";
-const char* const WebChatPage = "https://www.kavio.com/webchat.html";
 const char* const CallHint = "Call";
 
 enum Command : int {
@@ -334,7 +333,9 @@ void TfrmDirectory::MenuCommand(int Tag) {
         ForFocusedPal("Please select a pal to delete", &TfrmDirectory::DeleteFocusedPal);
         break;
     case cmdDoNotDisturb:
-        // The main window switches do-not-disturb and tells this window (ShowDoNotDisturb).
+        // The main window switches it and tells this window (ShowDoNotDisturb).
+        if (main)
+            main->ToggleDoNotDisturb();
         break;
     case cmdInvisible:
         ToggleInvisible();
@@ -392,7 +393,7 @@ void TfrmDirectory::MenuCommand(int Tag) {
         ToggleMiniProfile();
         break;
     case cmdWebChat:
-        KWFiles::OpenDocument(WebChatPage);
+        KWFiles::OpenDocument(KAVIOglobal::WebChatPage);
         break;
     case cmdFiltering:
         ShowFiltering();

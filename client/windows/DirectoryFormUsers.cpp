@@ -354,8 +354,7 @@ void TfrmDirectory::JoinConference() {
     }
     if (TfrmKAV2Main* main = TfrmKAV2Main::Current()) {
         KWFormUtils::PlaceTopLeft(main);
-        if (main->SelfViewShown && main->FPreview)
-            KWFormUtils::PlaceTopRight(main->FPreview);
+        main->ArrangeSelfView(TfrmKAV2Main::ArrangeTopRight);
         main->ShowPublicChat();
     }
     if (!ConMan->UserMan || !ConMan->CallMan)
