@@ -19,7 +19,7 @@
 
 #include "DialogService.h"
 #include "DirectoryForm.h"
-#include "DirectoryGlyphs.h"
+#include "DirectoryImages.h"
 #include "EventHook.h"
 #include "HelpService.h"
 #include "KAV2Settings.h"
@@ -213,7 +213,7 @@ void TfrmKAV2Main::BuildCommands() {
         button->setObjectName(def.name);
         button->setToolTip(def.hint);
         button->setIcon(
-            QIcon(QPixmap::fromImage(DirectoryGlyphs::Badge(def.colour, def.letter, ToolbarIconSize))));
+            QIcon(QPixmap::fromImage(DirectoryImages::Badge(def.colour, def.letter, ToolbarIconSize))));
         button->setIconSize(QSize(ToolbarIconSize, ToolbarIconSize));
         button->setFixedSize(ToolbarButtonSize, ToolbarButtonSize);
         button->setAutoRaise(true);
