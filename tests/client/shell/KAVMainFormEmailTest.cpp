@@ -210,9 +210,10 @@ TEST_P(EmailSendChecks, RefuseWithAMessageAndSendNothing) {
     EXPECT_TRUE(email->btnRecapture->isEnabled());
     EXPECT_TRUE(email->btnSelfTimer->isEnabled());
     EXPECT_EQ(email->btnCancel->text(), "Close");
-    if (c.focus)
+    if (c.focus) {
         EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                   c.focus);
+    }
     EXPECT_THAT(sendLeftovers(), IsEmpty());
 }
 
@@ -403,8 +404,9 @@ TEST_P(FrameRouting, TheFirstMatchingWindowInOrderTakesTheFrame) {
     form().VideoFrameHandler(c.frameUI, frame.data(), 4, 2, 3);
     EXPECT_EQ(!composer->imgVideo->pixmap().isNull(), c.taker == Taker::Composer);
     EXPECT_EQ(!email->imgVideo->Picture().isNull(), c.taker == Taker::Email);
-    if (c.taker == Taker::Email)
+    if (c.taker == Taker::Email) {
         EXPECT_EQ(email->CaptureUIId, -1) << "its picture taken, the window records no more";
+    }
     delete composer;
     delete center;
 }

@@ -154,8 +154,9 @@ auto engineCalled(std::string call, std::string arg = {}, std::string value = {}
     return [call, arg, value](TfrmKAV2Main&, const Seen&, vcl::ScriptedDialogs&) {
         const auto calls = dwyco_script::calls(call);
         ASSERT_EQ(calls.size(), 1u) << call;
-        if (!arg.empty())
+        if (!arg.empty()) {
             EXPECT_EQ(calls[0].arg(arg), value);
+        }
     };
 }
 auto nothing() {

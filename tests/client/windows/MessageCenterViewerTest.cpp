@@ -214,10 +214,6 @@ struct InsertCase {
     std::string expected;
 };
 
-void PrintTo(const InsertCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 TEST(MessageCenterViewerInsert, GoesRightAfterTheOpeningTagOrBeforeTheEndTag) {
     const std::vector<InsertCase> cases = {
         {"plain tag", "<html><body><p>x</p></body></html>", true, "<html><body>[i]<p>x</p></body></html>"},
@@ -478,10 +474,6 @@ struct LinkCase {
     bool opens;
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) {
-    *os << c.link;
-}
-
 TEST_F(MessageCenterViewerTest, OnlyWebLinksOpenTheRestGetTheInvalidUrlBox) {
     std::vector<std::string> opened;
     const KWFiles::ShellOpener old =
@@ -504,8 +496,9 @@ TEST_F(MessageCenterViewerTest, OnlyWebLinksOpenTheRestGetTheInvalidUrlBox) {
             });
         form_->OpenLink(QString::fromLatin1(c.link));
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.link;
-        if (c.opens && !opened.empty())
+        if (c.opens && !opened.empty()) {
             EXPECT_THAT(opened[0], StartsWith(c.link[4] == 'S' ? "https://" : "http://"));
+        }
     }
     EXPECT_EQ(dialogs_.pending(), 0u);
     KWFiles::SetShellOpener(old);
