@@ -1,35 +1,44 @@
 // One user's way through the client, through the real main window on the test engine's
-// default world: log in, find Echo in the directory, call it, chat, hang up, send it a quick
-// message and get its reply, change an option, switch the skin, exit, and start again to find
-// the option kept. Reading the reply in the message center joins once that window is built.
+// default world: the first-run wizard on a fresh folder, then a normal start; log in, find Echo
+// in the directory, call it, chat, hang up, send it a quick message and read its reply in the
+// message center, change an option, switch the skin, exit, and start again to find the option
+// kept.
 #include "MainFormFixture.h"
 
 #include "AcceptZapForm.h"
 #include "ComposeMessageForm.h"
 #include "DirectoryForm.h"
 #include "Editor.h"
+#include "FirstRunForm.h"
+#include "IssuesForm.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KavioVideoMan.h"
 #include "KeystrokeMemo.h"
 #include "ListView.h"
+#include "MessageCenterForm.h"
 #include "OptionsForm.h"
 #include "PrivChatForm.h"
 #include "SkinData.h"
 #include "VideoImage.h"
 #include "VideoWindowForm.h"
+#include "Viewer.h"
 #include "WhenModal.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
 
 using namespace mainform_test;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -62,13 +71,52 @@ protected:
     std::string status(const char* panel) {
         return form().FDirectory->findChild<QLabel*>(panel)->text().toStdString();
     }
+    // Ends the running client and reads the settings back as a new start does.
+    void exitAndReload() {
+        form().close();
+        form_.reset();
+        Settings = std::make_unique<TKAV2Settings>();
+    }
 };
 
-TEST_F(UserJourney, LogInCallEchoChatHangUpSendAQuickMessageChangeAnOptionSwitchTheSkinAndExit) {
-    Settings->AdultRating = true;
+TEST_F(UserJourney,
+       FirstRunThenLogInCallEchoSendAQuickMessageReadTheReplyChangeAnOptionSwitchTheSkinAndExit) {
+    // First run on a fresh folder: the wizard asks for the rating, the user's details and the
+    // camera, and Finish stores them.
+    Settings = std::make_unique<TKAV2Settings>();
+    ASSERT_TRUE(Settings->FirstRun);
+    dialogs_.answerMessageBox(vcl::mrYes, false, "Use Agreement");
+    bool wizardShown = false;
+    kavio::test::whenModal<TfrmFirstRun>([&](TfrmFirstRun& w) {
+        wizardShown = true;
+        w.btnNext->click();
+        w.optRatedA->setChecked(true);
+        w.btnNext->click();
+        ASSERT_EQ(w.Step(), TfrmFirstRun::UserInfoStep);
+        w.txtNickName->setText("Traveller");
+        w.btnNext->click();
+        w.btnNext->click();
+        ASSERT_EQ(w.Step(), TfrmFirstRun::VideoStep);
+        EXPECT_TRUE(runUntil([] { return ConMan && !ConMan->CaptureStopWatch; }));
+        w.btnNext->click();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the wizard was left open on step " << w.Step();
+            w.done(vcl::mrCancel);
+        }
+    });
+    started();
+    EXPECT_TRUE(wizardShown);
+    exitAndReload();
+    dwyco_script::clearLog();
+
+    // The normal start: the wizard's choices are kept and it does not show again.
+    EXPECT_FALSE(Settings->FirstRun);
+    EXPECT_TRUE(Settings->AdultRating);
+    EXPECT_EQ(Settings->NickName, "Traveller");
     Settings->AutoAcceptQM = false;
     Settings->ReuseProfile = false;
     TfrmKAV2Main& f = started();
+    EXPECT_FALSE(f.FFirstRun);
 
     // Log in; the directory lists the server, and entering it lists its users.
     ASSERT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
@@ -116,6 +164,21 @@ TEST_F(UserJourney, LogInCallEchoChatHangUpSendAQuickMessageChangeAnOptionSwitch
     if (composer)
         composer->close();
 
+    // Read the reply in the message center: selecting the unread row shows it and marks it read.
+    f.btnMessageCenter->click();
+    ASSERT_TRUE(f.FMessageCenter);
+    TfrmMessageCenter& mc = *f.FMessageCenter;
+    EXPECT_TRUE(mc.isVisible());
+    ASSERT_TRUE(runUntil([&] { return mc.lvUnread->topLevelItemCount() == 1; }));
+    QTreeWidgetItem* unread = mc.lvUnread->topLevelItem(0);
+    EXPECT_EQ(unread->text(0).toStdString(), "Echo@Loopback");
+    EXPECT_EQ(vcl::ListView::ImageIndex(unread), TfrmMessageCenter::RowNew);
+    mc.lvUnread->setCurrentItem(unread, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(runUntil([&] { return mc.rvMessage->toPlainText().contains("Thanks for your message!"); }));
+    EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(),
+                AllOf(HasSubstr("From: Echo@Loopback"), HasSubstr("This is Echo, the test user.")));
+    EXPECT_EQ(vcl::ListView::ImageIndex(unread), TfrmMessageCenter::RowRead);
+
     // Change an option: profile windows are reused from now on.
     kavio::test::whenModal<TfrmOptions>([](TfrmOptions& options) {
         options.findChild<QCheckBox*>("chkReuseProfileWindows")->setChecked(true);
@@ -129,10 +192,16 @@ TEST_F(UserJourney, LogInCallEchoChatHangUpSendAQuickMessageChangeAnOptionSwitch
     f.ChangeSkin(slate);
     EXPECT_THAT(qApp->styleSheet().toStdString(), HasSubstr("Skins/Slate/"));
 
-    // Exit; a new start finds the option and the skin as they were left.
-    f.close();
-    form_.reset();
-    Settings = std::make_unique<TKAV2Settings>();
+    // Exit: the message center asks about the message still in its unread list, and the user
+    // saves it; a new start finds the option and the skin as they were left.
+    bool askedAboutUnread = false;
+    kavio::test::whenModal<TfrmIssues>([&](TfrmIssues& w) {
+        askedAboutUnread = true;
+        w.btnSaveThem->click();
+    });
+    exitAndReload();
+    EXPECT_TRUE(askedAboutUnread);
+    EXPECT_EQ(countOf("dwyco_save_message"), 1u);
     dwyco_script::clearLog();
     EXPECT_TRUE(Settings->ReuseProfile);
     EXPECT_EQ(Settings->SkinFile, slate);
