@@ -118,12 +118,17 @@ TEST_F(UserJourney,
     TfrmKAV2Main& f = started();
     EXPECT_FALSE(f.FFirstRun);
 
-    // Log in; the directory lists the server, and entering it lists its users.
+    // Log in; the directory lists the server, and entering it lists its users. The engine may
+    // have downloaded the login server's directory before the server list was drawn, and then
+    // its users are listed already.
     ASSERT_TRUE(runUntil([] { return callbackSeen("login_result"); }));
-    ASSERT_TRUE(runUntil([&] { return f.FDirectory && f.DirectoryShown && rowNamed("KAVIO Adult"); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return f.FDirectory && f.DirectoryShown && (rowNamed("KAVIO Adult") || rowNamed("Echo")); }));
     runUntil([] { return dwyco_script::pendingCallbacks() == 0; });
-    f.FDirectory->RefreshList();
-    doubleClick("KAVIO Adult");
+    if (rowNamed("KAVIO Adult")) {
+        f.FDirectory->RefreshList();
+        doubleClick("KAVIO Adult");
+    }
     ASSERT_TRUE(runUntil([&] { return status("sbPanel1") == "Online!" && rowNamed("Echo"); }));
 
     // Call Echo: the chat opens beside the video window, which shows Echo's test pattern.
