@@ -316,19 +316,24 @@ TEST_F(EmailWindow, AFailedSendSaysSoAndKeepsTheWindow) {
 TEST_F(EmailWindow, CloseDuringASendCancelsItAndTheWindowStays) {
     std::atomic<bool> release{false};
     FakeMailOptions options;
-    // DATA waits until the test has pressed Cancel.
+    // DATA waits until the test has pressed Cancel. (A refusal of DATA would answer before the
+    // wait, and the send would end before the close was asked.)
     options.onDataCommand = [&] {
         for (int i = 0; i < 3000 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    options.refusals = {{"DATA", "554 5.3.0 Transaction failed"}};
     FakeMailServer server(options);
     TfrmEmail* email = opened();
     ASSERT_TRUE(email);
     configure(*email, server.smtpServer());
     email->txtTo->setText("bob@example.org");
     email->btnSendClick();
-    ASSERT_TRUE(runUntil([&] { return !server.commands().empty(); }));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const std::vector<std::string> seen = server.commands();
+            return !seen.empty() && seen.back() == "smtp: DATA";
+        },
+        10000));
     // The window's own close button asks, and cancels instead of closing.
     dialogs_.answerMessageBox(vcl::mrYes, false,
                               "This e-mail has not been sent,\n\nAre you sure you wish to Close?");
