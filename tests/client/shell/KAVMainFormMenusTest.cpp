@@ -500,8 +500,7 @@ TEST_F(MainFormMenus, AMessageCenterThatRefusesToCloseKeepsTheProgramRunning) {
     center->show();
     f.FMessageCenter = center;
     const bool closed = f.close();
-    if (asked == 0)
-        GTEST_SKIP() << "the message center's close step is not built on this branch yet";
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(closed);
     EXPECT_FALSE(f.IsClosing());
     EXPECT_TRUE(f.isVisible());
