@@ -20,7 +20,6 @@
 #include "DirectoryForm.h"
 #include "EventHook.h"
 #include "FormControls.h"
-#include "HelpService.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOAboutForm.h"
@@ -32,7 +31,6 @@
 #include "PreviewForm.h"
 #include "SoundsForm.h"
 #include "TrayIcon.h"
-#include "VclApplication.h"
 #include "kavioCallMan.h"
 
 namespace {
@@ -105,10 +103,6 @@ const std::vector<FormControls::CommandTool>& ToolButtons() {
         {"btnWebChat", "Internet Web Chat", M::cmdWebChat, QColor(40, 110, 220), "W"},
     };
     return buttons;
-}
-
-void ShowHelpTopic(const char* Topic) {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
 }
 
 std::string ProductName() {
@@ -246,10 +240,10 @@ void TfrmKAV2Main::OnMenuCommand(int Tag) {
         KWFiles::OpenDocument(KAVIOglobal::PortsHelpPage);
         break;
     case cmdHelpContents:
-        ShowHelpTopic("HCI_INTRO");
+        FormControls::ShowHelpTopic("HCI_INTRO");
         break;
     case cmdHelpWindow:
-        ShowHelpTopic("HCI_MAIN");
+        FormControls::ShowHelpTopic("HCI_MAIN");
         break;
     case cmdCheckForUpdates:
         CheckForUpdates();

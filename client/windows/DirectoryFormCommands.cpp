@@ -22,7 +22,6 @@
 #include "DirectoryImages.h"
 #include "EventHook.h"
 #include "FormControls.h"
-#include "HelpService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -30,7 +29,6 @@
 #include "KAVMainForm.h"
 #include "KWFiles.h"
 #include "ListView.h"
-#include "VclApplication.h"
 #include "VclTag.h"
 #include "dwyco.h"
 #include "kavioPalMan.h"
@@ -152,10 +150,6 @@ TsiFlatBtn* FlatGlyphHolder(QWidget* Parent, const char* Name, const QImage& Gly
     holder->SetGlyph(Glyph);
     holder->hide();
     return holder;
-}
-
-void ShowHelpTopic(const char* Topic) {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
 }
 
 } // namespace
@@ -354,16 +348,16 @@ void TfrmDirectory::MenuCommand(int Tag) {
         ShowFiltering();
         break;
     case cmdHelpContents:
-        ShowHelpTopic("HCI_INTRO");
+        FormControls::ShowHelpTopic("HCI_INTRO");
         break;
     case cmdHelpDirectory:
-        ShowHelpTopic("HCI_DIRECTORY");
+        FormControls::ShowHelpTopic("HCI_DIRECTORY");
         break;
     case cmdHelpQuickMessages:
-        ShowHelpTopic("HCI_HOWTOQM");
+        FormControls::ShowHelpTopic("HCI_HOWTOQM");
         break;
     case cmdHelpCalls:
-        ShowHelpTopic("HCI_HOWTOPRIVATECALL");
+        FormControls::ShowHelpTopic("HCI_HOWTOPRIVATECALL");
         break;
     case cmdEditProfile:
         if (main)

@@ -64,14 +64,17 @@ QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hin
     return button;
 }
 
+void ShowHelpTopic(const std::string& Topic) {
+    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
+}
+
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic) {
     auto* b = new QToolButton(parent);
     b->setObjectName("btnHelp");
     b->setText("?");
     b->setToolTip(hint);
-    QObject::connect(b, &QToolButton::clicked, parent, [topic = std::string(topic)] {
-        vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), topic);
-    });
+    QObject::connect(b, &QToolButton::clicked, parent,
+                     [topic = std::string(topic)] { ShowHelpTopic(topic); });
     return b;
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ QGridLayout* LabelledRows(QWidget* Parent, std::initializer_list<std::pair<const
 // A flat tool-bar button named and hinted, carrying its command's tag.
 QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hint, const QIcon& Glyph,
                            int Tag);
+// Opens Topic of the program's help file.
+void ShowHelpTopic(const std::string& Topic);
 // The glyph-only "btnHelp": opens Topic of the program's help file.
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic);
 // "btnOk", "btnCancel" and the Help button for Topic, in a row of their own at its right.
