@@ -5,14 +5,12 @@
 #include "ChatFont.h"
 #include "DialogService.h"
 #include "FormControls.h"
-#include "HelpService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOglobal.h"
 #include "KAVMainForm.h"
 #include "KWFiles.h"
 #include "KWFormUtils.h"
-#include "VclApplication.h"
 #include "VclTag.h"
 #include "kavioConnectionRates.h"
 #include "kavioPalMan.h"
@@ -326,7 +324,7 @@ bool TfrmOptions::event(QEvent* event) {
 }
 
 void TfrmOptions::btnHelpClick() {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), HelpTopic);
+    FormControls::ShowHelpTopic(HelpTopic);
 }
 
 void TfrmOptions::pageOptionsChange() {

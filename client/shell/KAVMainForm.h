@@ -401,7 +401,6 @@ private:
     void spSkinDataChangeSkinData();
     // Toolbar, menus, tray and status bar clicks (KAVMainFormMenus.cpp).
     void BuildCommands();
-    void CommandClick(QObject* Sender);
     // The first show restores the saved position, or takes the work area's top-left corner.
     void FormShow();
     // Asks the message center to go first; false keeps the program running.

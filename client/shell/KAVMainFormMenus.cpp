@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,9 +18,8 @@
 
 #include "DialogService.h"
 #include "DirectoryForm.h"
-#include "DirectoryImages.h"
 #include "EventHook.h"
-#include "HelpService.h"
+#include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOAboutForm.h"
@@ -33,8 +31,6 @@
 #include "PreviewForm.h"
 #include "SoundsForm.h"
 #include "TrayIcon.h"
-#include "VclApplication.h"
-#include "VclTag.h"
 #include "kavioCallMan.h"
 
 namespace {
@@ -44,25 +40,12 @@ constexpr int ToolbarIconSize = 26;
 constexpr int ToolbarButtonSize = 38;
 constexpr int LogoHeight = 34;
 
-struct MenuItemDef {
-    const char* name; // empty: a separator
-    const char* caption;
-    int tag;
-    QKeySequence shortcut;
-};
-
-struct MenuDef {
-    const char* name;
-    const char* caption;
-    std::vector<MenuItemDef> items;
-};
-
-const MenuItemDef Separator{"", "", 0, {}};
+const FormControls::CommandItem Separator{"", "", 0};
 
 // The Window menu is filled as it opens; the Check For Updates caption takes the product name.
-const std::vector<MenuDef>& Menus() {
+const std::vector<FormControls::CommandMenu>& Menus() {
     using M = TfrmKAV2Main;
-    static const std::vector<MenuDef> menus = {
+    static const std::vector<FormControls::CommandMenu> menus = {
         {"mnuFile",
          "&File",
          {{"mnuDoNotDisturb", "&Do Not Disturb", M::cmdDoNotDisturb, QKeySequence(Qt::CTRL | Qt::Key_N)},
@@ -104,17 +87,9 @@ const std::vector<MenuDef>& Menus() {
     return menus;
 }
 
-struct ToolButtonDef {
-    const char* name; // empty: a bevel between groups
-    const char* hint;
-    int tag;
-    QColor colour;
-    const char* letter;
-};
-
-const std::vector<ToolButtonDef>& ToolButtons() {
+const std::vector<FormControls::CommandTool>& ToolButtons() {
     using M = TfrmKAV2Main;
-    static const std::vector<ToolButtonDef> buttons = {
+    static const std::vector<FormControls::CommandTool> buttons = {
         {"btnDirectory", "Show/Hide Directory", M::cmdDirectory, QColor(60, 120, 200), "D"},
         {"btnOptions", "Show Options/Setup Dialog", M::cmdOptions, QColor(120, 120, 140), "O"},
         {"btnEmail", "Send a picture E-mail", M::cmdEmail, QColor(60, 160, 200), "E"},
@@ -130,10 +105,6 @@ const std::vector<ToolButtonDef>& ToolButtons() {
     return buttons;
 }
 
-void ShowHelpTopic(const char* Topic) {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
-}
-
 std::string ProductName() {
     return Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
 }
@@ -143,21 +114,8 @@ std::string ProductName() {
 void TfrmKAV2Main::BuildCommands() {
     auto* menus = menuBar();
     menus->setObjectName("MainMenu1");
-    for (const MenuDef& def : Menus()) {
-        QMenu* menu = menus->addMenu(def.caption);
-        menu->setObjectName(def.name);
-        for (const MenuItemDef& item : def.items) {
-            if (!*item.name) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(item.caption);
-            action->setObjectName(item.name);
-            action->setShortcut(item.shortcut);
-            vcl::setTag(action, item.tag);
-            connect(action, &QAction::triggered, this, [this, action] { CommandClick(action); });
-        }
-    }
+    const FormControls::CommandRun command = [this](int Tag) { OnMenuCommand(Tag); };
+    FormControls::AddCommandMenus(menus, Menus(), command);
     auto menu = [menus](const char* name) { return menus->findChild<QMenu*>(name); };
     auto item = [menus](const char* name) { return menus->findChild<QAction*>(name); };
     mnuFile = menu("mnuFile");
@@ -198,28 +156,10 @@ void TfrmKAV2Main::BuildCommands() {
     // A panel of buttons rather than toolbar actions: mute and talk show and hide directly.
     auto* panel = new QWidget(tbMain);
     panel->setObjectName("pnlButtons");
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(1);
-    for (const ToolButtonDef& def : ToolButtons()) {
-        if (!*def.name) {
-            auto* bevel = new QFrame(panel);
-            bevel->setFrameShape(QFrame::VLine);
-            bevel->setFrameShadow(QFrame::Sunken);
-            row->addWidget(bevel);
-            continue;
-        }
-        auto* button = new QToolButton(panel);
-        button->setObjectName(def.name);
-        button->setToolTip(def.hint);
-        button->setIcon(
-            QIcon(QPixmap::fromImage(DirectoryImages::Badge(def.colour, def.letter, ToolbarIconSize))));
-        button->setIconSize(QSize(ToolbarIconSize, ToolbarIconSize));
-        button->setFixedSize(ToolbarButtonSize, ToolbarButtonSize);
-        button->setAutoRaise(true);
-        vcl::setTag(button, def.tag);
-        connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
-        // The hint goes to the status bar while the mouse is over the button.
+    QHBoxLayout* row =
+        FormControls::AddCommandTools(panel, ToolButtons(), command, ToolbarIconSize, ToolbarButtonSize);
+    // The hint goes to the status bar while the mouse is over the button.
+    for (QToolButton* button : panel->findChildren<QToolButton*>())
         TEventHook::Install(button, [this, button](QEvent* Event) {
             if (Event->type() == QEvent::Enter)
                 sbMain->SetText(button->toolTip());
@@ -227,8 +167,6 @@ void TfrmKAV2Main::BuildCommands() {
                 sbMain->SetText(QString());
             return false;
         });
-        row->addWidget(button);
-    }
     auto button = [this](const char* name) { return tbMain->findChild<QToolButton*>(name); };
     btnDirectory = button("btnDirectory");
     btnOptions = button("btnOptions");
@@ -277,11 +215,6 @@ void TfrmKAV2Main::BuildCommands() {
     TrayIcon1->OnDblClick = TrayIcon1->OnClick;
 }
 
-void TfrmKAV2Main::CommandClick(QObject* Sender) {
-    const bool command = qobject_cast<QAction*>(Sender) || qobject_cast<QToolButton*>(Sender);
-    OnMenuCommand(command ? vcl::tag(Sender) : 0);
-}
-
 void TfrmKAV2Main::OnMenuCommand(int Tag) {
     switch (Tag) {
     case cmdExit:
@@ -307,10 +240,10 @@ void TfrmKAV2Main::OnMenuCommand(int Tag) {
         KWFiles::OpenDocument(KAVIOglobal::PortsHelpPage);
         break;
     case cmdHelpContents:
-        ShowHelpTopic("HCI_INTRO");
+        FormControls::ShowHelpTopic("HCI_INTRO");
         break;
     case cmdHelpWindow:
-        ShowHelpTopic("HCI_MAIN");
+        FormControls::ShowHelpTopic("HCI_MAIN");
         break;
     case cmdCheckForUpdates:
         CheckForUpdates();

@@ -75,8 +75,6 @@ void TfrmKAV2Main::CheckForUpdates() {
     ManualUpdateCheck = true;
     if (!FAutoUpdateForm)
         FAutoUpdateForm = KAVIOWinMan::ShowAutoUpdate();
-    if (AutoUpdateSeen)
-        ConMan->ForceAutoUpdateCheck();
     ConMan->ForceAutoUpdateCheck();
 }
 

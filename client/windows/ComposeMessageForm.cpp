@@ -5,7 +5,7 @@
 #include "Editor.h"
 #include "Emoticons.h"
 #include "ExportHtml.h"
-#include "HelpService.h"
+#include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -240,8 +240,7 @@ void TfrmComposeMessage::BuildControls() {
     connect(btnSend, &QPushButton::clicked, this, &TfrmComposeMessage::btnSendClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
-    connect(btnHelp, &QToolButton::clicked, this,
-            [] { vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), HelpTopic); });
+    connect(btnHelp, &QToolButton::clicked, this, [] { FormControls::ShowHelpTopic(HelpTopic); });
 
     timContact = timer(this, "timContact");
     connect(timContact, &QTimer::timeout, this, &TfrmComposeMessage::timContactTimer);
@@ -346,7 +345,7 @@ void TfrmComposeMessage::FillChooser(const std::string& First,
 }
 
 void TfrmComposeMessage::FillPals() {
-    // The directory's pal lists fill this once the directory window has them.
+    // Only the entry that asks for a choice: no pal is listed.
     FillChooser("[Select a Pal]", {});
 }
 

@@ -225,7 +225,6 @@ private:
     void timMCblinkerTimer();
     void ShowMiniProfileFor(int Image, const std::string& UID);
     void EnableProfileCommands(bool Enabled);
-    void CommandClick(QObject* Sender);
     // A menu item that runs the command Tag through the command table.
     QAction* AddCommand(QMenu* Menu, const QString& Name, const QString& Caption, int Tag);
     void WireCommandKeys();

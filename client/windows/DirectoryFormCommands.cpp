@@ -22,7 +22,6 @@
 #include "DirectoryImages.h"
 #include "EventHook.h"
 #include "FormControls.h"
-#include "HelpService.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -30,7 +29,6 @@
 #include "KAVMainForm.h"
 #include "KWFiles.h"
 #include "ListView.h"
-#include "VclApplication.h"
 #include "VclTag.h"
 #include "dwyco.h"
 #include "kavioPalMan.h"
@@ -38,8 +36,6 @@
 
 namespace {
 
-// The tag a command is given when its sender is neither a menu item nor a tool button.
-constexpr int NoCommandTag = -1234;
 constexpr int MessageBlinkMs = 1000;
 const char* const NotImplementedText = " - Menu action not implemented yet, Please report this error!";
 const char* const CallHint = "Call";
@@ -80,21 +76,8 @@ enum Command : int {
     cmdPanic = 911,
 };
 
-struct MenuItemDef {
-    const char* name;
-    const char* caption;
-    int tag;
-    QKeySequence shortcut;
-};
-
-struct MenuDef {
-    const char* name;
-    const char* caption;
-    std::vector<MenuItemDef> items;
-};
-
-const std::vector<MenuDef>& Menus() {
-    static const std::vector<MenuDef> menus = {
+const std::vector<FormControls::CommandMenu>& Menus() {
+    static const std::vector<FormControls::CommandMenu> menus = {
         {"mnuAction",
          "&Action",
          {{"actCall", "C&all", cmdCall, QKeySequence(Qt::Key_F3)},
@@ -133,16 +116,8 @@ const std::vector<MenuDef>& Menus() {
     return menus;
 }
 
-struct ToolButtonDef {
-    const char* name;
-    const char* hint;
-    int tag;
-    QColor colour;
-    const char* letter;
-};
-
-const std::vector<ToolButtonDef>& ToolButtons() {
-    static const std::vector<ToolButtonDef> buttons = {
+const std::vector<FormControls::CommandTool>& ToolButtons() {
+    static const std::vector<FormControls::CommandTool> buttons = {
         {"btnCall", CallHint, cmdCall, QColor(40, 160, 60), "C"},
         {"btnHangUp", CallHint, cmdEndCalls, QColor(200, 40, 40), "C"},
         {"btnSendMessage", "Send Quick Message", cmdSendMessage, QColor(240, 200, 40), "Q"},
@@ -177,10 +152,6 @@ TsiFlatBtn* FlatGlyphHolder(QWidget* Parent, const char* Name, const QImage& Gly
     return holder;
 }
 
-void ShowHelpTopic(const char* Topic) {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
-}
-
 } // namespace
 
 QWidget* TfrmDirectory::BuildCommandBar() {
@@ -192,13 +163,7 @@ QWidget* TfrmDirectory::BuildCommandBar() {
 
     auto* menuBar = new QMenuBar(bar);
     menuBar->setObjectName("mnuDirectory");
-    for (const MenuDef& def : Menus()) {
-        QMenu* menu = menuBar->addMenu(def.caption);
-        menu->setObjectName(def.name);
-        for (const MenuItemDef& item : def.items) {
-            AddCommand(menu, item.name, item.caption, item.tag)->setShortcut(item.shortcut);
-        }
-    }
+    FormControls::AddCommandMenus(menuBar, Menus(), [this](int Tag) { MenuCommand(Tag); });
     actUserProfile = menuBar->findChild<QAction*>("actUserProfile");
     actInvisible = menuBar->findChild<QAction*>("actInvisible");
     actDoNotDisturb = menuBar->findChild<QAction*>("actDoNotDisturb");
@@ -210,15 +175,8 @@ QWidget* TfrmDirectory::BuildCommandBar() {
     // btnHangUp directly.
     auto* toolBar = new QWidget(bar);
     toolBar->setObjectName("tbDirectory");
-    auto* tools = new QHBoxLayout(toolBar);
-    tools->setContentsMargins(2, 2, 2, 2);
-    tools->setSpacing(1);
-    for (const ToolButtonDef& def : ToolButtons()) {
-        QToolButton* button = FormControls::CommandButton(
-            toolBar, def.name, def.hint, DirectoryImages::Icon(def.colour, def.letter), def.tag);
-        connect(button, &QToolButton::clicked, this, [this, button] { CommandClick(button); });
-        tools->addWidget(button);
-    }
+    QHBoxLayout* tools =
+        FormControls::AddCommandTools(toolBar, ToolButtons(), [this](int Tag) { MenuCommand(Tag); });
     btnCall = toolBar->findChild<QToolButton*>("btnCall");
     btnHangUp = toolBar->findChild<QToolButton*>("btnHangUp");
     btnProfile = toolBar->findChild<QToolButton*>("btnProfile");
@@ -296,16 +254,7 @@ void TfrmDirectory::WireCommandKeys() {
 }
 
 QAction* TfrmDirectory::AddCommand(QMenu* Menu, const QString& Name, const QString& Caption, int Tag) {
-    QAction* action = Menu->addAction(Caption);
-    action->setObjectName(Name);
-    vcl::setTag(action, Tag);
-    connect(action, &QAction::triggered, this, [this, action] { CommandClick(action); });
-    return action;
-}
-
-void TfrmDirectory::CommandClick(QObject* Sender) {
-    const bool command = qobject_cast<QAction*>(Sender) || qobject_cast<QToolButton*>(Sender);
-    MenuCommand(command ? vcl::tag(Sender) : NoCommandTag);
+    return FormControls::AddCommand(Menu, Name, Caption, Tag, [this](int Command) { MenuCommand(Command); });
 }
 
 void TfrmDirectory::MenuCommand(int Tag) {
@@ -399,16 +348,16 @@ void TfrmDirectory::MenuCommand(int Tag) {
         ShowFiltering();
         break;
     case cmdHelpContents:
-        ShowHelpTopic("HCI_INTRO");
+        FormControls::ShowHelpTopic("HCI_INTRO");
         break;
     case cmdHelpDirectory:
-        ShowHelpTopic("HCI_DIRECTORY");
+        FormControls::ShowHelpTopic("HCI_DIRECTORY");
         break;
     case cmdHelpQuickMessages:
-        ShowHelpTopic("HCI_HOWTOQM");
+        FormControls::ShowHelpTopic("HCI_HOWTOQM");
         break;
     case cmdHelpCalls:
-        ShowHelpTopic("HCI_HOWTOPRIVATECALL");
+        FormControls::ShowHelpTopic("HCI_HOWTOPRIVATECALL");
         break;
     case cmdEditProfile:
         if (main)

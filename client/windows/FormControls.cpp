@@ -6,10 +6,14 @@
 #include "VclApplication.h"
 #include "VclTag.h"
 
+#include <QAction>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -60,14 +64,17 @@ QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hin
     return button;
 }
 
+void ShowHelpTopic(const std::string& Topic) {
+    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
+}
+
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic) {
     auto* b = new QToolButton(parent);
     b->setObjectName("btnHelp");
     b->setText("?");
     b->setToolTip(hint);
-    QObject::connect(b, &QToolButton::clicked, parent, [topic = std::string(topic)] {
-        vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), topic);
-    });
+    QObject::connect(b, &QToolButton::clicked, parent,
+                     [topic = std::string(topic)] { ShowHelpTopic(topic); });
     return b;
 }
 
@@ -79,6 +86,58 @@ OkCancelHelp OkCancelHelpRow(QWidget* Parent, const char* Topic) {
     buttons.Row->addWidget(buttons.Cancel);
     buttons.Row->addWidget(buttons.Help);
     return buttons;
+}
+
+QAction* AddCommand(QMenu* Menu, const QString& Name, const QString& Caption, int Tag, CommandRun Run) {
+    QAction* action = Menu->addAction(Caption);
+    action->setObjectName(Name);
+    vcl::setTag(action, Tag);
+    QObject::connect(action, &QAction::triggered, action,
+                     [action, Run = std::move(Run)] { Run(vcl::tag(action)); });
+    return action;
+}
+
+void AddCommandMenus(QMenuBar* Bar, const std::vector<CommandMenu>& Menus, const CommandRun& Run) {
+    for (const CommandMenu& def : Menus) {
+        QMenu* menu = Bar->addMenu(def.Caption);
+        if (*def.Name)
+            menu->setObjectName(def.Name);
+        for (const CommandItem& item : def.Items) {
+            if (!*item.Name) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = AddCommand(menu, item.Name, item.Caption, item.Tag, Run);
+            action->setShortcut(item.Shortcut);
+            action->setEnabled(item.Enabled);
+        }
+    }
+}
+
+QHBoxLayout* AddCommandTools(QWidget* Row, const std::vector<CommandTool>& Tools, const CommandRun& Run,
+                             int GlyphSize, int ButtonSize) {
+    auto* row = new QHBoxLayout(Row);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+    for (const CommandTool& def : Tools) {
+        if (!*def.Name) {
+            auto* bevel = new QFrame(Row);
+            bevel->setFrameShape(QFrame::VLine);
+            bevel->setFrameShadow(QFrame::Sunken);
+            row->addWidget(bevel);
+            continue;
+        }
+        QToolButton* button = CommandButton(
+            Row, def.Name, def.Hint,
+            QIcon(QPixmap::fromImage(DirectoryImages::Badge(def.Colour, def.Letter, GlyphSize))), def.Tag);
+        if (ButtonSize > 0) {
+            button->setIconSize(QSize(GlyphSize, GlyphSize));
+            button->setFixedSize(ButtonSize, ButtonSize);
+        }
+        QObject::connect(button, &QToolButton::clicked, button, [button, Run] { Run(vcl::tag(button)); });
+        row->addWidget(button);
+    }
+    return row;
 }
 
 void FollowSkin(QWidget* form, std::function<void()> Handler) {

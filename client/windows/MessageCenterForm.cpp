@@ -88,15 +88,7 @@ enum Command : int {
 enum UnreadColumn : int { ucName = 0, ucReceived = 1 };
 enum MessageColumn : int { mcSentReceived = 0, mcMessage = 1, mcReceived = 2 };
 
-struct ButtonDef {
-    const char* name;
-    const char* hint;
-    int tag;
-    QColor colour;
-    const char* letter;
-};
-
-const ButtonDef Buttons[] = {
+const std::vector<FormControls::CommandTool> Buttons = {
     {"btnShowDir", "Show/Hide Directory", cmdShowDirectory, QColor(60, 160, 200), "D"},
     {"btnProfile", "Get User's Profile", cmdViewProfile, QColor(60, 120, 200), "P"},
     {"btnReply", "Reply To message", cmdReply, QColor(240, 200, 40), "R"},
@@ -109,36 +101,26 @@ const ButtonDef Buttons[] = {
     {"miPanic", "Panic Button", cmdPanic, QColor(220, 30, 30), "!"},
 };
 
-struct MenuItemDef {
-    const char* name;
-    const char* caption;
-    int tag;
-    QKeySequence shortcut;
-    bool enabled;
-};
-
-struct MenuDef {
-    const char* caption;
-    std::vector<MenuItemDef> items;
-};
-
 // Ctrl+A belongs to the key rules (select all), so "&Add Pal" has no shortcut of its own.
-const std::vector<MenuDef>& Menus() {
-    static const std::vector<MenuDef> menus = {
-        {"&File",
+const std::vector<FormControls::CommandMenu>& Menus() {
+    static const std::vector<FormControls::CommandMenu> menus = {
+        {"",
+         "&File",
          {{"miDeleteUnsaved", "&Delete all Unsaved Messages", cmdDeleteUnsaved,
            QKeySequence(Qt::ALT | Qt::Key_D), false},
           {"miDeleteRead", "Delete All Read/Replied/Forwarded Messages...", cmdDeleteRead, {}, false},
           {"miSaveAll", "&Save all messages", cmdSaveAll, {}, false},
           {"miClose", "&Close", cmdClose, {}, true}}},
-        {"&Message",
+        {"",
+         "&Message",
          {{"miSave", "S&ave", cmdSave, QKeySequence(Qt::CTRL | Qt::Key_S), true},
           {"miPlay", "&Play", cmdPlay, QKeySequence(Qt::CTRL | Qt::Key_P), false},
           {"miStop", "&Stop", cmdStop, {}, false},
           {"miReply", "&Reply...", cmdReply, QKeySequence(Qt::CTRL | Qt::Key_R), true},
           {"miForward", "&Forward...", cmdForward, {}, true},
           {"miDelete", "&Delete", cmdDelete, QKeySequence(Qt::CTRL | Qt::Key_D), true}}},
-        {"&User",
+        {"",
+         "&User",
          {{"miCall", "&Call", cmdCall, QKeySequence(Qt::Key_F3), true},
           {"miAddPal", "&Add Pal", cmdAddPal, {}, true},
           {"miViewProfile", "&View User Profile...", cmdViewProfile, QKeySequence(Qt::Key_F4), true},
@@ -271,14 +253,9 @@ TfrmMessageCenter::~TfrmMessageCenter() {
 
 // ---- building ----
 
-QAction* TfrmMessageCenter::AddCommand(QMenu* Menu, const char* Name, const QString& Caption, int Tag,
-                                       const QKeySequence& Shortcut) {
-    QAction* action = Menu->addAction(Caption);
-    action->setObjectName(Name);
-    action->setShortcut(Shortcut);
-    vcl::setTag(action, Tag);
-    connect(action, &QAction::triggered, this, [this, Tag] { OnMenuCommand(Tag); });
-    return action;
+QAction* TfrmMessageCenter::AddCommand(QMenu* Menu, const char* Name, const QString& Caption, int Tag) {
+    return FormControls::AddCommand(Menu, Name, Caption, Tag,
+                                    [this](int Command) { OnMenuCommand(Command); });
 }
 
 QWidget* TfrmMessageCenter::BuildCommandBar() {
@@ -289,11 +266,7 @@ QWidget* TfrmMessageCenter::BuildCommandBar() {
     layout->setSpacing(0);
     auto* menuBar = new QMenuBar(bar);
     menuBar->setObjectName("mnuMessageCenter");
-    for (const MenuDef& def : Menus()) {
-        QMenu* menu = menuBar->addMenu(def.caption);
-        for (const MenuItemDef& item : def.items)
-            AddCommand(menu, item.name, item.caption, item.tag, item.shortcut)->setEnabled(item.enabled);
-    }
+    FormControls::AddCommandMenus(menuBar, Menus(), [this](int Tag) { OnMenuCommand(Tag); });
     auto action = [menuBar](const char* Name) { return menuBar->findChild<QAction*>(Name); };
     miDeleteUnsaved = action("miDeleteUnsaved");
     miSaveAll = action("miSaveAll");
@@ -313,19 +286,12 @@ QWidget* TfrmMessageCenter::BuildCommandBar() {
 
     auto* tools = new QWidget(bar);
     tools->setObjectName("tbMessageCenter");
-    auto* row = new QHBoxLayout(tools);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(1);
-    for (const ButtonDef& def : Buttons) {
-        QToolButton* button = FormControls::CommandButton(
-            tools, def.name, def.hint, DirectoryImages::Icon(def.colour, def.letter), def.tag);
-        // All but the first and the last wait for a selection.
-        button->setEnabled(def.tag == cmdShowDirectory || def.tag == cmdPanic);
-        const int tag = def.tag;
-        connect(button, &QToolButton::clicked, this, [this, tag] { OnMenuCommand(tag); });
-        row->addWidget(button);
+    FormControls::AddCommandTools(tools, Buttons, [this](int Tag) { OnMenuCommand(Tag); })->addStretch(1);
+    // All but the first and the last wait for a selection.
+    for (QToolButton* button : tools->findChildren<QToolButton*>()) {
+        const int tag = vcl::tag(button);
+        button->setEnabled(tag == cmdShowDirectory || tag == cmdPanic);
     }
-    row->addStretch(1);
     auto button = [tools](const char* Name) { return tools->findChild<QToolButton*>(Name); };
     btnShowDir = button("btnShowDir");
     btnProfile = button("btnProfile");
@@ -427,18 +393,18 @@ void TfrmMessageCenter::BuildPopups() {
     miDeleteUser = pumUsers->addAction("Delete User...");
     miDeleteUser->setObjectName("pumUsers_DeleteUser");
     connect(miDeleteUser, &QAction::triggered, this, [this] { DeleteUsers(); });
-    miUserDetails = AddCommand(pumUsers, "pumUsers_UserDetails", "View User Details...", cmdUserDetails, {});
-    miUserProfile = AddCommand(pumUsers, "pumUsers_UserProfile", "View User Profile...", cmdViewProfile, {});
+    miUserDetails = AddCommand(pumUsers, "pumUsers_UserDetails", "View User Details...", cmdUserDetails);
+    miUserProfile = AddCommand(pumUsers, "pumUsers_UserProfile", "View User Profile...", cmdViewProfile);
 
     pumMessages = new QMenu(this);
     pumMessages->setObjectName("pumMessages");
-    miPopupReply = AddCommand(pumMessages, "pumMessages_Reply", "Reply...", cmdReply, {});
-    miPopupForward = AddCommand(pumMessages, "pumMessages_Forward", "Forward...", cmdForward, {});
+    miPopupReply = AddCommand(pumMessages, "pumMessages_Reply", "Reply...", cmdReply);
+    miPopupForward = AddCommand(pumMessages, "pumMessages_Forward", "Forward...", cmdForward);
     pumMessages->addSeparator();
     miPopupDetails =
-        AddCommand(pumMessages, "pumMessages_UserDetails", "View User Details...", cmdUserDetails, {});
+        AddCommand(pumMessages, "pumMessages_UserDetails", "View User Details...", cmdUserDetails);
     miPopupProfile =
-        AddCommand(pumMessages, "pumMessages_UserProfile", "View User Profile...", cmdViewProfile, {});
+        AddCommand(pumMessages, "pumMessages_UserProfile", "View User Profile...", cmdViewProfile);
 
     connect(pumUsers, &QMenu::aboutToShow, this, &TfrmMessageCenter::EnableUsersPopup);
     connect(pumMessages, &QMenu::aboutToShow, this, &TfrmMessageCenter::EnableMessagesPopup);

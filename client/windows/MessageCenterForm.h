@@ -187,8 +187,8 @@ private:
     QWidget* BuildUserPane();
     QWidget* BuildMessagePane();
     void BuildPopups();
-    QAction* AddCommand(QMenu* Menu, const char* Name, const QString& Caption, int Tag,
-                        const QKeySequence& Shortcut);
+    // A menu item that runs the command Tag through OnMenuCommand.
+    QAction* AddCommand(QMenu* Menu, const char* Name, const QString& Caption, int Tag);
     void InstallKeyPreview();
     // The window's key rules; true when the key was taken.
     bool PreviewKey(QKeyEvent* e);

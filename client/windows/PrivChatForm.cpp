@@ -1,7 +1,7 @@
 #include "PrivChatForm.h"
 
 #include "ChatFont.h"
-#include "HelpService.h"
+#include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
@@ -269,8 +269,7 @@ void TfrmPrivChat::BuildControls() {
     connect(btnProfile, &QPushButton::clicked, this, &TfrmPrivChat::btnProfileClick);
     connect(btnBell, &QToolButton::clicked, this, &TfrmPrivChat::btnBellClick);
     connect(btnClearText, &QToolButton::clicked, this, &TfrmPrivChat::btnClearTextClick);
-    connect(btnHelp, &QToolButton::clicked, this,
-            [] { vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), HelpTopic); });
+    connect(btnHelp, &QToolButton::clicked, this, [] { FormControls::ShowHelpTopic(HelpTopic); });
     const auto fontButton = [this](QToolButton* b, TKAV2Font TKAV2Settings::*font, int step) {
         connect(b, &QToolButton::clicked, this, [this, font, step] {
             if (Settings)

@@ -8,12 +8,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "HelpService.h"
+#include "FormControls.h"
 #include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
 #include "KWFormUtils.h"
 #include "SkinData.h"
-#include "VclApplication.h"
 
 namespace {
 
@@ -127,7 +126,7 @@ void TKAVPromptForm::btnFullDetailsClick() {
 }
 
 void TKAVPromptForm::btnHelpClick() {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), helpTopic_);
+    FormControls::ShowHelpTopic(helpTopic_);
 }
 
 void TKAVPromptForm::showEvent(QShowEvent* e) {

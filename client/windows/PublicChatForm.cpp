@@ -1,13 +1,12 @@
 #include "PublicChatForm.h"
 
-#include "HelpService.h"
+#include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
 #include "KWFormUtils.h"
 #include "ListView.h"
 #include "RollPanel.h"
-#include "VclApplication.h"
 #include "kavioCallMan.h"
 
 #include <QCheckBox>
@@ -140,8 +139,7 @@ void TfrmPublicChat::BuildControls() {
 
     connect(txtSend, &QLineEdit::returnPressed, this, &TfrmPublicChat::SendLine);
     connect(lvUsers, &QTreeWidget::itemClicked, this, [this] { lvUsersClick(); });
-    connect(btnHelpPrivate, &QToolButton::clicked, this,
-            [] { vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), HelpTopic); });
+    connect(btnHelpPrivate, &QToolButton::clicked, this, [] { FormControls::ShowHelpTopic(HelpTopic); });
 }
 
 void TfrmPublicChat::BuildMenus() {

@@ -37,12 +37,12 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <ostream>
 
 using namespace mainform_test;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 namespace {
@@ -162,10 +162,19 @@ auto engineCalled(std::string call, std::string arg = {}, std::string value = {}
 auto nothing() {
     return [](MainFormMenus&, vcl::ScriptedDialogs&) {};
 }
-// Until the window comes, the row checks only that the tag is known: no "not implemented" box.
-auto knownTag() {
-    return
-        [](TfrmKAV2Main&, const Seen&, vcl::ScriptedDialogs& d) { EXPECT_THAT(d.messageBoxes(), IsEmpty()); };
+auto emailShown() {
+    return [](TfrmKAV2Main&, const Seen&, vcl::ScriptedDialogs&) {
+        // The e-mail window belongs to the application, not to the main window.
+        std::unique_ptr<QWidget> email(KAVIOWinMan::FindForm("TfrmEmail"));
+        ASSERT_TRUE(email);
+        EXPECT_TRUE(email->isVisible());
+    };
+}
+auto messageCenterShown() {
+    return [](TfrmKAV2Main& f, const Seen&, vcl::ScriptedDialogs&) {
+        ASSERT_TRUE(f.FMessageCenter);
+        EXPECT_TRUE(f.FMessageCenter->isVisible());
+    };
 }
 auto directoryShown() {
     return [](TfrmKAV2Main& f, const Seen&, vcl::ScriptedDialogs&) {
@@ -224,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         CommandRow{"HangUpItem", "mnuHangup", 103, nothing(), engineCalled("dwyco_hangup_all_calls")},
         CommandRow{"HangUpButton", "btnHangup", 103, nothing(), engineCalled("dwyco_hangup_all_calls")},
-        CommandRow{"EmailButton", "btnEmail", 104, nothing(), knownTag()},
+        CommandRow{"EmailButton", "btnEmail", 104, nothing(), emailShown()},
         CommandRow{"OnlineHelp", "mnuOnlineHelp", 201, nothing(), opened(KAVIOglobal::OnlineHelpPage)},
         modalRow<TfrmKAVIOAbout>("About", "mnuAbout", 202, "TfrmKAVIOAbout"),
         CommandRow{"PortsHelp", "mnuFirewallHelp", 203, nothing(),
@@ -239,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         modalRow<TfrmServerPassword>("ServerPassword", "mnuServerPassword", 207, "TfrmServerPassword"),
         CommandRow{"DirectoryItem", "mnuDirectory", 301, nothing(), directoryShown()},
         CommandRow{"DirectoryButton", "btnDirectory", 301, nothing(), directoryShown()},
-        CommandRow{"MessageCenterItem", "mnuMessageCenter", 302, nothing(), knownTag()},
-        CommandRow{"MessageCenterButton", "btnMessageCenter", 302, nothing(), knownTag()},
+        CommandRow{"MessageCenterItem", "mnuMessageCenter", 302, nothing(), messageCenterShown()},
+        CommandRow{"MessageCenterButton", "btnMessageCenter", 302, nothing(), messageCenterShown()},
         CommandRow{"SelfViewItem", "mnuSelfView", 303, nothing(), selfViewFlipped(false)},
         CommandRow{"SelfViewButton", "btnSelfView", 303, nothing(), selfViewFlipped(false)},
         CommandRow{"SelfViewWithoutVideo", "mnuSelfView", 303,
@@ -491,8 +500,7 @@ TEST_F(MainFormMenus, AMessageCenterThatRefusesToCloseKeepsTheProgramRunning) {
     center->show();
     f.FMessageCenter = center;
     const bool closed = f.close();
-    if (asked == 0)
-        GTEST_SKIP() << "the message center's close step is not built on this branch yet";
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(closed);
     EXPECT_FALSE(f.IsClosing());
     EXPECT_TRUE(f.isVisible());

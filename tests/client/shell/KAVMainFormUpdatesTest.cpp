@@ -190,8 +190,8 @@ TEST_F(Updates, CheckForUpdatesNeedsAServerAndThenSaysNoUpdateIsNeeded) {
     f.CheckForUpdates();
     ASSERT_FALSE(f.FAutoUpdateForm.isNull());
     TfrmAutoUpdate& w = *f.FAutoUpdateForm;
-    // A check was seen already: the engine is asked twice.
-    EXPECT_EQ(countOf("dwyco_force_autoupdate_check"), 2u);
+    // A check was seen already: the engine is still asked once.
+    EXPECT_EQ(countOf("dwyco_force_autoupdate_check"), 1u);
     ASSERT_TRUE(runUntil([&w] { return status(w) == "Auto Update Not Needed!"; }));
     EXPECT_EQ(memo(w), "Auto Update Not Needed, you have the latest version.");
     EXPECT_FALSE(button(w, "btnUpdate")->isEnabled());

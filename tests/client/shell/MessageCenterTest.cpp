@@ -4,8 +4,10 @@
 
 #include "ComposeMessageForm.h"
 #include "DirectoryForm.h"
+#include "Editor.h"
 #include "IssuesForm.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "ListView.h"
 #include "MessageCenterForm.h"
 #include "RollPanel.h"
@@ -16,8 +18,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -359,6 +363,60 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"NoNagAsksNothing", true, true, 0, -1, true, 0, 0},
                     ExitCase{"NothingUnreadAsksNothing", false, false, 0, -1, true, 0, 0}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// An exit asked while a message downloads and a composer sends waits for the inbox question:
+// the send and the download end meanwhile, a second exit asked then (a finished update closing
+// the program) asks nothing more, and Cancel keeps the program running.
+TEST_F(MessageCenterTest, AnExitDuringADownloadAndASendWaitsForTheInboxQuestion) {
+    addUser('b', "bob");
+    const std::string held = receive('b', "still on the server", true);
+    TfrmMessageCenter& mc = center();
+    ASSERT_EQ(mc.lvUnread->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = mc.lvUnread->topLevelItem(0);
+    mc.lvUnread->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    mc.ShowMessage();
+    ASSERT_EQ(countOf("dwyco_fetch_server_message"), 1u);
+    ASSERT_EQ(vcl::ListView::ImageIndex(row), TfrmMessageCenter::RowOnServer) << "still downloading";
+
+    QPointer<TfrmComposeMessage> composer = KAVIOWinMan::ComposeMessage(
+        "Echo", "Loopback", dwyco_script::hexText(dwyco_script::loopbackUid()), -1, "", "");
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(runUntil([&] { return !composer->imgVideo->pixmap().isNull(); }));
+    composer->richMessage->setPlainText("Hello Echo");
+    dwyco_script::clearLog();
+    composer->btnSend->click();
+    ASSERT_TRUE(composer->Sending);
+
+    const auto heldState = [&] { return int(form().ConMan->Inbox->Messages.FindByID(held)->ReadState); };
+    int questions = 0;
+    kavio::test::whenModal<TfrmIssues>([&](TfrmIssues& w) {
+        ++questions;
+        EXPECT_TRUE(runUntil([&] { return composer.isNull(); })) << "the send ends with \"Message Sent!\"";
+        EXPECT_TRUE(runUntil([&] { return heldState() != TfrmMessageCenter::RowOnServer; }))
+            << "the download ends";
+        // A second question would be answered Cancel too.
+        QTimer second;
+        QObject::connect(&second, &QTimer::timeout, [&questions, &w] {
+            auto* again = qobject_cast<TfrmIssues*>(QApplication::activeModalWidget());
+            if (again && again != &w) {
+                ++questions;
+                again->btnCancel->click();
+            }
+        });
+        second.start(5);
+        form().close();
+        runFor(50);
+        second.stop();
+        w.btnCancel->click();
+    });
+    EXPECT_FALSE(form().close());
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(form().IsClosing());
+    EXPECT_TRUE(form().isVisible());
+    ASSERT_TRUE(form().FMessageCenter);
+    EXPECT_EQ(countOf("dwyco_zap_send_cancel"), 0u) << "the send went on";
+    ASSERT_EQ(mc.lvUnread->topLevelItemCount(), 2) << "the message downloaded and Echo's answer";
+}
 
 TEST_F(MessageCenterTest, TheBoxesAreKeptAtExitAndComeBackWithTheNextWindow) {
     TfrmMessageCenter& mc = center();
