@@ -48,22 +48,24 @@ public:
 
 private:
     void poll() {
-        QWidget* directory = visibleForm("frmDirectory");
-        if (!directory)
-            return;
-        auto* users = directory->findChild<QTreeWidget*>("lvUsers");
-        auto* status = directory->findChild<QLabel*>("sbPanel1");
-        if (!users || !status || users->topLevelItemCount() == 0 || status->text() != "Online!")
-            return;
-        if (call_ && !callRunning(*users))
+        if (call_ ? !callRunning() : !filledDirectory())
             return;
         timer_.stop();
         kavio::bench::SignalReady();
     }
 
+    // The users list of a directory that has loaded its rows.
+    static QTreeWidget* filledDirectory() {
+        QWidget* directory = visibleForm("frmDirectory");
+        auto* users = directory ? directory->findChild<QTreeWidget*>("lvUsers") : nullptr;
+        auto* status = directory ? directory->findChild<QLabel*>("sbPanel1") : nullptr;
+        return users && status && users->topLevelItemCount() > 0 && status->text() == "Online!" ? users
+                                                                                                : nullptr;
+    }
+
     // Shows the self view unless it shows already and calls Echo; true once both video windows
     // are up.
-    bool callRunning(QTreeWidget& users) {
+    bool callRunning() {
         if (!selfViewAsked_ && !visibleForm("frmPreview")) {
             QWidget* main = visibleForm("frmKAV2Main");
             auto* selfView = main ? main->findChild<QToolButton*>("btnSelfView") : nullptr;
@@ -72,12 +74,12 @@ private:
                 selfViewAsked_ = true;
             }
         }
-        if (!calledEcho_) {
-            if (QTreeWidgetItem* echo = rowNamed(users, "Echo")) {
-                users.setCurrentItem(echo);
-                emit users.itemDoubleClicked(echo, 0);
-                calledEcho_ = true;
-            }
+        // The directory hides while the call runs.
+        QTreeWidget* users = calledEcho_ ? nullptr : filledDirectory();
+        if (QTreeWidgetItem* echo = users ? rowNamed(*users, "Echo") : nullptr) {
+            users->setCurrentItem(echo);
+            emit users->itemDoubleClicked(echo, 0);
+            calledEcho_ = true;
         }
         return calledEcho_ && visibleForm("frmPreview") && visibleForm("frmVideoWindow");
     }
