@@ -20,10 +20,12 @@
 
 namespace {
 
-void ensureApplication() {
-    kavio::bench::EnsureOffscreenApplication();
-    if (!Settings)
+// The settings the windows read; a bench never writes them back.
+void ensureSettings() {
+    if (!Settings) {
         Settings = std::make_unique<TKAV2Settings>();
+        Settings->WriteOnFree = false;
+    }
 }
 
 struct Row {
@@ -48,7 +50,7 @@ std::vector<Row> directoryRows(int count) {
 }
 
 void BM_DirectoryFill(benchmark::State& state) {
-    ensureApplication();
+    ensureSettings();
     const std::vector<Row> rows = directoryRows(static_cast<int>(state.range(0)));
     TfrmDirectory form;
     form.show();
@@ -63,7 +65,6 @@ void BM_DirectoryFill(benchmark::State& state) {
 }
 
 void BM_BareTreeWidgetFill(benchmark::State& state) {
-    ensureApplication();
     const std::vector<Row> rows = directoryRows(static_cast<int>(state.range(0)));
     const std::vector<QIcon> images = DirectoryImages::UserImages();
     QTreeWidget list;
@@ -90,3 +91,5 @@ void BM_BareTreeWidgetFill(benchmark::State& state) {
 
 BENCHMARK(BM_DirectoryFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTreeWidgetFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+KAVIO_OFFSCREEN_BENCH_MAIN()

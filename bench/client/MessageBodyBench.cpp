@@ -2,39 +2,26 @@
 // beside Qt's own QTextDocument::toHtml of the same document in the same run. Goal: no more
 // than 1.5 times toHtml. Counter: the body's size in KiB.
 #include "ExportHtml.h"
+#include "OffscreenApplication.h"
 #include "kavioMessageBody.h"
 
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
 
 namespace {
 
-void ensureApplication() {
-    static std::unique_ptr<QGuiApplication> app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
-}
-
 // Words in bold, italic, underlined and coloured runs, in paragraphs, up to 64 KiB of text.
-QTextDocument& formattedText() {
-    static QTextDocument doc;
-    if (!doc.isEmpty())
-        return doc;
+std::unique_ptr<QTextDocument> formattedText() {
+    auto doc = std::make_unique<QTextDocument>();
     static const char* const Words[] = {"hello", "kavio", "video", "message", "pal", "online",
                                         "chat",  "room",  "call",  "quick",   "see", "you"};
     std::mt19937 random(7);
-    QTextCursor cursor(&doc);
+    QTextCursor cursor(doc.get());
     int size = 0;
     while (size < 64 * 1024) {
         QTextCharFormat format;
@@ -57,13 +44,12 @@ QTextDocument& formattedText() {
 }
 
 void BM_ExportAndAssemble(benchmark::State& state) {
-    ensureApplication();
-    QTextDocument& doc = formattedText();
-    const std::string plain = doc.toPlainText().toStdString();
+    const std::unique_ptr<QTextDocument> doc = formattedText();
+    const std::string plain = doc->toPlainText().toStdString();
     size_t size = 0;
     for (auto _ : state) {
         const std::string body =
-            TkavioMessageBody::Assemble(plain, richtext::ExportHtml(doc, QStringLiteral("Untitled")), false);
+            TkavioMessageBody::Assemble(plain, richtext::ExportHtml(*doc, QStringLiteral("Untitled")), false);
         size = body.size();
         benchmark::DoNotOptimize(body.data());
     }
@@ -72,11 +58,10 @@ void BM_ExportAndAssemble(benchmark::State& state) {
 BENCHMARK(BM_ExportAndAssemble)->Unit(benchmark::kMillisecond);
 
 void BM_QtToHtml(benchmark::State& state) {
-    ensureApplication();
-    QTextDocument& doc = formattedText();
+    const std::unique_ptr<QTextDocument> doc = formattedText();
     size_t size = 0;
     for (auto _ : state) {
-        const QString html = doc.toHtml();
+        const QString html = doc->toHtml();
         size = size_t(html.size());
         benchmark::DoNotOptimize(html.constData());
     }
@@ -85,3 +70,5 @@ void BM_QtToHtml(benchmark::State& state) {
 BENCHMARK(BM_QtToHtml)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+KAVIO_OFFSCREEN_BENCH_MAIN()

@@ -7,6 +7,7 @@
 #include "KAV2Settings.h"
 #include "ListView.h"
 #include "MessageCenterForm.h"
+#include "OffscreenApplication.h"
 #include "kavioInbox.h"
 #include "kavioMessageBody.h"
 
@@ -17,32 +18,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-void ensureApplication() {
-    // Never freed: an application ended among the exit handlers outlives Qt's own statics.
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // The window keeps its position in the client folder: a throw-away one.
-        static char folder[] = "/tmp/kavio-bench-XXXXXX";
-        if (::mkdtemp(folder))
-            ::setenv("KAVIO_HOME", folder, 1);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        auto* made = new QApplication(argc, argv);
+// The settings the windows read; a bench never writes them back.
+void ensureSettings() {
+    if (!Settings) {
         Settings = std::make_unique<TKAV2Settings>();
-        return made;
-    }();
-    // The settings go (writing kavio.ini) before the exit handlers end Qt's statics.
-    static const bool settingsGoFirst = std::atexit([] { Settings.reset(); }) == 0;
-    (void)settingsGoFirst;
-    (void)app;
+        Settings->WriteOnFree = false;
+    }
 }
 
 struct Message {
@@ -100,7 +87,7 @@ std::unique_ptr<TfrmMessageCenter> userView() {
 }
 
 void BM_MessageCenterUserMessages(benchmark::State& state) {
-    ensureApplication();
+    ensureSettings();
     const std::vector<Message> rows = messages(static_cast<int>(state.range(0)));
     std::unique_ptr<TfrmMessageCenter> form = userView();
     for (auto _ : state) {
@@ -114,7 +101,7 @@ void BM_MessageCenterUserMessages(benchmark::State& state) {
 }
 
 void BM_MessageCenterUnreadMessages(benchmark::State& state) {
-    ensureApplication();
+    ensureSettings();
     const std::vector<TkavioMessageItem> rows = entries(static_cast<int>(state.range(0)));
     TfrmMessageCenter form;
     form.show();
@@ -131,7 +118,7 @@ void BM_MessageCenterUnreadMessages(benchmark::State& state) {
 
 // The same rows (two texts beside the date, an image, the message id) into a bare list.
 void BM_BareTreeWidgetMessages(benchmark::State& state) {
-    ensureApplication();
+    ensureSettings();
     const std::vector<Message> rows = messages(static_cast<int>(state.range(0)));
     const QIcon images[] = {DirectoryImages::Icon(QColor(60, 120, 200), "R"),
                             DirectoryImages::Icon(QColor(40, 160, 60), "S")};
@@ -160,3 +147,5 @@ void BM_BareTreeWidgetMessages(benchmark::State& state) {
 BENCHMARK(BM_MessageCenterUserMessages)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageCenterUnreadMessages)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTreeWidgetMessages)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+KAVIO_OFFSCREEN_BENCH_MAIN()

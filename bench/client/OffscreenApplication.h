@@ -1,24 +1,36 @@
 #pragma once
-// The application a client bench's windows need: offscreen, made once on first use, with a
-// throw-away client folder for what the windows remember (layouts, positions).
+// The main of a client bench whose windows need an application: offscreen, with a throw-away
+// client folder (BenchHome) for what the windows remember, made before the benchmarks run and
+// ended once they are done. A bench file ends with KAVIO_OFFSCREEN_BENCH_MAIN().
+//
+// The application has to end inside main. Qt makes some statics of its own only when they are
+// first used (the list of input devices, when a window first shows); an application ended among
+// the exit handlers outlives those and crashes in its destructor.
+#include "BenchHome.h"
+
 #include <QApplication>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
-#include <memory>
 
 namespace kavio::bench {
 
-inline void EnsureOffscreenApplication() {
-    static std::unique_ptr<QApplication> app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static char folder[] = "/tmp/kavio-bench-XXXXXX";
-        if (::mkdtemp(folder))
-            ::setenv("KAVIO_HOME", folder, 1);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
+inline int RunWithOffscreenApplication(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    BenchHome home;
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace kavio::bench
+
+#define KAVIO_OFFSCREEN_BENCH_MAIN()                                                                         \
+    int main(int argc, char** argv) {                                                                        \
+        return kavio::bench::RunWithOffscreenApplication(argc, argv);                                        \
+    }

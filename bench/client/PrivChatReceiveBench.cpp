@@ -39,7 +39,6 @@ std::string burst(int KiB) {
 // Plays the burst into a fresh, shown Widget, one character at a time.
 template <typename Widget, typename Type>
 void playBurst(benchmark::State& state, Type type) {
-    kavio::bench::EnsureOffscreenApplication();
     const std::string text = burst(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
@@ -58,7 +57,7 @@ void playBurst(benchmark::State& state, Type type) {
 
 void BM_PrivChatReceive(benchmark::State& state) {
     playBurst<TfrmPrivChat>(state, [](TfrmPrivChat& chat, char c) {
-        chat.ApplyRemoteCommand(1, "k", c == '\n' ? TfrmPrivChat::chReturn : c, 0, nullptr, 0);
+        chat.ApplyRemoteCommand(1, "k", c == '\n' ? int(TfrmPrivChat::chReturn) : c, 0, nullptr, 0);
     });
 }
 
@@ -71,3 +70,5 @@ void BM_BareEditorTyping(benchmark::State& state) {
 
 BENCHMARK(BM_PrivChatReceive)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEditorTyping)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
+
+KAVIO_OFFSCREEN_BENCH_MAIN()

@@ -6,6 +6,7 @@
 // that CPU time.
 #include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
+#include "OffscreenApplication.h"
 #include "VideoImage.h"
 #include "VideoWindowForm.h"
 
@@ -15,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -26,14 +26,7 @@ constexpr int Width = 640;
 constexpr int Height = 480;
 constexpr int Frames = 8;
 
-void ensureApplication() {
-    static std::unique_ptr<QApplication> app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
+void ensureFrameBitmap() {
     if (!FrameBitmap)
         FrameBitmap = std::make_unique<QImage>();
 }
@@ -57,7 +50,7 @@ void fps(benchmark::State& state) {
 }
 
 void BM_DrawVideoFrameAndPaint(benchmark::State& state) {
-    ensureApplication();
+    ensureFrameBitmap();
     TVideoImage image;
     image.resize(Width, Height);
     QImage screen(Width, Height, QImage::Format_RGB32);
@@ -72,7 +65,7 @@ void BM_DrawVideoFrameAndPaint(benchmark::State& state) {
 BENCHMARK(BM_DrawVideoFrameAndPaint)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_VideoWindowShowFrameAndPaint(benchmark::State& state) {
-    ensureApplication();
+    ensureFrameBitmap();
     TfrmVideoWindow window;
     window.UIId = 1;
     window.ChanId = 1;
@@ -89,7 +82,6 @@ BENCHMARK(BM_VideoWindowShowFrameAndPaint)->MeasureProcessCPUTime()->Unit(benchm
 
 // The reference: the frame taken as it is and converted to the screen's format.
 void BM_QImageConversion(benchmark::State& state) {
-    ensureApplication();
     size_t i = 0;
     for (auto _ : state) {
         const QImage frame(frames()[i++ % Frames].data(), Width, Height, Width * 3, QImage::Format_BGR888);
@@ -101,3 +93,5 @@ void BM_QImageConversion(benchmark::State& state) {
 BENCHMARK(BM_QImageConversion)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+KAVIO_OFFSCREEN_BENCH_MAIN()

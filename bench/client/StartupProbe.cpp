@@ -1,0 +1,101 @@
+// Preloaded into kavio5 by the start-up and idle benches (LD_PRELOAD): it follows the running
+// client through its windows' object names and tells the bench (BenchReady.h) when the scene
+// named in KAVIO_BENCH_SCENE is reached, then stops watching.
+//   directory  the directory window lists its rows after loading (the default)
+//   call       then also the self view shown and a call to Echo with its video window open
+#include "BenchReady.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QObject>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Short enough to add nothing that shows beside a start-up of many milliseconds.
+constexpr int PollMs = 2;
+
+// A shown window or docked form of that name.
+QWidget* visibleForm(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QWidget* w = top->objectName() == QLatin1String(name) ? top : top->findChild<QWidget*>(name);
+        if (w && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* rowNamed(QTreeWidget& list, const QString& name) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        if (list.topLevelItem(i)->text(0) == name)
+            return list.topLevelItem(i);
+    return nullptr;
+}
+
+class Probe : public QObject {
+public:
+    explicit Probe(bool call) : call_(call) {
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.start(PollMs);
+    }
+
+private:
+    void poll() {
+        if (call_ ? !callRunning() : !filledDirectory())
+            return;
+        timer_.stop();
+        kavio::bench::SignalReady();
+    }
+
+    // The users list of a directory that has loaded its rows.
+    static QTreeWidget* filledDirectory() {
+        QWidget* directory = visibleForm("frmDirectory");
+        auto* users = directory ? directory->findChild<QTreeWidget*>("lvUsers") : nullptr;
+        auto* status = directory ? directory->findChild<QLabel*>("sbPanel1") : nullptr;
+        return users && status && users->topLevelItemCount() > 0 && status->text() == "Online!" ? users
+                                                                                                : nullptr;
+    }
+
+    // Shows the self view unless it shows already and calls Echo; true once both video windows
+    // are up.
+    bool callRunning() {
+        if (!selfViewAsked_ && !visibleForm("frmPreview")) {
+            QWidget* main = visibleForm("frmKAV2Main");
+            auto* selfView = main ? main->findChild<QToolButton*>("btnSelfView") : nullptr;
+            if (selfView && selfView->isEnabled()) {
+                selfView->click();
+                selfViewAsked_ = true;
+            }
+        }
+        // The directory hides while the call runs.
+        QTreeWidget* users = calledEcho_ ? nullptr : filledDirectory();
+        if (QTreeWidgetItem* echo = users ? rowNamed(*users, "Echo") : nullptr) {
+            users->setCurrentItem(echo);
+            emit users->itemDoubleClicked(echo, 0);
+            calledEcho_ = true;
+        }
+        return calledEcho_ && visibleForm("frmPreview") && visibleForm("frmVideoWindow");
+    }
+
+    const bool call_;
+    QTimer timer_;
+    bool selfViewAsked_ = false;
+    bool calledEcho_ = false;
+};
+
+void startProbe() {
+    const char* scene = std::getenv("KAVIO_BENCH_SCENE");
+    auto* probe = new Probe(scene && std::strcmp(scene, "call") == 0);
+    probe->setParent(QCoreApplication::instance());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startProbe)
