@@ -321,6 +321,10 @@ void TKAV2ConMan::StopExternalIM(int Network) {
         dwyco_eim_stop(Network);
 }
 
+int TKAV2ConMan::ExternalIMStatus(int Network) const {
+    return isExternalNetwork(Network) ? externalIMStatus_[static_cast<size_t>(Network)] : 0;
+}
+
 void TKAV2ConMan::GetNetData(int& Primary, int& Secondary, int& Pal, int& Nat, int& RoutedPrimary,
                              int& RoutedSecondary, int& RoutedPal, int& Advertise) {
     dwyco_get_net_data(&Primary, &Secondary, &Pal, &Nat, &RoutedPrimary, &RoutedSecondary, &RoutedPal,

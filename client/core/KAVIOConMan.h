@@ -13,6 +13,7 @@
 // Calls and chat are the call manager's (kavioCallMan.h).
 #include "dwyco.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +107,8 @@ public:
     void SetExternalIMAccount(int Network, const std::string& Name, const std::string& Password);
     void StartExternalIM(int Network);
     void StopExternalIM(int Network);
+    // The last status the network reported (0 before any), so a window made later starts right.
+    int ExternalIMStatus(int Network) const;
     void GetNetData(int& Primary, int& Secondary, int& Pal, int& Nat, int& RoutedPrimary,
                     int& RoutedSecondary, int& RoutedPal, int& Advertise);
     void SetNetData(int Primary, int Secondary, int Pal, int Nat, int RoutedPrimary, int RoutedSecondary,
@@ -309,6 +312,8 @@ private:
     bool initialized_ = false;
     // The window given to Initialize, which capture is started with.
     DWYCO_WINDOW appWindow_ = nullptr;
+    // Indexed by network, 1 ICQ .. 4 Yahoo.
+    std::array<int, DWYCO_EIM_YAHOO + 1> externalIMStatus_{};
 };
 
 // The one connection manager while it exists; the engine's callbacks reach it through here.

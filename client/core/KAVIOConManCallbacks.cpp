@@ -236,6 +236,8 @@ void TKAV2ConMan::AutoUpdateProgressCallback(const std::string& Text, int Percen
 }
 
 void TKAV2ConMan::ExternalIMStatusCallback(int Network, const std::string& Text, int Status) {
+    if (Network >= DWYCO_EIM_ICQ && Network <= DWYCO_EIM_YAHOO)
+        externalIMStatus_[static_cast<size_t>(Network)] = Status;
     if (Network > 0 && OnExternalIMStatus)
         OnExternalIMStatus(Network, Status);
     DebugLog("EIM Status: " + std::string(networkWord(Network)) + std::to_string(Status) + " " + Text);

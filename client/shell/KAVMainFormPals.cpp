@@ -40,6 +40,10 @@ void TfrmKAV2Main::WirePalEvents() {
         if (directory)
             directory->ExternalIMStatus(Network, Status);
     };
+    // A network may have started before the directory was made.
+    if (directory)
+        for (int network = DWYCO_EIM_ICQ; network <= DWYCO_EIM_YAHOO; ++network)
+            directory->ExternalIMStatus(network, ConMan->ExternalIMStatus(network));
 }
 
 void TfrmKAV2Main::SetMessageIndicator(bool On) {

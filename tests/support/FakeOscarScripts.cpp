@@ -222,4 +222,41 @@ std::string channel4Message(const std::string& cookie, const std::string& from, 
     return snac(0x04, 0x07, 0, messageHead(cookie, 4, from) + tlv(5, body));
 }
 
+std::optional<SentText> sentChannel1Text(const Snac& message) {
+    const std::string& b = message.body;
+    auto be16 = [](const std::string& s, size_t at) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) << 8 | static_cast<uint8_t>(s[at + 1]));
+    };
+    if (message.family != 0x04 || message.subtype != 0x06 || b.size() < 11 || be16(b, 8) != 1) {
+        return std::nullopt;
+    }
+    const size_t nameLength = static_cast<uint8_t>(b[10]);
+    if (b.size() < 11 + nameLength) {
+        return std::nullopt;
+    }
+    const auto tlvs = parseTlvs(b.substr(11 + nameLength));
+    if (!tlvs) {
+        return std::nullopt;
+    }
+    for (const Tlv& t : *tlvs) {
+        if (t.type != 2) {
+            continue;
+        }
+        // Fragments: id, version, length, data; the text fragment (id 1) holds the character
+        // set, the subset and the text.
+        for (size_t at = 0; at + 4 <= t.value.size();) {
+            const size_t length = be16(t.value, at + 2);
+            if (at + 4 + length > t.value.size()) {
+                return std::nullopt;
+            }
+            if (static_cast<uint8_t>(t.value[at]) == 1 && length >= 4) {
+                return SentText{b.substr(11, nameLength), be16(t.value, at + 4),
+                                t.value.substr(at + 8, length - 4)};
+            }
+            at += 4 + length;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace kavio::test::oscar

@@ -3,6 +3,7 @@
 #include "FakeOscarServer.h"
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,5 +67,15 @@ std::string channel2Message(const std::string& cookie, const std::string& from, 
                             uint16_t sequence);
 std::string channel4Message(const std::string& cookie, const std::string& from, uint32_t uin,
                             const std::string& text);
+
+// What a client's message on channel 1 (the body of a 4/06) carries: the recipient and the text
+// fragment's character set and bytes, as sent. Nothing for another channel or a body that does
+// not parse.
+struct SentText {
+    std::string recipient;
+    uint16_t charset = 0;
+    std::string text;
+};
+std::optional<SentText> sentChannel1Text(const Snac& message);
 
 } // namespace kavio::test::oscar

@@ -73,6 +73,17 @@ void FakeOscarServer::resetClient() {
     closeRequested_ = true;
 }
 
+std::vector<Snac> FakeOscarServer::receivedSnacs(uint16_t family, uint16_t subtype) const {
+    std::vector<Snac> out;
+    for (const Flap& f : received()) {
+        if (auto s = parseSnac(f.payload);
+            s && f.channel == 2 && s->family == family && s->subtype == subtype) {
+            out.push_back(*s);
+        }
+    }
+    return out;
+}
+
 size_t FakeOscarServer::receivedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_.size();

@@ -56,6 +56,8 @@ public:
 
     // Thread-safe copies of what has happened so far.
     std::vector<Flap> received() const;
+    // The SNACs of this family and subtype received so far, in order.
+    std::vector<Snac> receivedSnacs(uint16_t family, uint16_t subtype) const;
     bool clientClosed() const { return clientClosed_; }
     // A reset asked for by resetClient has been sent.
     bool clientReset() const { return clientReset_; }

@@ -174,11 +174,7 @@ protected:
 
     // Messages (4/06) that reached the BOS server, as "channel:recipient".
     std::vector<ofr::Snac> messagesAtServer() const {
-        std::vector<ofr::Snac> out;
-        for (const auto& f : bos.received())
-            if (auto s = ofr::parseSnac(f.payload); s && f.channel == 2 && s->family == 4 && s->subtype == 6)
-                out.push_back(*s);
-        return out;
+        return bos.receivedSnacs(4, 6);
     }
 
     ofr::FakeOscarServer login;

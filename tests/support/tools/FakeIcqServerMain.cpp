@@ -1,0 +1,114 @@
+// Runs fake ICQ login and BOS servers by hand, e.g. to try an ICQ account in kavio5:
+//   fake_icq_server
+// It prints the two lines to put into eim.ini in the client folder; any UIN and password log
+// in. The contact list holds "Buddy One" (1001, who comes online once the client is ready and
+// answers every message) and "Carla Two" (1002, offline). The servers run until the program is
+// interrupted.
+#include "FakeOscarScripts.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace ofr = kavio::test::oscar;
+
+namespace {
+
+constexpr char kBuddy[] = "1001";
+std::atomic<bool> interrupted{false};
+
+void onSignal(int) {
+    interrupted = true;
+}
+
+// The text as UTF-8: UCS-2BE (charset 2) is converted, other sets are taken as they are.
+std::string readable(const ofr::SentText& sent) {
+    if (sent.charset != 2)
+        return sent.text;
+    std::string out;
+    for (size_t i = 0; i + 1 < sent.text.size(); i += 2) {
+        const unsigned c =
+            static_cast<unsigned char>(sent.text[i]) << 8 | static_cast<unsigned char>(sent.text[i + 1]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The text with &, < and > as entities: channel-1 texts are read as HTML.
+std::string entities(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char**) {
+    if (argc > 1) {
+        std::cerr << "usage: fake_icq_server (no options)\n";
+        return 2;
+    }
+    ofr::FakeOscarServer login;
+    ofr::FakeOscarServer bos;
+    ofr::scriptIcqLogin(login, "127.0.0.1:" + std::to_string(bos.port()), std::string(256, '\x5A'));
+    ofr::scriptBos(bos,
+                   {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
+                                      ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                      ofr::rosterItem("1002", 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
+                                     0x3DFC5381)},
+                   {});
+    std::atomic<int> cookie{0};
+    bos.onSnac(0x04, 0x06, [&cookie](const ofr::Flap& f) {
+        std::vector<ofr::Reply> out;
+        const auto snac = ofr::parseSnac(f.payload);
+        const auto sent = snac ? ofr::sentChannel1Text(*snac) : std::nullopt;
+        if (!sent)
+            return out;
+        const std::string text = readable(*sent);
+        std::cout << "message to " << sent->recipient << ": " << text << std::endl;
+        if (sent->recipient == kBuddy) {
+            const std::string c = "reply" + std::to_string(++cookie % 1000);
+            out.push_back({2, ofr::channel1Message(c, kBuddy, entities("You wrote: " + text))});
+        }
+        return out;
+    });
+    login.start();
+    bos.start();
+    std::cout << "In eim.ini (client folder):\nICQHost=127.0.0.1\nICQPort=" << login.port() << std::endl;
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    // The buddy comes online once a client has said it is ready (1/02), each time one signs on.
+    int announced = 0;
+    while (!interrupted) {
+        const int ready = static_cast<int>(bos.receivedSnacs(0x01, 0x02).size());
+        if (ready > announced) {
+            announced = ready;
+            bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
+            std::cout << "client signed on; Buddy One is online" << std::endl;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
