@@ -129,19 +129,3 @@ int CAIMPacket::payloadLength() const {
     }
     return getU16(4, header_);
 }
-
-uint8_t CAIMPacket::channel() const {
-    return getU8(1, header_);
-}
-
-uint16_t CAIMPacket::sequence() const {
-    return getU16(2, header_);
-}
-
-uint16_t CAIMPacket::snacFamily() const {
-    return getU16(0, payload());
-}
-
-uint16_t CAIMPacket::snacSubtype() const {
-    return getU16(2, payload());
-}

@@ -180,8 +180,8 @@ private:
     // The sender of the message in analysis as received (empty past 80 bytes), in lower case once
     // the sender is prepared.
     TFixedBuf8<80> senderName_;
-    TFixedBuf8<2148> rawText_; // the longest raw text taken, 2147 bytes
-    TFixedBuf8<1500> messageText_;
+    // A text that had to be decoded or cut; texts are otherwise read where they lie in the frame.
+    std::string utf8Text_;
     TFixedBuf8<1500> strippedText_;
     TFixedBuf8<1500> plainText_;
 
