@@ -57,8 +57,9 @@ int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
         const int left = length - taken;
         if (phase_ == Phase::Header) {
             if (headerCount_ == 0) {
-                // Garbage before a frame start is skipped in one search.
-                const auto* start = static_cast<const uint8_t*>(std::memchr(at, kFlapStart, left));
+                // Garbage before a frame start is skipped in one search; in step, none is needed.
+                const auto* start =
+                    *at == kFlapStart ? at : static_cast<const uint8_t*>(std::memchr(at, kFlapStart, left));
                 if (start == nullptr) {
                     return length;
                 }
