@@ -13,6 +13,7 @@
 #include "TextHelpers.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -43,14 +44,14 @@ void CAIMReader::analyzeReceivedMessage() {
     }
 
     CByteReader in(snac, kSnacHeaderSize);
-    TDes8& cookie = cookie_;
-    in.bytes(8, cookie);
+    TDes8 cookie;
+    in.view(8, cookie);
     in.u16(); // channel: the TLVs tell
     const int nameLength = in.u8();
     if (in.has(nameLength) && nameLength <= kSenderNameLimit) {
-        in.bytes(nameLength, senderName_);
+        in.view(nameLength, senderName_);
     } else {
-        senderName_.Zero();
+        senderName_.SetView(nullptr, 0);
         in.skip(nameLength);
     }
     in.u16(); // warning level
@@ -90,7 +91,8 @@ void CAIMReader::analyzeReceivedMessage() {
 void CAIMReader::prepareSender() {
     contact_.Clear();
     message_.Clear();
-    contact_.setContactId(normalizedScreenName(senderName_));
+    contact_.setContactId(screenNameId(
+        std::string_view(reinterpret_cast<const char*>(senderName_.Ptr()), senderName_.Length())));
     message_.setContact(contact_);
 }
 
