@@ -41,20 +41,33 @@ void CContactElement::Clear() {
     itemType_ = 0;
 }
 
+namespace {
+
+// Every contact of every list and notice passes here: a text within the limit is taken as it is.
+void keepLeft(std::string& field, std::string text, int limit) {
+    if (text.size() <= static_cast<size_t>(limit)) {
+        field = std::move(text);
+    } else {
+        field = stringLeft(text, limit);
+    }
+}
+
+} // namespace
+
 void CContactElement::setNick(std::string nick) {
-    nick_ = stringLeft(nick, kNickLimit);
+    keepLeft(nick_, std::move(nick), kNickLimit);
 }
 
 void CContactElement::setContactId(std::string contactId) {
-    contactId_ = stringLeft(contactId, kContactIdLimit);
+    keepLeft(contactId_, std::move(contactId), kContactIdLimit);
 }
 
 void CContactElement::setGroupName(std::string groupName) {
-    groupName_ = stringLeft(groupName, kGroupNameLimit);
+    keepLeft(groupName_, std::move(groupName), kGroupNameLimit);
 }
 
 void CContactElement::setGroupId(std::string groupId) {
-    groupId_ = stringLeft(groupId, kGroupIdLimit);
+    keepLeft(groupId_, std::move(groupId), kGroupIdLimit);
 }
 
 void CContactElement::setGroupNameFromUtf8(const std::string& text) {

@@ -44,13 +44,13 @@ public:
     // gives an empty name.
     void setGroupNameFromUtf8(const std::string& text);
 
-    std::string getNick() const { return nick_; }
-    std::string getContactId() const { return contactId_; }
-    std::string getGroupName() const { return groupName_; }
-    std::string getGroupId() const { return groupId_; }
-    std::string getItemId() const { return itemId_; }
-    std::string getExternalIp() const { return externalIp_; }
-    std::string getDirectIp() const { return directIp_; }
+    const std::string& getNick() const { return nick_; }
+    const std::string& getContactId() const { return contactId_; }
+    const std::string& getGroupName() const { return groupName_; }
+    const std::string& getGroupId() const { return groupId_; }
+    const std::string& getItemId() const { return itemId_; }
+    const std::string& getExternalIp() const { return externalIp_; }
+    const std::string& getDirectIp() const { return directIp_; }
     int getKind() const { return kind_; }
     int getStatus() const { return status_; }
     bool isAuthorized() const { return authorized_; }

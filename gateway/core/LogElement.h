@@ -14,7 +14,7 @@ public:
     void Clear() override { text_.clear(); }
 
     void setText(std::string text) { text_ = std::move(text); }
-    std::string getText() const { return text_; }
+    const std::string& getText() const { return text_; }
 
 private:
     std::string text_;

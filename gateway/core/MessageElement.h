@@ -24,7 +24,11 @@ public:
     void Clear() override { text_.clear(); }
 
     void setText(std::string text) { text_ = std::move(text); }
-    std::string getText() const { return text_; }
+    // One character per byte, in the text's own storage: the reader sets one per message.
+    void setText(const TDesC8& text) {
+        text_.assign(reinterpret_cast<const char*>(text.Ptr()), text.Length());
+    }
+    const std::string& getText() const { return text_; }
     void setKind(int kind) { kind_ = kind; }
     int getKind() const { return kind_; }
     // Replaces the embedded contact verbatim (no length limits).

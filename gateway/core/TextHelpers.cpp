@@ -4,6 +4,10 @@ TDes8 stringToDes8(const std::string& text) {
     return TDes8(text, stringLength(text));
 }
 
+TDes8 stringView8(const std::string& text) {
+    return TDes8::View(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+}
+
 TDes16 stringToDes16(const std::string& text) {
     return TDes16(text);
 }

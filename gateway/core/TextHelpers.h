@@ -9,6 +9,9 @@
 // ZeroTerminate succeeds on it.
 TDes8 stringToDes8(const std::string& text);
 
+// The text's bytes in place (see TDes8::View): valid while the text is neither changed nor gone.
+TDes8 stringView8(const std::string& text);
+
 // A new 16-bit descriptor with one unit per byte of the text (sign-extended, as TDes16's
 // constructor from a string does); capacity one more than the length.
 TDes16 stringToDes16(const std::string& text);

@@ -57,8 +57,9 @@ int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
         const int left = length - taken;
         if (phase_ == Phase::Header) {
             if (headerCount_ == 0) {
-                // Garbage before a frame start is skipped in one search.
-                const auto* start = static_cast<const uint8_t*>(std::memchr(at, kFlapStart, left));
+                // Garbage before a frame start is skipped in one search; in step, none is needed.
+                const auto* start =
+                    *at == kFlapStart ? at : static_cast<const uint8_t*>(std::memchr(at, kFlapStart, left));
                 if (start == nullptr) {
                     return length;
                 }
@@ -128,20 +129,4 @@ int CAIMPacket::payloadLength() const {
         return -1;
     }
     return getU16(4, header_);
-}
-
-uint8_t CAIMPacket::channel() const {
-    return getU8(1, header_);
-}
-
-uint16_t CAIMPacket::sequence() const {
-    return getU16(2, header_);
-}
-
-uint16_t CAIMPacket::snacFamily() const {
-    return getU16(0, payload());
-}
-
-uint16_t CAIMPacket::snacSubtype() const {
-    return getU16(2, payload());
 }

@@ -9,6 +9,7 @@
 // handed over as complete and oversized, so its owner can report it and the next frame is found
 // where it starts.
 #include "Descriptors.h"
+#include "OscarCodec.h"
 
 #include <cstdint>
 
@@ -38,11 +39,12 @@ public:
 
     // The header's length field once the header is in, else -1.
     int payloadLength() const;
-    uint8_t channel() const;
-    uint16_t sequence() const;
+    // (inline: every frame is routed by these)
+    uint8_t channel() const { return getU8(1, header_); }
+    uint16_t sequence() const { return getU16(2, header_); }
     // The big-endian words at payload offsets 0 and 2; 0 when the payload does not hold them.
-    uint16_t snacFamily() const;
-    uint16_t snacSubtype() const;
+    uint16_t snacFamily() const { return getU16(0, payload()); }
+    uint16_t snacSubtype() const { return getU16(2, payload()); }
 
     const TDesC8& header() const { return header_; }
     const TDesC8& payload() const {

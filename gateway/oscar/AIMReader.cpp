@@ -32,7 +32,8 @@ void appendNumber(std::string& line, uint32_t value, int base) {
 
 } // namespace
 
-// One row of the channel-2 dispatch; a null handler takes the SNAC and does nothing.
+// One row of the channel-2 dispatch, in order of family; a null handler takes the SNAC and does
+// nothing.
 struct CAIMReader::SnacRoute {
     uint16_t family;
     int subtype;
@@ -248,7 +249,11 @@ void CAIMReader::analyzeReceivedPacket() {
 void CAIMReader::routeSnac() {
     const uint16_t family = packet_.snacFamily();
     const uint16_t subtype = packet_.snacSubtype();
+    // The routes are in order of family: a family past the SNAC's has none.
     for (const SnacRoute& route : kSnacRoutes) {
+        if (route.family > family) {
+            return;
+        }
         if (route.family == family && (route.subtype == kAnySubtype || route.subtype == subtype)) {
             if (route.handler) {
                 (this->*route.handler)();

@@ -176,12 +176,11 @@ private:
     std::unique_ptr<CSocketEngine> bosEngine_;
     // Work buffers of the message analysis, allocated once: a message's texts are done with
     // before it is raised.
-    TFixedBuf8<8> cookie_;
-    // The sender of the message in analysis as received (empty past 80 bytes), in lower case once
-    // the sender is prepared.
-    TFixedBuf8<80> senderName_;
-    TFixedBuf8<2148> rawText_; // the longest raw text taken, 2147 bytes
-    TFixedBuf8<1500> messageText_;
+    // The sender of the message in analysis as received (empty past 80 bytes), where it lies in
+    // the frame: valid only while that frame is analysed.
+    TDes8 senderName_;
+    // A text that had to be decoded or cut; texts are otherwise read where they lie in the frame.
+    std::string utf8Text_;
     TFixedBuf8<1500> strippedText_;
     TFixedBuf8<1500> plainText_;
 

@@ -13,6 +13,7 @@
 #include "TextHelpers.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -25,10 +26,9 @@ constexpr int kTextLimit = 1499;
 const char kTextNotHeld[] =
     "CAIMReader::analyzeReceivedMessage()= text runs past the packet, message dropped ";
 
-// n bytes at the reader's position into text, or false (text empty) when the packet lacks them.
+// n bytes at the reader's position, in place, or false when the packet lacks them.
 bool takeText(CByteReader& in, int n, TDes8& text) {
-    text.Zero();
-    return n >= 0 && in.bytes(n, text);
+    return n >= 0 && in.view(n, text);
 }
 
 } // namespace
@@ -44,14 +44,14 @@ void CAIMReader::analyzeReceivedMessage() {
     }
 
     CByteReader in(snac, kSnacHeaderSize);
-    TDes8& cookie = cookie_;
-    in.bytes(8, cookie);
+    TDes8 cookie;
+    in.view(8, cookie);
     in.u16(); // channel: the TLVs tell
     const int nameLength = in.u8();
     if (in.has(nameLength) && nameLength <= kSenderNameLimit) {
-        in.bytes(nameLength, senderName_);
+        in.view(nameLength, senderName_);
     } else {
-        senderName_.Zero();
+        senderName_.SetView(nullptr, 0);
         in.skip(nameLength);
     }
     in.u16(); // warning level
@@ -91,7 +91,8 @@ void CAIMReader::analyzeReceivedMessage() {
 void CAIMReader::prepareSender() {
     contact_.Clear();
     message_.Clear();
-    contact_.setContactId(normalizedScreenName(senderName_));
+    contact_.setContactId(screenNameId(
+        std::string_view(reinterpret_cast<const char*>(senderName_.Ptr()), senderName_.Length())));
     message_.setContact(contact_);
 }
 
@@ -99,7 +100,7 @@ void CAIMReader::deliverMessage(const TDesC8& text) {
     TDes8& plain = plainText_;
     plain.Zero();
     htmlUnescape(text, plain);
-    message_.setText(plain.toString());
+    message_.setText(plain);
     message_.setEventType(TrelinkEvent::MessageReceived);
     raise(message_);
 }
@@ -134,8 +135,7 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     if (logWritten_) {
         log("CAIMReader::analyzeReceivedMessage()#1 text size " + std::to_string(n));
     }
-    TDes8& raw = rawText_;
-    raw.Zero();
+    TDes8 raw;
     if (!in.ok() || !takeText(in, n, raw)) {
         log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;
@@ -144,13 +144,11 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
     if (handOverFileTransfer(raw)) {
         return;
     }
-    std::string utf8 = oscarTextToUtf8(raw.Ptr(), raw.Length(), charset);
-    if (utf8.size() > static_cast<size_t>(kTextLimit)) {
-        utf8 = stringLeft(utf8, kTextLimit);
+    TDes8 text = oscarTextAsUtf8(raw, charset, utf8Text_);
+    if (text.Length() > kTextLimit) {
+        utf8Text_ = stringLeft(text.toString(), kTextLimit);
+        text = stringView8(utf8Text_);
     }
-    TDes8& text = messageText_;
-    text.Zero();
-    text.Append(reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int>(utf8.size()));
     TDes8& stripped = strippedText_;
     stripped.Zero();
     stripTags(text, stripped);
@@ -203,8 +201,7 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     if (n >= 1500) {
         n = kTextLimit;
     }
-    TDes8& text = messageText_;
-    text.Zero();
+    TDes8 text;
     if (!in.ok() || !takeText(in, n, text)) {
         log(kTextNotHeld, TrelinkEvent::ErrorLog);
         return;

@@ -3,9 +3,11 @@
 #include "ByteReader.h"
 #include "EventSink.h"
 #include "OscarCodec.h"
+#include "OscarText.h"
 #include "OwnKindMarks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,16 +25,6 @@ std::string lowerCase(std::string text) {
         }
     }
     return text;
-}
-
-std::string withoutBlanks(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != ' ') {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The screen name at offset 10; empty when it is not all there or longer than limit.
@@ -134,25 +126,41 @@ uint32_t patternStarts(const uint8_t* p, int i) {
     return placesOf(reinterpret_cast<const ByteBlock&>(found));
 }
 
+// The decimal digits of every byte value, for the dotted addresses of arrivals.
+struct ByteDigits {
+    char text[3];
+    uint8_t count;
+};
+
+constexpr std::array<ByteDigits, 256> kByteDigits = [] {
+    std::array<ByteDigits, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        ByteDigits& digits = table[static_cast<size_t>(value)];
+        int n = 0;
+        if (value >= 100) {
+            digits.text[n++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            digits.text[n++] = static_cast<char>('0' + value / 10 % 10);
+        }
+        digits.text[n++] = static_cast<char>('0' + value % 10);
+        digits.count = static_cast<uint8_t>(n);
+    }
+    return table;
+}();
+
 // The four bytes at as a dotted address.
 std::string dotted(const uint8_t* at) {
-    // Built in place: every arrival with direct-connection data gives one or two.
-    char text[15];
-    char* out = text;
+    // Built in place from the table: every arrival with direct-connection data gives one or two.
+    char text[16];
+    int n = 0;
     for (int k = 0; k < 4; ++k) {
-        if (k > 0) {
-            *out++ = '.';
-        }
-        const int byte = at[k];
-        if (byte >= 100) {
-            *out++ = static_cast<char>('0' + byte / 100);
-        }
-        if (byte >= 10) {
-            *out++ = static_cast<char>('0' + byte / 10 % 10);
-        }
-        *out++ = static_cast<char>('0' + byte % 10);
+        const ByteDigits& digits = kByteDigits[at[k]];
+        std::memcpy(text + n, digits.text, sizeof digits.text);
+        n += digits.count;
+        text[n++] = '.';
     }
-    return std::string(text, out);
+    return std::string(text, static_cast<size_t>(n - 1));
 }
 
 } // namespace
@@ -167,7 +175,7 @@ void CAIMReader::analyzeReceivedOffLineStatus() {
         return;
     }
     contact_.setNick(name);
-    contact_.setContactId(withoutBlanks(lowerCase(name)));
+    contact_.setContactId(screenNameId(name));
     if (logWritten_) {
         log("CAIMReader::analyzeReceivedOffLineStatus()#1\n id='" + contact_.getContactId() + "'");
     }
@@ -213,7 +221,7 @@ void CAIMReader::analyzeReceivedOnLineStatus() {
         raise(contact_);
         log("CAIMReader::analyzeReceivedOnLineStatus()#8");
     } else if (isNetwork(networkId, TrelinkNetwork::Aim)) {
-        contact_.setContactId(withoutBlanks(lowerCase(noticeName(snac, 255))));
+        contact_.setContactId(screenNameId(noticeName(snac, 255)));
         const std::string line = logWritten_ ? " Received online status from AOL transport.\n User Id='" +
                                                    contact_.getContactId() + "'"
                                              : std::string();
@@ -250,20 +258,25 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
     const int length = snac.Length();
     const uint8_t* p = snac.Ptr();
     const int end = length - 5;
-    // The places are taken in order, a block at a time where the bytes around it are there;
-    // only those where a pattern may start are looked at closer.
-    for (int i = from; i < end;) {
-        if (i < kCapabilityLookBehind || i + kBlockReach > length) {
-            readIcqPresenceAt(snac, i++);
-            continue;
+    // The places are taken in order, a block at a time; only those where a pattern may start are
+    // looked at closer. A block whose bytes would run past the payload is tested where it ends
+    // with the payload, its places before the block's own shifted out. Payloads too short for a
+    // block are read place by place.
+    int i = from;
+    for (; i < end; i += kScanBlock) {
+        const int back = std::max(0, i + kBlockReach - length);
+        if (i - back < kCapabilityLookBehind) {
+            break;
         }
-        for (uint32_t places = patternStarts(p, i); places != 0; places &= places - 1) {
+        for (uint32_t places = patternStarts(p, i - back) >> back; places != 0; places &= places - 1) {
             const int place = i + std::countr_zero(places);
             if (place < end) {
                 readIcqPresenceAt(snac, place);
             }
         }
-        i += kScanBlock;
+    }
+    for (; i < end; ++i) {
+        readIcqPresenceAt(snac, i);
     }
     if (ownKindMarkerInDirectInfo(snac, from)) {
         recordMarkedUser();

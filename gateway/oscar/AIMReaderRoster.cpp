@@ -4,8 +4,10 @@
 #include "ByteReader.h"
 #include "EventSink.h"
 #include "OscarCodec.h"
+#include "OscarText.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,16 +24,6 @@ std::string hexText(const std::string& decimal) {
     TFixedBuf8<10> text;
     text.AppendNum(static_cast<int>(std::stoul(decimal.empty() ? "0" : decimal)), TDes8::Hex);
     return text.toString();
-}
-
-std::string normalizedId(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c != ' ') {
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -91,7 +83,7 @@ void CAIMReader::reportRosterItem(CContactElement& element) {
             log(kUnknownListType);
             return;
         }
-        element.setContactId(normalizedId(element.getContactId()));
+        element.setContactId(screenNameId(element.getContactId()));
         element.setStatus(0);
         if (element.getContactId() == "wsjonline") {
             return;
@@ -127,9 +119,9 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
 
     CByteReader in(snac, offset);
     const int nameLength = in.u16();
-    TFixedBuf8<kNameLimit> name;
+    TDes8 name;
     if (nameLength > 0 && nameLength < kNameLimit) {
-        in.bytes(nameLength, name);
+        in.view(nameLength, name);
     } else {
         in.skip(nameLength);
     }
@@ -147,13 +139,13 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
         return -1;
     }
     const int size = 2 + nameLength + 8 + blockLength;
-    const std::string nameText = name.toString();
-    CContactElement* listed = streamWriter ? streamWriter->findGroup(std::to_string(groupId)) : nullptr;
+    std::string group = std::to_string(groupId);
+    const CContactElement* listed = streamWriter ? streamWriter->findGroup(group) : nullptr;
 
     if (itemId == 0 && itemType == 1) {
         element.setItemType(1);
-        element.setGroupName(listed ? listed->getGroupName() : nameText);
-        element.setGroupId(std::to_string(groupId));
+        element.setGroupName(listed ? listed->getGroupName() : name.toString());
+        element.setGroupId(std::move(group));
         element.setKind(kKindGroup);
         return size;
     }
@@ -161,9 +153,9 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
     if (itemId != 0) {
         element.setItemType(itemType);
     }
-    element.setContactId(nameText);
-    element.setNick(nameText);
-    element.setGroupId(std::to_string(groupId));
+    element.setContactId(name.toString());
+    element.setNick(name.toString());
+    element.setGroupId(std::move(group));
     if (listed) {
         element.setGroupName(listed->getGroupName());
     }
@@ -181,11 +173,7 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
         if (tlv.type == 0x0066) {
             element.setAuthorized(false);
         } else if (tlv.type == 0x0131 && tlv.length >= 1 && tlv.length < kAliasLimit) {
-            TFixedBuf8<kAliasLimit> alias;
-            CByteReader value(snac, tlv.valueOffset);
-            if (value.bytes(tlv.length, alias)) {
-                element.setNick(alias.toString());
-            }
+            element.setNick(TDes8::View(snac.Ptr() + tlv.valueOffset, tlv.length).toString());
         }
     }
     return size;

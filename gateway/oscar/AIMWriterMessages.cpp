@@ -2,6 +2,10 @@
 #include "AIMWriter.h"
 #include "FrameCursor.h"
 #include "OscarCharset.h"
+#include "TextHelpers.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -74,9 +78,7 @@ void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& te
         return;
     }
     ++type2Sequence_;
-    const std::string id = contact.getContactId();
-    const TDes8 contactId =
-        TDes8::View(reinterpret_cast<const uint8_t*>(id.data()), static_cast<int>(id.size()));
+    const TDes8 contactId = stringView8(contact.getContactId());
     const int payload = kAckFixedPayload + contactId.Length() + text.Length();
     // One goes out for every channel-2 message received: built in the writer's own buffer, which
     // holds the longest text the reader takes; every byte of the frame is written below.
@@ -88,9 +90,12 @@ void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& te
         return;
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
-    for (int i = 0; i < 8; ++i) {
-        out.u8(i < cookie.Length() ? cookie[i] : 0);
+    // The message's cookie, zeros where it is shorter.
+    uint8_t cookieBytes[8] = {};
+    if (cookie.Length() > 0) {
+        std::memcpy(cookieBytes, cookie.Ptr(), static_cast<size_t>(std::min(cookie.Length(), 8)));
     }
+    out.bytes(cookieBytes, 8);
     out.u16(2); // channel
     out.u8(static_cast<uint8_t>(contactId.Length()));
     out.bytes(contactId);

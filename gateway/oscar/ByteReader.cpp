@@ -2,8 +2,8 @@
 
 #include "OscarCodec.h"
 
-CByteReader::CByteReader(const TDesC8& src, int offset) : src_(src), position_(0) {
-    if (offset < 0 || offset > src_.Length()) {
+CByteReader::CByteReader(const TDesC8& src, int offset) : bytes_(src.Ptr()), length_(src.Length()) {
+    if (offset < 0 || offset > length_) {
         ok_ = false;
     } else {
         position_ = offset;
@@ -21,7 +21,7 @@ uint32_t CByteReader::u32le() {
 }
 
 bool CByteReader::seek(int position) {
-    if (!ok_ || position < 0 || position > src_.Length()) {
+    if (!ok_ || position < 0 || position > length_) {
         return fail();
     }
     position_ = position;
@@ -33,7 +33,17 @@ bool CByteReader::bytes(int count, TDes8& dst) {
     if (!has(count) || count > dst.MaxLength()) {
         return fail();
     }
-    dst.Append(src_.Ptr() + position_, count);
+    dst.Append(bytes_ + position_, count);
+    position_ += count;
+    return true;
+}
+
+bool CByteReader::view(int count, TDes8& out) {
+    out.SetView(nullptr, 0);
+    if (!has(count)) {
+        return fail();
+    }
+    out.SetView(bytes_ + position_, count);
     position_ += count;
     return true;
 }
@@ -59,13 +69,17 @@ bool CByteReader::bytesU16(TDes8& dst) {
 }
 
 bool CByteReader::tlv(CTlv& out) {
-    const int size = ok_ ? tlvSize(position_, src_) : -1;
-    if (size < 0) {
+    if (!has(4)) {
         return fail();
     }
-    out.type = getU16(position_, src_);
-    out.length = static_cast<uint16_t>(size - 4);
+    const uint8_t* at = bytes_ + position_;
+    const int length = at[2] << 8 | at[3];
+    if (length > length_ - position_ - 4) {
+        return fail();
+    }
+    out.type = static_cast<uint16_t>(at[0] << 8 | at[1]);
+    out.length = static_cast<uint16_t>(length);
     out.valueOffset = position_ + 4;
-    position_ += size;
+    position_ += 4 + length;
     return true;
 }

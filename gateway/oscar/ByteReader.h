@@ -20,12 +20,14 @@ class CByteReader {
 public:
     // Reads src from offset on; an offset outside src fails the reader at once.
     explicit CByteReader(const TDesC8& src, int offset = 0);
+    // The reader does not keep the packet alive.
+    CByteReader(TDesC8&& src, int offset = 0) = delete;
 
     bool ok() const { return ok_; }
     int position() const { return position_; }
-    int remaining() const { return ok_ ? src_.Length() - position_ : 0; }
+    int remaining() const { return ok_ ? length_ - position_ : 0; }
     // True when count more bytes lie inside the packet (a negative count never does).
-    bool has(int count) const { return ok_ && count >= 0 && count <= src_.Length() - position_; }
+    bool has(int count) const { return ok_ && count >= 0 && count <= length_ - position_; }
 
     // (inline: the parsers read every field through these)
     uint8_t u8() {
@@ -33,14 +35,14 @@ public:
             fail();
             return 0;
         }
-        return src_.Ptr()[position_++];
+        return bytes_[position_++];
     }
     uint16_t u16() {
         if (!has(2)) {
             fail();
             return 0;
         }
-        const uint8_t* at = src_.Ptr() + position_;
+        const uint8_t* at = bytes_ + position_;
         position_ += 2;
         return static_cast<uint16_t>(at[0] << 8 | at[1]);
     }
@@ -49,7 +51,7 @@ public:
             fail();
             return 0;
         }
-        const uint8_t* at = src_.Ptr() + position_;
+        const uint8_t* at = bytes_ + position_;
         position_ += 4;
         return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
     }
@@ -71,6 +73,9 @@ public:
     // not hold them or dst cannot take them; a parser that drops a field too long for its buffer
     // tests has() and MaxLength() first and skips it.
     bool bytes(int count, TDes8& dst);
+    // count bytes where they lie, as a view (see TDes8::View) valid while the packet is; fails
+    // (out left empty) when the packet does not hold them.
+    bool view(int count, TDes8& out);
     // A length-prefixed field: a u8 or u16 length, then that many bytes.
     bool bytesU8(TDes8& dst);
     bool bytesU16(TDes8& dst);
@@ -85,7 +90,9 @@ private:
         return false;
     }
 
-    TDes8 src_;
+    // The packet's bytes, read where they lie: the packet outlives its readers.
+    const uint8_t* bytes_;
+    int length_;
     int position_ = 0;
     bool ok_ = true;
 };

@@ -1,5 +1,6 @@
 #include "OscarCharset.h"
 
+#include "TextHelpers.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -37,6 +38,18 @@ std::string oscarTextToUtf8(const uint8_t* bytes, int length, uint16_t charset) 
         break;
     }
     return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+TDes8 oscarTextAsUtf8(const TDesC8& text, uint16_t charset, std::string& work) {
+    switch (static_cast<OscarCharset>(charset)) {
+    case OscarCharset::Ucs2:
+    case OscarCharset::Latin1:
+        work = oscarTextToUtf8(text.Ptr(), text.Length(), charset);
+        return stringView8(work);
+    case OscarCharset::Ascii:
+        break;
+    }
+    return TDes8::View(text.Ptr(), text.Length());
 }
 
 OscarOutgoingText oscarTextFromUtf8(const std::string& utf8, int room) {

@@ -1,6 +1,8 @@
 #pragma once
 // The character sets of OSCAR message texts and their crossings to and from the host's UTF-8.
 
+#include "Descriptors.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,9 @@ enum class OscarCharset : uint16_t {
 // The text's bytes as UTF-8: UCS-2 decoded (an odd last byte dropped), Latin-1 widened; ASCII and
 // any set we do not know pass as they are.
 std::string oscarTextToUtf8(const uint8_t* bytes, int length, uint16_t charset);
+// The same without a copy where none is needed: the text itself (a view of it) when its set
+// passes as it is, else a view of work, which then holds the decoded text.
+TDes8 oscarTextAsUtf8(const TDesC8& text, uint16_t charset, std::string& work);
 
 struct OscarOutgoingText {
     OscarCharset charset = OscarCharset::Ascii;

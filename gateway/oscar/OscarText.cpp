@@ -124,15 +124,25 @@ TFixedBuf8<100> normalizeScreenName(TDes8& name) {
     return out;
 }
 
+std::string screenNameId(std::string_view name) {
+    // Written through a pointer, then cut to what was kept: every notice and message passes here.
+    std::string out(name.size(), '\0');
+    char* kept = out.data();
+    for (char c : name) {
+        *kept = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        kept += c != ' ';
+    }
+    out.resize(static_cast<size_t>(kept - out.data()));
+    return out;
+}
+
 std::string normalizedScreenName(TDes8& name) {
     constexpr size_t kLimit = 100;
     name.LowerCase();
-    std::string out;
-    out.reserve(std::min(kLimit, static_cast<size_t>(name.Length())));
-    for (int i = 0; i < name.Length() && out.size() < kLimit; ++i) {
-        if (name.Ptr()[i] != ' ') {
-            out += static_cast<char>(name.Ptr()[i]);
-        }
+    std::string out =
+        screenNameId(std::string_view(reinterpret_cast<const char*>(name.Ptr()), name.Length()));
+    if (out.size() > kLimit) {
+        out.resize(kLimit);
     }
     return out;
 }

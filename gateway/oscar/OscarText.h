@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The bytes before the last colon (empty without a colon, or when they do not fit 100 bytes).
 TFixedBuf8<100> addressHost(const TDesC8& address);
@@ -25,6 +26,8 @@ void stripTags(const TDesC8& src, TDes8& dst);
 // text comes back as it is. Cut to 1500 bytes.
 TFixedBuf8<1500> stripMarkup(const TDesC8& text);
 
+// The name in lower case (A-Z only) without blanks: a screen name as contact ids keep it.
+std::string screenNameId(std::string_view name);
 // Lower-cases the name in place (A-Z only) and returns it without blanks, cut to 100 bytes: the
 // form in which screen names are compared and kept as contact ids.
 TFixedBuf8<100> normalizeScreenName(TDes8& name);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ void feedReader(int networkId, const uint8_t* data, size_t size, size_t blockSiz
     writer.setEngine(&engine);
     reader.setEngine(&engine);
     reader.setStreamWriter(&writer);
+    // A sign-on reply hands over to a BOS server: that engine opens nothing either.
+    reader.setEngineFactory([](CSocketObserver&) { return std::make_unique<fuzz::DiscardingEngine>(); });
     reader.MeConnected();
     for (uint8_t b : kSignOn) {
         reader.meByteReceived(b);

@@ -158,7 +158,8 @@ TEST(ByteReader, ReadsFieldsAndTlvsInOrder) {
     const std::string packet = ofr::u8(7) + ofr::u16(0x0102) + ofr::u32(0x03040506) + ofr::u16le(0x0708) +
                                ofr::u32le(0x090A0B0C) + ofr::u8(3) + "abc" + ofr::u16(2) + "xy" +
                                ofr::tlv(0x131, "nick") + ofr::tlv(0x66, "");
-    CByteReader r(des(packet));
+    const TDes8 src = des(packet);
+    CByteReader r(src);
     EXPECT_EQ(r.u8(), 7);
     EXPECT_EQ(r.u16(), 0x0102);
     EXPECT_EQ(r.u32(), 0x03040506u);
@@ -222,14 +223,16 @@ TEST(ByteReader, LengthsFromTheWireNeverReachPastThePacket) {
         {"seek past the end", "abc", [](CByteReader& r) { return r.seek(4); }},
     };
     for (const Case& c : cases) {
-        CByteReader r(des(c.packet));
+        const TDes8 src = des(c.packet);
+        CByteReader r(src);
         EXPECT_FALSE(c.read(r)) << c.name;
         EXPECT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.u8(), 0) << c.name; // stays failed
         EXPECT_EQ(r.remaining(), 0) << c.name;
     }
-    EXPECT_FALSE(CByteReader(des("ab"), 3).ok());
-    EXPECT_TRUE(CByteReader(des("ab"), 2).ok());
+    const TDes8 two = des("ab");
+    EXPECT_FALSE(CByteReader(two, 3).ok());
+    EXPECT_TRUE(CByteReader(two, 2).ok());
 }
 
 } // namespace

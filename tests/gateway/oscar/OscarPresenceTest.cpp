@@ -97,15 +97,20 @@ TEST(OscarPresence, IcqNotices) {
 }
 
 // The arrival is scanned in blocks of places: every pattern is found wherever it lies, also
-// across a block's edge, at the end of the notice, and after a long run without one.
+// across a block's edge, in the notice's last bytes, and after a long run without one.
 TEST(OscarPresence, IcqNoticeFieldsAreFoundAtEveryPlace) {
     const std::string direct =
         ofr::tlv(1, ofr::u16(0x50)) +
         ofr::tlv(0x0C, ofr::bytes("0A 00 00 05 00 00 1F 90 04 00 08 DE AD BE EF") + std::string(22, '\0'));
-    for (int shift = 0; shift < 40; ++shift) {
-        const std::string filler = ofr::tlv(0x7777, std::string(static_cast<size_t>(shift), '\x55'));
-        const std::string tlvs = filler + ofr::tlv(6, ofr::u32(1)) + filler + ofr::tlv(0x0D, capability()) +
-                                 filler + ofr::tlv(0x0A, ofr::bytes("C0 00 02 09")) + filler + direct;
+    for (int shift = 0; shift < 80; ++shift) {
+        const std::string filler = ofr::tlv(0x7777, std::string(static_cast<size_t>(shift % 40), '\x55'));
+        const std::string status = ofr::tlv(6, ofr::u32(1));
+        const std::string address = ofr::tlv(0x0A, ofr::bytes("C0 00 02 09"));
+        // The status and the address also close the notice, in its last bytes.
+        const std::string tlvs =
+            shift < 40
+                ? filler + status + filler + ofr::tlv(0x0D, capability()) + filler + address + filler + direct
+                : filler + direct + filler + ofr::tlv(0x0D, capability()) + filler + address + status;
         OscarConnection conn(0);
         CContactElement stored(0);
         stored.setContactId("1001");
