@@ -116,6 +116,8 @@ public:
     void cancelNext() {
         cancelModal<T>();
     }
+    // The engine enters its first server at login; some rows want none entered.
+    void noServerEntered() { form().DirectoryOnline = false; }
 };
 
 auto opened(const std::string& page) {
@@ -243,7 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"HelpContents", "mnuHelpContents", 204, nothing(), helpTopic("HCI_INTRO")},
         CommandRow{"HelpForThisWindow", "mnuHelpWindow", 205, nothing(), helpTopic("HCI_MAIN")},
         CommandRow{"CheckForUpdatesOffline", "mnuCheckForUpdates", 206,
-                   answerNote("Please enter a server before checking for updates"),
+                   [](MainFormMenus& t, vcl::ScriptedDialogs& d) {
+                       static_cast<MainFormCommandTable&>(t).noServerEntered();
+                       answerNote("Please enter a server before checking for updates")(t, d);
+                   },
                    noteSaid("Please enter a server before checking for updates")},
         modalRow<TfrmServerPassword>("ServerPassword", "mnuServerPassword", 207, "TfrmServerPassword"),
         CommandRow{"DirectoryItem", "mnuDirectory", 301, nothing(), directoryShown()},
