@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,10 @@ QRgb ink(const QImage& image, const QRect& rect) {
     return found;
 }
 
+QRgb background(const QImage& image, const QRect& rect) {
+    return image.pixel(rect.left() + 1, rect.center().y());
+}
+
 struct ShippedSkin {
     const char* folder;
 };
@@ -65,6 +72,26 @@ TEST_P(ShippedSkinsTest, ADisabledMenuItemLooksDisabled) {
     menu.show();
     const QImage image = menu.grab().toImage();
     EXPECT_GT(distance(ink(image, menu.actionGeometry(on)), ink(image, menu.actionGeometry(off))), 60);
+}
+
+TEST_P(ShippedSkinsTest, TheTabBarScrollButtonsShowTheirArrows) {
+    QTabWidget tabs;
+    for (const char* caption : {"User Info", "Ports", "Misc", "Call Screening", "Modem", "Password/Filters",
+                                "Video", "Audio", "Network", "Remote"})
+        tabs.addTab(new QWidget, caption);
+    tabs.resize(300, 120);
+    tabs.show();
+    int scrollers = 0;
+    for (QToolButton* button : tabs.tabBar()->findChildren<QToolButton*>()) {
+        if (!button->isVisible())
+            continue;
+        ++scrollers;
+        const QImage image = button->grab().toImage();
+        const QRect inside = image.rect().adjusted(2, 2, -2, -2);
+        EXPECT_GT(distance(ink(image, inside), background(image, inside)), 60)
+            << "the arrow of " << button->arrowType();
+    }
+    EXPECT_EQ(scrollers, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkinsTest,
