@@ -84,6 +84,8 @@ bool TfrmKAV2Main::CheckStartupPassword() {
 bool TfrmKAV2Main::CreateConnectionManager() {
     try {
         ConMan = std::make_unique<TKAV2ConMan>(std::make_unique<TKAV2VideoMan>());
+        // The toolbar starts on "Push to Mute Microphone": the engine gets a live microphone to match.
+        ConMan->Muted = false;
         ConMan->DebugMode = Settings->Debug;
         ConMan->SetAdultRating(Settings->AdultRating);
         WireManagerEvents();

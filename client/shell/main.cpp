@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
         KAVStopSignals stopSignals;
         stopSignals.OnStop = [&mainForm] { mainForm.close(); };
         mainForm.show();
-        status = app.exec();
+        status = vcl::Application::instance().Run();
     }
     // The windows the application still owns go with it.
     std::vector<QPointer<QWidget>> left;

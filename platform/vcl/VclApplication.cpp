@@ -40,8 +40,18 @@ std::vector<QWidget*> Application::Components() {
     return forms;
 }
 
+int Application::Run() {
+    running_ = true;
+    const int status = QCoreApplication::exec();
+    running_ = false;
+    return status;
+}
+
 void Application::Terminate() {
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close once more, and one that only hides or frees
+    // itself would keep the program running with no window left.
+    if (running_)
+        QCoreApplication::exit(0);
 }
 
 } // namespace vcl

@@ -45,7 +45,9 @@ public:
     // and raises OnRestore. Otherwise nothing.
     void Restore();
     bool minimized() const { return minimized_; }
-    // Ends the program's loop.
+    // Runs the program's loop (QApplication::exec) until Terminate.
+    int Run();
+    // Ends the program's loop; outside Run, nothing.
     void Terminate();
 
     // The forms the application owns, in the order they were added; a form that is gone has
@@ -58,6 +60,7 @@ private:
     QString helpFile_;
     QPointer<QWidget> mainForm_;
     bool minimized_ = false;
+    bool running_ = false;
     std::vector<QPointer<QWidget>> components_;
 };
 

@@ -142,6 +142,8 @@ const HandlerCase ConManRows[] = {
      }},
     {"TheSpeakerIconFollowsOnlyChanges",
      [](Handlers& t, TfrmKAV2Main& f) {
+         // The microphone is live from the start; the speaker leaves its icon alone.
+         const bool mic = f.sbMain->ItemState("MIC");
          t.con().OnSpeakerChange(true);
          EXPECT_TRUE(f.SpeakerState);
          EXPECT_TRUE(f.sbMain->ItemState("SPEAKER"));
@@ -151,7 +153,7 @@ const HandlerCase ConManRows[] = {
          EXPECT_FALSE(f.sbMain->ItemState("SPEAKER"));
          t.con().OnSpeakerChange(false);
          EXPECT_FALSE(f.SpeakerState);
-         EXPECT_FALSE(f.sbMain->ItemState("MIC"));
+         EXPECT_EQ(f.sbMain->ItemState("MIC"), mic);
      }},
     {"TheMicrophoneIconFollowsOnlyChanges",
      [](Handlers& t, TfrmKAV2Main& f) {

@@ -97,6 +97,34 @@ TEST_F(MainFormStartup, AFirstRunShowsOnlyTheWizardAndThenWhatTheWizardLeavesOn)
     EXPECT_EQ(visibleForms(), (std::vector<std::string>{"frmDirectory", "frmKAV2Main", "frmPreview"}));
 }
 
+// The toolbar offers "Push to Mute Microphone" at start: the microphone is live, and the status
+// bar says so once the engine has been served.
+class MainFormMicrophone : public MainFormFixture {
+protected:
+    void expectLiveMicrophone(TfrmKAV2Main& f) {
+        ASSERT_TRUE(f.ConMan);
+        EXPECT_FALSE(f.btnMute->isHidden());
+        EXPECT_TRUE(f.btnTalk->isHidden());
+        EXPECT_FALSE(f.ConMan->Muted);
+        ASSERT_FALSE(dwyco_script::calls("dwyco_set_all_mute").empty());
+        EXPECT_EQ(dwyco_script::calls("dwyco_set_all_mute").back().arg("on"), "0");
+        EXPECT_TRUE(runUntil([&] { return f.sbMain->ItemState("MIC"); }));
+    }
+};
+
+TEST_F(MainFormMicrophone, StartsAsLiveAsTheToolbarShows) {
+    expectLiveMicrophone(started());
+}
+
+TEST_F(MainFormMicrophone, IsLiveAfterTheWizardToo) {
+    Settings->FirstRun = true;
+    TfrmKAV2Main& f = form();
+    whenWizardShows(f, [] {});
+    f.show();
+    f.FormActivate();
+    expectLiveMicrophone(f);
+}
+
 TEST_F(MainFormStartup, AFirstRunWithoutVideoLeavesTheSelfViewOff) {
     Settings->FirstRun = true;
     Settings->NoVideo = true;

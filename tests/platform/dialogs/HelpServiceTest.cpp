@@ -1,13 +1,20 @@
 #include "HelpService.h"
 #include "RecordingHelp.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace vcl;
+using ::testing::HasSubstr;
 
-TEST(HelpServiceTest, StandInKeepsTheLastTopic) {
+TEST(HelpServiceTest, StandInKeepsTheLastTopicAndSaysSo) {
+    ::testing::internal::CaptureStderr();
     help().showTopic("kavio.hlp", "HCI_INTRO");
     help().showTopic("kavio.hlp", "HCI_MAIN");
+    // With no help viewer, the only trace a person has of the command is the log line.
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("\"kavio.hlp\" topic \"HCI_INTRO\""));
+    EXPECT_THAT(log, HasSubstr("\"kavio.hlp\" topic \"HCI_MAIN\""));
     auto* standIn = dynamic_cast<RecordingHelp*>(&help());
     ASSERT_NE(standIn, nullptr);
     EXPECT_EQ(standIn->requests().size(), 1u);
