@@ -2,6 +2,7 @@
 
 #include "ChatFont.h"
 #include "DialogService.h"
+#include "DirectoryForm.h"
 #include "Editor.h"
 #include "Emoticons.h"
 #include "ExportHtml.h"
@@ -345,8 +346,17 @@ void TfrmComposeMessage::FillChooser(const std::string& First,
 }
 
 void TfrmComposeMessage::FillPals() {
-    // Only the entry that asks for a choice: no pal is listed.
-    FillChooser("[Select a Pal]", {});
+    TfrmKAV2Main* main = mainWindow();
+    if (!main || !main->FDirectory) {
+        // Without the directory there are no pals to offer.
+        cboTo->clear();
+        UidList.clear();
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pals = main->FDirectory->PalEntries(true);
+    const std::vector<std::pair<std::string, std::string>> offline = main->FDirectory->PalEntries(false);
+    pals.insert(pals.end(), offline.begin(), offline.end());
+    FillChooser("[Select a Pal]", pals);
 }
 
 void TfrmComposeMessage::FillModerators() {

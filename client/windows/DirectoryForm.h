@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScopedConnections.h"
@@ -195,6 +196,8 @@ public:
     // of one side (empty without a selected row).
     vcl::ListView* FocusedPalList() const;
     std::string SelectedPalId(bool Online) const;
+    // The rows of one pal list as shown: each pal's caption and user id.
+    std::vector<std::pair<std::string, std::string>> PalEntries(bool Online) const;
 
 private:
     vcl::ListView* PalList(bool Online) const;

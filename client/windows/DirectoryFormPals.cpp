@@ -263,6 +263,15 @@ std::string TfrmDirectory::SelectedPalId(bool Online) const {
                                                               : std::string();
 }
 
+std::vector<std::pair<std::string, std::string>> TfrmDirectory::PalEntries(bool Online) const {
+    const vcl::ListView* list = PalList(Online);
+    const std::vector<std::string>& ids = Online ? FOnlineUids : FOfflineUids;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < list->topLevelItemCount() && i < static_cast<int>(ids.size()); ++i)
+        entries.emplace_back(list->topLevelItem(i)->text(0).toStdString(), ids[static_cast<size_t>(i)]);
+    return entries;
+}
+
 void TfrmDirectory::DeletePalRow(bool Online, int Index) {
     std::vector<std::string>& ids = PalIds(Online);
     if (Index < 0 || Index >= static_cast<int>(ids.size()))

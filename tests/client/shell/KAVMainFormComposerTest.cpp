@@ -2,17 +2,22 @@
 #include "MainFormFixture.h"
 
 #include "ComposeMessageForm.h"
+#include "DirectoryForm.h"
 #include "Editor.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "kavioMessageBody.h"
+#include "kavioPalMan.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gmock/gmock.h>
 
 using namespace mainform_test;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
@@ -20,6 +25,8 @@ namespace {
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const std::string EchoUid = "6b6176696f6563686f31";
+const std::string AliceUid = "6b6176696f616c696365";
+const std::string BobUid = "6b6176696f626f623030";
 
 using MainFormComposer = MainFormFixture;
 
@@ -102,6 +109,56 @@ TEST_F(MainFormComposer, FramesGoToTheComposerOfTheirIdAndPreviewFramesOnlyDurin
     EXPECT_TRUE(b->imgVideo->pixmap().isNull());
     a->close();
     b->close();
+}
+
+// The chooser's entries as "caption=uid".
+std::vector<std::string> chooser(const TfrmComposeMessage& composer) {
+    std::vector<std::string> out;
+    for (int i = 0; i < composer.cboTo->count(); ++i)
+        out.push_back(composer.cboTo->itemText(i).toStdString() + "=" +
+                      (i < static_cast<int>(composer.UidList.size()) ? composer.UidList[size_t(i)] : "?"));
+    return out;
+}
+
+TEST_F(MainFormComposer, AForwardOffersTheDirectorysPalsAndGoesToTheChosenKavioPal) {
+    TfrmKAV2Main& f = loggedIn();
+    f.ShowDirectory(true);
+    ASSERT_TRUE(f.FDirectory);
+    for (const std::string& uid : {BobUid, EchoUid, AliceUid})
+        PalMan->AddPal(uid);
+    const std::string message = dwyco_script::receiveMessage(
+        {dwyco_script::uidFromHex(AliceUid), "", "look at this", ""}, dwyco_script::Trigger::now());
+    runFor(50);
+
+    QPointer<TfrmComposeMessage> composer =
+        KAVIOWinMan::ComposeMessage("Alice", "", AliceUid, -1, "look at this", message);
+    ASSERT_TRUE(composer);
+    runFor(50);
+    ASSERT_GE(composer->CompID, 0);
+    // Online pals first, then the offline ones, each list in the directory's order.
+    EXPECT_THAT(chooser(*composer),
+                ElementsAre("[Select a Pal]=0", "Alice=" + AliceUid, "Echo=" + EchoUid, "Bob=" + BobUid));
+    EXPECT_EQ(composer->cboTo->currentIndex(), 0);
+    auto* send = composer->findChild<QPushButton*>("btnSend");
+
+    dialogs_.answerMessageBox(vcl::mrOk, false, "Please select a User to send the message to.");
+    send->click();
+    // A pal of an outside network.
+    composer->cboTo->setCurrentIndex(3);
+    dwyco_script::queueResult("dwyco_pal_type", 2);
+    dialogs_.answerMessageBox(
+        vcl::mrOk, false,
+        "Messages can only be forwarded to KAVIO pals and not to external message systems.");
+    send->click();
+    EXPECT_EQ(countOf("dwyco_zap_send2"), 0u);
+
+    composer->cboTo->setCurrentIndex(2);
+    send->click();
+    const auto sends = dwyco_script::calls("dwyco_zap_send2");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].arg("comp_id"), std::to_string(composer->CompID));
+    EXPECT_EQ(sends[0].arg("recipients[0]"), EchoUid);
+    EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
 }
 
 } // namespace

@@ -409,7 +409,8 @@ TEST_F(ComposerTest, SendProgressShowsTheGaugeAndText) {
     EXPECT_FALSE(f.timContact->isActive());
 }
 
-TEST_F(ComposerTest, ForwardingNeedsAChosenKavioUser) {
+// With a directory the chooser lists the pals: the main window's composer tests.
+TEST_F(ComposerTest, ForwardingWithoutTheDirectoryOffersNobodyAndRefusesToSend) {
     form_ = new TfrmComposeMessage;
     form_->StartForward("m1");
     form_->ForwardUID = EchoUid;
@@ -417,7 +418,8 @@ TEST_F(ComposerTest, ForwardingNeedsAChosenKavioUser) {
     form_->show();
     QApplication::processEvents();
     EXPECT_TRUE(form_->cboTo->isVisible());
-    EXPECT_EQ(form_->cboTo->itemText(0), "[Select a Pal]");
+    EXPECT_EQ(form_->cboTo->count(), 0);
+    EXPECT_THAT(form_->UidList, IsEmpty());
     EXPECT_FALSE(form_->cboAttachType->isEnabled());
     EXPECT_EQ(dwyco_script::calls("dwyco_make_forward_zap_composition").size(), 1u);
     dialogs_.answerMessageBox(vcl::mrOk, false, "Please select a User to send the message to.");
