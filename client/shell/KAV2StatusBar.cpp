@@ -1,10 +1,12 @@
 #include "KAV2StatusBar.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "VclTag.h"
@@ -27,9 +29,30 @@ void setActive(QTimer* timer, bool on) {
         timer->start();
 }
 
+// The locale's long time format without its time-zone field: the clock shows the time as the
+// system's long time format does, and a zone name would take the status text's room. The zone
+// goes with its brackets and the comma or blanks before it; quoted literals stay as they are.
+QString longTimeFormat(const QLocale& locale) {
+    static const QRegularExpression zone(R"([,\s]*[(\[]?t+[)\]]?)");
+    const QStringList parts = locale.timeFormat(QLocale::LongFormat).split('\'');
+    QString format;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            format += '\'';
+        // Even parts lie outside quotes.
+        format += i % 2 == 0 ? QString(parts[i]).remove(zone) : parts[i];
+    }
+    return format.trimmed();
+}
+
+// The bar is 22 pixels high and shares the window's 482 with five icons and the clock: its
+// labels use the small 8-point face the panel was laid out for, so a toolbar hint fits whole.
+constexpr int LabelPointSize = 8;
+
 QFont tahoma(const QFont& base) {
     QFont f = base;
     f.setFamily("Tahoma");
+    f.setPointSize(LabelPointSize);
     return f;
 }
 
@@ -115,19 +138,28 @@ TKAV2StatusBar::TKAV2StatusBar(QWidget* parent, Clock clock)
     TextLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(TextLabel, 1);
 
-    // Laid out from the left: QM, SPEAKER, MIC, DND, CAMERA, then the clock.
-    icons_ = {createIcon("CAMERA", "Toggle Camera Pause"), createIcon("DND", "Toggle Do Not Disturb"),
-              createIcon("MIC", "Outgoing Audio"), createIcon("SPEAKER", "Incoming Audio"),
-              createIcon("QM", "Show Message Center")};
-    for (auto it = icons_.rbegin(); it != icons_.rend(); ++it)
-        addPermanentWidget(*it);
+    // The icons and the clock sit side by side at the right edge, with no gaps between them: the
+    // status text gets all the room they leave.
+    auto* items = new QWidget(this);
+    items->setObjectName("pnlItems");
+    auto* row = new QHBoxLayout(items);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    addPermanentWidget(items);
 
-    ClockLabel = new QLabel(this);
+    // Laid out from the left: QM, SPEAKER, MIC, DND, CAMERA, then the clock.
+    icons_ = {createIcon(items, "CAMERA", "Toggle Camera Pause"),
+              createIcon(items, "DND", "Toggle Do Not Disturb"), createIcon(items, "MIC", "Outgoing Audio"),
+              createIcon(items, "SPEAKER", "Incoming Audio"), createIcon(items, "QM", "Show Message Center")};
+    for (auto it = icons_.rbegin(); it != icons_.rend(); ++it)
+        row->addWidget(*it);
+
+    ClockLabel = new QLabel(items);
     ClockLabel->setObjectName("ClockLabel");
     ClockLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ClockLabel->setMinimumWidth(ClockWidth);
     ClockLabel->setFont(tahoma(font()));
-    addPermanentWidget(ClockLabel);
+    row->addWidget(ClockLabel);
 
     BlinkTimer = new QTimer(this);
     BlinkTimer->setObjectName("BlinkTimer");
@@ -148,8 +180,8 @@ TKAV2StatusBar::~TKAV2StatusBar() {
     ClockTimer->stop();
 }
 
-QLabel* TKAV2StatusBar::createIcon(const char* name, const char* hint) {
-    auto* image = new QLabel(this);
+QLabel* TKAV2StatusBar::createIcon(QWidget* parent, const char* name, const char* hint) {
+    auto* image = new QLabel(parent);
     image->setObjectName(name);
     image->setProperty(IconProperty, true);
     vcl::setTag(image, 0);
@@ -225,7 +257,7 @@ void TKAV2StatusBar::ClockTick() {
     const QDateTime now = clock_();
     const QLocale locale;
     ClockLabel->setText("  " + locale.toString(now.date(), QLocale::ShortFormat) + " " +
-                        locale.toString(now.time(), QLocale::LongFormat) + " ");
+                        locale.toString(now.time(), longTimeFormat(locale)) + " ");
     // The clock sizes itself to its text; the status text gives way first.
     ClockLabel->setMinimumWidth(std::max(ClockWidth, ClockLabel->sizeHint().width()));
 }

@@ -67,7 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* createIcon(const char* name, const char* hint);
+    QLabel* createIcon(QWidget* parent, const char* name, const char* hint);
     QLabel* icon(const std::string& name) const;
 
     QColor FTextColor = Qt::black;

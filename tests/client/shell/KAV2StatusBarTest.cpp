@@ -63,13 +63,13 @@ TEST_F(StatusBar, IconsLieBetweenTheTextAndTheClockInTheirOrder) {
     std::vector<std::string> order;
     std::vector<std::pair<int, std::string>> placed;
     for (const char* name : {"CAMERA", "DND", "MIC", "SPEAKER", "QM"})
-        placed.emplace_back(item(name)->x(), name);
+        placed.emplace_back(item(name)->mapTo(&bar, QPoint()).x(), name);
     std::sort(placed.begin(), placed.end());
     for (const auto& p : placed)
         order.push_back(p.second);
     EXPECT_THAT(order, ElementsAre("QM", "SPEAKER", "MIC", "DND", "CAMERA"));
     EXPECT_LT(bar.TextLabel->x(), placed.front().first);
-    EXPECT_GT(bar.ClockLabel->x(), placed.back().first);
+    EXPECT_GT(bar.ClockLabel->mapTo(&bar, QPoint()).x(), placed.back().first);
 }
 
 TEST_F(StatusBar, ImageWidthBelow24IsStoredAs24ForEveryIcon) {
@@ -108,12 +108,24 @@ TEST_F(StatusBar, TextShowsAfterTwoBlanksInItsColour) {
     EXPECT_NE(bar.ClockLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
-TEST_F(StatusBar, TheClockShowsTheLocalesShortDateAndLongTimeAndFollowsItsFlags) {
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    bar.ClockTick(); // the first tick ran before the test chose its locale
-    EXPECT_EQ(bar.ClockLabel->text(), "  " + us.toString(Fixed.date(), QLocale::ShortFormat) + " " +
-                                          us.toString(Fixed.time(), QLocale::LongFormat) + " ");
-    EXPECT_THAT(bar.ClockLabel->text().toStdString(), ::testing::StartsWith("  3/7/24 9:05:02"));
+TEST_F(StatusBar, TheClockShowsTheLocalesShortDateAndLongTimeWithoutTheZoneAndFollowsItsFlags) {
+    // Qt's long time formats add the zone, which the system's long time format does not carry:
+    // it goes with its brackets and separator, wherever the locale puts it.
+    const std::vector<std::pair<QLocale, std::string>> cases = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "  3/7/24 9:05:02 AM "},
+        {QLocale::c(), "  7 Mar 2024 09:05:02 "},
+        {QLocale(QLocale::German, QLocale::Germany), "  07.03.24 09:05:02 "},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "  7/3/24 9:05:02 "},                // H:mm:ss (t)
+        {QLocale(QLocale::Albanian, QLocale::Albania), "  7.3.24 9:05:02 E PARADITES "}, // AP, t
+        {QLocale(QLocale::Chinese, QLocale::China), "  2024/3/7 09:05:02 "},             // t HH:mm:ss
+        {QLocale(QLocale::LowGerman, QLocale::Germany), "  7.03.24 Klock 9.05:02 "},     // quoted literal
+    };
+    for (const auto& [locale, shown] : cases) {
+        QLocale::setDefault(locale);
+        bar.ClockTick();
+        EXPECT_EQ(bar.ClockLabel->text().toStdString(), shown) << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(bar.ClockTimer->isActive()) << "the clock runs from creation";
     EXPECT_EQ(bar.ClockTimer->interval(), 1000);
 

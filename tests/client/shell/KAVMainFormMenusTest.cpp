@@ -356,6 +356,24 @@ TEST_F(MainFormMenus, AToolbarHintShowsOnTheStatusBarWhileTheMouseIsOverTheButto
     EXPECT_EQ(f.sbMain->Text(), "") << "leaving the window clears it too";
 }
 
+TEST_F(MainFormMenus, EveryToolbarHintFitsTheStatusTextAtTheDefaultSize) {
+    TfrmKAV2Main& f = started();
+    QApplication::processEvents();
+    QLabel* text = f.sbMain->TextLabel;
+    std::vector<std::string> cut;
+    for (QToolButton* button : f.tbMain->findChildren<QToolButton*>()) {
+        if (button->toolTip().isEmpty())
+            continue;
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        if (text->contentsRect().width() < text->fontMetrics().horizontalAdvance(text->text()))
+            cut.push_back(button->toolTip().toStdString());
+    }
+    EXPECT_THAT(cut, ::testing::IsEmpty())
+        << "status text " << text->contentsRect().width() << " px wide, clock \""
+        << f.sbMain->ClockLabel->text().toStdString() << "\"";
+}
+
 TEST_F(MainFormMenus, TheLogoOpensTheHomePage) {
     TfrmKAV2Main& f = form();
     f.show();
