@@ -9,19 +9,6 @@ CAIMPacket::CAIMPacket() {
     header_.SetLength(kFlapHeaderSize);
 }
 
-void CAIMPacket::reset() {
-    phase_ = Phase::Header;
-    headerCount_ = 0;
-    payloadCount_ = 0;
-    expected_ = 0;
-    oversized_ = false;
-    payload_.Zero();
-    if (inPlace_) {
-        inPlace_ = false;
-        view_.SetView(nullptr, 0);
-    }
-}
-
 void CAIMPacket::setPayloadLimit(int limit) {
     limit_ = limit < 0 ? 0 : limit > kPayloadCapacity ? kPayloadCapacity : limit;
 }
@@ -51,6 +38,11 @@ void CAIMPacket::addByte(uint8_t byte) {
 }
 
 int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
+    // In step with a frame that lies wholly in the block, as most are: read in place at once.
+    if (phase_ == Phase::Header && headerCount_ == 0 && length > 0 && *bytes == kFlapStart &&
+        takeInPlace(bytes, length)) {
+        return kFlapHeaderSize + expected_;
+    }
     int taken = 0;
     while (taken < length && phase_ != Phase::Complete) {
         const uint8_t* at = bytes + taken;

@@ -31,8 +31,19 @@ public:
     // A complete frame whose payload was longer than the limit: its header is kept, its payload
     // is empty.
     bool isOversized() const { return oversized_; }
-    // Back to waiting for a frame start; the buffers are kept.
-    void reset();
+    // Back to waiting for a frame start; the buffers are kept. (inline: once a frame)
+    void reset() {
+        phase_ = Phase::Header;
+        headerCount_ = 0;
+        payloadCount_ = 0;
+        expected_ = 0;
+        oversized_ = false;
+        payload_.Zero();
+        if (inPlace_) {
+            inPlace_ = false;
+            view_.SetView(nullptr, 0);
+        }
+    }
     // The longest payload kept, cut to the buffer; the buffer's capacity unless set lower.
     void setPayloadLimit(int limit);
     int payloadLimit() const { return limit_; }

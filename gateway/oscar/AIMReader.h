@@ -79,8 +79,9 @@ public:
     int parseRosterItem(int offset, CContactElement& element, const TDesC8& snac);
 
 private:
-    struct SnacRoute;
-    static const SnacRoute kSnacRoutes[];
+    using SnacHandler = void (CAIMReader::*)();
+    // The handler of a channel-2 SNAC, or null when it has none.
+    static SnacHandler snacHandler(uint16_t family, uint16_t subtype);
 
     bool isHello() const;
     void reportOversizedFrame();
@@ -91,8 +92,14 @@ private:
     void routeSnac();
     void reportDisconnection();
     void log(std::string text, TrelinkEvent eventType = TrelinkEvent::Log);
-    // A fixed line, made a text only when the log writes it.
-    void log(const char* text, TrelinkEvent eventType = TrelinkEvent::Log);
+    // A fixed line, made a text only when the log writes it. (inline: most frames pass one or two
+    // that the log does not write)
+    void log(const char* text, TrelinkEvent eventType = TrelinkEvent::Log) {
+        if (logWritten_ || eventType != TrelinkEvent::Log) {
+            logText(text, eventType);
+        }
+    }
+    void logText(const char* text, TrelinkEvent eventType);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);

@@ -124,23 +124,27 @@ TFixedBuf8<100> normalizeScreenName(TDes8& name) {
     return out;
 }
 
-std::string screenNameId(std::string_view name) {
-    // Written through a pointer, then cut to what was kept: every notice and message passes here.
-    std::string out(name.size(), '\0');
-    char* kept = out.data();
+std::string_view screenNameIdInto(std::string_view name, char* out) {
+    // Written through a pointer, a blank kept only until the next byte: every notice and message
+    // passes here.
+    char* kept = out;
     for (char c : name) {
         *kept = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         kept += c != ' ';
     }
-    out.resize(static_cast<size_t>(kept - out.data()));
+    return std::string_view(out, static_cast<size_t>(kept - out));
+}
+
+std::string screenNameId(std::string_view name) {
+    std::string out(name.size(), '\0');
+    out.resize(screenNameIdInto(name, out.data()).size());
     return out;
 }
 
 std::string normalizedScreenName(TDes8& name) {
     constexpr size_t kLimit = 100;
     name.LowerCase();
-    std::string out =
-        screenNameId(std::string_view(reinterpret_cast<const char*>(name.Ptr()), name.Length()));
+    std::string out = screenNameId(textView(name));
     if (out.size() > kLimit) {
         out.resize(kLimit);
     }
