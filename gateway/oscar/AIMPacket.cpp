@@ -37,12 +37,7 @@ void CAIMPacket::addByte(uint8_t byte) {
     }
 }
 
-int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
-    // In step with a frame that lies wholly in the block, as most are: read in place at once.
-    if (phase_ == Phase::Header && headerCount_ == 0 && length > 0 && *bytes == kFlapStart &&
-        takeInPlace(bytes, length)) {
-        return kFlapHeaderSize + expected_;
-    }
+int CAIMPacket::addBlockBytes(const uint8_t* bytes, int length) {
     int taken = 0;
     while (taken < length && phase_ != Phase::Complete) {
         const uint8_t* at = bytes + taken;
@@ -83,23 +78,6 @@ int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
         }
     }
     return taken;
-}
-
-bool CAIMPacket::takeInPlace(const uint8_t* bytes, int length) {
-    if (length < kFlapHeaderSize) {
-        return false;
-    }
-    const int expected = bytes[4] << 8 | bytes[5];
-    if (expected == 0 || expected > limit_ || expected > length - kFlapHeaderSize) {
-        return false;
-    }
-    std::memcpy(header_.MutablePtr(), bytes, kFlapHeaderSize);
-    expected_ = payloadCount_ = expected;
-    payload_.Zero();
-    view_.SetView(bytes + kFlapHeaderSize, expected);
-    inPlace_ = true;
-    phase_ = Phase::Complete;
-    return true;
 }
 
 void CAIMPacket::headerDone() {

@@ -21,17 +21,6 @@ constexpr int kIcqNameLimit = 50;
 // What a one-byte length can announce.
 constexpr int kNoticeNameLimit = 255;
 
-// The name in lower case (A-Z only), written to out; cut to out's size.
-template <size_t N>
-std::string_view lowerCaseInto(std::string_view name, char (&out)[N]) {
-    const size_t n = std::min(name.size(), N);
-    for (size_t k = 0; k < n; ++k) {
-        const char c = name[k];
-        out[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return std::string_view(out, n);
-}
-
 // The screen name at offset 10, where it lies in the notice; empty when it is not all there or
 // longer than limit.
 std::string_view noticeName(const TDesC8& snac, int limit) {
@@ -137,27 +126,6 @@ uint32_t patternStarts(const uint8_t* p, int i) {
 #endif
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) uint32_t widePatternStarts(const uint8_t* p, int i) {
-    WideByteBlock found;
-    markPatternStarts(p, i, found);
-    using SignedBlock = char __attribute__((vector_size(kWideScanBlock)));
-    return static_cast<uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<SignedBlock&>(found)));
-}
-
-bool hasWideBlocks() {
-    return __builtin_cpu_supports("avx2");
-}
-#else
-uint32_t widePatternStarts(const uint8_t* p, int i) {
-    return patternStarts(p, i) | patternStarts(p, i + kScanBlock) << kScanBlock;
-}
-
-bool hasWideBlocks() {
-    return false;
-}
-#endif
-
 // The places from..end - 1 a block of width at a time, in order; visit is called for each place
 // where a pattern may start. A block whose bytes would run past the payload is tested where it
 // ends with the payload, its places before the block's own shifted out. Returns the first place
@@ -181,6 +149,27 @@ int scanPatternStarts(const uint8_t* p, int from, int length, uint32_t (*starts)
     }
     return i;
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint32_t widePatternStarts(const uint8_t* p, int i) {
+    WideByteBlock found;
+    markPatternStarts(p, i, found);
+    using SignedBlock = char __attribute__((vector_size(kWideScanBlock)));
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<SignedBlock&>(found)));
+}
+
+bool hasWideBlocks() {
+    return __builtin_cpu_supports("avx2");
+}
+#else
+uint32_t widePatternStarts(const uint8_t* p, int i) {
+    return patternStarts(p, i) | patternStarts(p, i + kScanBlock) << kScanBlock;
+}
+
+bool hasWideBlocks() {
+    return false;
+}
+#endif
 
 // The decimal digits of every byte value, for the dotted addresses of arrivals.
 struct ByteDigits {
@@ -332,10 +321,10 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
     const int length = snac.Length();
     const int end = length - 5;
     // Only the places where a pattern may start are looked at closer.
-    static const bool wide = hasWideBlocks();
     const auto visit = [&](int place) { readIcqPresenceAt(snac, place); };
-    int i = wide ? scanPatternStarts<kWideScanBlock>(snac.Ptr(), from, length, widePatternStarts, visit)
-                 : scanPatternStarts<kScanBlock>(snac.Ptr(), from, length, patternStarts, visit);
+    int i = hasWideBlocks()
+                ? scanPatternStarts<kWideScanBlock>(snac.Ptr(), from, length, widePatternStarts, visit)
+                : scanPatternStarts<kScanBlock>(snac.Ptr(), from, length, patternStarts, visit);
     for (; i < end; ++i) {
         readIcqPresenceAt(snac, i);
     }
@@ -347,39 +336,50 @@ void CAIMReader::readIcqPresence(const TDesC8& snac, int from) {
 void CAIMReader::readIcqPresenceAt(const TDesC8& snac, int i) {
     const int length = snac.Length();
     const uint8_t* p = snac.Ptr();
-    // Every pattern starts with a zero byte, at the place or four bytes before it.
-    if (p[i] != 0 && (i < kCapabilityLookBehind || p[i - kCapabilityLookBehind] != 0)) {
+    // The TLV patterns start with a zero byte and differ in the second, the capability starts
+    // with another byte: a place starts one of them at most.
+    if (p[i] != 0) {
+        if (i >= kCapabilityLookBehind && i + 5 < length &&
+            bytesAt(snac, i - kCapabilityLookBehind, kCapabilityTlv) && ownKindCapabilityAt(snac, i)) {
+            recordOwnKindUser(false);
+        }
         return;
     }
-    if (i + 7 < length && bytesAt(snac, i, kStatusTlv)) {
-        contact_.setStatus(mapServerStatus(getU16(i + 6, snac)));
-    }
-    if (i >= kCapabilityLookBehind && i + 5 < length &&
-        bytesAt(snac, i - kCapabilityLookBehind, kCapabilityTlv) && ownKindCapabilityAt(snac, i)) {
-        recordOwnKindUser(false);
-    }
-    if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv) && p[i + 4] != 0) {
-        if (CContactElement* stored = arrivalContact()) {
-            const DottedAddress address(p + i + 4);
-            if (logWritten_) {
-                log("Received External Direct IP. \nDirect IP:" + address.text());
-            }
-            stored->setExternalIp(address.view());
+    switch (p[i + 1]) {
+    case kStatusTlv[1]:
+        if (i + 7 < length && bytesAt(snac, i, kStatusTlv)) {
+            contact_.setStatus(mapServerStatus(getU16(i + 6, snac)));
         }
-    }
-    if (i + 25 < length && bytesAt(snac, i, kDirectInfo)) {
-        const int value = i + 10;
-        const int port = getU16(value + 6, snac);
-        if (CContactElement* stored = arrivalContact()) {
-            if (logWritten_) {
-                log("Received Direct Info. \nDirect IP:" + DottedAddress(p + value).text() +
-                    "Direct Port:" + std::to_string(port));
-            }
-            stored->setDirectCookie(p + i + 21, 4);
-            stored->setDirectPort(port);
-            if (stored->getExternalIp().empty()) {
-                stored->setExternalIp(DottedAddress(p + value).view());
+        return;
+    case kExternalIpTlv[1]:
+        if (i + 7 < length && bytesAt(snac, i, kExternalIpTlv) && p[i + 4] != 0) {
+            if (CContactElement* stored = arrivalContact()) {
+                const DottedAddress address(p + i + 4);
+                if (logWritten_) {
+                    log("Received External Direct IP. \nDirect IP:" + address.text());
+                }
+                stored->setExternalIp(address.view());
             }
         }
+        return;
+    case kDirectInfo[1]:
+        if (i + 25 < length && bytesAt(snac, i, kDirectInfo)) {
+            const int value = i + 10;
+            const int port = getU16(value + 6, snac);
+            if (CContactElement* stored = arrivalContact()) {
+                if (logWritten_) {
+                    log("Received Direct Info. \nDirect IP:" + DottedAddress(p + value).text() +
+                        "Direct Port:" + std::to_string(port));
+                }
+                stored->setDirectCookie(p + i + 21, 4);
+                stored->setDirectPort(port);
+                if (stored->getExternalIp().empty()) {
+                    stored->setExternalIp(DottedAddress(p + value).view());
+                }
+            }
+        }
+        return;
+    default:
+        return;
     }
 }

@@ -124,15 +124,27 @@ TFixedBuf8<100> normalizeScreenName(TDes8& name) {
     return out;
 }
 
-std::string_view screenNameIdInto(std::string_view name, char* out) {
-    // Written through a pointer, a blank kept only until the next byte: every notice and message
-    // passes here.
-    char* kept = out;
-    for (char c : name) {
-        *kept = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        kept += c != ' ';
+std::string_view lowerCaseInto(std::string_view text, char* out) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        out[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    return std::string_view(out, static_cast<size_t>(kept - out));
+    return std::string_view(out, text.size());
+}
+
+std::string_view screenNameIdInto(std::string_view name, char* out) {
+    // Every notice and message passes here: each byte is written, and a blank is overwritten by
+    // the next one. The two never overlap, which the compiler is told so that it keeps the byte
+    // in hand.
+    const char* __restrict in = name.data();
+    char* __restrict kept = out;
+    size_t n = 0;
+    for (size_t k = 0; k < name.size(); ++k) {
+        const char c = in[k];
+        kept[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        n += c != ' ';
+    }
+    return std::string_view(out, n);
 }
 
 std::string screenNameId(std::string_view name) {

@@ -31,6 +31,9 @@ inline std::string_view textView(const TDesC8& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.Ptr()), static_cast<size_t>(bytes.Length()));
 }
 
+// The text in lower case (A-Z only) written to out, which has room for text.size() bytes; the
+// result is a view of out.
+std::string_view lowerCaseInto(std::string_view text, char* out);
 // The name in lower case (A-Z only) without blanks: a screen name as contact ids keep it.
 std::string screenNameId(std::string_view name);
 // The same written to out, which has room for name.size() bytes; the id is a view of out.
