@@ -215,62 +215,76 @@ void CAIMReader::analyzeReceivedPacket() {
     }
 }
 
-CAIMReader::SnacHandler CAIMReader::snacHandler(uint16_t family, uint16_t subtype) {
-    // A SNAC of family 9 is taken whatever its subtype and does nothing, like one without a route.
-    switch (family) {
+void CAIMReader::routeSnac() {
+    // Handlers are called directly, so only the choice of route depends on the frame. A SNAC of
+    // family 9 is taken whatever its subtype and does nothing, like one without a route.
+    const uint16_t subtype = packet_.snacSubtype();
+    switch (packet_.snacFamily()) {
     case 0x01:
         switch (subtype) {
         case 0x02:
-            return &CAIMReader::serverReady;
+            serverReady();
+            return;
         case 0x03:
-            return &CAIMReader::familyListReceived;
+            familyListReceived();
+            return;
         case 0x07:
-            return &CAIMReader::rateInfoReceived;
+            rateInfoReceived();
+            return;
         case 0x13:
         case 0x18:
-            return &CAIMReader::requestRatesOnce;
+            requestRatesOnce();
+            return;
         }
-        return nullptr;
+        return;
     case 0x03:
         switch (subtype) {
         case 0x0B:
-            return &CAIMReader::analyzeReceivedOnLineStatus;
+            analyzeReceivedOnLineStatus();
+            return;
         case 0x0C:
-            return &CAIMReader::analyzeReceivedOffLineStatus;
+            analyzeReceivedOffLineStatus();
+            return;
         }
-        return nullptr;
+        return;
     case 0x04:
-        return subtype == 0x07 ? &CAIMReader::analyzeReceivedMessage : nullptr;
+        if (subtype == 0x07) {
+            analyzeReceivedMessage();
+        }
+        return;
     case 0x13:
         switch (subtype) {
         case 0x06:
-            return &CAIMReader::rosterReplyReceived;
+            rosterReplyReceived();
+            return;
         case 0x0E:
-            return &CAIMReader::analyze0x13_0x0E;
+            analyze0x13_0x0E();
+            return;
         case 0x19:
-            return &CAIMReader::authorizationRequestReceived;
+            authorizationRequestReceived();
+            return;
         case 0x1C:
-            return &CAIMReader::userAddYou;
+            userAddYou();
+            return;
         }
-        return nullptr;
+        return;
     case 0x15:
-        return subtype == 0x03 ? &CAIMReader::analyze0x15 : nullptr;
+        if (subtype == 0x03) {
+            analyze0x15();
+        }
+        return;
     case 0x17:
         switch (subtype) {
         case 0x03:
-            return &CAIMReader::analyzeAuthResult;
+            analyzeAuthResult();
+            return;
         case 0x07:
-            return &CAIMReader::analyze0x17_0x07;
+            analyze0x17_0x07();
+            return;
         }
-        return nullptr;
+        return;
     default:
-        return nullptr;
-    }
-}
-
-void CAIMReader::routeSnac() {
-    if (const SnacHandler handler = snacHandler(packet_.snacFamily(), packet_.snacSubtype())) {
-        (this->*handler)();
+        return;
     }
 }
 

@@ -79,10 +79,6 @@ public:
     int parseRosterItem(int offset, CContactElement& element, const TDesC8& snac);
 
 private:
-    using SnacHandler = void (CAIMReader::*)();
-    // The handler of a channel-2 SNAC, or null when it has none.
-    static SnacHandler snacHandler(uint16_t family, uint16_t subtype);
-
     bool isHello() const;
     void reportOversizedFrame();
     // Analyses or reports the collected frame once it is complete, then waits for the next.

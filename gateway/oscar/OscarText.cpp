@@ -83,9 +83,12 @@ void stripTags(const TDesC8& src, TDes8& dst) {
         }
         keep(p + i, static_cast<int>(open - p) - i);
         i = static_cast<int>(open - p);
-        const auto* close =
-            static_cast<const uint8_t*>(std::memchr(open + 1, '>', static_cast<size_t>(n - i - 1)));
-        if (!close) {
+        // Tags are short: their end is looked for byte by byte, without a call.
+        const uint8_t* close = open + 1;
+        while (close < p + n && *close != '>') {
+            ++close;
+        }
+        if (close == p + n) {
             // No later "<" has a closing ">" either: the rest stays as it is.
             keep(open, n - i);
             break;
