@@ -108,7 +108,7 @@ template <typename Block>
                                     (first == kOwnKindCapabilityPrefix[0]));
 }
 
-// The places of patternStarts as a bit for each, the place i in bit 0.
+// Which of the places i .. i + 15 may start a pattern, as a bit for each, the place i in bit 0.
 uint32_t patternStarts(const uint8_t* p, int i) {
     ByteBlock found;
     markPatternStarts(p, i, found);
@@ -150,6 +150,7 @@ int scanPatternStarts(const uint8_t* p, int from, int length, uint32_t (*starts)
     return i;
 }
 
+// The same for the places i .. i + 31, in one test where the processor has 32-byte vectors.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) uint32_t widePatternStarts(const uint8_t* p, int i) {
     WideByteBlock found;
