@@ -43,31 +43,32 @@ void CContactElement::Clear() {
 
 namespace {
 
-// Every contact of every list and notice passes here: a text within the limit is taken as it is.
-void keepLeft(std::string& field, std::string text, int limit) {
+// Every contact of every list and notice passes here: a text within the limit is copied into the
+// field's own storage as it is.
+void keepLeft(std::string& field, std::string_view text, int limit) {
     if (text.size() <= static_cast<size_t>(limit)) {
-        field = std::move(text);
+        field.assign(text);
     } else {
-        field = stringLeft(text, limit);
+        field = stringLeft(std::string(text), limit);
     }
 }
 
 } // namespace
 
-void CContactElement::setNick(std::string nick) {
-    keepLeft(nick_, std::move(nick), kNickLimit);
+void CContactElement::setNick(std::string_view nick) {
+    keepLeft(nick_, nick, kNickLimit);
 }
 
-void CContactElement::setContactId(std::string contactId) {
-    keepLeft(contactId_, std::move(contactId), kContactIdLimit);
+void CContactElement::setContactId(std::string_view contactId) {
+    keepLeft(contactId_, contactId, kContactIdLimit);
 }
 
-void CContactElement::setGroupName(std::string groupName) {
-    keepLeft(groupName_, std::move(groupName), kGroupNameLimit);
+void CContactElement::setGroupName(std::string_view groupName) {
+    keepLeft(groupName_, groupName, kGroupNameLimit);
 }
 
-void CContactElement::setGroupId(std::string groupId) {
-    keepLeft(groupId_, std::move(groupId), kGroupIdLimit);
+void CContactElement::setGroupId(std::string_view groupId) {
+    keepLeft(groupId_, groupId, kGroupIdLimit);
 }
 
 void CContactElement::setGroupNameFromUtf8(const std::string& text) {

@@ -4,6 +4,7 @@
 #include "EventElement.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 class CContactElement : public CEventElement {
@@ -24,12 +25,12 @@ public:
     void Clear() override;
 
     // The text setters keep the first n bytes of a longer text.
-    void setNick(std::string nick);
-    void setContactId(std::string contactId);
-    void setGroupName(std::string groupName);
-    void setGroupId(std::string groupId);
+    void setNick(std::string_view nick);
+    void setContactId(std::string_view contactId);
+    void setGroupName(std::string_view groupName);
+    void setGroupId(std::string_view groupId);
     void setItemId(std::string itemId) { itemId_ = std::move(itemId); }
-    void setExternalIp(std::string ip) { externalIp_ = std::move(ip); }
+    void setExternalIp(std::string_view ip) { externalIp_.assign(ip); }
     void setDirectIp(std::string ip) { directIp_ = std::move(ip); }
     void setKind(int kind) { kind_ = kind; }
     void setStatus(int status) { status_ = status; }
@@ -38,6 +39,7 @@ public:
     void setDirectPort(int port) { directPort_ = port; }
     // The four raw bytes of the ICQ direct-connection cookie; a longer value leaves it as it was.
     void setDirectCookie(const TDesC8& cookie) { directCookie_.Copy(cookie); }
+    void setDirectCookie(const uint8_t* bytes, int count) { directCookie_.Copy(bytes, count); }
 
     // Decodes the text's bytes as UTF-8 and stores the result as the group name, without the
     // limit of setGroupName. A text of more than 256 bytes, or one that decodes to 256 units,

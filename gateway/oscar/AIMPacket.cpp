@@ -9,19 +9,6 @@ CAIMPacket::CAIMPacket() {
     header_.SetLength(kFlapHeaderSize);
 }
 
-void CAIMPacket::reset() {
-    phase_ = Phase::Header;
-    headerCount_ = 0;
-    payloadCount_ = 0;
-    expected_ = 0;
-    oversized_ = false;
-    payload_.Zero();
-    if (inPlace_) {
-        inPlace_ = false;
-        view_.SetView(nullptr, 0);
-    }
-}
-
 void CAIMPacket::setPayloadLimit(int limit) {
     limit_ = limit < 0 ? 0 : limit > kPayloadCapacity ? kPayloadCapacity : limit;
 }
@@ -50,7 +37,7 @@ void CAIMPacket::addByte(uint8_t byte) {
     }
 }
 
-int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
+int CAIMPacket::addBlockBytes(const uint8_t* bytes, int length) {
     int taken = 0;
     while (taken < length && phase_ != Phase::Complete) {
         const uint8_t* at = bytes + taken;
@@ -91,23 +78,6 @@ int CAIMPacket::addBytes(const uint8_t* bytes, int length) {
         }
     }
     return taken;
-}
-
-bool CAIMPacket::takeInPlace(const uint8_t* bytes, int length) {
-    if (length < kFlapHeaderSize) {
-        return false;
-    }
-    const int expected = bytes[4] << 8 | bytes[5];
-    if (expected == 0 || expected > limit_ || expected > length - kFlapHeaderSize) {
-        return false;
-    }
-    std::memcpy(header_.MutablePtr(), bytes, kFlapHeaderSize);
-    expected_ = payloadCount_ = expected;
-    payload_.Zero();
-    view_.SetView(bytes + kFlapHeaderSize, expected);
-    inPlace_ = true;
-    phase_ = Phase::Complete;
-    return true;
 }
 
 void CAIMPacket::headerDone() {

@@ -12,6 +12,7 @@
 #include "OscarCodec.h"
 
 #include <cstdint>
+#include <cstring>
 
 class CAIMPacket {
 public:
@@ -26,13 +27,32 @@ public:
     // the count taken. Gives the same frames as addByte on each byte, at block speed. A frame
     // that lies wholly in the block is read in place: its payload is then the block's own bytes,
     // valid while they are and until reset.
-    int addBytes(const uint8_t* bytes, int length);
+    // (inline: in step with a frame that lies wholly in the block, as most are, it is read in
+    // place at once)
+    int addBytes(const uint8_t* bytes, int length) {
+        if (phase_ == Phase::Header && headerCount_ == 0 && length > 0 && *bytes == kFlapStart &&
+            takeInPlace(bytes, length)) {
+            return kFlapHeaderSize + expected_;
+        }
+        return addBlockBytes(bytes, length);
+    }
     bool isComplete() const { return phase_ == Phase::Complete; }
     // A complete frame whose payload was longer than the limit: its header is kept, its payload
     // is empty.
     bool isOversized() const { return oversized_; }
-    // Back to waiting for a frame start; the buffers are kept.
-    void reset();
+    // Back to waiting for a frame start; the buffers are kept. (inline: once a frame)
+    void reset() {
+        phase_ = Phase::Header;
+        headerCount_ = 0;
+        payloadCount_ = 0;
+        expected_ = 0;
+        oversized_ = false;
+        payload_.Zero();
+        if (inPlace_) {
+            inPlace_ = false;
+            view_.SetView(nullptr, 0);
+        }
+    }
     // The longest payload kept, cut to the buffer; the buffer's capacity unless set lower.
     void setPayloadLimit(int limit);
     int payloadLimit() const { return limit_; }
@@ -58,9 +78,26 @@ private:
     enum class Phase { Header, Payload, Complete };
 
     void headerDone();
+    // addBytes past its in-place case: headers and payloads split across blocks, garbage.
+    int addBlockBytes(const uint8_t* bytes, int length);
     // A whole frame at bytes, its payload left where it is; false when the bytes do not hold one
     // the limit keeps.
-    bool takeInPlace(const uint8_t* bytes, int length);
+    bool takeInPlace(const uint8_t* bytes, int length) {
+        if (length < kFlapHeaderSize) {
+            return false;
+        }
+        const int expected = bytes[4] << 8 | bytes[5];
+        if (expected == 0 || expected > limit_ || expected > length - kFlapHeaderSize) {
+            return false;
+        }
+        std::memcpy(header_.MutablePtr(), bytes, kFlapHeaderSize);
+        expected_ = payloadCount_ = expected;
+        payload_.Zero();
+        view_.SetView(bytes + kFlapHeaderSize, expected);
+        inPlace_ = true;
+        phase_ = Phase::Complete;
+        return true;
+    }
 
     TFixedBuf8<6> header_;
     TFixedBuf8<kPayloadCapacity> payload_;

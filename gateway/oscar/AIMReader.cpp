@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kAnySubtype = -1;
-
 // Event types raised here.
 
 // Disconnection reasons reported to the transport object.
@@ -31,33 +29,6 @@ void appendNumber(std::string& line, uint32_t value, int base) {
 }
 
 } // namespace
-
-// One row of the channel-2 dispatch, in order of family; a null handler takes the SNAC and does
-// nothing.
-struct CAIMReader::SnacRoute {
-    uint16_t family;
-    int subtype;
-    void (CAIMReader::*handler)();
-};
-
-const CAIMReader::SnacRoute CAIMReader::kSnacRoutes[] = {
-    {0x01, 0x02, &CAIMReader::serverReady},
-    {0x01, 0x03, &CAIMReader::familyListReceived},
-    {0x01, 0x07, &CAIMReader::rateInfoReceived},
-    {0x01, 0x13, &CAIMReader::requestRatesOnce},
-    {0x01, 0x18, &CAIMReader::requestRatesOnce},
-    {0x03, 0x0B, &CAIMReader::analyzeReceivedOnLineStatus},
-    {0x03, 0x0C, &CAIMReader::analyzeReceivedOffLineStatus},
-    {0x04, 0x07, &CAIMReader::analyzeReceivedMessage},
-    {0x09, kAnySubtype, nullptr},
-    {0x13, 0x06, &CAIMReader::rosterReplyReceived},
-    {0x13, 0x0E, &CAIMReader::analyze0x13_0x0E},
-    {0x13, 0x19, &CAIMReader::authorizationRequestReceived},
-    {0x13, 0x1C, &CAIMReader::userAddYou},
-    {0x15, 0x03, &CAIMReader::analyze0x15},
-    {0x17, 0x03, &CAIMReader::analyzeAuthResult},
-    {0x17, 0x07, &CAIMReader::analyze0x17_0x07},
-};
 
 CAIMReader::CAIMReader(const CTransportSettings& settings, CSocketEngine* engine, IEventSink& manager,
                        IAIMNetworkLink* network)
@@ -107,10 +78,7 @@ void CAIMReader::log(std::string text, TrelinkEvent eventType) {
     raise(log_);
 }
 
-void CAIMReader::log(const char* text, TrelinkEvent eventType) {
-    if (!logWritten_ && eventType == TrelinkEvent::Log) {
-        return;
-    }
+void CAIMReader::logText(const char* text, TrelinkEvent eventType) {
     log(std::string(text), eventType);
 }
 
@@ -201,6 +169,11 @@ void CAIMReader::logFrame() {
 void CAIMReader::analyzeReceivedPacket() {
     logFrame();
     const int channel = packet_.channel();
+    // Most frames carry a SNAC; the sign-on steps below only look at channels 1 and 4.
+    if (channel == 2) {
+        routeSnac();
+        return;
+    }
 
     if (!loginStarted && isHello()) {
         log(" this->streamWriter->sendAuthorizationPacket(); ");
@@ -232,10 +205,6 @@ void CAIMReader::analyzeReceivedPacket() {
         }
         return;
     }
-    if (channel == 2) {
-        routeSnac();
-        return;
-    }
     if (channel == 4) {
         // The server ends the connection (signed on elsewhere, or shut down).
         message_.setEventType(TrelinkEvent::LoggedInElsewhere);
@@ -247,19 +216,75 @@ void CAIMReader::analyzeReceivedPacket() {
 }
 
 void CAIMReader::routeSnac() {
-    const uint16_t family = packet_.snacFamily();
+    // Handlers are called directly, so only the choice of route depends on the frame. A SNAC of
+    // family 9 is taken whatever its subtype and does nothing, like one without a route.
     const uint16_t subtype = packet_.snacSubtype();
-    // The routes are in order of family: a family past the SNAC's has none.
-    for (const SnacRoute& route : kSnacRoutes) {
-        if (route.family > family) {
+    switch (packet_.snacFamily()) {
+    case 0x01:
+        switch (subtype) {
+        case 0x02:
+            serverReady();
+            return;
+        case 0x03:
+            familyListReceived();
+            return;
+        case 0x07:
+            rateInfoReceived();
+            return;
+        case 0x13:
+        case 0x18:
+            requestRatesOnce();
             return;
         }
-        if (route.family == family && (route.subtype == kAnySubtype || route.subtype == subtype)) {
-            if (route.handler) {
-                (this->*route.handler)();
-            }
+        return;
+    case 0x03:
+        switch (subtype) {
+        case 0x0B:
+            analyzeReceivedOnLineStatus();
+            return;
+        case 0x0C:
+            analyzeReceivedOffLineStatus();
             return;
         }
+        return;
+    case 0x04:
+        if (subtype == 0x07) {
+            analyzeReceivedMessage();
+        }
+        return;
+    case 0x13:
+        switch (subtype) {
+        case 0x06:
+            rosterReplyReceived();
+            return;
+        case 0x0E:
+            analyze0x13_0x0E();
+            return;
+        case 0x19:
+            authorizationRequestReceived();
+            return;
+        case 0x1C:
+            userAddYou();
+            return;
+        }
+        return;
+    case 0x15:
+        if (subtype == 0x03) {
+            analyze0x15();
+        }
+        return;
+    case 0x17:
+        switch (subtype) {
+        case 0x03:
+            analyzeAuthResult();
+            return;
+        case 0x07:
+            analyze0x17_0x07();
+            return;
+        }
+        return;
+    default:
+        return;
     }
 }
 

@@ -79,9 +79,6 @@ public:
     int parseRosterItem(int offset, CContactElement& element, const TDesC8& snac);
 
 private:
-    struct SnacRoute;
-    static const SnacRoute kSnacRoutes[];
-
     bool isHello() const;
     void reportOversizedFrame();
     // Analyses or reports the collected frame once it is complete, then waits for the next.
@@ -91,8 +88,14 @@ private:
     void routeSnac();
     void reportDisconnection();
     void log(std::string text, TrelinkEvent eventType = TrelinkEvent::Log);
-    // A fixed line, made a text only when the log writes it.
-    void log(const char* text, TrelinkEvent eventType = TrelinkEvent::Log);
+    // A fixed line, made a text only when the log writes it. (inline: most frames pass one or two
+    // that the log does not write)
+    void log(const char* text, TrelinkEvent eventType = TrelinkEvent::Log) {
+        if (logWritten_ || eventType != TrelinkEvent::Log) {
+            logText(text, eventType);
+        }
+    }
+    void logText(const char* text, TrelinkEvent eventType);
     // The ways to the manager; once retired only log lines pass and nothing is stored.
     void raise(CEventElement& element);
     CContactElement* storedContact(int networkId, const std::string& contactId);

@@ -91,8 +91,8 @@ void CAIMReader::analyzeReceivedMessage() {
 void CAIMReader::prepareSender() {
     contact_.Clear();
     message_.Clear();
-    contact_.setContactId(screenNameId(
-        std::string_view(reinterpret_cast<const char*>(senderName_.Ptr()), senderName_.Length())));
+    char id[kSenderNameLimit];
+    contact_.setContactId(screenNameIdInto(textView(senderName_), id));
     message_.setContact(contact_);
 }
 

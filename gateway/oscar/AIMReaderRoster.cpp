@@ -144,7 +144,7 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
 
     if (itemId == 0 && itemType == 1) {
         element.setItemType(1);
-        element.setGroupName(listed ? listed->getGroupName() : name.toString());
+        element.setGroupName(listed ? std::string_view(listed->getGroupName()) : textView(name));
         element.setGroupId(std::move(group));
         element.setKind(kKindGroup);
         return size;
@@ -153,8 +153,8 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
     if (itemId != 0) {
         element.setItemType(itemType);
     }
-    element.setContactId(name.toString());
-    element.setNick(name.toString());
+    element.setContactId(textView(name));
+    element.setNick(textView(name));
     element.setGroupId(std::move(group));
     if (listed) {
         element.setGroupName(listed->getGroupName());
@@ -173,7 +173,8 @@ int CAIMReader::parseRosterItem(int offset, CContactElement& element, const TDes
         if (tlv.type == 0x0066) {
             element.setAuthorized(false);
         } else if (tlv.type == 0x0131 && tlv.length >= 1 && tlv.length < kAliasLimit) {
-            element.setNick(TDes8::View(snac.Ptr() + tlv.valueOffset, tlv.length).toString());
+            element.setNick(
+                std::string_view(reinterpret_cast<const char*>(snac.Ptr()) + tlv.valueOffset, tlv.length));
         }
     }
     return size;

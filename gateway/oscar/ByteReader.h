@@ -19,7 +19,14 @@ struct CTlv {
 class CByteReader {
 public:
     // Reads src from offset on; an offset outside src fails the reader at once.
-    explicit CByteReader(const TDesC8& src, int offset = 0);
+    // (inline, like the reads below: every frame makes a few readers)
+    explicit CByteReader(const TDesC8& src, int offset = 0) : bytes_(src.Ptr()), length_(src.Length()) {
+        if (offset < 0 || offset > length_) {
+            ok_ = false;
+        } else {
+            position_ = offset;
+        }
+    }
     // The reader does not keep the packet alive.
     CByteReader(TDesC8&& src, int offset = 0) = delete;
 
@@ -56,7 +63,10 @@ public:
         return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
     }
     // Little-endian fields of the ICQ records.
-    uint16_t u16le();
+    uint16_t u16le() {
+        const uint16_t value = u16();
+        return static_cast<uint16_t>(value >> 8 | value << 8);
+    }
     uint32_t u32le();
 
     bool skip(int count) {
@@ -75,14 +85,36 @@ public:
     bool bytes(int count, TDes8& dst);
     // count bytes where they lie, as a view (see TDes8::View) valid while the packet is; fails
     // (out left empty) when the packet does not hold them.
-    bool view(int count, TDes8& out);
+    bool view(int count, TDes8& out) {
+        if (!has(count)) {
+            out.SetView(nullptr, 0);
+            return fail();
+        }
+        out.SetView(bytes_ + position_, count);
+        position_ += count;
+        return true;
+    }
     // A length-prefixed field: a u8 or u16 length, then that many bytes.
     bool bytesU8(TDes8& dst);
     bool bytesU16(TDes8& dst);
 
     // The TLV at the cursor; the cursor moves past its value. Fails when its value runs past
     // the packet.
-    bool tlv(CTlv& out);
+    bool tlv(CTlv& out) {
+        if (!has(4)) {
+            return fail();
+        }
+        const uint8_t* at = bytes_ + position_;
+        const int length = at[2] << 8 | at[3];
+        if (length > length_ - position_ - 4) {
+            return fail();
+        }
+        out.type = static_cast<uint16_t>(at[0] << 8 | at[1]);
+        out.length = static_cast<uint16_t>(length);
+        out.valueOffset = position_ + 4;
+        position_ += 4 + length;
+        return true;
+    }
 
 private:
     bool fail() {

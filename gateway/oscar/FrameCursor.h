@@ -5,6 +5,7 @@
 #include "OscarCodec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // A zeroed buffer of exactly length bytes, for a frame or block sized to its content.
@@ -29,8 +30,18 @@ public:
         u16le(static_cast<uint16_t>(v));
         u16le(static_cast<uint16_t>(v >> 16));
     }
-    void bytes(const TDesC8& src) { at_ += putBytes(at_, src, frame_); }
-    void bytes(const uint8_t* src, int count) { bytes(TDes8::View(src, count)); }
+    void bytes(const TDesC8& src) { bytes(src.Ptr(), src.Length()); }
+    // All of the bytes or none, as putBytes puts them, without a descriptor around them.
+    void bytes(const uint8_t* src, int count) {
+        if (!src || count <= 0) {
+            return;
+        }
+        if (fieldInside(at_, count, frame_.Length())) {
+            // The two may share storage.
+            std::memmove(frame_.MutablePtr() + at_, src, static_cast<size_t>(count));
+        }
+        at_ += count;
+    }
 
     void tlv(uint16_t type, const TDesC8& value) {
         u16(type);

@@ -83,9 +83,12 @@ void stripTags(const TDesC8& src, TDes8& dst) {
         }
         keep(p + i, static_cast<int>(open - p) - i);
         i = static_cast<int>(open - p);
-        const auto* close =
-            static_cast<const uint8_t*>(std::memchr(open + 1, '>', static_cast<size_t>(n - i - 1)));
-        if (!close) {
+        // Tags are short: their end is looked for byte by byte, without a call.
+        const uint8_t* close = open + 1;
+        while (close < p + n && *close != '>') {
+            ++close;
+        }
+        if (close == p + n) {
             // No later "<" has a closing ">" either: the rest stays as it is.
             keep(open, n - i);
             break;
@@ -124,23 +127,39 @@ TFixedBuf8<100> normalizeScreenName(TDes8& name) {
     return out;
 }
 
-std::string screenNameId(std::string_view name) {
-    // Written through a pointer, then cut to what was kept: every notice and message passes here.
-    std::string out(name.size(), '\0');
-    char* kept = out.data();
-    for (char c : name) {
-        *kept = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        kept += c != ' ';
+std::string_view lowerCaseInto(std::string_view text, char* out) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        out[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    out.resize(static_cast<size_t>(kept - out.data()));
+    return std::string_view(out, text.size());
+}
+
+std::string_view screenNameIdInto(std::string_view name, char* out) {
+    // Every notice and message passes here: each byte is written, and a blank is overwritten by
+    // the next one. The two never overlap, which the compiler is told so that it keeps the byte
+    // in hand.
+    const char* __restrict in = name.data();
+    char* __restrict kept = out;
+    size_t n = 0;
+    for (size_t k = 0; k < name.size(); ++k) {
+        const char c = in[k];
+        kept[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        n += c != ' ';
+    }
+    return std::string_view(out, n);
+}
+
+std::string screenNameId(std::string_view name) {
+    std::string out(name.size(), '\0');
+    out.resize(screenNameIdInto(name, out.data()).size());
     return out;
 }
 
 std::string normalizedScreenName(TDes8& name) {
     constexpr size_t kLimit = 100;
     name.LowerCase();
-    std::string out =
-        screenNameId(std::string_view(reinterpret_cast<const char*>(name.Ptr()), name.Length()));
+    std::string out = screenNameId(textView(name));
     if (out.size() > kLimit) {
         out.resize(kLimit);
     }

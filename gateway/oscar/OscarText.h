@@ -26,8 +26,18 @@ void stripTags(const TDesC8& src, TDes8& dst);
 // text comes back as it is. Cut to 1500 bytes.
 TFixedBuf8<1500> stripMarkup(const TDesC8& text);
 
+// The bytes of a received field as a text, where they lie: one character per byte.
+inline std::string_view textView(const TDesC8& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.Ptr()), static_cast<size_t>(bytes.Length()));
+}
+
+// The text in lower case (A-Z only) written to out, which has room for text.size() bytes; the
+// result is a view of out.
+std::string_view lowerCaseInto(std::string_view text, char* out);
 // The name in lower case (A-Z only) without blanks: a screen name as contact ids keep it.
 std::string screenNameId(std::string_view name);
+// The same written to out, which has room for name.size() bytes; the id is a view of out.
+std::string_view screenNameIdInto(std::string_view name, char* out);
 // Lower-cases the name in place (A-Z only) and returns it without blanks, cut to 100 bytes: the
 // form in which screen names are compared and kept as contact ids.
 TFixedBuf8<100> normalizeScreenName(TDes8& name);

@@ -1,6 +1,7 @@
 #include "OscarConnection.h"
 #include "OwnKindMarks.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace kavio::test;
+using ::testing::ElementsAre;
 namespace ofr = kavio::test::oscar;
 
 std::string notice(const std::string& name, const std::string& tlvs) {
@@ -123,6 +125,20 @@ TEST(OscarPresence, IcqNoticeFieldsAreFoundAtEveryPlace) {
         EXPECT_EQ(conn.sink.store["1001"].getDirectPort(), 8080) << shift;
         // The address and the direct-connection data go to the contact looked up once.
         EXPECT_EQ(conn.sink.lookups, 1) << shift;
+    }
+}
+
+// An AIM arrival is searched for the capability's first byte: every capability is found wherever
+// it lies, and that byte elsewhere, even in a run of it, names no one.
+TEST(OscarPresence, AimCapabilityIsFoundAtEveryPlace) {
+    for (int shift = 0; shift < 40; ++shift) {
+        const std::string filler = ofr::tlv(0x7777, std::string(static_cast<size_t>(shift), '\x4B'));
+        const std::string tlvs =
+            filler + ofr::tlv(0x0D, capability()) + filler + ofr::tlv(0x0D, capability());
+        OscarConnection conn(2);
+        conn.feedSnac(0x03, 0x0B, notice("Some Body", tlvs));
+        ASSERT_EQ(conn.sink.contacts.size(), 1u) << shift;
+        EXPECT_THAT(conn.sink.orbiUsers, ElementsAre("somebody", "somebody")) << shift;
     }
 }
 
