@@ -33,6 +33,13 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmKAV2Main");
     vcl::Application::instance().setMainForm(this);
 
+    spSkinData = new skin::SkinData(skin::SkinData::Scope::Application, this);
+    spSkinData->setObjectName("spSkinData");
+    spDialogSkinData = new skin::SkinData(skin::SkinData::Scope::Holder, this);
+    spDialogSkinData->setObjectName("spDialogSkinData");
+    // The skin's sheet goes on before the widgets are built, so each is polished once, under it.
+    ChangeSkin("");
+
     sbMain = new TKAV2StatusBar(this);
     sbMain->setFixedHeight(22);
     sbMain->SetTimersEnabled(true);
@@ -42,12 +49,7 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     sbMain->SetBlinkMessage(false);
     setStatusBar(sbMain);
     BuildCommands();
-
-    spSkinData = new skin::SkinData(skin::SkinData::Scope::Application, this);
-    spSkinData->setObjectName("spSkinData");
     connect(spSkinData, &skin::SkinData::changed, this, &TfrmKAV2Main::spSkinDataChangeSkinData);
-    spDialogSkinData = new skin::SkinData(skin::SkinData::Scope::Holder, this);
-    spDialogSkinData->setObjectName("spDialogSkinData");
 
     timerIdle = new QTimer(this);
     timerIdle->setObjectName("timerIdle");
@@ -73,7 +75,8 @@ void TfrmKAV2Main::FormCreate() {
     FComposers.clear();
     FPrivateChats.clear();
 
-    ChangeSkin("");
+    // The skin was loaded before the widgets; the window takes the size it gives.
+    spSkinDataChangeSkinData();
 
     if (!(Settings && Settings->NoVideo)) {
         btnSelfView->setEnabled(true);

@@ -43,7 +43,9 @@ void TfrmKAV2Main::ChangeSkin(const std::string& File) {
                         vcl::MsgIcon::Warning, vcl::mbOK);
         return;
     }
-    sbMain->hide();
+    // The constructor loads the first skin before the status bar exists.
+    if (sbMain)
+        sbMain->hide();
     if (spSkinData->LoadFromFile(QString::fromStdString(file))) {
         // Only a skin that loaded becomes the one to start with next time.
         const std::string dialogSkin =
@@ -57,11 +59,14 @@ void TfrmKAV2Main::ChangeSkin(const std::string& File) {
             spDialogSkinData->Clear();
     }
     // Shown in every case: a skin that failed to load must not leave the window without it.
-    sbMain->show();
+    if (sbMain)
+        sbMain->show();
     spSkinDataChangeSkinData();
 }
 
 void TfrmKAV2Main::spSkinDataChangeSkinData() {
+    if (!sbMain || !tbMain)
+        return;
     const int bar = sbMain->isVisibleTo(this) ? sbMain->sizeHint().height() : NoStatusBarHeight;
     const int menu = menuBar()->isVisibleTo(this) ? menuBar()->sizeHint().height() : 0;
     resize(SkinnedClientWidth, menu + tbMain->sizeHint().height() + ToolbarGap + bar);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KAVFontWarmUp.h"
 #include "KAVIOStartup.h"
 #include "KAVInstanceManager.h"
 #include "KAVMainForm.h"
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    // The font configuration is read beside the start-up work instead of at the first window.
+    KAVFontWarmUp fontWarmUp;
     // The program ends when its main window closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);
     // Joins the window system's queue to Qt's loop; it outlives the main window.

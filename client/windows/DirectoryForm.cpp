@@ -81,9 +81,10 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splMain");
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(BuildServerPane());
-    splitter->addWidget(BuildUserPane());
-    pnlPalsPane = BuildPalPane();
+    // Each pane is born in the splitter: moving a built pane there would restyle all of it again.
+    splitter->addWidget(BuildServerPane(splitter));
+    splitter->addWidget(BuildUserPane(splitter));
+    pnlPalsPane = BuildPalPane(splitter);
     splitter->addWidget(pnlPalsPane);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({DefaultPaneWidth, ClientWidth - 2 * DefaultPaneWidth, DefaultPaneWidth});
@@ -119,8 +120,8 @@ TfrmDirectory::~TfrmDirectory() {
     KWFormUtils::SaveFormPosition(this);
 }
 
-QWidget* TfrmDirectory::BuildServerPane() {
-    expServers = new vcl::RollPanel("Servers and Rooms", this);
+QWidget* TfrmDirectory::BuildServerPane(QWidget* Parent) {
+    expServers = new vcl::RollPanel("Servers and Rooms", Parent);
     expServers->setObjectName("expServers");
     expServers->setSideways(true);
     auto* column = new QVBoxLayout(expServers->content());
@@ -145,8 +146,8 @@ QWidget* TfrmDirectory::BuildServerPane() {
     return expServers;
 }
 
-QWidget* TfrmDirectory::BuildUserPane() {
-    auto* centre = new QWidget(this);
+QWidget* TfrmDirectory::BuildUserPane(QWidget* Parent) {
+    auto* centre = new QWidget(Parent);
     auto* column = new QVBoxLayout(centre);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

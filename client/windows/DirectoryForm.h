@@ -99,7 +99,7 @@ public:
 private:
     // Built by the pal, mini profile and command files; placed by the form's layout.
     QWidget* BuildCommandBar();
-    QWidget* BuildPalPane();
+    QWidget* BuildPalPane(QWidget* Parent);
     QWidget* BuildMiniProfilePane();
 
     // ---- Servers, rooms and users ----
@@ -111,8 +111,8 @@ protected:
 
 private:
     // The form as a whole (DirectoryForm.cpp).
-    QWidget* BuildServerPane();
-    QWidget* BuildUserPane();
+    QWidget* BuildServerPane(QWidget* Parent);
+    QWidget* BuildUserPane(QWidget* Parent);
     QWidget* BuildStatusBar();
     void LoadLayout();
     void SaveLayout();

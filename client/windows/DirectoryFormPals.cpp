@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "DialogService.h"
 #include "DirectoryImages.h"
@@ -83,8 +84,8 @@ QAction* MenuItem(QMenu* Menu, const char* Name, const char* Caption) {
 
 } // namespace
 
-QWidget* TfrmDirectory::BuildPalPane() {
-    pnlPals = new vcl::RollPanel("Pals", this);
+QWidget* TfrmDirectory::BuildPalPane(QWidget* Parent) {
+    pnlPals = new vcl::RollPanel("Pals", Parent);
     pnlPals->setObjectName("pnlPals");
     pnlPals->setSideways(true);
     auto* layout = new QVBoxLayout(pnlPals->content());
@@ -134,11 +135,13 @@ QWidget* TfrmDirectory::BuildPalPane() {
 
     auto* splitter = new QSplitter(Qt::Vertical, pnlPals->content());
     splitter->setObjectName("splPals");
+    // Both lists show the same pictures: they are drawn once.
+    const std::vector<QIcon> palImages = DirectoryImages::PalImages();
     for (bool online : {true, false}) {
         auto* list = new vcl::ListView(splitter);
         list->setObjectName(online ? "lvPalsOnline" : "lvPalsOffline");
         list->AddColumn(online ? "Online Pals" : "Offline Pals");
-        list->SetSmallImages(DirectoryImages::PalImages());
+        list->SetSmallImages(palImages);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         (online ? lvPalsOnline : lvPalsOffline) = list;

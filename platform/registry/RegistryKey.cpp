@@ -68,6 +68,9 @@ bool RegistryKey::write(const std::string& name, std::variant<std::string, std::
     if (access_ != Access::ReadWrite)
         return false;
     return HiveFile(root_).update([&](Hive& hive) {
+        // A value that holds this already leaves the file alone: no rewrite, no flush to disk.
+        if (const RegistryValue* old = hive.value(path_, name); old && old->data == data)
+            return false;
         hive.setValue(path_, name, std::move(data));
         return true;
     });

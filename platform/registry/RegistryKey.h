@@ -1,7 +1,8 @@
 #pragma once
 // An open key of the file-backed registry. Paths use "\" between key names; key and value
 // names compare without regard to case. Every call reads the hive afresh, so values written
-// by another process are seen at once; every write goes to disk before it returns.
+// by another process are seen at once; every write goes to disk before it returns (a write of
+// the value a key holds already leaves the hive file untouched).
 #include "HiveFile.h"
 
 #include <cstdint>

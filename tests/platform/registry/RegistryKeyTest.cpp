@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <variant>
 
 using ::testing::IsEmpty;
 
@@ -69,6 +70,42 @@ TEST_F(RegistryKeyTest, NamesCompareWithoutCaseAndKeepTheirCase) {
     auto parent = RegistryKey::open(Root::LocalMachine, "software");
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->subKeyNames(), std::vector<std::string>{"Microsoft"});
+}
+
+// Start-up writes the same values every time; an unchanged value must not rewrite the hive.
+TEST_F(RegistryKeyTest, UnchangedValueLeavesTheHiveFileAlone) {
+    auto key = RegistryKey::create(Root::LocalMachine, "SOFTWARE\\KAVIO");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->writeString("Path", "/home/u/unwise.exe"));
+    ASSERT_TRUE(key->writeDword("Count", 1));
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(hive("HKEY_LOCAL_MACHINE.hive").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode();
+    ASSERT_NE(first, 0u);
+
+    EXPECT_TRUE(key->writeString("PATH", "/home/u/unwise.exe"));
+    EXPECT_TRUE(key->writeDword("count", 1));
+    EXPECT_EQ(inode(), first);
+
+    // Another value, or the same text as another type, is a change.
+    const struct {
+        const char* name;
+        std::variant<std::string, std::uint32_t> data;
+    } changes[] = {{"Path", std::string("/home/v/unwise.exe")}, {"Count", std::string("1")}, {"New", 0u}};
+    for (const auto& c : changes) {
+        const ino_t before = inode();
+        if (const auto* text = std::get_if<std::string>(&c.data))
+            ASSERT_TRUE(key->writeString(c.name, *text));
+        else
+            ASSERT_TRUE(key->writeDword(c.name, std::get<std::uint32_t>(c.data)));
+        EXPECT_NE(inode(), before) << c.name;
+    }
+    auto read = RegistryKey::open(Root::LocalMachine, "SOFTWARE\\KAVIO");
+    EXPECT_EQ(read->readString("Path"), "/home/v/unwise.exe");
+    EXPECT_EQ(read->readString("Count"), "1");
+    EXPECT_EQ(read->readDword("New"), 0u);
 }
 
 TEST_F(RegistryKeyTest, HivesAreSeparate) {
