@@ -7,8 +7,10 @@
 #include "KAVIOWinMan.h"
 #include "ListView.h"
 #include "MessageCenterForm.h"
+#include "UserId.h"
 #include "VideoImage.h"
 #include "Viewer.h"
+#include "dwyco.h"
 #include "kavioUserMan.h"
 
 #include <QLabel>
@@ -42,6 +44,19 @@ protected:
         QApplication::setActiveWindow(composer);
         QTest::keyClick(composer, Qt::Key_F9);
         EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
+    }
+
+    // The messages the engine keeps for the user, saved and sent.
+    static int storedMessages(const std::string& uid) {
+        const auto id = UserId::fromHex(uid);
+        DWYCO_LIST list = nullptr;
+        if (!id || !dwyco_get_message_bodies(&list, reinterpret_cast<const char*>(id->bytes().data()),
+                                             static_cast<int>(UserId::Size), 1))
+            return 0;
+        int rows = 0;
+        dwyco_list_numelems(list, &rows, nullptr);
+        dwyco_list_release(list);
+        return rows;
     }
 
     static void selectRow(vcl::ListView* list, int row) {
@@ -80,6 +95,8 @@ TEST_F(MessageCenterViewerMain, APictureSentToOneselfShowsUprightFromTheSavedLis
     const std::string self = f.ConMan->UserMan->GetMyUid();
     dialogs_.answerMessageBox(vcl::mrOk, false, "sent locally");
     sendPicture("Me", self, "a picture of me");
+    // The engine files it a service step or two after the composer closes.
+    ASSERT_TRUE(runUntil([&] { return storedMessages(self) == 1; }));
 
     TfrmMessageCenter& mc = center();
     // The engine's user list does not hold oneself: the row is made as the list makes rows.
