@@ -99,6 +99,7 @@ TKAV2ConMan::~TKAV2ConMan() {
         ConMan = nullptr;
     Moderators.clear();
     dwyco_shutdown_vfw();
+    serviceHandle_ = -1;
     dwyco_exit();
     VideoDrivers.reset();
     // The engine has stopped: the owned managers go last, in reverse order of creation.
@@ -124,6 +125,7 @@ bool TKAV2ConMan::Initialize(bool SkipSettings, DWYCO_WINDOW MainWindow) {
         return false;
     }
     initialized_ = true;
+    serviceHandle_ = dwyco_service_handle();
     if (!SkipSettings)
         ChangeSettings(true);
     dwyco_set_login_result_callback(KAVIOConManCallbacks::LoginResult);

@@ -90,6 +90,10 @@ public:
     // a step called from inside a running one returns at once and leaves Done alone.
     void Service(bool& Done);
     bool Initialized() const { return initialized_; }
+    // The engine's descriptor that becomes readable when Service has work due (the next frame,
+    // an external network's sockets); the loop watches it so it need not poll. -1 before
+    // Initialize and after a failed one; it closes with the engine.
+    int ServiceHandle() const { return serviceHandle_; }
 
     void DebugLog(const std::string& Text);
     void SetAdultRating(bool Adult);
@@ -310,6 +314,7 @@ private:
     void ServiceMessageScan(bool UsersRefreshed);
 
     bool initialized_ = false;
+    int serviceHandle_ = -1;
     // The window given to Initialize, which capture is started with.
     DWYCO_WINDOW appWindow_ = nullptr;
     // Indexed by network, 1 ICQ .. 4 Yahoo.

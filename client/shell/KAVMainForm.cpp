@@ -103,6 +103,7 @@ TfrmKAV2Main::~TfrmKAV2Main() {
     vcl::Application& app = vcl::Application::instance();
     app.OnMessage = nullptr;
     app.OnIdle = nullptr;
+    app.SetIdleHandle(-1);
     app.OnRestore = nullptr;
     if (app.mainForm() == this)
         app.setMainForm(nullptr);

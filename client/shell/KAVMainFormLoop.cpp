@@ -277,6 +277,7 @@ bool TfrmKAV2Main::FormCloseQuery() {
 void TfrmKAV2Main::FormClose() {
     // From here on the idle hook and the service timer leave the engine alone.
     FClosing = true;
+    vcl::Application::instance().SetIdleHandle(-1);
     FFirstActivation = false;
     timerIdle->stop();
     if (ConMan) {

@@ -42,6 +42,8 @@ void TfrmKAV2Main::FormActivate() {
     LoadServerPassword();
     (void)ConMan->Initialize(Settings->FirstRun,
                              reinterpret_cast<DWYCO_WINDOW>(static_cast<uintptr_t>(handle_)));
+    // The loop sleeps until the engine has something due: the next frame, a network's sockets.
+    vcl::Application::instance().SetIdleHandle(ConMan->ServiceHandle());
 
     if (Settings->FirstRun) {
         ConMan->SetVideoMode(Settings->VideoDX9Mode);

@@ -53,6 +53,8 @@ bool Engine::start() {
     account = std::make_unique<AccountState>(clientFolder());
     account->load();
     messages.open(account->folder);
+    // Without it the host is not woken for frames or the gateway, but the engine still runs.
+    (void)serviceHandle.open();
     loggedIn = false;
     refreshUsers = true;
     rescanMessages = true;
@@ -74,6 +76,7 @@ void Engine::stop() {
     capture = CaptureState();
     update = UpdateState();
     gateway.shutdown();
+    serviceHandle.close();
     networks.clear();
     presence.clear();
     world.currentServer = -1;

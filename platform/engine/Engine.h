@@ -12,6 +12,7 @@
 #include "ListTable.h"
 #include "MessageStore.h"
 #include "ScriptedResults.h"
+#include "ServiceHandle.h"
 #include "Streams.h"
 #include "UidSetFile.h"
 #include "UserRecords.h"
@@ -118,6 +119,7 @@ public:
     UpdateState update;
     std::map<int, ExternalNetwork> networks;
     GatewayHost gateway;
+    ServiceHandle serviceHandle;         // open between dwyco_init and dwyco_exit
     std::map<std::string, int> presence; // external pals' status as their network tells it
     std::map<int, StoredMessage> offers; // direct messages waiting for an answer
     std::set<std::string> declined;      // senders declined for this run

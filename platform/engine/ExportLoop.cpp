@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <optional>
 
 using namespace kavio::engine;
 
@@ -26,11 +26,23 @@ void postCommand(const char* cmd, DwycoCommandCallback cb, void* arg, bool succe
 
 namespace {
 
-// The longest the service step waits on the gateway while nothing else is due.
-constexpr int kGatewayRestMs = 5;
+// While a handed-on message settles, the service step comes back this often, so a failed-send
+// notice has the time to arrive before the message counts as sent.
+constexpr std::chrono::milliseconds kSettleRest{5};
 
 bool anyNetworkRunning(const Engine& e) {
     return std::any_of(e.networks.begin(), e.networks.end(), [](const auto& n) { return n.second.running; });
+}
+
+// When the host's next service step is due, if nothing else wakes it before: the next frame,
+// the next settling step of a handed-on message. Nothing for neither.
+std::optional<Streams::Clock::duration> nextDue(const Engine& e, Streams::Clock::duration frameWait) {
+    std::optional<Streams::Clock::duration> due;
+    if (e.streams.active())
+        due = frameWait;
+    if (!e.gateway.sends.empty())
+        due = std::min<Streams::Clock::duration>(due.value_or(kSettleRest), kSettleRest);
+    return due;
 }
 
 } // namespace
@@ -59,21 +71,22 @@ void dwyco_service_channels(int* pending) {
     Trace t("dwyco_service_channels");
     t.ptr("pending", pending);
     Engine& e = eng();
+    e.serviceHandle.drain();
     serviceGateway();
     e.queue.fireService();
     const auto wait = e.streams.step(Streams::Clock::now(), [&e](int ui, int n) { e.deliverFrame(ui, n); });
-    const int queued = e.queue.serviceCount();
-    // A running stream is work too; while it waits for its next frame, a short rest keeps a
-    // host that spins on the pending count from taking a whole processor.
-    if (queued == 0 && e.streams.active() && wait > Streams::Clock::duration::zero())
-        std::this_thread::sleep_for(std::min<Streams::Clock::duration>(wait, std::chrono::milliseconds(5)));
-    // So is a running external network: the host's loop does not see the gateway's sockets,
-    // so the step waits on them for the same short rest, and the host comes back for more.
-    const bool networkRunning = e.gateway.running() && anyNetworkRunning(e);
-    if (queued == 0 && !e.streams.active() && networkRunning)
-        e.gateway.wait(kGatewayRestMs);
-    const int waiting = queued + (e.streams.active() ? 1 : 0) + (networkRunning ? 1 : 0);
-    setInt(pending, static_cast<int>(t.outNumber("pending").value_or(waiting)));
+    // Only what is due now is pending; a stream waiting for its next frame and a network waiting
+    // on its sockets wake the host through the service handle instead.
+    e.serviceHandle.arm(nextDue(e, wait));
+    e.serviceHandle.watch(e.gateway.running() && anyNetworkRunning(e) ? e.gateway.eventHandle() : -1);
+    const bool frameDue = e.streams.active() && wait <= Streams::Clock::duration::zero();
+    const int due = e.queue.serviceCount() + (frameDue ? 1 : 0);
+    setInt(pending, static_cast<int>(t.outNumber("pending").value_or(due)));
+}
+
+int dwyco_service_handle(void) {
+    Trace t("dwyco_service_handle");
+    return static_cast<int>(t.result(eng().serviceHandle.fd()));
 }
 
 int dwyco_handle_msg(const void* msg, int msg_size, unsigned int message, uintptr_t wparam, intptr_t lparam) {

@@ -131,9 +131,8 @@ void GatewayHost::shutdown() {
     sends.clear();
 }
 
-void GatewayHost::wait(int MaxWaitMs) {
-    if (initialised_)
-        lib.processEvents(MaxWaitMs);
+int GatewayHost::eventHandle() const {
+    return initialised_ ? lib.eventHandle() : -1;
 }
 
 std::vector<GatewayEvent> GatewayHost::pump() {

@@ -62,9 +62,9 @@ public:
 
     // Serves the library without waiting and hands over what its callbacks reported.
     std::vector<GatewayEvent> pump();
-    // Serves the library, waiting up to MaxWaitMs for its sockets or timers; what the callbacks
-    // report is kept for the next pump.
-    void wait(int MaxWaitMs);
+    // The library's descriptor that becomes readable when its sockets or timers are due; -1
+    // while it is not running.
+    int eventHandle() const;
     void record(GatewayEvent e) { events_.push_back(std::move(e)); }
 
     std::string path; // the library to load; empty: none

@@ -43,7 +43,7 @@ std::optional<std::string> GatewayLibrary::open(const std::string& path) {
                      bind(h, "startTransport", startTransport) && bind(h, "stopTransport", stopTransport) &&
                      bind(h, "sendMessage", sendMessage) && bind(h, "addUser", addUser) &&
                      bind(h, "authorizationAnswer", authorizationAnswer) &&
-                     bind(h, "dllProcessEvents", processEvents);
+                     bind(h, "dllProcessEvents", processEvents) && bind(h, "dllEventHandle", eventHandle);
     handle_ = h;
     if (!all) {
         close();
@@ -64,6 +64,7 @@ void GatewayLibrary::close() {
     addUser = nullptr;
     authorizationAnswer = nullptr;
     processEvents = nullptr;
+    eventHandle = nullptr;
 }
 
 } // namespace kavio::engine

@@ -31,6 +31,7 @@ public:
     decltype(::addUser)* addUser = nullptr;
     decltype(::authorizationAnswer)* authorizationAnswer = nullptr;
     decltype(::dllProcessEvents)* processEvents = nullptr;
+    decltype(::dllEventHandle)* eventHandle = nullptr;
 
 private:
     void* handle_ = nullptr;

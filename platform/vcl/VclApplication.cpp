@@ -1,5 +1,7 @@
 #include "VclApplication.h"
 
+#include "VclApplicationLoop.h"
+
 #include <QCoreApplication>
 
 namespace vcl {
@@ -24,6 +26,12 @@ void Application::Restore() {
         form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
     if (OnRestore)
         OnRestore();
+}
+
+void Application::SetIdleHandle(int fd) {
+    idleHandle_ = fd;
+    if (loop_)
+        loop_->watchIdleHandle(fd);
 }
 
 void Application::InsertComponent(QWidget* form) {

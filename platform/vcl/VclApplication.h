@@ -13,6 +13,8 @@
 
 namespace vcl {
 
+class ApplicationLoop;
+
 class Application {
 public:
     static Application& instance();
@@ -38,6 +40,11 @@ public:
     std::function<void(bool& Done)> OnIdle;
     // Raised when the minimised application is restored.
     std::function<void()> OnRestore;
+    // A descriptor that becomes readable when the idle hook has work due (-1: none). The loop
+    // then runs the hook, so the hook need not keep the loop awake while it merely waits.
+    // The descriptor must stay open until it is set back to -1.
+    void SetIdleHandle(int fd);
+    int IdleHandle() const { return idleHandle_; }
 
     // Minimises the main window and marks the application minimised.
     void Minimize();
@@ -56,12 +63,15 @@ public:
     std::vector<QWidget*> Components();
 
 private:
+    friend class ApplicationLoop;
     QString title_;
     QString helpFile_;
     QPointer<QWidget> mainForm_;
     bool minimized_ = false;
     bool running_ = false;
     std::vector<QPointer<QWidget>> components_;
+    int idleHandle_ = -1;
+    ApplicationLoop* loop_ = nullptr; // the loop that watches the idle handle
 };
 
 } // namespace vcl

@@ -4,10 +4,22 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+
+#include <poll.h>
 
 #include "VclApplication.h"
 
 namespace vcl {
+
+namespace {
+
+bool readable(qintptr fd) {
+    pollfd p{static_cast<int>(fd), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+} // namespace
 
 ApplicationLoop::ApplicationLoop() {
     queue_.setMessageHook([](const win32::QueuedMessage& msg) {
@@ -20,10 +32,44 @@ ApplicationLoop::ApplicationLoop() {
     }
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &ApplicationLoop::idle);
+    Application& app = Application::instance();
+    app.loop_ = this;
+    watchIdleHandle(app.IdleHandle());
 }
 
 ApplicationLoop::~ApplicationLoop() {
     queue_.setMessageHook(nullptr);
+    Application& app = Application::instance();
+    if (app.loop_ == this)
+        app.loop_ = nullptr;
+}
+
+void ApplicationLoop::watchIdleHandle(int fd) {
+    // The old watch may be the one whose signal is running: it goes once that is over.
+    if (idleNotifier_) {
+        idleNotifier_->setEnabled(false);
+        idleNotifier_->deleteLater();
+        idleNotifier_ = nullptr;
+    }
+    if (fd < 0)
+        return;
+    idleNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(idleNotifier_, &QSocketNotifier::activated, this, &ApplicationLoop::idleHandleReady);
+}
+
+void ApplicationLoop::idleHandleReady() {
+    idle();
+    // A hook that could not serve the handle now (it was busy further up) leaves it readable:
+    // asked again after a short rest instead of at once, so the loop does not spin meanwhile.
+    if (!idleNotifier_ || inIdle_ || resting_ || !readable(idleNotifier_->socket()))
+        return;
+    resting_ = true;
+    idleNotifier_->setEnabled(false);
+    QTimer::singleShot(kIdleRest, this, [this] {
+        resting_ = false;
+        if (idleNotifier_ && !inIdle_)
+            idleNotifier_->setEnabled(true);
+    });
 }
 
 void ApplicationLoop::serveQueue() {
@@ -34,8 +80,29 @@ void ApplicationLoop::idle() {
     Application& app = Application::instance();
     if (!app.OnIdle)
         return;
+    // The handle stays readable until the hook has served it: while the hook runs (a modal
+    // dialog inside it runs loops of its own) it is not watched, or those loops would spin.
+    struct Unwatched {
+        ApplicationLoop& loop;
+        bool outermost = !loop.inIdle_;
+        explicit Unwatched(ApplicationLoop& l) : loop(l) {
+            loop.inIdle_ = true;
+            if (outermost && loop.idleNotifier_)
+                loop.idleNotifier_->setEnabled(false);
+        }
+        ~Unwatched() {
+            if (!outermost)
+                return;
+            loop.inIdle_ = false;
+            if (loop.idleNotifier_ && !loop.resting_)
+                loop.idleNotifier_->setEnabled(true);
+        }
+    };
     bool done = true;
-    app.OnIdle(done);
+    {
+        Unwatched unwatched(*this);
+        app.OnIdle(done);
+    }
     // Work is left: the coming wait returns at once and this runs again.
     if (!done)
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))

@@ -107,6 +107,9 @@ DWYCO_API int dwyco_init(void);
 DWYCO_API int dwyco_exit(void);
 DWYCO_API void dwyco_set_main_msg_window(DWYCO_WINDOW window);
 DWYCO_API void dwyco_service_channels(int* pending);
+/* A file descriptor that becomes readable when the service step has something due (the next
+ * video frame, an external network's sockets), so the host can sleep until then; -1 before init. */
+DWYCO_API int dwyco_service_handle(void);
 DWYCO_API int dwyco_handle_msg(const void* msg, int msg_size, unsigned int message, uintptr_t wparam,
                                intptr_t lparam);
 DWYCO_API void dwyco_set_emergency_callback(DwycoEmergencyCallback cb);

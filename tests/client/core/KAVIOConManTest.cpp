@@ -70,7 +70,8 @@ TEST_F(ConManTest, InitializeStartsTheEngineInOrderAndRaisesInitialized) {
                                             "dwyco_set_login_password",
                                             "dwyco_set_old_pal_recv",
                                             "dwyco_set_emergency_callback",
-                                            "dwyco_init"};
+                                            "dwyco_init",
+                                            "dwyco_service_handle"};
     // No camera in this engine's world, so the driver update takes the bad-camera path.
     const std::vector<std::string> settingsPush = {
         "dwyco_set_user_data",  "dwyco_set_call_accept", "dwyco_set_moron_dork_mode",
@@ -81,6 +82,7 @@ TEST_F(ConManTest, InitializeStartsTheEngineInOrderAndRaisesInitialized) {
     EXPECT_THAT(callNames(), ElementsAreArray(concat(concat(start, settingsPush), kCallbackRegistrations)));
     EXPECT_THAT(initialized, ElementsAre(&m));
     EXPECT_TRUE(m.Initialized());
+    EXPECT_GE(m.ServiceHandle(), 0) << "the loop has the engine's handle to watch";
 
     const auto setup = only("dwyco_setup_autoupdate");
     EXPECT_EQ(setup.arg("program"), "client_core_KAVIOConManTest");
@@ -111,7 +113,8 @@ TEST_F(ConManTest, InitializeWithTheSkipFlagPushesNoSettings) {
     ASSERT_TRUE(m.Initialize(true, nullptr));
     const std::vector<std::string> start = {
         "dwyco_setup_autoupdate",   "dwyco_set_autoupdate_status_callback", "dwyco_set_main_msg_window",
-        "dwyco_set_login_password", "dwyco_set_emergency_callback",         "dwyco_init"};
+        "dwyco_set_login_password", "dwyco_set_emergency_callback",         "dwyco_init",
+        "dwyco_service_handle"};
     EXPECT_THAT(callNames(), ElementsAreArray(concat(start, kCallbackRegistrations)));
 }
 
@@ -128,6 +131,7 @@ TEST_F(ConManTest, AFailedEngineStartIsReportedAndNothingIsServiced) {
     EXPECT_FALSE(m.DirectoryReady);
     EXPECT_THAT(debug_, Contains("ERROR: dwyco_init failed, the engine did not start."));
     EXPECT_EQ(callNames().back(), "dwyco_init");
+    EXPECT_EQ(m.ServiceHandle(), -1) << "nothing to watch";
 
     EXPECT_TRUE(service(m)) << "an idle loop without engine must not spin";
     EXPECT_EQ(countOf("dwyco_service_channels"), 0u);

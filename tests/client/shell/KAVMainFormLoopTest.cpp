@@ -72,6 +72,27 @@ TEST_F(MainFormLoop, TheIdleHookServicesTheEngineWhilePendingAndThenLetsTheLoopS
         << "an idle engine leaves the loop asleep (" << span.elapsed() << " ms)";
 }
 
+TEST_F(MainFormLoop, WithTheSelfViewRunningTheLoopSleepsBetweenFrames) {
+    Settings->ShowDirectory = false;
+    started();
+    auto frames = [] { return dwyco_script::calls("video_display").size(); };
+    ASSERT_TRUE(runUntil([&] { return frames() >= 2; })) << "the self view shows frames";
+
+    // The engine wakes the loop when a frame is due; in between it sleeps. A loop kept awake
+    // by a waiting stream services the engine every few milliseconds instead. The bound grows
+    // with the time that really passed and the frames shown.
+    const size_t framesBefore = frames();
+    const size_t before = countOf("dwyco_service_channels");
+    QElapsedTimer span;
+    span.start();
+    runFor(600);
+    const size_t shown = frames() - framesBefore;
+    const size_t calls = countOf("dwyco_service_channels") - before;
+    EXPECT_GE(shown, 1u) << "frames go on while the loop sleeps";
+    EXPECT_LE(calls, 5u + 3 * shown + static_cast<size_t>(span.elapsed()) / 20)
+        << shown << " frames in " << span.elapsed() << " ms";
+}
+
 TEST_F(MainFormLoop, MessagesOfTheQueueReachTheEngine) {
     TfrmKAV2Main& f = quiet();
     bool fired = false;

@@ -149,6 +149,9 @@ TEST_F(MainFormProfile, DetailsAreReusedWithReuseAndItsButtonsOpenComposerAndPro
     details->btnProfile->click();
     ASSERT_EQ(KAVIOWinMan::ProfileViewers().size(), 1u);
     EXPECT_EQ(KAVIOWinMan::ProfileViewers()[0]->FUid, CarolUid);
+    // The viewer comes to the front once its profile arrives.
+    QPointer<QWidget> viewer = KAVIOWinMan::ProfileViewers()[0];
+    ASSERT_TRUE(runUntil([&] { return viewer && viewer->isActiveWindow(); }));
 
     // The keys go to the active window: the details, not the directory (whose menu has the same keys).
     details->activateWindow();

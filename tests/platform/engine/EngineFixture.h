@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <string>
 
 namespace engine_test {
@@ -40,6 +42,12 @@ protected:
         int pending = 0;
         dwyco_service_channels(&pending);
         return pending;
+    }
+
+    // Whether the engine's service handle becomes readable within ms (0: is readable now).
+    static bool handleReadableWithin(int ms) {
+        pollfd p{dwyco_service_handle(), POLLIN, 0};
+        return p.fd >= 0 && ::poll(&p, 1, ms) > 0 && (p.revents & POLLIN) != 0;
     }
 
     kavio::test::TempHome home_;

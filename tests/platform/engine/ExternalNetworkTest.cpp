@@ -214,24 +214,6 @@ TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenc
     EXPECT_EQ(dwyco_pal_type(odd.data(), 10), DWYCO_EIM_ICQ);
 }
 
-TEST_F(ExternalNetworkTest,
-       WhileANetworkRunsTheServiceStepReportsWorkAndServesTheServerWithoutTheHostWaiting) {
-    signOn();
-    const std::string buddy = palNamed("Buddy One");
-    ASSERT_FALSE(buddy.empty());
-    // An idle host that only comes back while work is reported still hears the server.
-    bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
-    bool pendingEveryStep = true;
-    for (int i = 0; i < 2000 && online(buddy) != 1; ++i)
-        pendingEveryStep = pendingEveryStep && service() > 0;
-    EXPECT_EQ(online(buddy), 1);
-    EXPECT_TRUE(pendingEveryStep);
-    // Once the network stops, the engine lets the host sleep again.
-    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
-    service();
-    EXPECT_TRUE(serveUntil([] { return service() == 0; }));
-}
-
 TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPal) {
     signOn();
     const std::string buddy = palNamed("Buddy One");
@@ -263,6 +245,25 @@ TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPa
     dwyco_list_release(all);
     EXPECT_EQ(dwyco_pal_type(stranger.data(), 10), DWYCO_EIM_ICQ);
     EXPECT_TRUE(palNamed("4242").empty());
+}
+
+TEST_F(ExternalNetworkTest, WhileANetworkRunsWhatTheServerSendsWakesTheHostThroughTheServiceHandle) {
+    signOn();
+    const std::string buddy = palNamed("Buddy One");
+    while (service() > 0) {
+    }
+    EXPECT_FALSE(handleReadableWithin(0)) << "nothing is due while the server is quiet: the host sleeps";
+    bos.push({{2, ofr::buddyArrived(kBuddy, 0x0000)}});
+    // A host that sleeps on the handle and serves what is pending each time it wakes hears it.
+    for (int i = 0; i < 50 && online(buddy) != 1; ++i) {
+        ASSERT_TRUE(handleReadableWithin(10000)) << "the gateway's socket wakes the host";
+        while (service() > 0) {
+        }
+    }
+    EXPECT_EQ(online(buddy), 1);
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    service();
+    EXPECT_FALSE(handleReadableWithin(0)) << "a stopped network wakes nothing";
 }
 
 TEST_F(ExternalNetworkTest, AQuickMessageToThePalGoesOutOnChannelOne) {

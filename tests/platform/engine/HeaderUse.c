@@ -25,6 +25,7 @@ int kavio_engine_header_use(void) {
     dwyco_set_main_msg_window(NULL);
     dwyco_init();
     dwyco_service_channels(&n);
+    (void)dwyco_service_handle();
     dwyco_handle_msg(NULL, 28, 0, 0, 0);
     dwyco_debug_dump();
 

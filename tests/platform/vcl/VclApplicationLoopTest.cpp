@@ -1,0 +1,121 @@
+// The application loop's idle handle: a descriptor the program sets, whose readiness runs the
+// idle hook while the loop otherwise sleeps.
+#include "VclApplicationLoop.h"
+#include "VclApplication.h"
+
+#include "QtTestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
+class VclApplicationLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::pipe2(pipe_, O_NONBLOCK | O_CLOEXEC), 0); }
+    void TearDown() override {
+        vcl::Application& app = vcl::Application::instance();
+        app.SetIdleHandle(-1);
+        app.OnIdle = nullptr;
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    // Runs the loop for ms, or until quit.
+    static void runFor(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    void poke() const { ASSERT_EQ(::write(pipe_[1], "x", 1), 1); }
+    bool drain() const {
+        char buf[16];
+        return ::read(pipe_[0], buf, sizeof buf) > 0;
+    }
+
+    vcl::ApplicationLoop appLoop_;
+    int pipe_[2] = {-1, -1};
+};
+
+TEST_F(VclApplicationLoopTest, TheIdleHandleBecomingReadableRunsTheIdleHookOfASleepingLoop) {
+    vcl::Application& app = vcl::Application::instance();
+    QEventLoop loop;
+    bool served = false;
+    app.OnIdle = [&](bool&) {
+        if (drain()) {
+            served = true;
+            loop.quit();
+        }
+    };
+    app.SetIdleHandle(pipe_[0]);
+    // Written from outside the loop: no event of Qt's own wakes it.
+    std::thread writer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        poke();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    writer.join();
+    EXPECT_TRUE(served);
+}
+
+TEST_F(VclApplicationLoopTest, AHookThatLeavesTheHandleReadableIsAskedAgainAfterARestNotInASpin) {
+    vcl::Application& app = vcl::Application::instance();
+    int calls = 0;
+    app.OnIdle = [&](bool&) { ++calls; };
+    app.SetIdleHandle(pipe_[0]);
+    poke();
+    QElapsedTimer span;
+    span.start();
+    runFor(300);
+    // A spinning loop runs the hook hundreds of thousands of times; one rest each time lets it
+    // run a few times per rest. The bound grows with the time that really passed.
+    const auto restMs = vcl::ApplicationLoop::kIdleRest.count();
+    EXPECT_GE(calls, 2);
+    EXPECT_LE(calls, 10 + 4 * span.elapsed() / restMs) << span.elapsed() << " ms";
+
+    // Unwatched, the readable handle runs nothing more.
+    app.SetIdleHandle(-1);
+    runFor(20);
+    calls = 0;
+    runFor(300);
+    EXPECT_LE(calls, 5);
+}
+
+TEST_F(VclApplicationLoopTest, AModalLoopInsideTheHookDoesNotSpinOnTheHandle) {
+    vcl::Application& app = vcl::Application::instance();
+    int inner = 0;
+    bool nested = false;
+    app.OnIdle = [&](bool&) {
+        if (nested) {
+            ++inner; // a hook busy further up serves nothing
+            return;
+        }
+        if (!drain())
+            return;
+        nested = true;
+        poke(); // due again while the hook is busy
+        runFor(300);
+        nested = false;
+        drain();
+    };
+    app.SetIdleHandle(pipe_[0]);
+    poke();
+    runFor(500);
+    EXPECT_LE(inner, 50) << "the inner loop turned only for its own events";
+}
+
+} // namespace
