@@ -307,7 +307,8 @@ TEST_F(MainFormChats, HangupEndsTheCallAndTheWindowGoesWhenTheEngineReportsIt) {
     vcl::RecordingSoundPlayer sounds;
     chat->btnHangup->click();
     EXPECT_EQ(countOf("dwyco_destroy_by_ui_id"), 1u);
-    QApplication::processEvents();
+    // No processEvents here: outside any loop it could serve the engine's report, and a window
+    // released there is deleted only once a loop at that level returns, which none does here.
     EXPECT_TRUE(chat) << "the window waits for the engine's report";
     EXPECT_TRUE(runUntil([&] { return chat.isNull(); }));
     EXPECT_THAT(f.FPrivateChats, IsEmpty());
