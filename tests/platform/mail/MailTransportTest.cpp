@@ -78,11 +78,12 @@ TEST_P(WithoutTheMailModule, EveryTransferFailsWithAnErrorEventAndItIsLoggedOnce
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, WithoutTheMailModule,
-    ::testing::Values(UnusableModule{"Missing", [](const TempDir& d) { return d.file("libkavio_mail.so"); }},
-                      UnusableModule{"NotALibrary", [](const TempDir& d) { return d.file("text.so"); }},
-                      UnusableModule{"WithoutTheExport", [](const TempDir&) { return systemLibrary(); }},
-                      UnusableModule{"RelativePath",
-                                     [](const TempDir&) { return std::string(MailModuleFile); }}),
+    ::testing::Values(
+        UnusableModule{"Missing", [](const TempDir& d) { return d.file("libkavio_mail.so"); }},
+        UnusableModule{"NotALibrary", [](const TempDir& d) { return d.file("text.so"); }},
+        UnusableModule{"WithoutTheExport", [](const TempDir&) { return systemLibrary(); }},
+        UnusableModule{"OtherVersion", [](const TempDir&) { return std::string(OTHER_VERSION_MAIL_MODULE); }},
+        UnusableModule{"RelativePath", [](const TempDir&) { return std::string(MailModuleFile); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MailModule, LiesInTheProgramsLibraryFolderAndHandsOverItsTransfers) {
