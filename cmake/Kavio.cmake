@@ -71,6 +71,27 @@ function(kavio_library name)
   kavio_sanitize(${name})
 endfunction()
 
+# kavio_module(name FILE file SOURCES ... [LIBS ...] [QT]) - a module of ours that the programs
+# open at run time (lib<file>.so), for a part whose libraries are not needed before its first
+# use. It lies in the library folder beside the programs', in the build tree as when installed,
+# and exports only what it marks visible.
+function(kavio_module name)
+  cmake_parse_arguments(K "QT" "FILE" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${K_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KAVIO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${K_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${K_FILE} PREFIX lib
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(K_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  kavio_sanitize(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
 function(kavio_program name)
   cmake_parse_arguments(K "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})

@@ -4,7 +4,7 @@
 set(KAVIO_QT_FREE_TARGETS
   gateway_core gateway_oscar gateway_msn gateway_yahoo trelink trelink_exports
   cdcdll platform_dialogs platform_win32 platform_registry platform_tabledb platform_zip
-  platform_mail platform_ping
+  platform_mail platform_mail_text platform_mail_transport platform_ping
   client_util client_core client_backup_units)
 
 # Every library name <target> links, through its own and its interface links, once each.
@@ -45,20 +45,38 @@ function(_kavio_collect_links target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Fails the configure when a Qt-free target reaches Qt. Call once every folder is added.
-function(kavio_check_qt_free)
-  foreach(target IN LISTS KAVIO_QT_FREE_TARGETS)
+# _kavio_forbid_links(targets patterns why): fails the configure when one of the targets reaches
+# a library whose name matches one of the patterns.
+function(_kavio_forbid_links targets patterns why)
+  foreach(target IN LISTS targets)
     if(NOT TARGET ${target})
       continue()
     endif()
     set(links)
     _kavio_collect_links(${target} links)
     foreach(link IN LISTS links)
-      if(link MATCHES "^Qt[0-9]*::" OR link MATCHES "(^|/)libQt[0-9]")
-        message(FATAL_ERROR "${target} reaches ${link}, but ${target} is a Qt-free layer: "
-                            "gateway, engine, platform layers without Qt, client/util and client/core "
-                            "never include or link Qt.")
-      endif()
+      foreach(pattern IN LISTS patterns)
+        if(link MATCHES "${pattern}")
+          message(FATAL_ERROR "${target} reaches ${link}, but ${why}")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
+endfunction()
+
+# Fails the configure when a Qt-free target reaches Qt. Call once every folder is added.
+function(kavio_check_qt_free)
+  _kavio_forbid_links("${KAVIO_QT_FREE_TARGETS}" "^Qt[0-9]*::;(^|/)libQt[0-9]"
+    "it is a Qt-free layer: gateway, engine, platform layers without Qt, client/util and client/core never include or link Qt.")
+endfunction()
+
+# What the modules (kavio_module) carry: libraries the programs load only with the first mail
+# or the first sound. The programs, and the libraries that load the modules, never link them.
+set(KAVIO_MODULE_CARRIED "^CURL::" "(^|/)libcurl" "^Qt[0-9]*::Multimedia" "(^|/)libQt[0-9]*Multimedia")
+set(KAVIO_MODULE_LOADERS platform_mail platform_vcl client_ui kavio5 KAVBackup)
+
+# Fails the configure when a program reaches what only a module may link. Call with the above.
+function(kavio_check_modules)
+  _kavio_forbid_links("${KAVIO_MODULE_LOADERS}" "${KAVIO_MODULE_CARRIED}"
+    "only a module loaded on first use (platform/mail/transport, platform/vcl/sound) links it.")
 endfunction()

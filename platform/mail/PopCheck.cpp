@@ -1,22 +1,14 @@
 #include "PopCheck.h"
 
-#include "CurlSession.h"
-
-#include <curl/curl.h>
+#include "MailTransport.h"
 
 namespace kmail {
 
 MailResult CheckPop(const ServerSettings& server, const std::string& user, const std::string& password,
                     const MailEvents& events, const std::atomic<bool>* cancel) {
-    CurlSession session("pop3", server, events, cancel, {password, server.proxy.password});
-    if (session.Easy()) {
-        curl_easy_setopt(session.Easy(), CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(session.Easy(), CURLOPT_PASSWORD, password.c_str());
-        // A command without a listing: the login, then NOOP; closing the session sends QUIT.
-        curl_easy_setopt(session.Easy(), CURLOPT_CUSTOMREQUEST, "NOOP");
-        curl_easy_setopt(session.Easy(), CURLOPT_NOBODY, 1L);
-    }
-    return session.Perform();
+    MailTransport& transport = MailTransport::Current();
+    const MailTransferFunctions* transfers = transport.Functions();
+    return transfers ? transfers->checkPop(server, user, password, events, cancel) : transport.Refuse(events);
 }
 
 } // namespace kmail

@@ -1,48 +1,40 @@
 #include "QtSoundPlayer.h"
 
-#include <QAudioDevice>
-#include <QFileInfo>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace vcl {
 
-QtSoundPlayer::QtSoundPlayer(QObject* parent) : QObject(parent) {
-    busyLimit_.setSingleShot(true);
-    busyLimit_.setInterval(BusyLimitMs);
-    connect(&busyLimit_, &QTimer::timeout, this, &QtSoundPlayer::finished);
-}
+QtSoundPlayer::QtSoundPlayer(std::string modulePath) : path_(std::move(modulePath)) {}
 
 QtSoundPlayer::~QtSoundPlayer() = default;
 
 void QtSoundPlayer::play(const std::string& file) {
-    // A sound never interrupts one that plays.
-    if (busy_)
+    // A missing file loads nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
         return;
-    const QString name = QString::fromStdString(file);
-    if (!QFileInfo(name).isFile() || QMediaDevices::audioOutputs().isEmpty())
-        return;
-    if (!effect_) {
-        effect_ = new QSoundEffect(this);
-        connect(effect_, &QSoundEffect::playingChanged, this, [this] {
-            if (!effect_->isPlaying())
-                finished();
-        });
-        connect(effect_, &QSoundEffect::statusChanged, this, [this] {
-            if (effect_->status() == QSoundEffect::Error)
-                finished();
-        });
-    }
-    busy_ = true;
-    busyLimit_.start();
-    effect_->setSource(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
-    effect_->play();
+    if (ModuleSoundPlayer* p = player())
+        p->play(file);
 }
 
-void QtSoundPlayer::finished() {
-    busy_ = false;
-    busyLimit_.stop();
+ModuleSoundPlayer* QtSoundPlayer::player() {
+    if (tried_)
+        return player_.get();
+    tried_ = true;
+    std::string why;
+    SoundModuleFactory* factory = nullptr;
+    if (std::optional<std::string> failed = module_.Open(path_, SoundModuleExport, factory)) {
+        why = *failed;
+    } else if (player_.reset(factory(SoundModuleVersion)); !player_) {
+        why = path_ + " is of another version";
+        module_.Close();
+    } else {
+        return player_.get();
+    }
+    std::fprintf(stderr, "kavio: sound player not loaded, sounds are silent: %s\n", why.c_str());
+    return nullptr;
 }
 
 } // namespace vcl

@@ -10,9 +10,11 @@
 #include "KAVIOWinMan.h"
 #include "KWHTMLMail.h"
 #include "ListView.h"
+#include "MailTransport.h"
 #include "MessageCenterForm.h"
 #include "MimeReader.h"
 #include "PreviewForm.h"
+#include "TempDir.h"
 #include "VideoImage.h"
 #include "WhenModal.h"
 #include "emailForm.h"
@@ -293,10 +295,25 @@ TEST_F(EmailWindow, SendsTheMessagePictureLogoAndAttachmentsThenCloses) {
     EXPECT_THAT(sendLeftovers(), IsEmpty());
 }
 
-TEST_F(EmailWindow, AFailedSendSaysSoAndKeepsTheWindow) {
+// Why a send fails: the server refuses the recipient, or the mail module cannot be loaded.
+struct SendFailure {
+    const char* name;
+    bool moduleMissing;
+    const char* shown;
+};
+void PrintTo(const SendFailure& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class FailedSend : public EmailWindow, public ::testing::WithParamInterface<SendFailure> {};
+
+TEST_P(FailedSend, SaysWhyAndKeepsTheWindow) {
     FakeMailOptions options;
     options.refusals = {{"RCPT TO:<bob@", "550 5.1.1 <bob@example.org>: User unknown"}};
     FakeMailServer server(options);
+    kavio::test::TempDir noModule;
+    kmail::MailTransport missing(noModule.file(kmail::MailModuleFile));
+    const kmail::MailTransport::InForce inForce(GetParam().moduleMissing ? &missing : nullptr);
     TfrmEmail* email = opened();
     ASSERT_TRUE(email);
     configure(*email, server.smtpServer());
@@ -308,10 +325,16 @@ TEST_F(EmailWindow, AFailedSendSaysSoAndKeepsTheWindow) {
     EXPECT_EQ(email->btnCancel->text(), "Close");
     EXPECT_TRUE(email->btnRecapture->isEnabled());
     EXPECT_TRUE(email->memoStatus->isVisible());
-    EXPECT_THAT(email->memoStatus->toPlainText().toStdString(), HasSubstr("Error: "));
+    EXPECT_THAT(email->memoStatus->toPlainText().toStdString(), HasSubstr(GetParam().shown));
     EXPECT_THAT(server.mails(), IsEmpty());
     EXPECT_THAT(sendLeftovers(), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedSend,
+                         ::testing::Values(SendFailure{"ServerRefusal", false, "Error: 550 "},
+                                           SendFailure{"NoMailModule", true,
+                                                       "Error: -1 The mail transport could not be loaded: "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmailWindow, CloseDuringASendCancelsItAndTheWindowStays) {
     std::atomic<bool> release{false};

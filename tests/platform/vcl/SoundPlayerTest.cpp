@@ -7,10 +7,14 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -40,6 +44,25 @@ TEST(SoundPlayerTest, AMissingOrBadFilePlaysNothingAndBlocksNothing) {
     for (int i = 0; i < 50 && player.busy(); ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(player.busy());
+}
+
+TEST(SoundPlayerTest, WithoutTheModuleSoundsAreSilentAndItIsLoggedOnceAtTheFirstSound) {
+    kavio::test::TempDir dir;
+    kavio::test::writeFile(dir.path() / "ring.wav", "RIFF");
+    vcl::QtSoundPlayer player(dir.file("libkavio_sound.so"));
+
+    ::testing::internal::CaptureStderr();
+    player.play(dir.file("gone.wav"));
+    const std::string beforeAnySound = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    player.play(dir.file("ring.wav"));
+    player.play(dir.file("ring.wav"));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(beforeAnySound, IsEmpty());
+    EXPECT_FALSE(player.busy());
+    EXPECT_THAT(log, StartsWith("kavio: sound player not loaded, sounds are silent: "));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 }
 
 } // namespace
