@@ -4,8 +4,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,9 +15,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,9 +35,8 @@ using Clock = std::chrono::steady_clock;
 // A request is the parameter's length as four bytes, high byte first, then its bytes.
 constexpr std::size_t HeaderBytes = 4;
 constexpr char Accepted = '1';
-// A later start that connects but never finishes its request is dropped after this long.
-constexpr int RequestTimeoutMs = KAVInstanceManager::HandOverTimeoutMs;
 constexpr int RetryPauseMs = 50;
+constexpr int ListenBacklog = 8;
 
 KAVInstanceManager* runningGuard = nullptr;
 
@@ -105,19 +105,20 @@ bool tryLock(int fd) {
     return true;
 }
 
-int listenAt(const std::string& path, std::string& error) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+win32::UniqueFd listenAt(const std::string& path, std::string& error) {
+    // Non-blocking: the loop accepts until the queue is empty and must never wait in accept.
+    win32::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) {
         error = systemError("cannot create the instance socket");
-        return -1;
+        return {};
     }
     // We hold the lock, so whatever lies here was left by an instance that died.
     ::unlink(path.c_str());
     const sockaddr_un addr = socketAddress(path);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd.get(), ListenBacklog) != 0) {
         error = systemError("cannot listen on " + path);
-        ::close(fd);
-        return -1;
+        return {};
     }
     return fd;
 }
@@ -140,16 +141,73 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
 }
 
 // The whole request's size once its header is in; nothing when it claims too much.
-std::optional<std::size_t> requestSize(const QByteArray& got) {
-    if (static_cast<std::size_t>(got.size()) < HeaderBytes)
+std::optional<std::size_t> requestSize(std::string_view got) {
+    if (got.size() < HeaderBytes)
         return HeaderBytes;
-    const auto* h = reinterpret_cast<const unsigned char*>(got.constData());
+    const auto* h = reinterpret_cast<const unsigned char*>(got.data());
     const std::uint32_t n = (std::uint32_t{h[0]} << 24) | (std::uint32_t{h[1]} << 16) |
                             (std::uint32_t{h[2]} << 8) | std::uint32_t{h[3]};
     if (n > KAVInstanceManager::MaxParamBytes)
         return std::nullopt;
     return HeaderBytes + n;
 }
+
+// One later start's connection, from accept to close: reads its request as it comes on the
+// loop, answers a complete one and closes; closes unanswered on a malformed length, an early
+// end or the time running out. Deletes itself once closed.
+class PendingRequest : public QObject {
+public:
+    PendingRequest(QObject* guard, win32::UniqueFd fd, int timeoutMs, std::function<void()> onComplete)
+        : QObject(guard), fd_(std::move(fd)), reader_(fd_.get(), QSocketNotifier::Read),
+          onComplete_(std::move(onComplete)) {
+        connect(&reader_, &QSocketNotifier::activated, this, &PendingRequest::read);
+        timeout_.setSingleShot(true);
+        connect(&timeout_, &QTimer::timeout, this, &PendingRequest::close);
+        timeout_.start(timeoutMs);
+    }
+
+private:
+    void read() {
+        for (;;) {
+            const std::optional<std::size_t> want = requestSize(got_);
+            if (!want)
+                return close();
+            if (got_.size() >= HeaderBytes && got_.size() == *want)
+                return answer();
+            // Read only what the request may hold, so a sender cannot make us keep more.
+            const std::size_t had = got_.size();
+            got_.resize(*want);
+            const ssize_t r = ::recv(fd_.get(), got_.data() + had, *want - had, 0);
+            const int error = errno;
+            got_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(r, 0)));
+            if (r > 0 || (r < 0 && error == EINTR))
+                continue;
+            if (r < 0 && (error == EAGAIN || error == EWOULDBLOCK))
+                return;
+            return close(); // ended or failed before the request was complete
+        }
+    }
+
+    // The running client does nothing with the text: it only comes to the front.
+    void answer() {
+        ::send(fd_.get(), &Accepted, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        close();
+        onComplete_();
+    }
+
+    void close() {
+        reader_.setEnabled(false);
+        timeout_.stop();
+        fd_.reset();
+        deleteLater();
+    }
+
+    win32::UniqueFd fd_; // closed only after reader_ stops watching it
+    QSocketNotifier reader_;
+    QTimer timeout_;
+    std::function<void()> onComplete_;
+    std::string got_;
+};
 
 enum class HandOver { Answered, Refused, Retry };
 
@@ -260,40 +318,37 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(RetryPauseMs, remainingMs(deadline))));
     }
 
-    const int listenFd = listenAt(places.SocketFile, claim.Error);
-    if (listenFd < 0)
+    win32::UniqueFd listener = listenAt(places.SocketFile, claim.Error);
+    if (!listener)
         return claim;
     claim.Result = Outcome::FirstInstance;
-    claim.Guard.reset(new KAVInstanceManager(lock.release(), listenFd, std::move(places)));
+    claim.Guard.reset(new KAVInstanceManager(std::move(lock), std::move(listener), std::move(places)));
     return claim;
 }
 
-KAVInstanceManager::KAVInstanceManager(int lockFd, int listenFd, InstancePlaces places)
-    : lockFd_(lockFd), listenFd_(listenFd), places_(std::move(places)) {}
+KAVInstanceManager::KAVInstanceManager(win32::UniqueFd lock, win32::UniqueFd listener, InstancePlaces places)
+    : lockFd_(std::move(lock)), listenFd_(std::move(listener)), places_(std::move(places)) {}
 
 KAVInstanceManager::~KAVInstanceManager() {
     if (runningGuard == this)
         runningGuard = nullptr;
-    server_.reset();
-    if (listenFd_ >= 0)
-        ::close(listenFd_);
+    listener_.reset();
+    listenFd_.reset();
     // Still under the lock: nobody else can have bound the socket file in the meantime.
     ::unlink(places_.SocketFile.c_str());
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    lockFd_.reset();
+    // Connections still waiting for their request are children: they close, unanswered, with
+    // the QObject.
 }
 
-bool KAVInstanceManager::Serve() {
-    if (server_)
+bool KAVInstanceManager::Serve(int requestTimeoutMs) {
+    if (listener_)
         return true;
-    if (listenFd_ < 0)
+    if (!listenFd_)
         return false;
-    auto server = std::make_unique<QLocalServer>();
-    if (!server->listen(static_cast<qintptr>(listenFd_)))
-        return false;
-    listenFd_ = -1; // the server owns it now
-    server_ = std::move(server);
-    connect(server_.get(), &QLocalServer::newConnection, this, &KAVInstanceManager::acceptConnections);
+    requestTimeoutMs_ = requestTimeoutMs;
+    listener_ = std::make_unique<QSocketNotifier>(listenFd_.get(), QSocketNotifier::Read);
+    connect(listener_.get(), &QSocketNotifier::activated, this, &KAVInstanceManager::acceptConnections);
     runningGuard = this;
     return true;
 }
@@ -303,46 +358,19 @@ KAVInstanceManager* KAVInstanceManager::Running() {
 }
 
 void KAVInstanceManager::acceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        socket->setParent(this);
-        auto request = std::make_shared<Request>();
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this,
-                [this, socket, request] { readRequest(socket, *request); });
-        QTimer::singleShot(RequestTimeoutMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        readRequest(socket, *request);
+    for (;;) {
+        win32::UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (fd) {
+            new PendingRequest(this, std::move(fd), requestTimeoutMs_, [this] { raiseInstance(); });
+            continue;
+        }
+        // A start that gave up while queued is no reason to stop; anything else waits for the next turn.
+        if (errno != EINTR && errno != ECONNABORTED)
+            return;
     }
 }
 
-void KAVInstanceManager::readRequest(QLocalSocket* socket, Request& request) {
-    if (request.Answered)
-        return;
-    QByteArray& got = request.Bytes;
-    for (;;) {
-        const std::optional<std::size_t> want = requestSize(got);
-        if (!want) {
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        if (static_cast<std::size_t>(got.size()) >= HeaderBytes &&
-            static_cast<std::size_t>(got.size()) == *want)
-            break;
-        if (socket->bytesAvailable() <= 0)
-            return;
-        // Read only what the request may hold, so a sender cannot make us keep more.
-        got += socket->read(static_cast<qint64>(*want - static_cast<std::size_t>(got.size())));
-    }
-
-    // The running client does nothing with the text: it only comes to the front.
-    request = Request{};
-    request.Answered = true;
-    socket->write(&Accepted, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+void KAVInstanceManager::raiseInstance() {
     if (OnInstance) {
         const auto event = OnInstance;
         event();

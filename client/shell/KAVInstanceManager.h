@@ -4,7 +4,8 @@
 // its first command-line parameter to the running client and ends. Both files live in a
 // folder only the user can enter and are named after the client folder, so clients of
 // different folders never meet.
-#include <QByteArray>
+#include "UniqueFd.h"
+
 #include <QObject>
 
 #include <cstddef>
@@ -12,8 +13,7 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // Where the guard of one client folder keeps its two files.
 struct InstancePlaces {
@@ -29,6 +29,8 @@ public:
     static constexpr int HandOverTimeoutMs = 5000;
     // Longest parameter handed over; a longer one is cut.
     static constexpr std::size_t MaxParamBytes = 4096;
+    // A later start that connects but does not finish its request in this time is dropped.
+    static constexpr int RequestTimeoutMs = HandOverTimeoutMs;
 
     enum class Outcome {
         FirstInstance, // this process runs the client; Guard holds the lock
@@ -57,7 +59,7 @@ public:
     KAVInstanceManager& operator=(const KAVInstanceManager&) = delete;
 
     // Starts answering later starts on the Qt loop; needs the application object.
-    bool Serve();
+    bool Serve(int requestTimeoutMs = RequestTimeoutMs);
 
     // The guard that serves in this process, or null.
     static KAVInstanceManager* Running();
@@ -68,17 +70,13 @@ public:
     const InstancePlaces& Places() const { return places_; }
 
 private:
-    KAVInstanceManager(int lockFd, int listenFd, InstancePlaces places);
+    KAVInstanceManager(win32::UniqueFd lock, win32::UniqueFd listener, InstancePlaces places);
     void acceptConnections();
-    // What one later start has sent so far.
-    struct Request {
-        QByteArray Bytes;
-        bool Answered = false;
-    };
-    void readRequest(QLocalSocket* socket, Request& request);
+    void raiseInstance();
 
-    int lockFd_ = -1;
-    int listenFd_ = -1; // handed to server_ by Serve()
+    win32::UniqueFd lockFd_;
+    win32::UniqueFd listenFd_;
     InstancePlaces places_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<QSocketNotifier> listener_; // watches listenFd_ once Serve() ran
+    int requestTimeoutMs_ = RequestTimeoutMs;
 };

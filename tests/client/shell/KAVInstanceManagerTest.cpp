@@ -12,8 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using kavio::test::TempDir;
 using Outcome = KAVInstanceManager::Outcome;
@@ -35,6 +38,17 @@ void pump(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Turns the loop until the condition holds; false when it still does not after a long while.
+bool pumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 // A later start, made on another thread while this one serves the running instance.
@@ -70,6 +84,35 @@ sockaddr_un addressOf(const std::string& path) {
     return addr;
 }
 
+int connectTo(const std::string& path) {
+    const int fd = unixSocket();
+    const sockaddr_un addr = addressOf(path);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+}
+
+// A request's header: the parameter's length, high byte first.
+std::string header(std::size_t n) {
+    return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+            static_cast<char>(n)};
+}
+
+// Everything the running client sent before closing, the loop turning meanwhile; nothing when
+// it still holds the connection open after a long while.
+std::optional<std::string> replyUntilClosed(int fd) {
+    std::string reply;
+    bool closed = false;
+    const bool done = pumpUntil([&] {
+        char byte = 0;
+        const ssize_t r = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (r == 1)
+            reply += byte;
+        closed = r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR);
+        return closed;
+    });
+    return done ? std::optional(reply) : std::nullopt;
+}
+
 class KAVInstanceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,11 +135,12 @@ protected:
         return p;
     }
 
-    std::unique_ptr<KAVInstanceManager> firstInstance(const std::string& folder) {
+    std::unique_ptr<KAVInstanceManager>
+    firstInstance(const std::string& folder, int requestTimeoutMs = KAVInstanceManager::RequestTimeoutMs) {
         KAVInstanceManager::Claim claim = KAVInstanceManager::Start(folder, "");
         EXPECT_EQ(claim.Result, Outcome::FirstInstance) << claim.Error;
         if (claim.Guard) {
-            EXPECT_TRUE(claim.Guard->Serve());
+            EXPECT_TRUE(claim.Guard->Serve(requestTimeoutMs));
         }
         return std::move(claim.Guard);
     }
@@ -247,6 +291,95 @@ TEST_F(KAVInstanceManagerTest, OversizedOrUnfinishedRequestsAreDropped) {
     EXPECT_EQ(::recv(stuck, &reply, 1, MSG_DONTWAIT), -1) << "still waiting for the rest";
     ::close(big);
     ::close(stuck);
+}
+
+// Later starts that speak the request well or badly, all connected at once; each is answered
+// or closed on its own, and only complete requests raise the event.
+TEST_F(KAVInstanceManagerTest, EachConnectionIsAnsweredOrDroppedOnItsOwn) {
+    // The time limit plays no part here: whatever is not closed long before it is a fault.
+    auto guard = firstInstance(client_.folder(), 600000);
+    ASSERT_TRUE(guard);
+    int raised = 0;
+    guard->OnInstance = [&] { ++raised; };
+
+    constexpr std::size_t Longest = KAVInstanceManager::MaxParamBytes;
+    const std::string whole = header(3) + "abc";
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // one a round, the loop turning in between
+        bool endsAfter;                  // the sender shuts its side after the last piece
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"whole request", {whole}, false, true},
+        {"header and text in pieces",
+         {whole.substr(0, 1), whole.substr(1, 2), whole.substr(3, 2), whole.substr(5)},
+         false,
+         true},
+        {"longest parameter", {header(Longest) + std::string(Longest, 'x')}, false, true},
+        {"sender ends after a whole request", {whole}, true, true},
+        {"one byte too long", {header(Longest + 1) + "x"}, false, false},
+        {"length far too long", {"\xff\xff\xff\xff"}, false, false},
+        {"sender ends in the header", {std::string(2, '\0')}, true, false},
+        {"sender ends mid-request", {header(5) + "ab"}, true, false},
+    };
+
+    std::vector<int> fds;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        fds.push_back(connectTo(guard->Places().SocketFile));
+    for (std::size_t round = 0; round < 4; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (round < cases[i].pieces.size()) {
+                const std::string& piece = cases[i].pieces[round];
+                ASSERT_EQ(::send(fds[i], piece.data(), piece.size(), MSG_NOSIGNAL),
+                          static_cast<ssize_t>(piece.size()));
+            }
+            if (round + 1 == cases[i].pieces.size() && cases[i].endsAfter)
+                ::shutdown(fds[i], SHUT_WR);
+        }
+        pump(20ms);
+    }
+
+    int answered = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(replyUntilClosed(fds[i]), std::optional<std::string>(cases[i].answered ? "1" : ""));
+        answered += cases[i].answered ? 1 : 0;
+        ::close(fds[i]);
+    }
+    EXPECT_EQ(raised, answered);
+}
+
+TEST_F(KAVInstanceManagerTest, AnUnfinishedRequestIsDroppedInTime) {
+    auto guard = firstInstance(client_.folder(), 200);
+    ASSERT_TRUE(guard);
+    int raised = 0;
+    guard->OnInstance = [&] { ++raised; };
+    // A sender that stops inside the header, and one that stops in the text.
+    for (const std::string& sent : {std::string(2, '\0'), header(5) + "ab"}) {
+        SCOPED_TRACE(sent.size());
+        const int fd = connectTo(guard->Places().SocketFile);
+        ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+        EXPECT_EQ(replyUntilClosed(fd), std::optional<std::string>(""));
+        ::close(fd);
+    }
+    EXPECT_EQ(raised, 0);
+}
+
+TEST_F(KAVInstanceManagerTest, GuardClosesTheConnectionsItHolds) {
+    pump(10ms);
+    const std::size_t before = openFiles();
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    const int waiting = connectTo(guard->Places().SocketFile);
+    ASSERT_EQ(::send(waiting, "\0\0", 2, MSG_NOSIGNAL), 2);
+    const std::size_t connected = openFiles();
+    ASSERT_TRUE(pumpUntil([&] { return openFiles() > connected; })) << "the guard takes the connection";
+
+    guard.reset();
+    EXPECT_EQ(replyUntilClosed(waiting), std::optional<std::string>("")) << "closed unanswered";
+    ::close(waiting);
+    EXPECT_EQ(openFiles(), before);
 }
 
 } // namespace
