@@ -20,12 +20,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +31,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <memory>
+#include <net/if.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -47,11 +51,29 @@ constexpr int DefaultPalPort = 2002;
 // Index of the user information page among the window's pages.
 constexpr int UserInfoPage = 0;
 
-// The machine's first address that is not loopback, without a name look-up that could block.
+using InterfaceList = std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)>;
+
+bool isLoopback(const in_addr& address) {
+    return (ntohl(address.s_addr) >> 24) == IN_LOOPBACKNET;
+}
+
+// The machine's first IPv4 address on an interface that is up and not loopback, without a name
+// look-up that could block.
 QString FirstAddress() {
-    for (const QHostAddress& address : QNetworkInterface::allAddresses())
-        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address.toString();
+    ifaddrs* head = nullptr;
+    if (::getifaddrs(&head) != 0)
+        return {};
+    const InterfaceList interfaces(head, &::freeifaddrs);
+    for (const ifaddrs* i = interfaces.get(); i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0)
+            continue;
+        const in_addr& address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+        if (isLoopback(address))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &address, text, sizeof text))
+            return QString::fromLatin1(text);
+    }
     return {};
 }
 
