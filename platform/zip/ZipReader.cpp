@@ -4,10 +4,6 @@
 
 namespace kzip {
 
-void ZipReader::Closer::operator()(ArchiveReader* reader) const {
-    functions->closeArchive(reader);
-}
-
 ZipReader::ZipReader() = default;
 ZipReader::~ZipReader() = default;
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
@@ -22,8 +18,10 @@ ZipResult ZipReader::open(const std::string& archivePath) {
         return result;
     ArchiveReader* reader = nullptr;
     result = functions->openArchive(archivePath, reader, entries_);
-    if (reader)
-        archive_ = std::unique_ptr<ArchiveReader, Closer>(reader, Closer{functions});
+    if (reader) {
+        functions_ = functions;
+        archive_ = {reader, functions->closeArchive};
+    }
     return result;
 }
 
@@ -31,7 +29,7 @@ ZipResult ZipReader::read(const ZipEntryInfo& entry, const std::function<bool(st
                           std::uint64_t maxBytes, const std::atomic<bool>* stop) const {
     if (!archive_)
         return ZipResult::failure("No archive is open");
-    return archive_.get_deleter().functions->readEntry(*archive_, entry, sink, maxBytes, stop);
+    return functions_->readEntry(*archive_, entry, sink, maxBytes, stop);
 }
 
 } // namespace kzip

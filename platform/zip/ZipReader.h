@@ -46,11 +46,8 @@ public:
 
 private:
     // The reader is the module's, and goes back to it.
-    struct Closer {
-        const ZipArchiveFunctions* functions;
-        void operator()(ArchiveReader* reader) const;
-    };
-    std::unique_ptr<ArchiveReader, Closer> archive_;
+    const ZipArchiveFunctions* functions_ = nullptr;
+    std::unique_ptr<ArchiveReader, void (*)(ArchiveReader*)> archive_{nullptr, nullptr};
     std::vector<ZipEntryInfo> entries_;
 };
 
