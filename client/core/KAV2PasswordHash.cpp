@@ -82,8 +82,8 @@ std::optional<Bytes> derive(const std::string& password, const Bytes& salt, int 
     return out;
 }
 
-// Looks at every byte whatever the earlier ones held: the volatile sum keeps the compiler from
-// stopping at the first difference, so the time says nothing about where the texts differ.
+// Looks at every byte whatever the earlier ones held: the volatile accumulator keeps the compiler
+// from stopping at the first difference, so the time says nothing about where the texts differ.
 bool sameBytes(const unsigned char* a, const unsigned char* b, size_t size) {
     volatile unsigned char differ = 0;
     for (size_t i = 0; i < size; ++i)

@@ -1,8 +1,9 @@
 #pragma once
 // A shared library of ours opened at run time, for the parts that pull large libraries of their
-// own (the mail transfers, the sound player) and are not needed until first used. Each module
-// exports one C function; a module whose code is mapped stays mapped until the program ends,
-// since the libraries it pulls in register exit handlers of their own.
+// own (the mail transfers, the sound player, the archive code, the password hashing) and are not
+// needed until first used. Each module exports one C function; a module whose code is mapped
+// stays mapped until the program ends, since the libraries it pulls in register exit handlers of
+// their own.
 #include <atomic>
 #include <cstdio>
 #include <mutex>
