@@ -4,6 +4,7 @@
 set(KAVIO_QT_FREE_TARGETS
   gateway_core gateway_oscar gateway_msn gateway_yahoo trelink trelink_exports
   cdcdll platform_dialogs platform_win32 platform_registry platform_tabledb platform_zip
+  platform_zip_common platform_zip_archive client_core_password
   platform_mail platform_mail_text platform_mail_transport platform_ping
   client_util client_core client_backup_units)
 
@@ -70,13 +71,16 @@ function(kavio_check_qt_free)
     "it is a Qt-free layer: gateway, engine, platform layers without Qt, client/util and client/core never include or link Qt.")
 endfunction()
 
-# What the modules (kavio_module) carry: libraries the programs load only with the first mail
-# or the first sound. The programs, and the libraries that load the modules, never link them.
-set(KAVIO_MODULE_CARRIED "^CURL::" "(^|/)libcurl" "^Qt[0-9]*::Multimedia" "(^|/)libQt[0-9]*Multimedia")
-set(KAVIO_MODULE_LOADERS platform_mail platform_vcl client_ui kavio5 KAVBackup)
+# What the modules (kavio_module) carry: libraries the programs load only with the first mail,
+# the first sound, the first archive or the first password record. The programs, and the
+# libraries that load the modules, never link them.
+set(KAVIO_MODULE_CARRIED "^CURL::" "(^|/)libcurl" "^Qt[0-9]*::Multimedia" "(^|/)libQt[0-9]*Multimedia"
+    "^PkgConfig::LIBZIP" "(^|/)libzip" "^BZip2::" "(^|/)libbz2" "^OpenSSL::" "(^|/)lib(crypto|ssl)[.]")
+set(KAVIO_MODULE_LOADERS platform_mail platform_vcl platform_zip client_util client_core client_ui
+    kavio5 KAVBackup)
 
 # Fails the configure when a program reaches what only a module may link. Call with the above.
 function(kavio_check_modules)
   _kavio_forbid_links("${KAVIO_MODULE_LOADERS}" "${KAVIO_MODULE_CARRIED}"
-    "only a module loaded on first use (platform/mail/transport, platform/vcl/sound) links it.")
+    "only a module loaded on first use (platform/mail/transport, platform/vcl/sound, platform/zip/archive, client/core/password) links it.")
 endfunction()

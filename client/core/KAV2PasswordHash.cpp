@@ -1,10 +1,8 @@
 #include "KAV2PasswordHash.h"
 
 #include "HexText.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "KAV2PasswordModule.h"
+#include "KernelRandom.h"
 
 #include <array>
 #include <cstdint>
@@ -76,12 +74,21 @@ std::optional<Record> parse(std::string_view text) {
 }
 
 std::optional<Bytes> derive(const std::string& password, const Bytes& salt, int iterations) {
+    const ModuleFunctions* module = PasswordModule::Current(PasswordModuleKind).Functions();
     Bytes out(HashSize);
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                          static_cast<int>(out.size()), out.data()) != 1)
+    if (!module ||
+        !module->pbkdf2Sha256(password, salt.data(), salt.size(), iterations, out.data(), out.size()))
         return std::nullopt;
     return out;
+}
+
+// Looks at every byte whatever the earlier ones held: the volatile accumulator keeps the compiler
+// from stopping at the first difference, so the time says nothing about where the texts differ.
+bool sameBytes(const unsigned char* a, const unsigned char* b, size_t size) {
+    volatile unsigned char differ = 0;
+    for (size_t i = 0; i < size; ++i)
+        differ = differ | static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
 }
 
 } // namespace
@@ -90,7 +97,7 @@ std::optional<std::string> MakeRecord(const std::string& password, int iteration
     if (iterations < MinIterations || iterations > MaxIterations)
         return std::nullopt;
     Bytes salt(SaltSize);
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+    if (!KernelRandom::Fill(salt.data(), salt.size()))
         return std::nullopt;
     auto hash = derive(password, salt, iterations);
     if (!hash)
@@ -108,11 +115,12 @@ bool CheckRecord(const std::string& record, const std::string& password) {
     if (!parsed)
         return false;
     auto hash = derive(password, parsed->salt, parsed->iterations);
-    return hash && CRYPTO_memcmp(hash->data(), parsed->hash.data(), HashSize) == 0;
+    return hash && sameBytes(hash->data(), parsed->hash.data(), HashSize);
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && sameBytes(reinterpret_cast<const unsigned char*>(a.data()),
+                                             reinterpret_cast<const unsigned char*>(b.data()), a.size());
 }
 
 } // namespace KAV2PasswordHash

@@ -1,6 +1,6 @@
 #include "KWStrings.h"
 
-#include <openssl/rand.h>
+#include "KernelRandom.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -122,7 +122,7 @@ std::string RandomString(int N) {
     result.reserve(static_cast<size_t>(N));
     unsigned char buf[64];
     while (result.size() < static_cast<size_t>(N)) {
-        if (RAND_bytes(buf, sizeof buf) != 1)
+        if (!KernelRandom::Fill(buf, sizeof buf))
             throw std::runtime_error("no random bytes available");
         for (unsigned char b : buf) {
             if (b >= limit)

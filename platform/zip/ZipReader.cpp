@@ -1,15 +1,8 @@
 #include "ZipReader.h"
 
-#include <zip.h>
-
-#include <algorithm>
-#include <sys/stat.h>
+#include "ZipModule.h"
 
 namespace kzip {
-
-void ZipReader::Closer::operator()(zip_t* archive) const {
-    zip_discard(archive);
-}
 
 ZipReader::ZipReader() = default;
 ZipReader::~ZipReader() = default;
@@ -19,77 +12,24 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipResult ZipReader::open(const std::string& archivePath) {
     archive_.reset();
     entries_.clear();
-    int code = 0;
-    zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        ZipResult result = ZipResult::failure(archivePath + ": " + zip_error_strerror(&error));
-        zip_error_fini(&error);
+    ZipResult result;
+    const ZipArchiveFunctions* functions = ArchiveFunctions(result);
+    if (!functions)
         return result;
+    ArchiveReader* reader = nullptr;
+    result = functions->openArchive(archivePath, reader, entries_);
+    if (reader) {
+        functions_ = functions;
+        archive_ = {reader, functions->closeArchive};
     }
-    archive_.reset(archive);
-
-    zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 ||
-            !(st.valid & ZIP_STAT_NAME))
-            return ZipResult::failure(archivePath + ": " + zip_strerror(archive));
-        ZipEntryInfo entry;
-        entry.index = static_cast<std::uint64_t>(i);
-        entry.rawName = st.name;
-        entry.name = entry.rawName;
-        std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
-        entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        entry.isDirectory = !entry.name.empty() && entry.name.back() == '/';
-
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive, entry.index, 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX) {
-            mode_t mode = attributes >> 16;
-            entry.isSymlink = S_ISLNK(mode);
-            entry.isDirectory = entry.isDirectory || S_ISDIR(mode);
-        }
-        entries_.push_back(std::move(entry));
-    }
-    return ZipResult::success();
+    return result;
 }
 
 ZipResult ZipReader::read(const ZipEntryInfo& entry, const std::function<bool(std::string_view)>& sink,
                           std::uint64_t maxBytes, const std::atomic<bool>* stop) const {
     if (!archive_)
         return ZipResult::failure("No archive is open");
-    if (entry.size > maxBytes)
-        return ZipResult::failure(entry.name + ": too large");
-    zip_file_t* file = zip_fopen_index(archive_.get(), entry.index, 0);
-    if (!file)
-        return ZipResult::failure(entry.name + ": " + zip_strerror(archive_.get()));
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(file, zip_fclose);
-
-    std::vector<char> buffer(1u << 16);
-    std::uint64_t total = 0;
-    for (;;) {
-        if (stop && stop->load())
-            return ZipResult::stopped();
-        zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-        if (n < 0)
-            return ZipResult::failure(entry.name + ": " + zip_file_strerror(file));
-        if (n == 0)
-            break;
-        total += static_cast<std::uint64_t>(n);
-        // The reader stops at the directory's size; this guards against a lying directory too.
-        if (total > entry.size || total > maxBytes)
-            return ZipResult::failure(entry.name + ": more data than the archive declares");
-        if (!sink(std::string_view(buffer.data(), static_cast<size_t>(n))))
-            return ZipResult::failure(entry.name + ": could not be written");
-    }
-    if (total != entry.size)
-        return ZipResult::failure(entry.name + ": the data is shorter than the archive declares");
-    return ZipResult::success();
+    return functions_->readEntry(*archive_, entry, sink, maxBytes, stop);
 }
 
 } // namespace kzip

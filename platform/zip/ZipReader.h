@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-typedef struct zip zip_t;
-
 namespace kzip {
+
+class ArchiveReader;
+struct ZipArchiveFunctions;
 
 struct ZipEntryInfo {
     std::uint64_t index = 0;
@@ -32,7 +33,8 @@ public:
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) noexcept;
 
-    // Opens the archive and reads its directory.
+    // Opens the archive and reads its directory. The archive module is loaded with the first
+    // archive opened; without it every open fails.
     ZipResult open(const std::string& archivePath);
     const std::vector<ZipEntryInfo>& entries() const { return entries_; }
 
@@ -43,10 +45,9 @@ public:
                    std::uint64_t maxBytes, const std::atomic<bool>* stop = nullptr) const;
 
 private:
-    struct Closer {
-        void operator()(zip_t* archive) const;
-    };
-    std::unique_ptr<zip_t, Closer> archive_;
+    // The reader is the module's, and goes back to it.
+    const ZipArchiveFunctions* functions_ = nullptr;
+    std::unique_ptr<ArchiveReader, void (*)(ArchiveReader*)> archive_{nullptr, nullptr};
     std::vector<ZipEntryInfo> entries_;
 };
 

@@ -44,7 +44,8 @@ public:
     static bool isStoredSuffix(const std::string& entryName);
 
     // Writes the files into a new archive at archivePath. On failure or stop the old file at
-    // that path, if any, is left as it was. Progress is reported on the calling thread.
+    // that path, if any, is left as it was. Progress is reported on the calling thread. The
+    // archive module is loaded with the first archive written; without it every write fails.
     ZipResult write(const std::string& archivePath, const std::vector<ZipSourceFile>& files,
                     const ZipProgress& progress = {}, const std::atomic<bool>* stop = nullptr) const;
 
@@ -53,7 +54,7 @@ private:
 };
 
 // Removes the build folders that interrupted backups left in this folder (never one whose
-// backup still runs), with the partial archives in them.
+// backup still runs), with the partial archives in them. It needs no archive module.
 void RemoveStaleBuildFolders(const std::string& folder);
 
 } // namespace kzip

@@ -5,6 +5,7 @@
 #include "KAV2PasswordHash.h"
 #include "KAVIOConMan.h"
 #include "KAVIOglobal.h"
+#include "KernelRandom.h"
 #include "OptionsForm.h"
 #include "PreviewForm.h"
 #include "RatingChangeForm.h"
@@ -29,10 +30,7 @@
 
 #include <gmock/gmock.h>
 
-// The test takes the random source away through OpenSSL's older interface, which 3.0 keeps.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rand.h>
-
+#include <cerrno>
 #include <functional>
 #include <ostream>
 
@@ -512,16 +510,11 @@ TEST_F(OptionsFormTest, StartupPasswordIsCheckedAndStoredOnlyAsAHash) {
 
 // Without random bytes no salt, and so no hash, can be made.
 class NoRandomSource {
-public:
-    NoRandomSource() : old_(RAND_get_rand_method()) { RAND_set_rand_method(&failing_); }
-    ~NoRandomSource() { RAND_set_rand_method(old_); }
-    NoRandomSource(const NoRandomSource&) = delete;
-    NoRandomSource& operator=(const NoRandomSource&) = delete;
-
-private:
-    static int fail(unsigned char*, int) { return 0; }
-    RAND_METHOD failing_{nullptr, &fail, nullptr, nullptr, &fail, nullptr};
-    const RAND_METHOD* old_;
+    static ssize_t fail(void*, std::size_t, unsigned) {
+        errno = EIO;
+        return -1;
+    }
+    KernelRandom::InForce failing_{&fail};
 };
 
 TEST_F(OptionsFormTest, AStartupPasswordThatCannotBeHashedKeepsTheOldOneAndSaysSo) {

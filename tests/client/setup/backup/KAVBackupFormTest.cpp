@@ -2,6 +2,7 @@
 #include "AccountBackup.h"
 #include "KAVBackupProgressForm.h"
 #include "ScriptedDialogs.h"
+#include "ZipModule.h"
 #include "ZipReader.h"
 
 #include "QtTestEnvironment.h"
@@ -124,6 +125,24 @@ TEST_F(KAVBackupFormTest, AFailedBackupKeepsTheOldArchiveAndSaysSo) {
                 Not(Contains(Field(&vcl::MessageBoxRequest::caption, std::string("Backup Complete")))));
     EXPECT_EQ(readFile(Out.file("old.kvb")), "the old backup");
     EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
+}
+
+TEST_F(KAVBackupFormTest, WithoutTheArchiveModuleABackupFailsAndSaysWhy) {
+    kzip::ZipModule Missing(kzip::ZipModuleKind, Out.file(kzip::ZipModuleFile));
+    const kzip::ZipModule::InForce InForce(&Missing);
+    TfrmKAVBackup Form(false);
+    Form.editFolder->setText(QString::fromStdString(Client));
+    Dialogs.answerFileDialog(Out.file("new.kvb"));
+    Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+        return r.caption == "Backup Failed" && r.icon == vcl::MsgIcon::Error &&
+               r.text.find("The Backup Operation has Failed!") == 0 &&
+               r.text.find("The archive support could not be loaded: ") != std::string::npos;
+    });
+    ::testing::internal::CaptureStderr();
+    Form.btnBackup->click();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_FALSE(fs::exists(Out.file("new.kvb")));
 }
 
 TEST_F(KAVBackupFormTest, RestoreInsideTheClientIsReported) {
