@@ -4,6 +4,8 @@
 // its first paint, and its resident memory then), in the same run. Every repetition is a fresh
 // process. Goals: start-up and memory each no more than 2 times the bare window's; the program
 // prints both ratios (medians of the repetitions) after the table. Counter: resident MiB.
+// A third program shows the client's start-up windows built by plain Qt with no client behind
+// them (StartupWindows.cpp); its ratio to the bare window is what those widgets alone take.
 #include "BenchHome.h"
 #include "BenchReady.h"
 
@@ -85,6 +87,10 @@ Program client() {
 
 Program bareWindow() {
     return {"bare window", BARE_WINDOW_PROGRAM, {}};
+}
+
+Program startupWindows() {
+    return {"start-up windows", STARTUP_WINDOWS_PROGRAM, {}};
 }
 
 // One launch of a program with the ready pipe on ChildReadyFd and its output discarded; the
@@ -239,6 +245,11 @@ void BM_ClientStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientStartup)->UseManualTime()->Iterations(Repetitions)->Unit(benchmark::kMillisecond);
 
+void BM_StartupWindowsAlone(benchmark::State& state) {
+    measureStartup(state, startupWindows());
+}
+BENCHMARK(BM_StartupWindowsAlone)->UseManualTime()->Iterations(Repetitions)->Unit(benchmark::kMillisecond);
+
 void printRatios() {
     if (!results.count("client") || !results.count("bare window"))
         return;
@@ -250,6 +261,12 @@ void printRatios() {
                 c.seconds * 1000, b.seconds * 1000, c.seconds / b.seconds);
     std::printf("resident memory: client %.1f MiB, bare window %.1f MiB: %.2f times (goal: no more than 2)\n",
                 c.residentMiB, b.residentMiB, c.residentMiB / b.residentMiB);
+    if (results.count("start-up windows")) {
+        const Figures& w = results["start-up windows"];
+        std::printf(
+            "start-up windows by plain Qt: %.1f ms: %.2f times the bare window, %.2f of the client's\n",
+            w.seconds * 1000, w.seconds / b.seconds, w.seconds / c.seconds);
+    }
 }
 
 } // namespace
