@@ -42,7 +42,8 @@ constexpr int UserRows = 6;
 constexpr int VideoWidth = 160;
 constexpr int VideoHeight = 120;
 
-// A round badge with a letter, drawn as the client draws its tool glyphs.
+// A round badge with a letter, drawn as the client draws its tool glyphs; a copy of its own,
+// since this program links nothing of the client's.
 QIcon badge(const QColor& colour, const QString& letter, int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
