@@ -162,3 +162,16 @@ function(kavio_tests)
     kavio_test(${name} ${qt} SOURCES ${t} ${K_EXTRA_SOURCES} LIBS ${K_LIBS})
   endforeach()
 endfunction()
+
+# kavio_test_module(name SOURCE file INCLUDE dir TEST target DEFINE macro) - a module built for
+# a test only (e.g. one of another version, for the loader's checks); the test finds its path
+# in the macro.
+function(kavio_test_module name)
+  cmake_parse_arguments(K "" "SOURCE;INCLUDE;TEST;DEFINE" "" ${ARGN})
+  add_library(${name} MODULE ${K_SOURCE})
+  target_include_directories(${name} PRIVATE ${K_INCLUDE})
+  target_compile_options(${name} PRIVATE ${KAVIO_WARNINGS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  add_dependencies(${K_TEST} ${name})
+  target_compile_definitions(${K_TEST} PRIVATE ${K_DEFINE}="$<TARGET_FILE:${name}>")
+endfunction()
