@@ -70,6 +70,9 @@ void CMSNNotificationServer::MeConnected() {
 }
 
 void CMSNNotificationServer::meByteReceived(uint8_t byte) {
+    // Once we have ended the connection, the rest of what was read with its last line is not ours.
+    if (!active)
+        return;
     if (skipRemaining > 0) {
         --skipRemaining;
         return;

@@ -337,6 +337,8 @@ struct EndCase {
     const char* what;
     std::string line;
     std::string notice;
+    // A notice that must not come: what follows the end on the same connection is not read.
+    std::string absent;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -353,16 +355,18 @@ TEST_P(TrelinkMsnEnd, StopsWithItsNoticeOnceAndDoesNotReconnect) {
     ASSERT_TRUE(pumpUntil([&] { return service->notification.openConnections() == 0; }));
     advance(5000);
     EXPECT_EQ(count(GetParam().notice), 1u);
+    EXPECT_EQ(count(GetParam().absent), 0u);
     EXPECT_EQ(service->dispatch.connections(), 1);
     EXPECT_EQ(isTransportStarted(kMsn), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reasons, TrelinkMsnEnd,
-                         ::testing::Values(EndCase{"OUT OTH", fms::msnLine({"OUT", "OTH"}), "notice 5"},
-                                           EndCase{"911", fms::msnLine({"911", "9"}), "notice 6"}),
-                         [](const auto& info) {
-                             return std::string(info.param.line[0] == 'O' ? "Out" : "Refused");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, TrelinkMsnEnd,
+    ::testing::Values(EndCase{"Out", fms::msnLine({"OUT", "OTH"}), "notice 5", "notice 6"},
+                      EndCase{"Refused", fms::msnLine({"911", "9"}), "notice 6", "notice 5"},
+                      EndCase{"RefusedThenOut", fms::msnLine({"911", "9"}) + fms::msnLine({"OUT", "OTH"}),
+                              "notice 6", "notice 5"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TrelinkMsn, ALostConnectionReconnectsWithAFreshObject) {
     signOn({}, 1, 2);
