@@ -4,15 +4,20 @@
 #include "OrbiListener.h"
 #include "ReceivedBlock.h"
 
+#include <functional>
+
 namespace {
 
 // Runs on the library's thread: the message goes to the event window unless its request has
 // been aborted or replaced meanwhile, or the window is gone.
 void deliver(win32::EventLoop* loop, win32::WindowHandle window, CHttpRequestThread* self,
-             const std::weak_ptr<int>& token, uint32_t message, std::shared_ptr<CReceivedBlock> block) {
-    loop->post([loop, window, self, token, message, block] {
+             const std::weak_ptr<int>& token, uint32_t message, std::shared_ptr<CReceivedBlock> block,
+             std::function<void()> beforeSend = {}) {
+    loop->post([loop, window, self, token, message, block, beforeSend] {
         if (token.expired() || !loop->isWindow(window))
             return;
+        if (beforeSend)
+            beforeSend();
         intptr_t lParam = 0;
         if (block)
             lParam = reinterpret_cast<intptr_t>(new CReceivedBlock{std::move(block->bytes)});
@@ -53,12 +58,15 @@ void CHttpRequestThread::stop() {
 void CHttpRequestThread::run(CHttpsGetRequest request, win32::EventLoop* loop, win32::WindowHandle window,
                              CHttpRequestThread* self, std::weak_ptr<int> token,
                              std::shared_ptr<std::atomic<bool>> abort) {
-    if (std::optional<std::string> reply = httpsGet(request, *abort); reply && !reply->empty()) {
+    CHttpsFailure failure;
+    if (std::optional<std::string> reply = httpsGet(request, *abort, &failure); reply && !reply->empty()) {
         auto block = std::make_shared<CReceivedBlock>();
         block->bytes.assign(reply->begin(), reply->end());
         deliver(loop, window, self, token, WM_SINK_DATA, std::move(block));
+        failure = {};
     }
-    deliver(loop, window, self, token, WM_SINK_CLOSED, nullptr);
+    // The reason is the worker's to keep once the request is surely still its own.
+    deliver(loop, window, self, token, WM_SINK_CLOSED, nullptr, [self, failure] { self->failure = failure; });
 }
 
 void CHttpRequestThread::OnReceive(const uint8_t* bytes, int length) {

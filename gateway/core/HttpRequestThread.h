@@ -41,6 +41,8 @@ public:
     const std::string& getServer() const { return request.server; }
     uint16_t getPort() const { return request.port; }
     const std::string& getObject() const { return request.object; }
+    // Why the last request that ended brought no reply.
+    const CHttpsFailure& lastFailure() const { return failure; }
 
     // The event window's calls.
     void OnReceive(const uint8_t* bytes, int length) override;
@@ -57,6 +59,7 @@ private:
     win32::EventLoop* loop;
     win32::WindowHandle window;
     CSocketObserver* observer;
+    CHttpsFailure failure;
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> abort;
     // Alive while the running request's messages may still be delivered.

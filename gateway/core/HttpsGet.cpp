@@ -62,6 +62,13 @@ bool isHostByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// The server's certificate or name did not verify.
+bool isTrustFailure(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+           code == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
 } // namespace
 
 void initHttpsOnce() {
@@ -83,9 +90,15 @@ bool isValidHttpsTarget(const std::string& host, const std::string& path) {
     return true;
 }
 
-std::optional<std::string> httpsGet(const CHttpsGetRequest& request, const std::atomic<bool>& abort) {
-    if (!isValidHttpsTarget(request.server, request.object))
+std::optional<std::string> httpsGet(const CHttpsGetRequest& request, const std::atomic<bool>& abort,
+                                    CHttpsFailure* failure) {
+    const auto fail = [failure](std::string reason, bool untrusted = false) -> std::optional<std::string> {
+        if (failure)
+            *failure = {std::move(reason), untrusted};
         return std::nullopt;
+    };
+    if (!isValidHttpsTarget(request.server, request.object))
+        return fail("not a valid address: " + request.server);
     Easy easy(curl_easy_init());
     if (!easy)
         return std::nullopt;
@@ -138,9 +151,17 @@ std::optional<std::string> httpsGet(const CHttpsGetRequest& request, const std::
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &ca);
     }
 
-    curl_easy_perform(e);
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode code = curl_easy_perform(e);
     // A reply whose headers came whole counts, whatever happened to its body afterwards.
-    if (abort.load() || !block.complete)
-        return std::nullopt;
+    if (abort.load())
+        return fail("aborted");
+    if (!block.complete) {
+        std::string reason = curl_easy_strerror(code);
+        if (detail[0])
+            reason += ": " + std::string(detail);
+        return fail(std::move(reason), isTrustFailure(code));
+    }
     return block.bytes;
 }

@@ -23,9 +23,19 @@ constexpr int kReplyHeaderLimit = 2047;
 constexpr long kConnectTimeoutMs = 20000;
 constexpr long kTotalTimeoutMs = 60000;
 
+// Why a request brought no reply.
+struct CHttpsFailure {
+    // libcurl's reason as it states it ("SSL peer certificate or SSH remote key was not OK").
+    std::string reason;
+    // The server could not be verified (its certificate or its name): trying again changes nothing.
+    bool untrusted = false;
+};
+
 // The reply's header block, or nothing when no reply came (no connection, a TLS or protocol
-// failure, a time-out, or `abort` set meanwhile). The body is not read.
-std::optional<std::string> httpsGet(const CHttpsGetRequest& request, const std::atomic<bool>& abort);
+// failure, a time-out, or `abort` set meanwhile); then failure, when given, says why. The body is
+// not read.
+std::optional<std::string> httpsGet(const CHttpsGetRequest& request, const std::atomic<bool>& abort,
+                                    CHttpsFailure* failure = nullptr);
 
 // True when the host is a plain DNS name (letters, digits, '-' and '.') and the path starts with
 // "/" and holds only printable ASCII without blanks: what may be put into a request's address.

@@ -112,7 +112,12 @@ void COrbiHTTPClient::meByteReceived(uint8_t byte) {
 
 void COrbiHTTPClient::ConnectionFailed(int) {
     if (state != State::Received) {
-        if (attempts >= kMaxAttempts)
+        const CHttpsFailure failure = worker ? worker->lastFailure() : CHttpsFailure{};
+        if (!failure.reason.empty())
+            printLog("COrbiHTTPClient: no reply from " + (worker ? worker->getServer() : std::string()) +
+                     ": " + failure.reason);
+        // A server that cannot be verified stays so: no second try is made.
+        if (attempts >= kMaxAttempts || failure.untrusted)
             requestFailed();
         else
             reconnect();

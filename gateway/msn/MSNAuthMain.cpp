@@ -91,6 +91,7 @@ void CMSNAuthMain::start() {
     // Every login starts afresh: its own host, the login path, three attempts, an empty reply.
     host = hostForDomain(getDomain(login));
     objectPath = passport::kLoginPath;
+    redirects = 0;
     resetRequests();
     request();
 }
@@ -173,6 +174,16 @@ void CMSNAuthMain::followRedirect() {
                         isValidHttpsTarget(newHost, newPath) && (newHost != host || newPath != objectPath);
     if (!usable) {
         fail(std::string(kPrefix) + "HostName==_L8(\"\") || URI==_L8(\"\")");
+        return;
+    }
+    // Every request carries the password: it goes to the login hosts only, and not forever.
+    if (std::find(passport::kLoginHosts.begin(), passport::kLoginHosts.end(), newHost) ==
+        passport::kLoginHosts.end()) {
+        fail(std::string(kPrefix) + "redirect to " + newHost + ", which is no login host");
+        return;
+    }
+    if (++redirects > passport::kMaxRedirects) {
+        fail(std::string(kPrefix) + "more than " + std::to_string(passport::kMaxRedirects) + " redirects");
         return;
     }
     host = newHost;

@@ -66,4 +66,5 @@ private:
     std::string login;
     std::string password;
     std::string challenge;
+    int redirects = 0;
 };

@@ -21,7 +21,6 @@ CMSNConnection::~CMSNConnection() {
 }
 
 void CMSNConnection::dropEngines() {
-    retiredEngines.clear();
     engine.reset();
     closed = true;
     active = false;
@@ -61,8 +60,7 @@ bool CMSNConnection::sendLine(std::string_view verb, std::string_view parameters
 }
 
 void CMSNConnection::openEngine(const std::string& host, int port) {
-    if (engine)
-        retiredEngines.push_back(std::move(engine));
+    // Freeing an engine closes it without a callback, also from inside its own calls.
     engine = CSocketEngine::create(*this);
     engine->SetPort(port);
     engine->SetServerName(TDes8(host, static_cast<int>(host.size())));

@@ -41,7 +41,7 @@ protected:
     // secret: a part of the parameters the log shows masked (a ticket, a login answer).
     bool sendLine(std::string_view verb, std::string_view parameters, bool withId,
                   std::string_view secret = {});
-    // Retires the current engine and connects a new one.
+    // Frees the current engine and connects a new one.
     void openEngine(const std::string& host, int port);
     // closed, and the engine disconnects when it was open.
     void closeEngine();
@@ -58,7 +58,6 @@ protected:
     bool closed = true;
     bool active = false;
     std::unique_ptr<CSocketEngine> engine;
-    std::vector<std::unique_ptr<CSocketEngine>> retiredEngines;
     CContactElement ownContact;
     CLogElement logElement;
 

@@ -1,5 +1,7 @@
 #pragma once
 // The fixed words of the MSN transport.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace msn {
@@ -20,6 +22,15 @@ inline constexpr std::string_view kProtocols = "MSNP9 MSNP8 CVR0";
 inline constexpr std::string_view kClientVersion = "0x0419 winnt 5.1 i386 MSNMSGR 6.0.0602 MSMSGS ";
 inline constexpr std::string_view kCapabilities = "268435492";
 inline constexpr int kDefaultPort = 1863;
+
+// The longest message payload the servers relay; a longer one announced is a broken stream.
+inline constexpr uint32_t kPayloadLimit = 1664;
+// Notification-server redirects followed in one login before it counts as failed.
+inline constexpr int kMaxRedirects = 5;
+// Switchboard sessions open at once; invitations beyond them are declined.
+inline constexpr size_t kMaxSwitchboards = 32;
+// A switchboard whose server sends nothing for this long is ended.
+inline constexpr uint32_t kSwitchboardSilenceMs = 120000;
 
 // List bits of LST lines.
 inline constexpr unsigned kForwardBit = 1;

@@ -1,10 +1,13 @@
 #include "MSNMain.h"
 
+#include "MSNConstants.h"
 #include "MSNDispatchServer.h"
 #include "MSNNotificationServer.h"
 #include "MSNSwitchboardServer.h"
 #include "MSNText.h"
 #include "TransportManager.h"
+
+#include <algorithm>
 
 CMSNMain::CMSNMain(CTransportManager& manager, const CTransportSettings& settings)
     : manager(manager), settings(std::make_unique<CTransportSettings>(settings)),
@@ -138,6 +141,15 @@ void CMSNMain::OpenSwitchboardForAnswer(const CTransportSettings& sbSettings, co
         if (UsersForChatArr[k].finished())
             UsersForChatArr.erase(UsersForChatArr.begin() + static_cast<long>(k));
     }
+    // Every invitation opens a socket to the host it names: a flood of them is declined.
+    const auto open = std::count_if(UsersForChatArr.begin(), UsersForChatArr.end(),
+                                    [](const CUserForChat& c) { return c.switchboard != nullptr; });
+    if (static_cast<size_t>(open) >= msn::kMaxSwitchboards) {
+        log("CMSNMain: " + std::to_string(open) + " switchboards are open, the invitation of " +
+                caller.getContactId() + " is declined",
+            TrelinkEvent::ErrorLog);
+        return;
+    }
     CUserForChat chat;
     chat.contactId = caller.getContactId();
     chat.switchboard = std::make_unique<CMSNSwitchboardServer>(manager, sbSettings, *this,
@@ -203,7 +215,7 @@ void CMSNMain::addUser(const CContactElement& c) {
 }
 
 void CMSNMain::removeUser(const CContactElement& c) {
-    notificationServer->sendREM("FL", c);
+    notificationServer->removeUser(c);
 }
 
 void CMSNMain::authorizationAnswer(const CContactElement& c) {

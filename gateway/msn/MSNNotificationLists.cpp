@@ -5,8 +5,6 @@
 #include "MSNText.h"
 #include "TransportManager.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr size_t kAddParamsSize = 200;
@@ -31,25 +29,15 @@ CMSNNotificationServer::List* CMSNNotificationServer::listOf(std::string_view wo
     return nullptr;
 }
 
-bool CMSNNotificationServer::contains(const List& list, const std::string& id) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const CContactElement& c) { return c.getContactId() == id; });
-}
-
-void CMSNNotificationServer::removeFrom(List& list, const std::string& id) {
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [&](const CContactElement& c) { return c.getContactId() == id; });
-    if (at != list.end())
-        list.erase(at);
-}
-
 std::string CMSNNotificationServer::groupNameById(const std::string& groupId) const {
     const std::string id = groupId.substr(0, groupId.find(','));
-    for (const CContactElement& g : groups) {
-        if (g.getGroupId() == id)
-            return g.getGroupName();
-    }
-    return id;
+    const CContactElement* group = groups.find(id);
+    return group ? group->getGroupName() : id;
+}
+
+void CMSNNotificationServer::noteListChange(int id, ListChange change) {
+    if (change != ListChange::Other)
+        listRequests[id] = change;
 }
 
 CContactElement CMSNNotificationServer::contactFrom(const std::string& id,
@@ -65,8 +53,8 @@ void CMSNNotificationServer::analyzeLSG() {
     CContactElement group(settings.getNetworkId());
     group.setGroupId(cut(word(1), msn::kGroupSize));
     group.setGroupNameFromUtf8(msn::urlDecode(cut(word(2), msn::kGroupSize)));
-    groups.push_back(group);
-    raise(group, TrelinkEvent::AddGroupToContactList);
+    if (groups.add(group))
+        raise(group, TrelinkEvent::AddGroupToContactList);
 }
 
 void CMSNNotificationServer::analyzeLST() {
@@ -82,16 +70,13 @@ void CMSNNotificationServer::analyzeLST() {
         log("CMSNNotificationServer::analyzeLST(): bad list bits " + word(3), TrelinkEvent::ErrorLog);
     const uint32_t b = bits.value_or(0);
     if (b & msn::kBlockBit)
-        blockList.push_back(contact);
+        blockList.add(contact);
     if (b & msn::kAllowBit)
-        allowList.push_back(contact);
-    if (b & msn::kForwardBit) {
-        forwardList.push_back(contact);
+        allowList.add(contact);
+    if ((b & msn::kForwardBit) && forwardList.add(contact))
         raise(contact, TrelinkEvent::AddMeToContactList);
-    }
-    if (b & msn::kReverseBit)
-        reverseList.push_back(contact);
-    if ((b & msn::kReverseBit) && !(b & (msn::kAllowBit | msn::kBlockBit)))
+    const bool newOnReverse = (b & msn::kReverseBit) && reverseList.add(contact);
+    if (newOnReverse && !(b & (msn::kAllowBit | msn::kBlockBit)))
         raise(contact, TrelinkEvent::AuthorizationRequestReceived);
     if (listCountKnown && lstCounter >= listCount)
         completeLogin();
@@ -105,35 +90,38 @@ void CMSNNotificationServer::analyzeADD() {
         contact.setGroupName(cut(groupNameById(contact.getGroupId()), msn::kGroupSize));
     }
     const std::string id = contact.getContactId();
+    List* l = listOf(list);
+    // A contact is on a list once: a repeated ADD changes nothing and tells nobody.
+    if (l && l->contains(id))
+        return;
     if (list == msn::kForwardList) {
         raise(contact, TrelinkEvent::AddMeToContactList);
     } else if (list == msn::kBlockList) {
         raise(contact, TrelinkEvent::UserAddedToIgnoreList);
     } else if (list == msn::kAllowList) {
         // Only a contact that leaves the block list is taken off the ignore list.
-        if (leavingBlockList.erase(id) > 0 || contains(blockList, id))
+        if (leavingBlockList.erase(id) > 0 || blockList.contains(id))
             raise(contact, TrelinkEvent::UserRemovedFromIgnoreList);
     } else if (list == msn::kReverseList) {
-        if (!contains(blockList, id) && !contains(allowList, id))
+        if (!blockList.contains(id) && !allowList.contains(id))
             raise(contact, TrelinkEvent::AuthorizationRequestReceived);
     }
-    if (List* l = listOf(list))
-        l->push_back(contact);
+    if (l)
+        l->add(contact);
 }
 
 void CMSNNotificationServer::analyzeREM() {
     const std::string list = word(2);
     const std::string id = word(4);
     if (list == msn::kForwardList) {
-        const auto at = std::find_if(forwardList.begin(), forwardList.end(),
-                                     [&](const CContactElement& c) { return c.getContactId() == id; });
-        if (at != forwardList.end()) {
+        // A reply that takes the contact out of one group only leaves it on the list.
+        if (const CContactElement* at = forwardList.find(id); at && word(5).empty()) {
             CContactElement stored = *at;
-            forwardList.erase(at);
+            forwardList.remove(id);
             raise(stored, TrelinkEvent::RemoveMeFromContactList);
         }
     } else if (List* l = listOf(list)) {
-        removeFrom(*l, id);
+        l->remove(id);
     }
     if (!nickChanging || !pendingNick)
         return;
@@ -146,7 +134,7 @@ void CMSNNotificationServer::analyzeREM() {
         if (p.flag && list == p.word) {
             const CContactElement copy = *pendingNick;
             p.flag = false;
-            sendADD(p.word, copy);
+            sendADD(p.word, copy, ListChange::ChangeNick);
             if (!flPending && !blPending && !alPending) {
                 nickChanging = false;
                 pendingNick.reset();
@@ -161,19 +149,24 @@ void CMSNNotificationServer::analyzeADG() {
     CContactElement group(settings.getNetworkId());
     group.setGroupId(cut(word(4), msn::kGroupSize));
     group.setGroupNameFromUtf8(cut(msn::urlDecode(word(3)), msn::kGroupSize));
-    groups.push_back(group);
-    raise(group, TrelinkEvent::GroupAdded);
+    if (groups.add(group))
+        raise(group, TrelinkEvent::GroupAdded);
 }
 
 void CMSNNotificationServer::addUser(const CContactElement& contact) {
-    sendADD(msn::kForwardList, contact);
-    if (!contains(blockList, contact.getContactId()))
-        sendADD(msn::kAllowList, contact);
+    sendADD(msn::kForwardList, contact, ListChange::AddContact);
+    if (!blockList.contains(contact.getContactId()))
+        sendADD(msn::kAllowList, contact, ListChange::AddContact);
 }
 
-void CMSNNotificationServer::sendADD(std::string_view list, const CContactElement& contact) {
+void CMSNNotificationServer::removeUser(const CContactElement& contact) {
+    sendREM(msn::kForwardList, contact, ListChange::RemoveContact);
+}
+
+void CMSNNotificationServer::sendADD(std::string_view list, const CContactElement& contact,
+                                     ListChange change) {
     List* l = listOf(list);
-    if (l && l != &reverseList && contains(*l, contact.getContactId()))
+    if (l && l != &reverseList && l->contains(contact.getContactId()))
         return;
     std::string params =
         std::string(list) + " " + contact.getContactId() + " " + msn::urlEncode(contact.getNick());
@@ -183,21 +176,25 @@ void CMSNNotificationServer::sendADD(std::string_view list, const CContactElemen
         log("CMSNNotificationServer::sendADD(): parameters too long", TrelinkEvent::ErrorLog);
         return;
     }
-    transmit("ADD", params);
+    const int id = transactionId;
+    if (transmit("ADD", params))
+        noteListChange(id, change);
 }
 
-void CMSNNotificationServer::sendREM(std::string_view list, const CContactElement& contact) {
+void CMSNNotificationServer::sendREM(std::string_view list, const CContactElement& contact,
+                                     ListChange change) {
     List* l = listOf(list);
-    if (l && l != &reverseList && !contains(*l, contact.getContactId()))
+    if (l && l != &reverseList && !l->contains(contact.getContactId()))
         return;
-    std::string params = std::string(list) + " " + contact.getContactId();
-    if (list == msn::kForwardList)
-        params += " " + contact.getGroupId();
+    // Without a group id the contact leaves the forward list; with one, only that group.
+    const std::string params = std::string(list) + " " + contact.getContactId();
     if (params.size() > kRemParamsSize) {
         log("CMSNNotificationServer::sendREM(): parameters too long", TrelinkEvent::ErrorLog);
         return;
     }
-    transmit("REM", params);
+    const int id = transactionId;
+    if (transmit("REM", params))
+        noteListChange(id, change);
 }
 
 void CMSNNotificationServer::sendADG(const CContactElement& group) {
@@ -215,7 +212,7 @@ void CMSNNotificationServer::addUserToIgnorList(const CContactElement& contact) 
 }
 
 void CMSNNotificationServer::removeUserFromIgnorList(const CContactElement& contact) {
-    if (contains(blockList, contact.getContactId()))
+    if (blockList.contains(contact.getContactId()))
         leavingBlockList.insert(contact.getContactId());
     sendREM(msn::kBlockList, contact);
     sendADD(msn::kAllowList, contact);
@@ -225,21 +222,19 @@ void CMSNNotificationServer::changeNick(const CContactElement& contact) {
     nickChanging = true;
     pendingNick = std::make_unique<CContactElement>(contact);
     const std::string id = contact.getContactId();
-    flPending = contains(forwardList, id);
-    alPending = contains(allowList, id);
-    blPending = contains(blockList, id);
-    // The REM of the forward list names the stored group.
+    flPending = forwardList.contains(id);
+    alPending = allowList.contains(id);
+    blPending = blockList.contains(id);
+    // The contact comes back to the forward list in its stored group.
     if (flPending) {
-        for (const CContactElement& c : forwardList) {
-            if (c.getContactId() == id && pendingNick->getGroupId().empty())
-                pendingNick->setGroupId(c.getGroupId());
-        }
-        sendREM(msn::kForwardList, *pendingNick);
+        if (pendingNick->getGroupId().empty())
+            pendingNick->setGroupId(forwardList.find(id)->getGroupId());
+        sendREM(msn::kForwardList, *pendingNick, ListChange::ChangeNick);
     }
     if (alPending)
-        sendREM(msn::kAllowList, *pendingNick);
+        sendREM(msn::kAllowList, *pendingNick, ListChange::ChangeNick);
     if (blPending)
-        sendREM(msn::kBlockList, *pendingNick);
+        sendREM(msn::kBlockList, *pendingNick, ListChange::ChangeNick);
     if (!flPending && !alPending && !blPending) {
         nickChanging = false;
         pendingNick.reset();

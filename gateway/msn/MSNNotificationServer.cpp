@@ -70,6 +70,9 @@ void CMSNNotificationServer::MeConnected() {
 }
 
 void CMSNNotificationServer::meByteReceived(uint8_t byte) {
+    // Once we have ended the connection, the rest of what was read with its last line is not ours.
+    if (!active)
+        return;
     if (skipRemaining > 0) {
         --skipRemaining;
         return;
@@ -148,7 +151,19 @@ void CMSNNotificationServer::sendTicket(const std::string& ticket) {
 
 void CMSNNotificationServer::OurAuthFaild() {
     log("NS: OurAuthFaild()");
+    if (authFailed)
+        return;
     authFailed = true;
+    // A real server keeps the connection open after a refusal: the host hears of it now, once.
+    endConnection(CMSNMain::kAuthFailed);
+}
+
+void CMSNNotificationServer::endConnection(int reason) {
+    if (!active)
+        return;
+    active = false;
+    closeEngine();
+    owner.OnConnectionFailed(reason);
 }
 
 void CMSNNotificationServer::analyzeXFR() {
@@ -173,11 +188,44 @@ void CMSNNotificationServer::analyzeXFR() {
 
 void CMSNNotificationServer::analyzeError() {
     const std::optional<uint32_t> id = decimalValue(word(1));
-    if (!id || switchboardRequests.erase(static_cast<int>(*id)) == 0)
+    if (!id)
+        return;
+    const int requestId = static_cast<int>(*id);
+    if (const auto change = listRequests.find(requestId); change != listRequests.end()) {
+        const ListChange what = change->second;
+        listRequests.erase(change);
+        log("CMSNNotificationServer: list change " + word(1) + " refused with " + word(0),
+            TrelinkEvent::ErrorLog);
+        listChangeRefused(what);
+        return;
+    }
+    if (switchboardRequests.erase(requestId) == 0)
         return;
     log("CMSNNotificationServer: switchboard request " + word(1) + " refused with " + word(0),
         TrelinkEvent::ErrorLog);
-    owner.switchboardRefused(static_cast<int>(*id));
+    owner.switchboardRefused(requestId);
+}
+
+void CMSNNotificationServer::listChangeRefused(ListChange change) {
+    CContactElement failed(settings.getNetworkId());
+    switch (change) {
+    case ListChange::AddContact:
+        raise(failed, TrelinkEvent::AddUserFailed);
+        break;
+    case ListChange::RemoveContact:
+        raise(failed, TrelinkEvent::RemoveUserFailed);
+        break;
+    case ListChange::ChangeNick:
+        // The steps still to come would never be answered: the change ends here.
+        if (pendingNick)
+            failed = *pendingNick;
+        nickChanging = flPending = alPending = blPending = false;
+        pendingNick.reset();
+        raise(failed, TrelinkEvent::ChangeNickFailed);
+        break;
+    case ListChange::Other:
+        break;
+    }
 }
 
 std::optional<CTransportSettings> CMSNNotificationServer::switchboardSettings(const std::string& address,
@@ -197,9 +245,17 @@ void CMSNNotificationServer::redirect() {
         log("CMSNNotificationServer::analyzeXFR(): bad address " + word(3), TrelinkEvent::ErrorLog);
         return;
     }
+    // Servers that keep sending each other the client would hold the login forever.
+    if (++redirects > msn::kMaxRedirects) {
+        log("CMSNNotificationServer::analyzeXFR(): more than " + std::to_string(msn::kMaxRedirects) +
+                " redirects, the login fails",
+            TrelinkEvent::ErrorLog);
+        endConnection(CMSNMain::kReconnect);
+        return;
+    }
     closeEngine();
-    if (engine)
-        retiredEngines.push_back(std::move(engine));
+    // Its socket is closed and nothing of it is called again.
+    engine.reset();
     settings.setHost(address->host);
     settings.setPort(address->port);
     transactionId = 1;
@@ -211,6 +267,7 @@ void CMSNNotificationServer::redirect() {
         list->clear();
     switchboardRequests.clear();
     leavingBlockList.clear();
+    listRequests.clear();
     listCount = lstCounter = 0;
     listCountKnown = false;
     connect();
@@ -241,16 +298,23 @@ void CMSNNotificationServer::completeLogin() {
 void CMSNNotificationServer::analyzeMSG() {
     // The payload follows the line and is not made of lines: skip it whole.
     const std::optional<uint32_t> length = decimalValue(word(3));
-    if (!length) {
-        log("CMSNNotificationServer::analyzeMSG(): bad payload length " + word(3), TrelinkEvent::ErrorLog);
+    if (!length || *length > msn::kPayloadLimit) {
+        // Nothing after it can be told from its payload: the stream is lost.
+        log("CMSNNotificationServer::analyzeMSG(): bad payload length " + word(3) + ", the connection ends",
+            TrelinkEvent::ErrorLog);
+        endConnection(CMSNMain::kReconnect);
         return;
     }
     skipRemaining = *length;
 }
 
 void CMSNNotificationServer::analyzeOUT() {
-    if (word(1) == "OTH")
-        signedInElsewhere = true;
+    if (word(1) != "OTH")
+        return;
+    signedInElsewhere = true;
+    CContactElement me(settings.getNetworkId());
+    raise(me, TrelinkEvent::LoggedInElsewhere);
+    endConnection(CMSNMain::kSignedInElsewhere);
 }
 
 void CMSNNotificationServer::ConnectionFailed(int code) {
@@ -258,12 +322,10 @@ void CMSNNotificationServer::ConnectionFailed(int code) {
     if (!active)
         return;
     closed = true;
-    if (authFailed)
-        owner.OnConnectionFailed(3);
-    else
-        logFailure(code);
     active = false;
-    owner.OnConnectionFailed(signedInElsewhere ? 2 : 1);
+    logFailure(code);
+    // A refused login or a sign-in elsewhere has ended the connection already (endConnection).
+    owner.OnConnectionFailed(signedInElsewhere ? CMSNMain::kSignedInElsewhere : CMSNMain::kReconnect);
 }
 
 void CMSNNotificationServer::raise(CEventElement& element, TrelinkEvent type) {

@@ -6,8 +6,10 @@
 #include "HttpsRoute.h"
 #include "MSNAuthSink.h"
 #include "MSNConnection.h"
+#include "MSNContactList.h"
 #include "TransportSettings.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -37,9 +39,15 @@ public:
     void OurAuthFaild() override;
 
     // ---- lists ----
+    // What a list change was asked for: a refusal of it reaches the host as that failure.
+    enum class ListChange { Other, AddContact, RemoveContact, ChangeNick };
+
     void addUser(const CContactElement& contact);
-    void sendREM(std::string_view list, const CContactElement& contact);
-    void sendADD(std::string_view list, const CContactElement& contact);
+    void removeUser(const CContactElement& contact);
+    void sendREM(std::string_view list, const CContactElement& contact,
+                 ListChange change = ListChange::Other);
+    void sendADD(std::string_view list, const CContactElement& contact,
+                 ListChange change = ListChange::Other);
     void sendADG(const CContactElement& group);
     void addUserToIgnorList(const CContactElement& contact);
     void removeUserFromIgnorList(const CContactElement& contact);
@@ -58,7 +66,7 @@ public:
     void meByteReceived(uint8_t byte) override;
 
 private:
-    using List = std::vector<CContactElement>;
+    using List = CMSNContactList;
 
     void dispatchCommand();
     void analyzeVER();
@@ -80,10 +88,13 @@ private:
     void analyzeADG();
     void analyzeOUT();
     void analyzeMSG();
-    // A numeric reply: the end of a switchboard request when it answers one.
+    // A numeric reply: the end of a switchboard request or a list change when it answers one.
     void analyzeError();
+    void listChangeRefused(ListChange change);
 
     void redirect();
+    // Closes the connection ourselves and reports the reason once; later failures are not ours.
+    void endConnection(int reason);
     void completeLogin();
     void raise(CEventElement& element, TrelinkEvent type);
     void raiseStatus(const std::string& id, const std::string& nick, int status);
@@ -92,8 +103,7 @@ private:
                                                           const std::string& cookie);
 
     List* listOf(std::string_view word);
-    static bool contains(const List& list, const std::string& id);
-    static void removeFrom(List& list, const std::string& id);
+    void noteListChange(int transactionId, ListChange change);
     std::string groupNameById(const std::string& groupId) const;
     CContactElement contactFrom(const std::string& id, const std::string& encodedNick) const;
 
@@ -102,11 +112,15 @@ private:
     CMSNDispatchServer* dispatchServer = nullptr;
     std::unique_ptr<CMSNAuthMain> passport;
 
-    List groups, allowList, blockList, reverseList, forwardList;
+    List groups{[](const CContactElement& g) { return g.getGroupId(); }};
+    List allowList{byId}, blockList{byId}, reverseList{byId}, forwardList{byId};
     std::unique_ptr<CContactElement> pendingNick;
     bool flPending = false, blPending = false, alPending = false, nickChanging = false;
 
+    static std::string byId(const CContactElement& c) { return c.getContactId(); }
+
     bool signedInElsewhere = false;
+    int redirects = 0;
     bool authFailed = false;
     bool loggedIn = false;
     uint32_t listCount = 0;
@@ -118,4 +132,6 @@ private:
     std::set<int> switchboardRequests;
     // Contacts asked off the block list whose allow-list add is still to come back.
     std::set<std::string> leavingBlockList;
+    // List changes still waiting for their reply, by transaction id.
+    std::map<int, ListChange> listRequests;
 };

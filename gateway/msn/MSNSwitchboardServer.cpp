@@ -19,6 +19,8 @@ constexpr size_t kUsrParamsSize = 300;
 constexpr size_t kAnsParamsSize = 100;
 // Room on a line for "MSG", the transaction id, the acknowledgement type, the length and CR LF.
 constexpr size_t kMsgLineRoom = 32;
+// How often the silence timer looks at its deadline.
+constexpr uint32_t kSilenceTick = 1000;
 
 std::string ownKindLine() {
     return std::string(msn::kOwnKindHeader) + ": YES\r\n";
@@ -58,7 +60,16 @@ void CMSNSwitchboardServer::go() {
     log("SS: Connecting... ");
     active = true;
     ended = false;
+    if (!silence)
+        silence = CObservedTickTimer::create(kSilenceTick, *this);
+    silence->After(msn::kSwitchboardSilenceMs);
     openEngine(settings.getHost(), settings.getPort());
+}
+
+void CMSNSwitchboardServer::TimerExpired() {
+    silence->Reset();
+    log("SS: the server has been silent too long, the session ends");
+    end();
 }
 
 bool CMSNSwitchboardServer::transmit(std::string_view verb, std::string_view parameters, bool withId) {
@@ -132,14 +143,21 @@ void CMSNSwitchboardServer::ConnectionFailed(int code) {
     if (active)
         logFailure(code);
     active = false;
+    if (silence)
+        silence->Reset();
 }
 
 void CMSNSwitchboardServer::end() {
     ended = true;
+    active = false;
+    if (silence)
+        silence->Reset();
     closeEngine();
 }
 
 void CMSNSwitchboardServer::meByteReceived(uint8_t byte) {
+    if (silence && active)
+        silence->After(msn::kSwitchboardSilenceMs);
     if (payloadRemaining > 0) {
         if (payload.size() < kPayloadSize)
             payload += static_cast<char>(byte);
@@ -180,8 +198,8 @@ void CMSNSwitchboardServer::dispatchCommand() {
 
 void CMSNSwitchboardServer::analyzeMSG() {
     const std::optional<uint32_t> length = decimalValue(word(3));
-    if (!length) {
-        // Without its length the payload cannot be told from the lines after it.
+    if (!length || *length > msn::kPayloadLimit) {
+        // Without a length that can hold the payload cannot be told from the lines after it.
         log("CMSNSwitchboardServer: bad payload length " + word(3) + ", the session ends",
             TrelinkEvent::ErrorLog);
         end();

@@ -4,14 +4,16 @@
 // contact's messages to the manager.
 #include "MSNConnection.h"
 #include "MessageElement.h"
+#include "ObservedTickTimer.h"
 #include "SwitchboardInvitation.h"
+#include "TickTimerObserver.h"
 #include "TransportSettings.h"
 
 #include <memory>
 
 class CMSNMain;
 
-class CMSNSwitchboardServer : public CMSNConnection {
+class CMSNSwitchboardServer : public CMSNConnection, public CTickTimerObserver {
 public:
     enum class Mode { Calling, Answering };
 
@@ -44,6 +46,8 @@ public:
     void ConnectionFailed(int code) override;
     void MeConnected() override;
     void meByteReceived(uint8_t byte) override;
+    // The server has said nothing for too long: the session ends.
+    void TimerExpired() override;
 
 private:
     void dispatchCommand();
@@ -63,4 +67,5 @@ private:
     bool ended = false;
     bool ownKindPeer = false;
     bool joined = false;
+    std::unique_ptr<CObservedTickTimer> silence;
 };

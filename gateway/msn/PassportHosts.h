@@ -20,4 +20,11 @@ inline constexpr std::string_view kOrgUrl = "http://messenger.msn.com";
 inline constexpr std::string_view kLoginPath = "/login2.srf";
 inline constexpr int kLoginPort = 443;
 
+// Redirects followed in one login, as browsers and libcurl cap them.
+inline constexpr int kMaxRedirects = 10;
+
+// The hosts the account's password may be sent to.
+inline constexpr std::array<std::string_view, 3> kLoginHosts = {kPartnerLoginHost, kMailLoginHost,
+                                                                kGeneralLoginHost};
+
 } // namespace passport

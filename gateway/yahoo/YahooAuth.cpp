@@ -255,6 +255,7 @@ CYahooAuth::Key CYahooAuth::challengeKey(const std::string& challenge) const {
         const CYahooAuthTable::Result r = table_->transform(k, kKeyDivisor, key.table, key.depth);
         if (!r.ok()) {
             key.failure = "the transform table data " + r.missing + " is not loaded";
+            key.tableMissing = true;
             return key;
         }
         k = r.value;
@@ -293,6 +294,7 @@ CYahooAuth::Answers CYahooAuth::answers(const std::string&, const std::string& p
     const Key key = challengeKey(challenge);
     if (!key.failure.empty()) {
         result.failure = key.failure;
+        result.tableMissing = key.tableMissing;
         return result;
     }
     result.answer6 = answerText(toY64(textOf(md5(password))), key);

@@ -22,6 +22,8 @@ public:
         std::string answer6;
         std::string answer96;
         std::string failure;
+        // The failure is a transform table that was needed and is not loaded.
+        bool tableMissing = false;
         bool ok() const { return failure.empty(); }
     };
 
@@ -33,6 +35,7 @@ public:
         int table = -1;
         int depth = -1;
         std::string failure;
+        bool tableMissing = false;
     };
 
     CYahooAuth();

@@ -1,11 +1,10 @@
 #pragma once
-// One key/value pair of a YMSG body.
+// One key/value pair of a YMSG body, each text held at its own length: a value (a buddy list, a
+// message) may fill the whole body.
 #include "Descriptors.h"
 
 class CYahooField {
 public:
-    static constexpr int kTextLimit = 1024;
-
-    TFixedBuf8<kTextLimit> key;
-    TFixedBuf8<kTextLimit> value;
+    TDes8 key;
+    TDes8 value;
 };

@@ -36,15 +36,11 @@ CYahooField& CYahooFieldList::pending() {
 }
 
 void CYahooFieldList::setPendingKey(const TDesC8& text) {
-    CYahooField& field = pending();
-    field.key.Zero();
-    field.key.Append(text);
+    pending().key = TDes8(text.Ptr(), text.Length());
 }
 
 void CYahooFieldList::setPendingValue(const TDesC8& text) {
-    CYahooField& field = pending();
-    field.value.Zero();
-    field.value.Append(text);
+    pending().value = TDes8(text.Ptr(), text.Length());
 }
 
 void CYahooFieldList::commitPending() {

@@ -19,7 +19,7 @@ public:
     std::string valueText(int index) const { return valueAt(index).toString(); }
     void removeAt(int index);
 
-    // A text longer than a field's capacity leaves that part empty.
+    // Copies of the texts, whole.
     void setPendingKey(const TDesC8& text);
     void setPendingValue(const TDesC8& text);
     // The pending field joins the list.

@@ -58,6 +58,7 @@ CYahooMain::CYahooMain(IYahooOwner& owner, const CTransportSettings& settings)
 CYahooMain::~CYahooMain() {
     disconnect();
     contacts_.RemoveAll();
+    contactIndex_.clear();
     groups_.RemoveAll();
     printLog("YahooMain Closed");
 }
@@ -106,7 +107,7 @@ void CYahooMain::sendAuthResponse(const std::string& challenge) {
     const std::string password = settings().getPassword();
     const Answers a = answers(login, password, challenge);
     if (!a.ok()) {
-        loginFailed(a.failure);
+        loginFailed(a);
         return;
     }
     // Whoever reads the log could test passwords against the answers offline: the log shows a
@@ -127,9 +128,13 @@ void CYahooMain::sendAuthResponse(const std::string& challenge) {
     sendPacket(stringToDes8(body + rest), toByte(YahooService::AuthResponse), 0, &shownInLog);
 }
 
-void CYahooMain::loginFailed(const std::string& why) {
-    printLog("CYahooMain::sendAuthResponse(): the login cannot be answered: " + why +
-             "; Yahoo logins need the transform table file (" + CYahooAuthTable::kFileSetting + ")");
+void CYahooMain::loginFailed(const Answers& why) {
+    // The table file is named only where a table it would hold was needed.
+    std::string text = "CYahooMain::sendAuthResponse(): the login cannot be answered: " + why.failure;
+    if (why.tableMissing)
+        text += std::string("; Yahoo logins need the transform table file (") +
+                CYahooAuthTable::kFileSetting + ")";
+    printLog(text);
     CContactElement refused(networkId());
     refused.setContactId(settings().getLogin());
     refused.setEventType(TrelinkEvent::AuthorizationFailed);
@@ -215,7 +220,7 @@ void CYahooMain::addUser(CContactElement& contact) {
     stored.setNick(id);
     stored.setGroupName(contact.getGroupName());
     stored.setGroupId(contact.getGroupId());
-    contacts_.Add(stored);
+    storeContact(stored);
 
     std::string group = contact.getGroupName();
     if (group.empty() && !groups_.IsEmpty()) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class CTransportManager;
 
@@ -71,7 +72,7 @@ private:
     void sendVerify();
     void sendAuth();
     void sendAuthResponse(const std::string& challenge);
-    void loginFailed(const std::string& why);
+    void loginFailed(const Answers& why);
 
     void receiveLoginRequestAnswer();
     void receiveAuthResponse();
@@ -93,12 +94,17 @@ private:
     // there is no key 7. id receives the lower-cased id.
     int takeBuddy(std::string& id);
     void setBuddyStatus(int index, int status);
+    // The contacts change only through these two, which keep the index by id.
+    void storeContact(const CContactElement& contact);
+    void dropContact(int index);
     void raise(CEventElement& element);
 
     std::string groupName_;
     std::string buddyName_;
     int listState_ = 1;
     CContactArray contacts_;
+    // Lower-cased id to the index of its first entry in contacts_.
+    std::unordered_map<std::string, int> contactIndex_;
     CContactArray groups_;
     bool back_ = false;
     bool firstList_ = false;

@@ -99,12 +99,22 @@ void CYahooMain::onPacket() {
 
 int CYahooMain::findContact(std::string& id) const {
     id = lowerCased(id);
-    for (int i = 0; i < contacts_.GetSize(); ++i) {
-        if (contacts_.GetAt(i).getContactId() == id) {
-            return i;
-        }
+    const auto at = contactIndex_.find(id);
+    return at == contactIndex_.end() ? -1 : at->second;
+}
+
+void CYahooMain::storeContact(const CContactElement& contact) {
+    const int index = contacts_.Add(contact);
+    contactIndex_.emplace(contact.getContactId(), index);
+}
+
+void CYahooMain::dropContact(int index) {
+    contacts_.RemoveAt(index);
+    // Removals are rare: the later entries move down, so the index is built again.
+    contactIndex_.clear();
+    for (int i = contacts_.GetSize(); i-- > 0;) {
+        contactIndex_[contacts_.GetAt(i).getContactId()] = i;
     }
-    return -1;
 }
 
 int CYahooMain::takeBuddy(std::string& id) {
@@ -145,7 +155,7 @@ void CYahooMain::addListBuddy() {
     buddy.setGroupId(groupName_);
     buddy.setStatus(kStatusOffline);
     buddy.setEventType(TrelinkEvent::AddMeToContactList);
-    contacts_.Add(buddy);
+    storeContact(buddy);
     raise(buddy);
     buddyName_.clear();
 }
@@ -418,6 +428,6 @@ void CYahooMain::receiveRemoveUser() {
     std::string again = removed.getContactId();
     const int now = findContact(again);
     if (now >= 0) {
-        contacts_.RemoveAt(now);
+        dropContact(now);
     }
 }

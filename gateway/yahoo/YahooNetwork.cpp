@@ -211,11 +211,11 @@ void CYahooNetwork::parseHeader() {
 
 void CYahooNetwork::splitFields(const TDesC8& body) {
     fields_.clear();
-    TFixedBuf8<CYahooField::kTextLimit> text;
     int start = 0;
     bool valueNext = false;
     for (int sep = nextSeparator(body, 0); sep >= 0; sep = nextSeparator(body, start)) {
-        copyRange(text, start, sep, body);
+        // Each text to its real length: a body too long to keep was dropped whole and logged.
+        const TDes8 text = TDes8::View(body.Ptr() + start, sep - start);
         if (valueNext) {
             fields_.setPendingValue(text);
             fields_.commitPending();

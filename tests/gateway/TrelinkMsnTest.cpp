@@ -88,10 +88,11 @@ protected:
         service = std::make_unique<fms::FakeMsnService>(std::move(account), kLoginHost);
         msnTestPassportRoute() = {service->caPem(), {service->passportConnectTo()}};
     }
-    uint32_t start(int logMode = 1, int attempts = 0, int status = 1) {
+    uint32_t start(int logMode = 1, int attempts = 0, int status = 1, std::string password = {}) {
         EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
         const std::string& login = service->account.login;
-        const std::string& password = service->account.password;
+        if (password.empty())
+            password = service->account.password;
         return startTransport(kMsn, login.c_str(), static_cast<int32_t>(login.size()), password.c_str(),
                               static_cast<int32_t>(password.size()), "127.0.0.1", 9, service->dispatch.port(),
                               status, attempts);
@@ -336,6 +337,8 @@ struct EndCase {
     const char* what;
     std::string line;
     std::string notice;
+    // A notice that must not come: what follows the end on the same connection is not read.
+    std::string absent;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -344,22 +347,26 @@ void PrintTo(const EndCase& c, std::ostream* os) {
 
 class TrelinkMsnEnd : public TrelinkMsn, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(TrelinkMsnEnd, StopsWithItsNoticeAndDoesNotReconnect) {
+// Real servers leave the connection open after these lines: the host hears at once, and once.
+TEST_P(TrelinkMsnEnd, StopsWithItsNoticeOnceAndDoesNotReconnect) {
     signOn({}, 1, 3);
     service->notification.push(GetParam().line);
-    service->notification.closeClient();
     ASSERT_TRUE(pumpUntil([&] { return called(GetParam().notice); })) << ::testing::PrintToString(calls);
+    ASSERT_TRUE(pumpUntil([&] { return service->notification.openConnections() == 0; }));
     advance(5000);
+    EXPECT_EQ(count(GetParam().notice), 1u);
+    EXPECT_EQ(count(GetParam().absent), 0u);
     EXPECT_EQ(service->dispatch.connections(), 1);
     EXPECT_EQ(isTransportStarted(kMsn), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reasons, TrelinkMsnEnd,
-                         ::testing::Values(EndCase{"OUT OTH", fms::msnLine({"OUT", "OTH"}), "notice 7"},
-                                           EndCase{"911", fms::msnLine({"911", "9"}), "notice 6"}),
-                         [](const auto& info) {
-                             return std::string(info.param.line[0] == 'O' ? "Out" : "Refused");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, TrelinkMsnEnd,
+    ::testing::Values(EndCase{"Out", fms::msnLine({"OUT", "OTH"}), "notice 5", "notice 6"},
+                      EndCase{"Refused", fms::msnLine({"911", "9"}), "notice 6", "notice 5"},
+                      EndCase{"RefusedThenOut", fms::msnLine({"911", "9"}) + fms::msnLine({"OUT", "OTH"}),
+                              "notice 6", "notice 5"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TrelinkMsn, ALostConnectionReconnectsWithAFreshObject) {
     signOn({}, 1, 2);
@@ -427,8 +434,100 @@ TEST_F(TrelinkMsn, ANickChangeRemovesAndAddsBackOnEachList) {
     for (const auto& c : service->notification.received())
         if (c.verb() == "REM" || c.verb() == "ADD")
             sequence.push_back(c.verb() + " " + c.word(2) + " " + c.word(4));
-    // Bob is on FL (group 1) and AL.
-    EXPECT_THAT(sequence, ElementsAre("REM FL 1", "REM AL ", "ADD FL Robert", "ADD AL Robert"));
+    // Bob is on FL (group 1) and AL: he leaves both lists and comes back to his group.
+    EXPECT_THAT(sequence, ElementsAre("REM FL ", "REM AL ", "ADD FL Robert", "ADD AL Robert"));
+    EXPECT_EQ(service->notification.commands("ADD")[0].word(5), "1");
+}
+
+TEST_F(TrelinkMsn, AWrongPasswordIsReportedOnceAndTheConnectionClosed) {
+    serve();
+    ASSERT_EQ(start(1, 3, 1, "not the password"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("notice 6"); })) << ::testing::PrintToString(calls);
+    ASSERT_TRUE(pumpUntil([&] { return service->notification.openConnections() == 0; }));
+    advance(5000);
+    EXPECT_EQ(count("notice 6"), 1u);
+    EXPECT_EQ(service->dispatch.connections(), 1);
+    EXPECT_EQ(isTransportStarted(kMsn), 0u);
+}
+
+TEST_F(TrelinkMsn, AMessageLengthBeyondTheLimitEndsTheConnection) {
+    signOn({}, 1, 1);
+    service->notification.push(fms::msnLine({"MSG", "Hotmail", "Hotmail", "4294967295"}));
+    ASSERT_TRUE(pumpUntil([&] { return service->notification.openConnections() == 0; }));
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return count("connected") == 2; }));
+    EXPECT_EQ(count("notice 7"), 1u);
+}
+
+TEST_F(TrelinkMsn, ARepeatedAddChangesNothing) {
+    signOn();
+    const std::string add = fms::msnLine({"ADD", "0", "RL", "1300", "dave@example.com", "Dave"});
+    service->notification.push(add + add + add);
+    syncWithServer();
+    EXPECT_EQ(count("auth dave@example.com"), 1u);
+}
+
+TEST_F(TrelinkMsn, InvitationsBeyondTheCapAreDeclinedAndSilentSwitchboardsEnd) {
+    signOn();
+    fms::FakeMsnServer silent;
+    silent.start();
+    std::string rings;
+    for (int i = 0; i < 40; ++i)
+        rings += fms::msnLine({"RNG", std::to_string(1000 + i), silent.address(), "CKI",
+                               "849102291.520491113", "bob@example.com", "Bob%20B"});
+    service->notification.push(rings);
+    syncWithServer();
+    ASSERT_TRUE(pumpUntil([&] { return silent.openConnections() == 32; }));
+    const std::string log = orbiLog();
+    size_t declined = 0;
+    for (size_t at = log.find("is declined"); at != std::string::npos; at = log.find("is declined", at + 1))
+        ++declined;
+    EXPECT_EQ(declined, 8u);
+    EXPECT_EQ(silent.connections(), 32);
+
+    advance(121000);
+    ASSERT_TRUE(pumpUntil([&] { return silent.openConnections() == 0; }));
+}
+
+TEST_F(TrelinkMsn, ARedirectLoopFailsTheLogin) {
+    fms::MsnAccount account;
+    account.redirectLoop = true;
+    serve(account);
+    ASSERT_EQ(start(1, 0), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("redirects, the login fails") != std::string::npos; }));
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return called("notice 8"); }));
+    // The first notification server and five redirects.
+    EXPECT_EQ(service->notification.connections() + service->firstNotification.connections(), 6);
+    EXPECT_FALSE(called("connected"));
+}
+
+struct ListChangeCase {
+    const char* what;
+    std::function<uint32_t()> change;
+    std::string heard;
+};
+
+void PrintTo(const ListChangeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+TEST_F(TrelinkMsn, ListChangesAreMadeOrTheirRefusalReported) {
+    fms::MsnAccount account;
+    account.contacts.push_back("erin@example.com Erin 3 0");
+    signOn(account);
+    const ListChangeCase cases[] = {
+        {"removing a contact of no group", [] { return removeUser(kMsn, "erin@example.com", 16); },
+         "removed erin@example.com"},
+        {"adding an account the service does not know",
+         [] { return addUser(kMsn, "nobody@nowhere.invalid", 22, "Nobody", 6); }, "notice 1"},
+    };
+    for (const ListChangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.change(), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return called(c.heard); })) << ::testing::PrintToString(calls);
+    }
+    EXPECT_THAT(service->notification.commands("REM").at(0).line(), testing::EndsWith("FL erin@example.com"));
 }
 
 TEST_F(TrelinkMsn, LogModeThreeKeepsNeitherPasswordNorTicket) {

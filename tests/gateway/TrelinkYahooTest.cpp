@@ -60,7 +60,9 @@ protected:
     // VERIFY and AUTH answered; AUTHRESP answered with the list in two packets (split inside a
     // group name and inside an id, with the cookies and the ignore list the service sends) and a
     // presence packet, or with a refusal.
-    void scriptServer(uint8_t table = 0, bool refuse = false) {
+    // list: when given, the buddy-list text the service sends instead, in pieces that fill a packet
+    // each (the last closing the list), cut wherever a piece ends.
+    void scriptServer(uint8_t table = 0, bool refuse = false, std::string list = {}) {
         server.onService(
             76, [](const ymsg::Packet&) { return std::vector<std::string>{ymsg::packet(76, 1, 0, "")}; });
         server.onService(87, [table](const ymsg::Packet& p) {
@@ -68,9 +70,19 @@ protected:
             return std::vector<std::string>{ymsg::packet(
                 87, 1, kSession, {{"1", ymsg::values(p, "1").at(0)}, {"94", challenge}, {"13", "2"}})};
         });
-        server.onService(84, [refuse](const ymsg::Packet&) {
+        server.onService(84, [refuse, list](const ymsg::Packet&) {
             if (refuse) {
                 return std::vector<std::string>{ymsg::packet(84, kFailed, kSession, {{"66", "13"}})};
+            }
+            if (!list.empty()) {
+                constexpr size_t kPiece = 1900;
+                std::vector<std::string> packets;
+                for (size_t at = 0; at < list.size(); at += kPiece) {
+                    const bool last = at + kPiece >= list.size();
+                    packets.push_back(
+                        ymsg::packet(85, last ? 0 : 5, kSession, {{"87", list.substr(at, kPiece)}}));
+                }
+                return packets;
             }
             const std::string first = ymsg::packet(85, 5, kSession,
                                                    {{"87", "Friends:Alice,bob\nWo"},
@@ -172,6 +184,7 @@ TEST_F(TrelinkYahoo, LogsInLoadsTheListAndTheFirstPresence) {
     EXPECT_FALSE(called("statusChanged 3 stranger 1"));
 
     // The initial status (away) went out in the server's session.
+    ASSERT_TRUE(pumpUntil([&] { return !server.received(3).empty(); }));
     const auto status = server.received(3);
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0].fields, (ymsg::Fields{{"10", "9"}}));
@@ -184,6 +197,22 @@ TEST_F(TrelinkYahoo, LogsInLoadsTheListAndTheFirstPresence) {
     for (const std::string& secret : {std::string(kPassword), answer6, answer96}) {
         EXPECT_THAT(log, Not(HasSubstr(secret))) << secret;
     }
+}
+
+TEST_F(TrelinkYahoo, AThousandBuddyListArrivesWhole) {
+    std::string list = "Friends:";
+    for (int i = 0; i < 1000; ++i) {
+        list += (i ? "," : "") + std::string("buddy") + std::to_string(i) + "@mail.example.com";
+    }
+    list += "\n";
+    scriptServer(0, false, list);
+    start();
+    const auto added = [&] {
+        return std::count_if(host.calls.begin(), host.calls.end(),
+                             [](const std::string& c) { return c.rfind("contactAdded 3 buddy", 0) == 0; });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return added() == 1000; })) << added();
+    EXPECT_TRUE(called("contactAdded 3 buddy999@mail.example.com buddy999@mail.example.com 0"));
 }
 
 TEST_F(TrelinkYahoo, AFormattedMessageArrivesAsPlainText) {

@@ -25,6 +25,31 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The pwd= value of a Passport request's Authorization line, decoded.
+std::string passwordOf(const HttpsRequestRecord& request) {
+    for (const std::string& line : request.headerLines) {
+        const size_t at = line.find(",pwd=");
+        if (line.rfind("Authorization:", 0) == 0 && at != std::string::npos) {
+            const size_t start = at + 5;
+            return percentDecoded(line.substr(start, line.find(',', start) - start));
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -72,9 +97,17 @@ std::string FakeMsnService::ticket() {
 
 FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
     : account(std::move(a)), loginHost(host) {
-    passport =
-        std::make_unique<FakeHttpsServer>(ca, std::vector<std::string>{host}, [](const HttpsRequestRecord&) {
+    passport = std::make_unique<FakeHttpsServer>(
+        ca, std::vector<std::string>{host}, [this](const HttpsRequestRecord& request) {
             HttpReply reply;
+            if (passwordOf(request) != account.password) {
+                reply.status = 401;
+                reply.reason = "Unauthorized";
+                reply.headers.push_back({"PPServer", "PPV: 30 H: BAYPPLOGN1B22 V: 0"});
+                reply.headers.push_back(
+                    {"WWW-Authenticate", "Passport1.4 da-status=failed,srealm=Passport.NET,ts=-3,prompt"});
+                return reply;
+            }
             reply.headers.push_back({"Server", "Microsoft-IIS/6.0"});
             reply.headers.push_back({"PPServer", "PPV: 30 H: BAYPPLOGN1B22 V: 0"});
             reply.headers.push_back(
@@ -84,6 +117,17 @@ FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
             reply.body = "<HTML><BODY>" + std::string(600, ' ') + "</BODY></HTML>";
             return reply;
         });
+    for (const std::string& l : account.contacts) {
+        const std::vector<std::string> w = words(l);
+        if (w.size() < 3 || (std::stoi(w[2]) & 1) == 0)
+            continue;
+        std::set<std::string>& groups = forwardGroups[w[0]];
+        for (size_t at = 0; w.size() > 3 && at <= w[3].size();) {
+            const size_t comma = std::min(w[3].find(',', at), w[3].size());
+            groups.insert(w[3].substr(at, comma - at));
+            at = comma + 1;
+        }
+    }
     scriptDispatch();
     scriptNotification(notification, false);
     scriptNotification(firstNotification, true);
@@ -123,9 +167,11 @@ void FakeMsnService::scriptDispatch() {
 
 void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     scriptNegotiation(server);
-    server.on("USR", [this, redirect](const MsnCommand& c) -> std::vector<std::string> {
-        if (redirect)
-            return {msnLine({"XFR", c.word(1), "NS", notification.address(), "0", "65.54.239.210:1863"})};
+    server.on("USR", [this, redirect, &server](const MsnCommand& c) -> std::vector<std::string> {
+        if (redirect || account.redirectLoop) {
+            FakeMsnServer& other = &server == &notification ? firstNotification : notification;
+            return {msnLine({"XFR", c.word(1), "NS", other.address(), "0", "65.54.239.210:1863"})};
+        }
         if (c.word(2) == "TWN" && c.word(3) == "I")
             return {msnLine({"USR", c.word(1), "TWN", "S", kPassportChallenge})};
         if (c.word(2) == "TWN" && c.word(3) == "S" && c.word(4) == ticket()) {
@@ -135,7 +181,8 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
                 r.push_back(profileMessage());
             return r;
         }
-        return {msnLine({"911", c.word(1)}), kCloseConnection};
+        // Real servers refuse and leave the connection open.
+        return {msnLine({"911", c.word(1)})};
     });
     server.on("SYN", [this](const MsnCommand& c) {
         std::vector<std::string> r{msnLine({"SYN", c.word(1), "5", std::to_string(account.contacts.size()),
@@ -171,16 +218,37 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
             return {msnLine({"913", c.word(1)})};
         return {msnLine({"XFR", c.word(1), "SB", switchboard.address(), "CKI", kCookie})};
     });
-    server.on("ADD", [](const MsnCommand& c) {
+    server.on("ADD", [this](const MsnCommand& c) {
+        const auto& unknown = account.unknownAccounts;
+        if (std::find(unknown.begin(), unknown.end(), c.word(3)) != unknown.end())
+            return std::vector<std::string>{msnLine({"205", c.word(1)})};
         std::vector<std::string> w{"ADD", c.word(1), c.word(2), "1234", c.word(3), c.word(4)};
-        if (c.word(2) == "FL")
+        if (c.word(2) == "FL") {
             w.push_back(c.word(5));
+            std::lock_guard lock(listMutex);
+            forwardGroups[c.word(3)].insert(c.word(5).empty() ? "0" : c.word(5));
+        }
         return std::vector<std::string>{msnLine(w)};
     });
-    server.on("REM", [](const MsnCommand& c) {
+    // A group id takes the contact out of that group only: group 0 holds the contacts of no group
+    // of their own and cannot be left (224); a group the contact is not in refuses too (225).
+    server.on("REM", [this](const MsnCommand& c) {
         std::vector<std::string> w{"REM", c.word(1), c.word(2), "1235", c.word(3)};
-        if (!c.word(4).empty())
-            w.push_back(c.word(4));
+        if (c.word(2) == "FL") {
+            std::lock_guard lock(listMutex);
+            const auto at = forwardGroups.find(c.word(3));
+            if (at == forwardGroups.end())
+                return std::vector<std::string>{msnLine({"216", c.word(1)})};
+            if (c.word(4) == "0")
+                return std::vector<std::string>{msnLine({"224", c.word(1)})};
+            if (!c.word(4).empty()) {
+                if (at->second.erase(c.word(4)) == 0)
+                    return std::vector<std::string>{msnLine({"225", c.word(1)})};
+                w.push_back(c.word(4));
+            } else {
+                forwardGroups.erase(at);
+            }
+        }
         return std::vector<std::string>{msnLine(w)};
     });
 }

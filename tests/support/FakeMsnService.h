@@ -9,7 +9,10 @@
 #include "TestCertificateAuthority.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,10 @@ struct MsnAccount {
     bool dispatchCloses = false;
     // The notification server first sends the client to a second notification server.
     bool redirectOnce = false;
+    // The two notification servers keep sending the client to each other.
+    bool redirectLoop = false;
+    // Accounts the service does not know: adding one is refused (205).
+    std::vector<std::string> unknownAccounts = {"nobody@nowhere.invalid"};
     // Switchboard requests answered with an error (by order of request, 1 for the first).
     std::vector<int> refusedRequests;
     // CAL requests answered without the contact joining, the first ones first.
@@ -80,6 +87,9 @@ private:
 
     std::string loginHost;
     std::unique_ptr<FakeHttpsServer> passport;
+    // The groups of each forward-list contact, as the server keeps them.
+    std::mutex listMutex;
+    std::map<std::string, std::set<std::string>> forwardGroups;
     std::atomic<int> switchboardRequests{0};
     std::atomic<int> calls{0};
 };

@@ -35,7 +35,8 @@ namespace {
 
 const std::string kMailHost(passport::kMailLoginHost);
 const std::string kGeneralHost(passport::kGeneralLoginHost);
-const std::string kSecondHost = "second.login.example.net";
+// Another login host, where the mail host's redirects point.
+const std::string kSecondHost(passport::kPartnerLoginHost);
 const std::string kLogin = "alice@hotmail.com";
 const std::string kPassword = "p,ss w%rd";
 const std::string kChallenge =
@@ -250,6 +251,7 @@ TEST_F(PassportLogin, AnAnswerThatEndsTheLoginFailsItOnceWithoutRetry) {
         {"redirect without Location", noLocation},
         {"redirect without a path", redirect("https://" + kSecondHost)},
         {"redirect to a malformed host", redirect("https://user@" + kSecondHost + "/x")},
+        {"redirect to a host that is no login host", redirect("https://login.example.net/login2.srf")},
         {"redirect to the current address", redirect("https://" + kMailHost + "/login2.srf")},
         {"redirect with an address over 100 bytes",
          redirect("https://" + kSecondHost + "/" + std::string(100, 'p'))},
@@ -290,7 +292,26 @@ TEST_F(PassportLogin, ACertificateFromAForeignCAIsNeverTakenAsAReply) {
     EXPECT_EQ(report.failures, 1);
     EXPECT_THAT(report.tickets, IsEmpty());
     EXPECT_THAT(server.requests(), IsEmpty());
-    EXPECT_EQ(auth->getAttempts(), 3);
+    // Trying again would meet the same certificate: the login fails at the first.
+    EXPECT_EQ(auth->getAttempts(), 1);
+    // The log names the certificate problem as libcurl states it, not a lost connection.
+    EXPECT_THAT(orbiLog(),
+                HasSubstr("COrbiHTTPClient: no reply from " + kMailHost + ": SSL peer certificate"));
+}
+
+TEST_F(PassportLogin, ARedirectLoopBetweenLoginHostsFailsTheLogin) {
+    FakeHttpsServer mail(ca, {kMailHost}, [&](const HttpsRequestRecord&) {
+        return redirect("https://" + kSecondHost + "/a.srf");
+    });
+    FakeHttpsServer second(ca, {kSecondHost}, [&](const HttpsRequestRecord&) {
+        return redirect("https://" + kMailHost + "/b.srf");
+    });
+    auto auth = login({mail.connectTo(kMailHost), second.connectTo(kSecondHost)});
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(report.failures, 1);
+    EXPECT_THAT(report.tickets, IsEmpty());
+    // The first request and ten redirects.
+    EXPECT_EQ(mail.requests().size() + second.requests().size(), 11u);
 }
 
 TEST_F(PassportLogin, ACertificateForAnotherNameIsNeverTakenAsAReply) {

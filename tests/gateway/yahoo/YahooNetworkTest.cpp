@@ -99,7 +99,7 @@ TEST_F(YahooNetworkTest, SplitsABodyIntoFields) {
     // A key whose value is cut short stays pending and is no field.
     net.splitFields(des("7" + sep + std::string(1500, 'v') + sep + "10" + sep));
     EXPECT_EQ(net.fields().count(), 1);
-    EXPECT_EQ(net.fields().valueText(0), std::string(1024, 'v'));
+    EXPECT_EQ(net.fields().valueText(0), std::string(1500, 'v'));
 }
 
 TEST_F(YahooNetworkTest, RebuildsPacketsFromTheByteStream) {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -52,19 +53,56 @@ protected:
     RecordingEngine* engine = nullptr;
 };
 
-TEST_F(YahooSessionTest, ATableThatIsNotLoadedFailsTheLoginWithoutAnAnswer) {
-    connect();
-    feed(76, {});
-    feed(87, {{"1", "me"}, {"94", challengeFor({1, 2, 3, 4}, 2, 5)}, {"13", "2"}});
-    const auto sent = engine->sent();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].service, 76);
-    EXPECT_EQ(sent[1].service, 87);
-    EXPECT_THAT(owner.events, ElementsAre("9 me"));
-    EXPECT_THAT(owner.logs, Contains(HasSubstr("function table 2 entry")));
-    EXPECT_EQ(main.getState(), 3);
-    EXPECT_EQ(owner.disconnections, 0);
-    EXPECT_FALSE(main.isConnected());
+struct UnanswerableCase {
+    const char* what;
+    std::string challenge;
+    std::string reason;
+    // Only a table that was needed and is missing points at the table file.
+    bool namesTableFile;
+};
+
+void PrintTo(const UnanswerableCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+TEST_F(YahooSessionTest, AnUnanswerableChallengeFailsTheLoginWithoutAnAnswer) {
+    const UnanswerableCase cases[] = {
+        {"a table that is not loaded", challengeFor({1, 2, 3, 4}, 2, 5), "function table 2 entry", true},
+        {"a challenge too short", "abc", "a challenge with too few comparison bytes", false},
+    };
+    for (const UnanswerableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingOwner seen;
+        CYahooMain session{seen, CTransportSettings(3, "scs.example", 5050, "me", "secret", 5, 0, 0)};
+        RecordingEngine* wire = nullptr;
+        session.setEngineFactory([&](CSocketObserver&) {
+            auto e = std::make_unique<RecordingEngine>();
+            wire = e.get();
+            return e;
+        });
+        session.go();
+        session.MeConnected();
+        for (const std::string& p :
+             {ymsg::packet(76, 0, 0x77, ymsg::Fields{}),
+              ymsg::packet(87, 0, 0x77, {{"1", "me"}, {"94", c.challenge}, {"13", "2"}})}) {
+            for (char byte : p)
+                session.meByteReceived(static_cast<uint8_t>(byte));
+        }
+        const auto sent = wire->sent();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].service, 76);
+        EXPECT_EQ(sent[1].service, 87);
+        EXPECT_THAT(seen.events, ElementsAre("9 me"));
+        EXPECT_THAT(seen.logs, Contains(HasSubstr(c.reason)));
+        EXPECT_EQ(std::any_of(seen.logs.begin(), seen.logs.end(),
+                              [](const std::string& l) {
+                                  return l.find("transform table file") != std::string::npos;
+                              }),
+                  c.namesTableFile);
+        EXPECT_EQ(session.getState(), 3);
+        EXPECT_EQ(seen.disconnections, 0);
+        EXPECT_FALSE(session.isConnected());
+    }
 }
 
 TEST_F(YahooSessionTest, AnAuthReplyWithoutChallengeStopsTheLogin) {
