@@ -27,6 +27,9 @@ class CAIMReader : public CSocketObserver {
 public:
     // Socket failure codes of the engine.
     static constexpr int kConnectionReset = 1;
+    // The longest FLAP payload servers send: their longest frames, the contact-list replies,
+    // stay under it.
+    static constexpr int kFlapPayloadLimit = 8192;
 
     // Makes the engine of the BOS connection; CSocketEngine::create unless a test gives another.
     using EngineFactory = std::function<std::unique_ptr<CSocketEngine>(CSocketObserver&)>;
@@ -42,8 +45,8 @@ public:
     void setStreamWriter(CAIMWriter* writer) { streamWriter = writer; }
     void setFileTransferServer(CIM2IMFTServer* server) { fileTransferServer_ = server; }
     void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
-    // Frames with a longer payload are dropped and reported as errors. Every frame the FLAP
-    // length can announce fits unless a test sets less.
+    // A frame with a longer payload is a protocol error that ends the connection;
+    // kFlapPayloadLimit unless a test sets another.
     void setFrameLimit(int bytes) { packet_.setPayloadLimit(bytes); }
     // Whether the log writes what the reader logs (lines, and the hex dumps of incoming messages).
     // When it does not, the reader builds no line and passes none on; error lines still go.

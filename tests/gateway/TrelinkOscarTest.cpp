@@ -855,6 +855,22 @@ TEST_P(TrelinkOscar, TheServersEndStops) {
     EXPECT_EQ(loginServer.connections(), 1);
 }
 
+// The server's close ends the connection: what follows it in the stream is never read.
+TEST_P(TrelinkOscar, ACloseFrameEndsTheConnectionOnce) {
+    signOn(3);
+    buddyArrives();
+    bos.push(
+        {{4, ""}, {2, ofr::channel1Message("cookie01", a().buddy, "after the close")}, {4, ""}, {4, ""}});
+    ASSERT_TRUE(pumpUntil([&] { return called("notice " + id() + " 5"); }));
+    advance(3000);
+    ASSERT_TRUE(pumpUntil([&] { return bos.clientClosed(); }));
+    EXPECT_EQ(count("notice " + id() + " 5"), 1u);
+    EXPECT_EQ(count("notice " + id() + " 7"), 1u);
+    EXPECT_EQ(count("disconnected " + id()), 1u);
+    EXPECT_FALSE(called("message " + id() + " " + a().buddy + " after the close"));
+    EXPECT_EQ(isTransportStarted(a().id), 0u);
+}
+
 TEST_P(TrelinkOscar, StoppingSaysGoodbyeAndLetsGo) {
     signOn();
     ASSERT_EQ(stopTransport(a().id), 0u);
