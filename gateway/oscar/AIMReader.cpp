@@ -269,6 +269,9 @@ void CAIMReader::routeSnac() {
         case 0x19:
             authorizationRequestReceived();
             return;
+        case 0x1B:
+            authorizationAnswerReceived();
+            return;
         case 0x1C:
             userAddYou();
             return;

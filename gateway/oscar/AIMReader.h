@@ -123,6 +123,7 @@ private:
     void analyze0x13_0x0E();
     void authorizationRequestReceived();
     void userAddYou();
+    void authorizationAnswerReceived();
     void analyze0x15();
 
     // Parts of the handlers above.
@@ -165,6 +166,9 @@ private:
     void raiseFailure(TrelinkEvent eventType);
     // The sender of an authorization request or added-you notice, raised as the event.
     void reportRequester(TrelinkEvent eventType, const char* method);
+    // The counted screen name at in into the contact element's id; false (logged) when there is
+    // none or it does not lie inside the SNAC.
+    bool readRequester(CByteReader& in, const char* method);
     void analyzeSearchReply(const TDesC8& snac);
 
     CTransportSettings settings_;
