@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -448,6 +449,68 @@ TEST_P(TrelinkOscar, TextsInOtherCharactersRoundTrip) {
     const std::string fragment = ofr::u16(0x0101) + ofr::u16(static_cast<uint16_t>(ucs2.size() + 4)) +
                                  ofr::u16(2) + ofr::u16(0) + ucs2;
     EXPECT_NE(frames.front().payload.find(fragment), std::string::npos) << ofr::hex(frames.front().payload);
+}
+
+// What a receiver makes of one AIM message's HTML entities.
+std::string unescaped(const std::string& html) {
+    std::string out;
+    for (size_t i = 0; i < html.size();) {
+        const auto entity = [&](const char* e) { return html.compare(i, std::strlen(e), e) == 0; };
+        if (entity("&lt;")) {
+            out += '<';
+            i += 4;
+        } else if (entity("&gt;")) {
+            out += '>';
+            i += 4;
+        } else if (entity("&amp;")) {
+            out += '&';
+            i += 5;
+        } else {
+            out += html[i++];
+        }
+    }
+    return out;
+}
+
+// A text longer than one message goes out in several, split between characters (and entities):
+// each is one a receiving gateway delivers whole (1,499 bytes), and together they are the text.
+TEST_P(TrelinkOscar, ALongTextArrivesWholeInSeveralMessages) {
+    constexpr size_t kReceiverLimit = 1499;
+    std::string markup;
+    while (markup.size() < 3000) {
+        markup += "<b>&x";
+    }
+    std::string cyrillic;
+    for (int i = 0; i < 3000; ++i) {
+        cyrillic += i % 2 ? "\xD0\xB6" : "\xD1\x8F";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"ASCII", std::string(3000, 'q')}, {"markup", markup.substr(0, 3000)}, {"Cyrillic", cyrillic}};
+    signOn();
+    buddyArrives();
+    for (const auto& c : cases) {
+        const size_t mark = framesToBos("4/6");
+        ASSERT_EQ(sendMessage(a().id, c.text.c_str(), static_cast<int32_t>(c.text.size()), a().buddy.c_str(),
+                              static_cast<int32_t>(a().buddy.size())),
+                  0u);
+        syncWithServer(a().id);
+        std::string arrived;
+        size_t seen = 0;
+        for (const auto& f : bos.received()) {
+            if (nameOf(f) != "4/6" || seen++ < mark) {
+                continue;
+            }
+            const std::string piece = ofr::readable(*ofr::sentChannel1Text(*ofr::parseSnac(f.payload)));
+            EXPECT_LE(piece.size(), kReceiverLimit) << c.name;
+            arrived += a().icq ? piece : unescaped(piece);
+        }
+        EXPECT_GT(seen - mark, 1u) << c.name;
+        EXPECT_EQ(arrived, c.text) << c.name;
+    }
+    EXPECT_FALSE(called("notice " + id() + " 4"));
 }
 
 // The mark of our own kind counts only inside the direct-connection data, where our writer puts

@@ -259,4 +259,25 @@ std::optional<SentText> sentChannel1Text(const Snac& message) {
     return std::nullopt;
 }
 
+std::string readable(const SentText& sent) {
+    if (sent.charset != 2)
+        return sent.text;
+    std::string out;
+    for (size_t i = 0; i + 1 < sent.text.size(); i += 2) {
+        const unsigned c =
+            static_cast<unsigned char>(sent.text[i]) << 8 | static_cast<unsigned char>(sent.text[i + 1]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace kavio::test::oscar

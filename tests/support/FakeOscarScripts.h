@@ -77,5 +77,8 @@ struct SentText {
     std::string text;
 };
 std::optional<SentText> sentChannel1Text(const Snac& message);
+// The text as UTF-8: UCS-2BE (charset 2) is converted (characters of the 16-bit range), other
+// sets are taken as they are.
+std::string readable(const SentText& sent);
 
 } // namespace kavio::test::oscar
