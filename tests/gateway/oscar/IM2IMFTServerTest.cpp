@@ -221,6 +221,33 @@ TEST_F(IM2IMFTServerTest, WithoutCompensationTheSenderFailsAtTheFourthCheck) {
     EXPECT_EQ(sink.sent.size(), 2u);
 }
 
+// Until the peer reports its result, an ended sender stays with the server: it logs its end once
+// and then nothing.
+TEST_F(IM2IMFTServerTest, AnEndedSenderLogsNothingMore) {
+    const struct {
+        const char* what;
+        std::string content;
+        TrelinkEvent end;
+    } cases[] = {
+        {"sent", "", TrelinkEvent::FileSendingSucceeded},
+        {"no compensation", pattern(5000), TrelinkEvent::FileSendingFailed},
+    };
+    int fd = 1;
+    for (const auto& c : cases) {
+        server.sendFile(transfer("2002", fd, writeFile("out" + std::to_string(fd), c.content), "out"));
+        from("2002", ft::answer(fd, 1));
+        run(12000);
+        ASSERT_EQ(manager.transfers.back().type, c.end) << c.what;
+        EXPECT_NE(server.findSender("2002", fd), nullptr) << c.what;
+        const size_t events = manager.events.size();
+        const size_t lines = manager.printed.size();
+        run(10000);
+        EXPECT_EQ(manager.events.size(), events) << c.what;
+        EXPECT_EQ(manager.printed.size(), lines) << c.what;
+        ++fd;
+    }
+}
+
 TEST_F(IM2IMFTServerTest, SendingEndsAsTheFileAndThePeerDecide) {
     const std::string empty = writeFile("empty", "");
     // An empty file succeeds at the first expiry, with no part.
