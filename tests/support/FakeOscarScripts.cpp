@@ -145,6 +145,12 @@ std::string addedYou(const std::string& from, bool leadingBlock) {
     return requesterSnac(0x1C, from, "", leadingBlock);
 }
 
+std::string authorizationReply(const std::string& from, bool granted, const std::string& reason) {
+    return snac(0x13, 0x1B, 0,
+                u8(static_cast<uint8_t>(from.size())) + from + u8(granted ? 1 : 0) +
+                    u16(static_cast<uint16_t>(reason.size())) + reason);
+}
+
 std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,
                        const std::string& tlvs) {
     return u16(static_cast<uint16_t>(name.size())) + name + u16(groupId) + u16(itemId) + u16(type) +

@@ -43,6 +43,8 @@ void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& 
 // send them.
 std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock);
 std::string addedYou(const std::string& from, bool leadingBlock);
+// 13/1B: the answer to our own authorization request.
+std::string authorizationReply(const std::string& from, bool granted, const std::string& reason);
 
 // One item of the server-stored list (TLVs as its data block).
 std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,

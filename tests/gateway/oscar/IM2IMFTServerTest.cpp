@@ -4,6 +4,7 @@
 #include "FileTransferFixture.h"
 #include "IM2IMFSender.h"
 #include "IM2IMFTFrames.h"
+#include "IM2IMFTMarker.h"
 
 #include <gmock/gmock.h>
 
