@@ -934,6 +934,21 @@ TEST_P(TrelinkOscar, ACloseFrameEndsTheConnectionOnce) {
     EXPECT_EQ(isTransportStarted(a().id), 0u);
 }
 
+// A frame longer than servers send (8 KB of payload) is a protocol error: the connection counts as
+// lost, and nothing after it is read.
+TEST_P(TrelinkOscar, AnOverlongFrameEndsTheConnectionAsLost) {
+    signOn(1);
+    buddyArrives();
+    bos.push({{2, ofr::snac(0x13, 0x06, 0, std::string(8192 - 10 + 1, '\x2A'))},
+              {2, ofr::channel1Message("cookie01", a().buddy, "after the long frame")}});
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(a().id) == 0; }));
+    const std::string log = orbiLog();
+    EXPECT_THAT(log,
+                HasSubstr("frame of 8193 bytes on channel 2 is over the limit of 8192, connection ended"));
+    EXPECT_THAT(log, HasSubstr(a().noticeName + ": DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT"));
+    EXPECT_FALSE(called("message " + id() + " " + a().buddy + " after the long frame"));
+}
+
 TEST_P(TrelinkOscar, StoppingSaysGoodbyeAndLetsGo) {
     signOn();
     ASSERT_EQ(stopTransport(a().id), 0u);
