@@ -766,15 +766,18 @@ TEST_P(TrelinkOscarList, ARequestReachesTheHostAndItsAnswerIsSent) {
         }
     };
     const size_t mark = bos.receivedCount();
-    bos.push({{2, ofr::authorizationRequest("Asker One", "please", false)},
-              {2, ofr::addedYou("Asker One", true)},
-              {2, ofr::authorizationRequest("4711", "me too", true)}});
+    bos.push({{2, ofr::authorizationRequest("Asker One", "please", ofr::LeadingBlock::None)},
+              {2, ofr::addedYou("Asker One", ofr::LeadingBlock::Flagged)},
+              {2, ofr::authorizationRequest("4711", "me too", ofr::LeadingBlock::Flagged)},
+              {2, ofr::authorizationRequest("Third Asker", "hello", ofr::LeadingBlock::Unflagged)}});
     ASSERT_TRUE(pumpUntil([&] { return framesToBos("13/1a") == 2; }));
     EXPECT_EQ(payloadsAfter(mark, "13/1a"),
               (std::vector<std::string>{
                   ofr::hex(ofr::snac(0x13, 0x1A, 0x1A, ofr::u8(8) + "askerone" + ofr::u8(1) + ofr::u32(0))),
                   ofr::hex(ofr::snac(0x13, 0x1A, 0x1A, ofr::u8(4) + "4711" + ofr::u8(0) + ofr::u32(0)))}));
     EXPECT_EQ(count("auth " + id() + " askerone"), 1u);
+    // A block before the data is skipped also when no flag announces it.
+    EXPECT_TRUE(pumpUntil([&] { return called("auth " + id() + " thirdasker"); }));
     // The added-you notice is only logged.
     EXPECT_THAT(orbiLog(), HasSubstr("__EVENT_USER_ADD_YOU"));
 }

@@ -125,24 +125,24 @@ void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& 
 namespace {
 
 std::string requesterSnac(uint16_t subtype, const std::string& from, const std::string& rest,
-                          bool leadingBlock) {
+                          LeadingBlock leading) {
     const std::string data = u8(static_cast<uint8_t>(from.size())) + from + rest;
-    if (!leadingBlock) {
+    if (leading == LeadingBlock::None) {
         return snac(0x13, subtype, 0, data);
     }
     const std::string block = tlv(1, u16(2));
-    return snac(0x13, subtype, 0, u16(static_cast<uint16_t>(block.size())) + block + data, 0x8000);
+    return snac(0x13, subtype, 0, u16(static_cast<uint16_t>(block.size())) + block + data,
+                leading == LeadingBlock::Flagged ? 0x8000 : 0);
 }
 
 } // namespace
 
-std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock) {
-    return requesterSnac(0x19, from, u16(static_cast<uint16_t>(reason.size())) + reason + u16(0),
-                         leadingBlock);
+std::string authorizationRequest(const std::string& from, const std::string& reason, LeadingBlock block) {
+    return requesterSnac(0x19, from, u16(static_cast<uint16_t>(reason.size())) + reason + u16(0), block);
 }
 
-std::string addedYou(const std::string& from, bool leadingBlock) {
-    return requesterSnac(0x1C, from, "", leadingBlock);
+std::string addedYou(const std::string& from, LeadingBlock block) {
+    return requesterSnac(0x1C, from, "", block);
 }
 
 std::string authorizationReply(const std::string& from, bool granted, const std::string& reason) {

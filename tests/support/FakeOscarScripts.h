@@ -38,11 +38,12 @@ void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& 
 
 // SNAC payloads that a BOS server sends.
 
-// 13/19 and 13/1C: another user asks for authorization (with a reason) or has added us. With
-// leadingBlock the SNAC carries flag 0x8000 and a counted block before the data, as some servers
-// send them.
-std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock);
-std::string addedYou(const std::string& from, bool leadingBlock);
+// A counted block before the data of 13/19 and 13/1C, as some servers send it: announced by
+// SNAC flag 0x8000, or there without the flag.
+enum class LeadingBlock { None, Flagged, Unflagged };
+// 13/19 and 13/1C: another user asks for authorization (with a reason) or has added us.
+std::string authorizationRequest(const std::string& from, const std::string& reason, LeadingBlock block);
+std::string addedYou(const std::string& from, LeadingBlock block);
 // 13/1B: the answer to our own authorization request.
 std::string authorizationReply(const std::string& from, bool granted, const std::string& reason);
 

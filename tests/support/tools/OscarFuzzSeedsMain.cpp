@@ -74,9 +74,9 @@ std::string messages(const std::string& buddy, uint8_t mode) {
 
 std::string authorization() {
     Session s;
-    s.add(2, ofr::authorizationRequest("Asker One", "please", false))
-        .add(2, ofr::authorizationRequest("4711", "me too", true))
-        .add(2, ofr::addedYou("Asker One", true))
+    s.add(2, ofr::authorizationRequest("Asker One", "please", ofr::LeadingBlock::None))
+        .add(2, ofr::authorizationRequest("4711", "me too", ofr::LeadingBlock::Flagged))
+        .add(2, ofr::addedYou("Asker One", ofr::LeadingBlock::Unflagged))
         .add(2, ofr::authorizationReply("4711", true, ""))
         .add(2, ofr::authorizationReply("Asker One", false, "no"))
         .add(2, ofr::snac(0x13, 0x0E, 0x10008, ofr::u16(0x000E)));
