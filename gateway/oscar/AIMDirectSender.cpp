@@ -112,7 +112,9 @@ void CAIMDirectSender::start() {
 
 void CAIMDirectSender::meByteReceived(uint8_t byte) {
     if (stopSending) {
-        log("CAIMDirectSender::meByteReceived()#1. stopSending = true  ");
+        if (!closed_) {
+            log("CAIMDirectSender::meByteReceived()#1. stopSending = true  ");
+        }
         return;
     }
     if (readingLength_) {
@@ -355,6 +357,9 @@ void CAIMDirectSender::ConnectionFailed(int code) {
 }
 
 void CAIMDirectSender::connectionFailed() {
+    if (closed_) {
+        return;
+    }
     log("CAIMDirectSender::connectionFailed()#1");
     if (!endReported) {
         endReported = true;
@@ -366,9 +371,15 @@ void CAIMDirectSender::connectionFailed() {
 }
 
 void CAIMDirectSender::close() {
+    // Ended once: the tick stops, so a finished sender logs nothing more until it is replaced.
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
     log("CAIMDirectSender::close()");
     endReported = true;
     stopSending = true;
+    StopTimer();
 }
 
 void CAIMDirectSender::DoCancel() {

@@ -106,4 +106,5 @@ private:
     bool awaitingFileInit = false;
     uint16_t sequence_ = 0;
     bool endReported = false;
+    bool closed_ = false;
 };

@@ -138,15 +138,19 @@ void CAIMNetwork::disconnected(int reason) {
     std::vector<CMessageElement> waiting;
     waiting.swap(waitingMessages_);
     for (const CMessageElement& message : waiting) {
-        CContactElement failed(message.getContact());
-        failed.setNetworkId(settings_->getNetworkId());
-        failed.setEventType(TrelinkEvent::SendMessageFailed);
-        manager_.meEventReceived(failed);
+        messageFailed(message);
     }
     // A refused login is raised by the reader itself; the manager's check ends the transport.
     if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
         manager_.networkDisconnected();
     }
+}
+
+void CAIMNetwork::messageFailed(const CMessageElement& message) {
+    CContactElement failed(message.getContact());
+    failed.setNetworkId(settings_->getNetworkId());
+    failed.setEventType(TrelinkEvent::SendMessageFailed);
+    manager_.meEventReceived(failed);
 }
 
 void CAIMNetwork::sendKeepAlive() {

@@ -4,6 +4,7 @@
 
 #include "AIMReader.h"
 #include "AIMWriter.h"
+#include "FrameCursor.h"
 #include "HtmlEntities.h"
 #include "OscarText.h"
 #include "TransportManager.h"
@@ -15,7 +16,8 @@ constexpr int kInvisible = 6;
 constexpr uint8_t kPrivacyInvisible = 3;
 constexpr uint8_t kPrivacyVisible = 4;
 constexpr uint32_t kPrivacyRequestId = 0xE50009;
-constexpr int kEscapedTextLimit = 500;
+// "&amp;", the longest entity a character becomes.
+constexpr int kLongestEntity = 5;
 constexpr int kContactIdLimit = 50;
 
 } // namespace
@@ -67,16 +69,17 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         return;
     }
     if (!isIcq()) {
-        // AIM carries HTML: the text's own angle brackets must stay text.
+        // AIM carries HTML: the text's own "<", ">" and "&" must stay text. Escaped whole, so
+        // the writer cuts between entities, never inside one.
         const std::string text = message.getText();
-        TFixedBuf8<kEscapedTextLimit> escaped;
-        if (!htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())))) {
-            log("CAIMNetwork::sendMessage(): text cut to " + std::to_string(escaped.Length()) + " bytes ",
-                TrelinkEvent::ErrorLog);
-        }
+        TDes8 escaped = sizedBuffer(kLongestEntity * static_cast<int>(text.size()));
+        escaped.Zero();
+        htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
         message.setText(escaped.toString());
     }
-    writer_->sendMessage(message);
+    if (!writer_->sendMessage(message)) {
+        messageFailed(message);
+    }
 }
 
 // ---- contact list ----

@@ -35,6 +35,7 @@ CAIMReader::CAIMReader(const CTransportSettings& settings, CSocketEngine* engine
     : settings_(settings), engine_(engine), manager_(manager), network_(network),
       contact_(settings.getNetworkId()), message_(contact_), log_(contact_),
       engineFactory_([](CSocketObserver& observer) { return CSocketEngine::create(observer); }) {
+    packet_.setPayloadLimit(kFlapPayloadLimit);
     log(" CAIMReader::CAIMReader()");
 }
 
@@ -111,10 +112,13 @@ void CAIMReader::frameDone() {
 }
 
 void CAIMReader::reportOversizedFrame() {
-    log("CAIMReader::meByteReceived(): frame dropped, its " + std::to_string(packet_.payloadLength()) +
-            " bytes on channel " + std::to_string(packet_.channel()) + " are more than the " +
-            std::to_string(packet_.payloadLimit()) + " held",
+    // No server sends such a frame: the stream cannot be trusted any more, the connection ends.
+    log("CAIMReader::meByteReceived(): frame of " + std::to_string(packet_.payloadLength()) +
+            " bytes on channel " + std::to_string(packet_.channel()) + " is over the limit of " +
+            std::to_string(packet_.payloadLimit()) + ", connection ended",
         TrelinkEvent::ErrorLog);
+    reportDisconnection();
+    retire();
 }
 
 void CAIMReader::MeConnected() {
@@ -206,12 +210,14 @@ void CAIMReader::analyzeReceivedPacket() {
         return;
     }
     if (channel == 4) {
-        // The server ends the connection (signed on elsewhere, or shut down).
+        // The server ends the connection (signed on elsewhere, or shut down): whatever follows
+        // the close is not read, so it is told once.
         message_.setEventType(TrelinkEvent::LoggedInElsewhere);
         raise(message_);
         if (network_) {
             network_->disconnected(kReasonServerClosed);
         }
+        retire();
     }
 }
 
@@ -262,6 +268,9 @@ void CAIMReader::routeSnac() {
             return;
         case 0x19:
             authorizationRequestReceived();
+            return;
+        case 0x1B:
+            authorizationAnswerReceived();
             return;
         case 0x1C:
             userAddYou();

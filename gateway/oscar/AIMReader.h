@@ -27,6 +27,9 @@ class CAIMReader : public CSocketObserver {
 public:
     // Socket failure codes of the engine.
     static constexpr int kConnectionReset = 1;
+    // The longest FLAP payload servers send: their longest frames, the contact-list replies,
+    // stay under it.
+    static constexpr int kFlapPayloadLimit = 8192;
 
     // Makes the engine of the BOS connection; CSocketEngine::create unless a test gives another.
     using EngineFactory = std::function<std::unique_ptr<CSocketEngine>(CSocketObserver&)>;
@@ -42,8 +45,8 @@ public:
     void setStreamWriter(CAIMWriter* writer) { streamWriter = writer; }
     void setFileTransferServer(CIM2IMFTServer* server) { fileTransferServer_ = server; }
     void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
-    // Frames with a longer payload are dropped and reported as errors. Every frame the FLAP
-    // length can announce fits unless a test sets less.
+    // A frame with a longer payload is a protocol error that ends the connection;
+    // kFlapPayloadLimit unless a test sets another.
     void setFrameLimit(int bytes) { packet_.setPayloadLimit(bytes); }
     // Whether the log writes what the reader logs (lines, and the hex dumps of incoming messages).
     // When it does not, the reader builds no line and passes none on; error lines still go.
@@ -120,6 +123,7 @@ private:
     void analyze0x13_0x0E();
     void authorizationRequestReceived();
     void userAddYou();
+    void authorizationAnswerReceived();
     void analyze0x15();
 
     // Parts of the handlers above.
@@ -162,6 +166,9 @@ private:
     void raiseFailure(TrelinkEvent eventType);
     // The sender of an authorization request or added-you notice, raised as the event.
     void reportRequester(TrelinkEvent eventType, const char* method);
+    // The counted screen name at in into the contact element's id; false (logged) when there is
+    // none or it does not lie inside the SNAC.
+    bool readRequester(CByteReader& in, const char* method);
     void analyzeSearchReply(const TDesC8& snac);
 
     CTransportSettings settings_;

@@ -21,7 +21,7 @@ namespace {
 constexpr int kSenderNameLimit = 80;
 constexpr int kRawTextLimit = 2147;
 constexpr int kRawTextCut = 2048;
-constexpr int kTextLimit = 1499;
+constexpr int kTextLimit = kOscarTextLimit;
 
 const char kTextNotHeld[] =
     "CAIMReader::analyzeReceivedMessage()= text runs past the packet, message dropped ";

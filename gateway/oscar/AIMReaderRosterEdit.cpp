@@ -16,6 +16,8 @@ constexpr uint16_t kResultAuthorizationRequired = 0x000E;
 // The SNAC flag that announces a length-counted block before the data.
 constexpr uint16_t kSnacFlagLeadingBlock = 0x8000;
 constexpr int kRequesterNameLimit = 50;
+// The answer byte of an authorization reply that grants the request.
+constexpr uint8_t kAuthorizationGranted = 1;
 
 constexpr char kStepLog[] = " CAIMReader::analyze0x13_0x0E()=#";
 
@@ -206,14 +208,21 @@ void CAIMReader::addGroupStep(CAIMRosterOperation& operation, uint16_t result) {
     }
 }
 
-void CAIMReader::reportRequester(TrelinkEvent eventType, const char* method) {
-    contact_.Clear();
-    contact_.setEventType(eventType);
-    const TDesC8& snac = packet_.payload();
-    CByteReader in(snac, kSnacHeaderSize);
-    if (getU16(4, snac) & kSnacFlagLeadingBlock) {
+namespace {
+
+// Moves in past the counted block some servers put before the data: announced by the SNAC's
+// flag, or, sent without it, by a first byte of 0 (a screen name is never empty, so that byte
+// can only be the high byte of the block's length). A block that runs past the SNAC fails in.
+void skipLeadingBlock(CByteReader& in, const TDesC8& snac) {
+    const bool flagged = (getU16(4, snac) & kSnacFlagLeadingBlock) != 0;
+    if (flagged || getU8(kSnacHeaderSize, snac) == 0) {
         in.skip(in.u16());
     }
+}
+
+} // namespace
+
+bool CAIMReader::readRequester(CByteReader& in, const char* method) {
     const int length = in.u8();
     TFixedBuf8<kRequesterNameLimit> name;
     if (in.ok() && length <= kRequesterNameLimit) {
@@ -222,10 +231,21 @@ void CAIMReader::reportRequester(TrelinkEvent eventType, const char* method) {
     const TFixedBuf8<100> id = normalizeScreenName(name);
     if (id.Length() == 0) {
         log(std::string(" CAIMReader::") + method + "()= uin not found  ", TrelinkEvent::ErrorLog);
-        return;
+        return false;
     }
     contact_.setContactId(id.toString());
-    raise(contact_);
+    return true;
+}
+
+void CAIMReader::reportRequester(TrelinkEvent eventType, const char* method) {
+    contact_.Clear();
+    contact_.setEventType(eventType);
+    const TDesC8& snac = packet_.payload();
+    CByteReader in(snac, kSnacHeaderSize);
+    skipLeadingBlock(in, snac);
+    if (readRequester(in, method)) {
+        raise(contact_);
+    }
 }
 
 void CAIMReader::authorizationRequestReceived() {
@@ -234,4 +254,23 @@ void CAIMReader::authorizationRequestReceived() {
 
 void CAIMReader::userAddYou() {
     reportRequester(TrelinkEvent::UserAddYou, "userAddYou");
+}
+
+void CAIMReader::authorizationAnswerReceived() {
+    // The contact who answered our request, then whether it was granted.
+    contact_.Clear();
+    const TDesC8& snac = packet_.payload();
+    CByteReader in(snac, kSnacHeaderSize);
+    skipLeadingBlock(in, snac);
+    if (!readRequester(in, "authorizationAnswerReceived")) {
+        return;
+    }
+    const uint8_t granted = in.u8();
+    if (!in.ok()) {
+        log(" CAIMReader::authorizationAnswerReceived()= answer not found  ", TrelinkEvent::ErrorLog);
+        return;
+    }
+    contact_.setEventType(granted == kAuthorizationGranted ? TrelinkEvent::AuthorizationGranted
+                                                           : TrelinkEvent::AuthorizationRefused);
+    raise(contact_);
 }

@@ -89,8 +89,9 @@ public:
     void setStatusWithDirectInfo(int status);
 
     // ---- messages ----
-    // A channel-1 text to the message's contact; a text too long for the frame is cut.
-    void sendMessage(const CMessageElement& message);
+    // The message's text to its contact as channel-1 messages, a long text in several, each cut
+    // between whole characters. False (logged) when the text cannot be sent.
+    bool sendMessage(const CMessageElement& message);
     // The ICQ acknowledgement of a received channel-2 or channel-4 message; nothing on AIM.
     void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
                         uint16_t sequence);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,20 +22,22 @@ TDes8 textOf(const std::string& text) {
 
 } // namespace
 
-void CAIMWriter::sendMessage(const CMessageElement& message) {
+bool CAIMWriter::sendMessage(const CMessageElement& message) {
     const TDes8 contactId = textOf(message.getContact().getContactId());
-    const int room = kMessageFrameCapacity - kMessageOverhead - contactId.Length();
-    if (room < 0) {
-        log("CAIMWriter::sendMessage(): contact id too long, message not sent ", TrelinkEvent::ErrorLog);
-        return;
+    const int room = std::min(kMessageFrameCapacity - kMessageOverhead - contactId.Length(), kOscarTextLimit);
+    // A long text goes out as several messages, each of which the peer takes whole.
+    const std::vector<OscarOutgoingText> pieces = oscarTextPieces(message.getText(), room);
+    if (pieces.empty() && !message.getText().empty()) {
+        log("CAIMWriter::sendMessage(): no room for the text, message not sent ", TrelinkEvent::ErrorLog);
+        return false;
     }
-    const OscarOutgoingText encoded = oscarTextFromUtf8(message.getText(), room);
-    if (encoded.cut) {
-        log("CAIMWriter::sendMessage(): text cut from " + std::to_string(message.getText().size()) + " to " +
-                std::to_string(encoded.bytes.size()) + " bytes ",
-            TrelinkEvent::ErrorLog);
+    for (const OscarOutgoingText& piece : pieces) {
+        sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset));
     }
-    sendChannel1Text(contactId, textOf(encoded.bytes), static_cast<uint16_t>(encoded.charset));
+    if (pieces.empty()) {
+        sendChannel1Text(contactId, TDes8(), 0);
+    }
+    return true;
 }
 
 void CAIMWriter::sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) {

@@ -49,8 +49,7 @@ void CIM2IMFSender::start() {
     file_ = openForReading(element_->getLocalPath());
     const int64_t size = file_ ? fileSize(file_) : -1;
     if (size < 0 || !element_->getContact()) {
-        finished = true;
-        raise(TrelinkEvent::FileSendingFailed);
+        finish(TrelinkEvent::FileSendingFailed);
         return;
     }
     element_->setFileSize(static_cast<int>(size));
@@ -58,6 +57,15 @@ void CIM2IMFSender::start() {
     element_->setPartNumber(0);
     step = STEP_SENDING_FILE;
     After(kPaceMs);
+}
+
+void CIM2IMFSender::finish(TrelinkEvent result) {
+    // A finished sender waits only for the server to free it: nothing ticks or logs until then.
+    finished = true;
+    file_.reset();
+    StopTimer();
+    log(" CIM2IMFSender::RunL()#3");
+    raise(result);
 }
 
 int CIM2IMFSender::sendNextFilePart() {
@@ -82,7 +90,6 @@ void CIM2IMFSender::RunL() {
     manager_.PrintLog("CIM2IMFSender::RunL() Ticks :" + std::to_string(now));
     startTick = now;
     if (finished || endOfFile) {
-        log(" CIM2IMFSender::RunL()#3");
         return;
     }
     log(" CIM2IMFSender::RunL()#1");
@@ -99,9 +106,7 @@ void CIM2IMFSender::RunL() {
             After(kPaceMs);
         } else {
             log(" CIM2IMFSender::RunL()#2/STEP_SENDING_FILE/0");
-            finished = true;
-            file_.reset();
-            raise(TrelinkEvent::FileSendingSucceeded);
+            finish(TrelinkEvent::FileSendingSucceeded);
         }
     } else if (step == STEP_WAITING_FOR_COMPENSATION_MSG) {
         log(" CIM2IMFSender::RunL()#2/STEP_WAITING_FOR_COMPENSATION_MSG/0");
@@ -116,8 +121,7 @@ void CIM2IMFSender::RunL() {
             After(kPaceMs);
         } else {
             log(" CIM2IMFSender::RunL()#2/STEP_WAITING_FOR_COMPENSATION_MSG/3");
-            finished = true;
-            raise(TrelinkEvent::FileSendingFailed);
+            finish(TrelinkEvent::FileSendingFailed);
         }
     }
 }

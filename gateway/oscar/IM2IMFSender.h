@@ -52,6 +52,8 @@ private:
 
     // 1 when a part went out, 0 at the end of the file.
     int sendNextFilePart();
+    // Ends the transfer with its result: the tick stops, the end is logged once.
+    void finish(TrelinkEvent result);
     void raise(TrelinkEvent type);
     void log(const std::string& text);
 

@@ -1,15 +1,18 @@
 #include "IM2IMFTServer.h"
 
 #include "ByteReader.h"
+#include "EventLoop.h"
 #include "EventSink.h"
 #include "IM2IMFSender.h"
 #include "IM2IMFTMarker.h"
 #include "IM2IMFTMessageSink.h"
 #include "IM2IMFTMessages.h"
 #include "LocalFile.h"
+#include "SystemClock.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -17,6 +20,35 @@ namespace {
 using namespace im2imft;
 
 constexpr int kTextFieldLimit = 100;
+
+// Offers the host has not answered: so many are kept per peer and in all, each for so long.
+constexpr size_t kPendingOffersPerPeer = 8;
+constexpr size_t kPendingOffersInAll = 64;
+constexpr uint64_t kOfferLifetimeMs = 5 * 60 * 1000;
+
+// Milliseconds of the loop's monotonic clock.
+uint64_t nowMs() {
+    static const win32::SystemClock machine;
+    const win32::EventLoop* loop = win32::EventLoop::current();
+    return loop ? loop->clock().tickMs() : machine.tickMs();
+}
+
+// A peer's text as the log may show it: control characters as \xNN, so a name cannot forge
+// log lines or drive a terminal.
+std::string loggable(const TDesC8& text) {
+    std::string out;
+    for (int i = 0; i < text.Length(); ++i) {
+        const uint8_t c = text.Ptr()[i];
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 // Contact ids compare as the service does: case and blanks do not count.
 std::string peerKey(const std::string& id) {
@@ -56,6 +88,7 @@ struct CIM2IMFTServer::Receiver {
     CFileTransferElement record;
     // Parts are written only after the host accepted the offer.
     bool accepted = false;
+    uint64_t offeredAt = 0;
 };
 
 CIM2IMFTServer::CIM2IMFTServer(int partSize, CIM2IMFTMessageSink* sink, int networkId, IEventSink& manager)
@@ -166,6 +199,19 @@ void CIM2IMFTServer::analyzeFTAcceptionRequest(const CContactElement& contact, c
             TrelinkEvent::ErrorLog);
         return;
     }
+    // A repeated offer replaces the earlier one of that peer and FD.
+    removeReceivers(contact.getContactId(), fd);
+    if (!roomForOffer(contact.getContactId())) {
+        // Logged once until an offer is taken again, so a flood of offers cannot flood the log.
+        if (!droppingOffers_) {
+            log(" CIM2IMFTServer::analyzeFTAcceptionRequest(): too many offers waiting for an answer, "
+                "further offers dropped ",
+                TrelinkEvent::ErrorLog);
+        }
+        droppingOffers_ = true;
+        return;
+    }
+    droppingOffers_ = false;
     CFileTransferElement& request = *currentRequest_;
     request = CFileTransferElement(contact.getNetworkId());
     request.setContact(contact);
@@ -174,14 +220,29 @@ void CIM2IMFTServer::analyzeFTAcceptionRequest(const CContactElement& contact, c
     request.setFileSize(static_cast<int>(size));
     request.setFD(fd);
     request.setLocalPath(local);
-    log(" FName: " + name.toString() + " FD: " + path.toString() + " FilePath: " + localPath);
+    log(" FName: " + loggable(name) + " FD: " + loggable(path) + " FilePath: " + localPath);
     log(" CIM2IMFTServer::analyzeFTAcceptionRequest()#0 ");
     log(" CIM2IMFTServer::analyzeFTAcceptionRequest()#1 ");
-    // A repeated offer replaces the earlier one of that peer and FD.
-    removeReceivers(contact.getContactId(), fd);
-    receivers_.push_back(std::make_unique<Receiver>(Receiver{request}));
+    receivers_.push_back(std::make_unique<Receiver>(Receiver{request, false, nowMs()}));
     raise(request, TrelinkEvent::IncomingFileReceived);
     log(" CIM2IMFTServer::analyzeFTAcceptionRequest()#2 ");
+}
+
+bool CIM2IMFTServer::roomForOffer(const std::string& peerId) {
+    // Offers nobody answered in time are forgotten first.
+    const uint64_t now = nowMs();
+    std::erase_if(receivers_,
+                  [&](const auto& r) { return !r->accepted && now - r->offeredAt >= kOfferLifetimeMs; });
+    const std::string key = peerKey(peerId);
+    size_t ofPeer = 0;
+    size_t inAll = 0;
+    for (const auto& r : receivers_) {
+        if (!r->accepted) {
+            ++inAll;
+            ofPeer += peerOf(r->record) == key ? 1 : 0;
+        }
+    }
+    return ofPeer < kPendingOffersPerPeer && inAll < kPendingOffersInAll;
 }
 
 bool CIM2IMFTServer::writePart(Receiver& receiver, const TDesC8& data) {

@@ -3,7 +3,8 @@
 // file-transfer messages among incoming texts, reports an offer, writes the parts of an accepted
 // offer into the receive folder and paces the sender with compensation messages. Sending: offers
 // a file and runs its sender once the peer accepts. Transfers are known by peer and FD together,
-// so one contact cannot reach another's transfer.
+// so one contact cannot reach another's transfer. Offers waiting for the host's answer are
+// bounded per peer and in all, and forgotten after five minutes.
 #include "ContactElement.h"
 #include "Descriptors.h"
 #include "FileTransferElement.h"
@@ -60,6 +61,8 @@ private:
     void analyzeFTCompensationMessage(const CContactElement& contact, const TDesC8& data);
 
     Receiver* receiverOf(const std::string& peerId, int fd);
+    // Forgets the offers that waited too long; whether the peer may have one more waiting.
+    bool roomForOffer(const std::string& peerId);
     // The contact's sender that an answer or result names, and the message's code.
     CIM2IMFSender* senderOf(const CContactElement& contact, const TDesC8& data, IM2IMFTCode& code);
     // Writes the part into the receiver's file: the first part creates it. False when it could not.
@@ -77,4 +80,6 @@ private:
     std::vector<std::unique_ptr<Receiver>> receivers_;
     std::vector<std::unique_ptr<CIM2IMFSender>> senders_;
     std::string receiveFolder_ = ".";
+    // Offers over the limits are being dropped (and were logged once).
+    bool droppingOffers_ = false;
 };

@@ -4,6 +4,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -14,6 +15,35 @@ bool isAscii(const std::string& text) {
 
 bool isLeadSurrogate(uint16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isContinuation(char c) {
+    return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+}
+
+// One piece of text that a cut must not split, and what it costs in each character set.
+struct TextUnit {
+    size_t bytes = 0;  // as UTF-8
+    int ucs2Bytes = 0; // as UCS-2
+    bool ascii = true;
+};
+
+TextUnit unitAt(const std::string& text, size_t at) {
+    for (const std::string_view entity : {"&lt;", "&gt;", "&amp;"}) {
+        if (text.compare(at, entity.size(), entity) == 0) {
+            return {entity.size(), static_cast<int>(2 * entity.size()), true};
+        }
+    }
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead < 0x80) {
+        return {1, 2, true};
+    }
+    size_t n = 1;
+    while (n < 4 && at + n < text.size() && isContinuation(text[at + n])) {
+        ++n;
+    }
+    // A character beyond the 16-bit range is a surrogate pair.
+    return {n, n == 4 ? 4 : 2, false};
 }
 
 } // namespace
@@ -76,4 +106,33 @@ OscarOutgoingText oscarTextFromUtf8(const std::string& utf8, int room) {
         out.bytes += static_cast<char>(units[static_cast<size_t>(i)] & 0xFF);
     }
     return out;
+}
+
+std::vector<OscarOutgoingText> oscarTextPieces(const std::string& utf8, int room) {
+    std::vector<OscarOutgoingText> pieces;
+    const size_t limit = static_cast<size_t>(std::max(room, 0));
+    size_t start = 0;
+    while (start < utf8.size()) {
+        size_t end = start;
+        size_t ucs2 = 0;
+        bool ascii = true;
+        while (end < utf8.size()) {
+            const TextUnit unit = unitAt(utf8, end);
+            const bool nextAscii = ascii && unit.ascii;
+            const size_t bytes = end - start + unit.bytes;
+            const size_t sent = nextAscii ? bytes : ucs2 + static_cast<size_t>(unit.ucs2Bytes);
+            if (bytes > limit || sent > limit) {
+                break;
+            }
+            end += unit.bytes;
+            ucs2 += static_cast<size_t>(unit.ucs2Bytes);
+            ascii = nextAscii;
+        }
+        if (end == start) {
+            return {};
+        }
+        pieces.push_back(oscarTextFromUtf8(utf8.substr(start, end - start), room));
+        start = end;
+    }
+    return pieces;
 }

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// The longest message text a receiving gateway delivers whole, in bytes as sent and as UTF-8.
+inline constexpr int kOscarTextLimit = 1499;
 
 enum class OscarCharset : uint16_t {
     Ascii = 0,
@@ -28,3 +32,8 @@ struct OscarOutgoingText {
 // A host text ready for a message: pure ASCII stays so, anything else becomes UCS-2; at most
 // room bytes.
 OscarOutgoingText oscarTextFromUtf8(const std::string& utf8, int room);
+
+// A host text as the messages that carry it whole, in order: each at most room bytes as sent and
+// as UTF-8, cut between whole characters and never inside "&lt;", "&gt;" or "&amp;" (the entities
+// of an escaped AIM text). Empty when a character does not fit room on its own.
+std::vector<OscarOutgoingText> oscarTextPieces(const std::string& utf8, int room);

@@ -3,7 +3,8 @@
 // The first byte picks the mode: bit 0 clear feeds two collectors and checks what they hand
 // out, and a third fed in received blocks must hand out the same frames; bit 0 set builds an ICQ
 // (bit 1 clear) or AIM connection, brings it past the login, the BOS hello and the rate
-// information, and then feeds the rest to the reader in received blocks, as the socket does.
+// information, and then feeds the rest to the reader in received blocks, as the socket does; its
+// file-transfer server is set, as the transport sets it.
 // Bits 2 to 7 give the block size less one.
 #include "AIMNetworkLink.h"
 #include "AIMPacket.h"
@@ -12,6 +13,8 @@
 #include "DiscardingEngine.h"
 #include "EventSink.h"
 #include "FuzzSupport.h"
+#include "IM2IMFTMessageSink.h"
+#include "IM2IMFTServer.h"
 #include "OscarCodec.h"
 #include "SocketEngine.h"
 
@@ -32,6 +35,12 @@ public:
     CContactElement* findContact(int, const std::string&) override { return nullptr; }
     void addOrbiUser(const CContactElement&) override {}
     TrelinkEvent last = TrelinkEvent::None;
+};
+
+// File-transfer answers go nowhere.
+class DroppingMessageSink : public CIM2IMFTMessageSink {
+public:
+    void sendIM2IMFTMessage(const CContactElement&, const TDesC8&) override {}
 };
 
 class QuietNetwork : public IAIMNetworkLink {
@@ -97,6 +106,11 @@ void feedReader(int networkId, const uint8_t* data, size_t size, size_t blockSiz
     fuzz::DiscardingEngine engine;
     CAIMWriter writer(settings, sink);
     CAIMReader reader(settings, nullptr, sink, &network);
+    // Marked texts reach the file-transfer parser, as on a real connection (offers are never
+    // accepted here, so nothing is written).
+    DroppingMessageSink fileMessages;
+    CIM2IMFTServer fileTransfers(2048, &fileMessages, networkId, sink);
+    reader.setFileTransferServer(&fileTransfers);
     writer.setEngine(&engine);
     reader.setEngine(&engine);
     reader.setStreamWriter(&writer);

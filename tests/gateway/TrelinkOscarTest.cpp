@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -450,6 +451,68 @@ TEST_P(TrelinkOscar, TextsInOtherCharactersRoundTrip) {
     EXPECT_NE(frames.front().payload.find(fragment), std::string::npos) << ofr::hex(frames.front().payload);
 }
 
+// What a receiver makes of one AIM message's HTML entities.
+std::string unescaped(const std::string& html) {
+    std::string out;
+    for (size_t i = 0; i < html.size();) {
+        const auto entity = [&](const char* e) { return html.compare(i, std::strlen(e), e) == 0; };
+        if (entity("&lt;")) {
+            out += '<';
+            i += 4;
+        } else if (entity("&gt;")) {
+            out += '>';
+            i += 4;
+        } else if (entity("&amp;")) {
+            out += '&';
+            i += 5;
+        } else {
+            out += html[i++];
+        }
+    }
+    return out;
+}
+
+// A text longer than one message goes out in several, split between characters (and entities):
+// each is one a receiving gateway delivers whole (1,499 bytes), and together they are the text.
+TEST_P(TrelinkOscar, ALongTextArrivesWholeInSeveralMessages) {
+    constexpr size_t kReceiverLimit = 1499;
+    std::string markup;
+    while (markup.size() < 3000) {
+        markup += "<b>&x";
+    }
+    std::string cyrillic;
+    for (int i = 0; i < 3000; ++i) {
+        cyrillic += i % 2 ? "\xD0\xB6" : "\xD1\x8F";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"ASCII", std::string(3000, 'q')}, {"markup", markup.substr(0, 3000)}, {"Cyrillic", cyrillic}};
+    signOn();
+    buddyArrives();
+    for (const auto& c : cases) {
+        const size_t mark = framesToBos("4/6");
+        ASSERT_EQ(sendMessage(a().id, c.text.c_str(), static_cast<int32_t>(c.text.size()), a().buddy.c_str(),
+                              static_cast<int32_t>(a().buddy.size())),
+                  0u);
+        syncWithServer(a().id);
+        std::string arrived;
+        size_t seen = 0;
+        for (const auto& f : bos.received()) {
+            if (nameOf(f) != "4/6" || seen++ < mark) {
+                continue;
+            }
+            const std::string piece = ofr::readable(*ofr::sentChannel1Text(*ofr::parseSnac(f.payload)));
+            EXPECT_LE(piece.size(), kReceiverLimit) << c.name;
+            arrived += a().icq ? piece : unescaped(piece);
+        }
+        EXPECT_GT(seen - mark, 1u) << c.name;
+        EXPECT_EQ(arrived, c.text) << c.name;
+    }
+    EXPECT_FALSE(called("notice " + id() + " 4"));
+}
+
 // The mark of our own kind counts only inside the direct-connection data, where our writer puts
 // it, never in a screen name or another TLV.
 TEST_P(TrelinkOscar, OwnKindMarkOnlyWhereOurWriterPutsIt) {
@@ -703,15 +766,18 @@ TEST_P(TrelinkOscarList, ARequestReachesTheHostAndItsAnswerIsSent) {
         }
     };
     const size_t mark = bos.receivedCount();
-    bos.push({{2, ofr::authorizationRequest("Asker One", "please", false)},
-              {2, ofr::addedYou("Asker One", true)},
-              {2, ofr::authorizationRequest("4711", "me too", true)}});
+    bos.push({{2, ofr::authorizationRequest("Asker One", "please", ofr::LeadingBlock::None)},
+              {2, ofr::addedYou("Asker One", ofr::LeadingBlock::Flagged)},
+              {2, ofr::authorizationRequest("4711", "me too", ofr::LeadingBlock::Flagged)},
+              {2, ofr::authorizationRequest("Third Asker", "hello", ofr::LeadingBlock::Unflagged)}});
     ASSERT_TRUE(pumpUntil([&] { return framesToBos("13/1a") == 2; }));
     EXPECT_EQ(payloadsAfter(mark, "13/1a"),
               (std::vector<std::string>{
                   ofr::hex(ofr::snac(0x13, 0x1A, 0x1A, ofr::u8(8) + "askerone" + ofr::u8(1) + ofr::u32(0))),
                   ofr::hex(ofr::snac(0x13, 0x1A, 0x1A, ofr::u8(4) + "4711" + ofr::u8(0) + ofr::u32(0)))}));
     EXPECT_EQ(count("auth " + id() + " askerone"), 1u);
+    // A block before the data is skipped also when no flag announces it.
+    EXPECT_TRUE(pumpUntil([&] { return called("auth " + id() + " thirdasker"); }));
     // The added-you notice is only logged.
     EXPECT_THAT(orbiLog(), HasSubstr("__EVENT_USER_ADD_YOU"));
 }
@@ -853,6 +919,37 @@ TEST_P(TrelinkOscar, TheServersEndStops) {
     EXPECT_EQ(getTransportState(a().id), 3u);
     EXPECT_TRUE(called("disconnected " + id()));
     EXPECT_EQ(loginServer.connections(), 1);
+}
+
+// The server's close ends the connection: what follows it in the stream is never read.
+TEST_P(TrelinkOscar, ACloseFrameEndsTheConnectionOnce) {
+    signOn(3);
+    buddyArrives();
+    bos.push(
+        {{4, ""}, {2, ofr::channel1Message("cookie01", a().buddy, "after the close")}, {4, ""}, {4, ""}});
+    ASSERT_TRUE(pumpUntil([&] { return called("notice " + id() + " 5"); }));
+    advance(3000);
+    ASSERT_TRUE(pumpUntil([&] { return bos.clientClosed(); }));
+    EXPECT_EQ(count("notice " + id() + " 5"), 1u);
+    EXPECT_EQ(count("notice " + id() + " 7"), 1u);
+    EXPECT_EQ(count("disconnected " + id()), 1u);
+    EXPECT_FALSE(called("message " + id() + " " + a().buddy + " after the close"));
+    EXPECT_EQ(isTransportStarted(a().id), 0u);
+}
+
+// A frame longer than servers send (8 KB of payload) is a protocol error: the connection counts as
+// lost, and nothing after it is read.
+TEST_P(TrelinkOscar, AnOverlongFrameEndsTheConnectionAsLost) {
+    signOn(1);
+    buddyArrives();
+    bos.push({{2, ofr::snac(0x13, 0x06, 0, std::string(8192 - 10 + 1, '\x2A'))},
+              {2, ofr::channel1Message("cookie01", a().buddy, "after the long frame")}});
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(a().id) == 0; }));
+    const std::string log = orbiLog();
+    EXPECT_THAT(log,
+                HasSubstr("frame of 8193 bytes on channel 2 is over the limit of 8192, connection ended"));
+    EXPECT_THAT(log, HasSubstr(a().noticeName + ": DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT"));
+    EXPECT_FALSE(called("message " + id() + " " + a().buddy + " after the long frame"));
 }
 
 TEST_P(TrelinkOscar, StoppingSaysGoodbyeAndLetsGo) {

@@ -125,24 +125,30 @@ void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& 
 namespace {
 
 std::string requesterSnac(uint16_t subtype, const std::string& from, const std::string& rest,
-                          bool leadingBlock) {
+                          LeadingBlock leading) {
     const std::string data = u8(static_cast<uint8_t>(from.size())) + from + rest;
-    if (!leadingBlock) {
+    if (leading == LeadingBlock::None) {
         return snac(0x13, subtype, 0, data);
     }
     const std::string block = tlv(1, u16(2));
-    return snac(0x13, subtype, 0, u16(static_cast<uint16_t>(block.size())) + block + data, 0x8000);
+    return snac(0x13, subtype, 0, u16(static_cast<uint16_t>(block.size())) + block + data,
+                leading == LeadingBlock::Flagged ? 0x8000 : 0);
 }
 
 } // namespace
 
-std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock) {
-    return requesterSnac(0x19, from, u16(static_cast<uint16_t>(reason.size())) + reason + u16(0),
-                         leadingBlock);
+std::string authorizationRequest(const std::string& from, const std::string& reason, LeadingBlock block) {
+    return requesterSnac(0x19, from, u16(static_cast<uint16_t>(reason.size())) + reason + u16(0), block);
 }
 
-std::string addedYou(const std::string& from, bool leadingBlock) {
-    return requesterSnac(0x1C, from, "", leadingBlock);
+std::string addedYou(const std::string& from, LeadingBlock block) {
+    return requesterSnac(0x1C, from, "", block);
+}
+
+std::string authorizationReply(const std::string& from, bool granted, const std::string& reason) {
+    return snac(0x13, 0x1B, 0,
+                u8(static_cast<uint8_t>(from.size())) + from + u8(granted ? 1 : 0) +
+                    u16(static_cast<uint16_t>(reason.size())) + reason);
 }
 
 std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,
@@ -257,6 +263,27 @@ std::optional<SentText> sentChannel1Text(const Snac& message) {
         }
     }
     return std::nullopt;
+}
+
+std::string readable(const SentText& sent) {
+    if (sent.charset != 2)
+        return sent.text;
+    std::string out;
+    for (size_t i = 0; i + 1 < sent.text.size(); i += 2) {
+        const unsigned c =
+            static_cast<unsigned char>(sent.text[i]) << 8 | static_cast<unsigned char>(sent.text[i + 1]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 } // namespace kavio::test::oscar

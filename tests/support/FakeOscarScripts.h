@@ -38,11 +38,14 @@ void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& 
 
 // SNAC payloads that a BOS server sends.
 
-// 13/19 and 13/1C: another user asks for authorization (with a reason) or has added us. With
-// leadingBlock the SNAC carries flag 0x8000 and a counted block before the data, as some servers
-// send them.
-std::string authorizationRequest(const std::string& from, const std::string& reason, bool leadingBlock);
-std::string addedYou(const std::string& from, bool leadingBlock);
+// A counted block before the data of 13/19 and 13/1C, as some servers send it: announced by
+// SNAC flag 0x8000, or there without the flag.
+enum class LeadingBlock { None, Flagged, Unflagged };
+// 13/19 and 13/1C: another user asks for authorization (with a reason) or has added us.
+std::string authorizationRequest(const std::string& from, const std::string& reason, LeadingBlock block);
+std::string addedYou(const std::string& from, LeadingBlock block);
+// 13/1B: the answer to our own authorization request.
+std::string authorizationReply(const std::string& from, bool granted, const std::string& reason);
 
 // One item of the server-stored list (TLVs as its data block).
 std::string rosterItem(const std::string& name, uint16_t groupId, uint16_t itemId, uint16_t type,
@@ -77,5 +80,8 @@ struct SentText {
     std::string text;
 };
 std::optional<SentText> sentChannel1Text(const Snac& message);
+// The text as UTF-8: UCS-2BE (charset 2) is converted (characters of the 16-bit range), other
+// sets are taken as they are.
+std::string readable(const SentText& sent);
 
 } // namespace kavio::test::oscar

@@ -261,6 +261,37 @@ TEST_F(DirectSenderTest, AFileGoneBeforeTheDataFailsTheTransfer) {
     EXPECT_EQ(manager.transfers.size(), 2u);
 }
 
+// A sender whose transfer has ended, well or not, logs its end once and then nothing.
+TEST_F(DirectSenderTest, AnEndedTransferLogsNothingMore) {
+    const struct {
+        const char* what;
+        bool connectionLost;
+        TrelinkEvent end;
+    } cases[] = {
+        {"sent", false, TrelinkEvent::FileSendingSucceeded},
+        {"connection lost while sending", true, TrelinkEvent::FileSendingFailed},
+    };
+    for (const auto& c : cases) {
+        manager.transfers.clear();
+        auto s = make();
+        handshake(*s);
+        feed(*s, P::packet("\x03"));
+        feed(*s, P::packet("\x02" + P::u32le(4001)));
+        s->MeConnected();
+        feed(*s, P::packet("\x06"));
+        run(2100);
+        if (c.connectionLost) {
+            s->ConnectionFailed(2);
+        }
+        run(6000);
+        ASSERT_EQ(manager.transfers.back().type, c.end) << c.what;
+        const size_t lines = manager.printed.size();
+        run(10000);
+        feed(*s, P::packet("\x06"));
+        EXPECT_EQ(manager.printed.size(), lines) << c.what;
+    }
+}
+
 // ---- a whole transfer over loopback ----
 
 class DirectSenderOverLoopback : public FileTransferTest {

@@ -1,5 +1,6 @@
 #include "AIMReader.h"
 #include "AIMWriter.h"
+#include "FakeOscarScripts.h"
 #include "OscarConnection.h"
 #include "OscarFrames.h"
 #include "OscarTestSupport.h"
@@ -397,21 +398,54 @@ TEST(AIMReader, ANewConnectionStartsANewByteStream) {
     EXPECT_EQ(logs[0], "RECEIVED PACKET:  SNAC Type:0 SNAC SubType:1 Length:4 Channel:1");
 }
 
-TEST(AIMReader, AFrameOverTheLimitIsReportedAsAnErrorAndTheNextOneIsRead) {
-    Connection conn(2);
+TEST(AIMReader, AFrameOverTheLimitEndsTheConnection) {
+    struct Case {
+        const char* name;
+        int limit;      // 0: the reader's own
+        size_t tooLong; // payload bytes of the frame over it
+    };
+    const Case cases[] = {
+        {"set limit", 100, 101},
+        {"protocol limit", 0, CAIMReader::kFlapPayloadLimit + 1},
+    };
+    for (const Case& c : cases) {
+        Connection conn(2);
+        conn.signOn();
+        if (c.limit > 0) {
+            conn.reader.setFrameLimit(c.limit);
+        }
+        // A frame of exactly the limit is read whole.
+        const size_t limit = c.limit > 0 ? static_cast<size_t>(c.limit) : CAIMReader::kFlapPayloadLimit;
+        conn.feed(ofr::flap(2, 4, ofr::snac(0x13, 0x06, 0, std::string(limit - 10, '\0'))));
+        EXPECT_THAT(conn.newLogs(),
+                    testing::Contains("RECEIVED PACKET:  SNAC Type:13 SNAC SubType:6 Length:" +
+                                      std::to_string(limit) + " Channel:2"))
+            << c.name;
+        // One over it, full of 0x2A that must not start a frame, and a message behind it.
+        conn.feed(ofr::flap(2, 5, ofr::snac(0x13, 0x06, 0, std::string(c.tooLong - 10, '\x2A'))));
+        conn.feed(ofr::flap(2, 6, ofr::channel1Message("cookie01", "alice", "after")));
+        EXPECT_THAT(conn.sink.texts(TrelinkEvent::ErrorLog),
+                    testing::ElementsAre("CAIMReader::meByteReceived(): frame of " +
+                                         std::to_string(c.tooLong) +
+                                         " bytes on channel 2 is over the limit of " + std::to_string(limit) +
+                                         ", connection ended"))
+            << c.name;
+        EXPECT_EQ(conn.network.reasons, std::vector<int>{1}) << c.name;
+        EXPECT_TRUE(conn.sink.texts(TrelinkEvent::MessageReceived).empty()) << c.name;
+    }
+}
+
+TEST(AIMReader, NothingAfterACloseFrameIsRead) {
+    Connection conn(0);
     conn.signOn();
-    conn.reader.setFrameLimit(100);
-    // A roster reply one byte over the limit, full of 0x2A that must not start a frame.
-    conn.feed(ofr::flap(2, 5, ofr::snac(0x13, 0x06, 0, std::string(91, '\x2A'))));
-    EXPECT_EQ(conn.newLogs(), std::vector<std::string>{"CAIMReader::meByteReceived(): frame dropped, its 101 "
-                                                       "bytes on channel 2 are more than the 100 held"});
-    EXPECT_THAT(conn.sink.texts(TrelinkEvent::ErrorLog),
-                testing::ElementsAre(testing::HasSubstr("frame dropped")));
-    EXPECT_FALSE(conn.reader.isRosterComplete());
-    // A frame of exactly the limit is read whole.
-    conn.feed(ofr::flap(2, 6, ofr::snac(0x13, 0x06, 0, std::string(90, '\0'))));
-    EXPECT_THAT(conn.newLogs(),
-                testing::Contains("RECEIVED PACKET:  SNAC Type:13 SNAC SubType:6 Length:100 Channel:2"));
+    conn.feed(ofr::flap(4, 5, "") + ofr::flap(2, 6, ofr::channel1Message("cookie01", "alice", "after")) +
+              ofr::flap(4, 7, ""));
+    EXPECT_EQ(conn.sink.texts(TrelinkEvent::LoggedInElsewhere).size(), 1u);
+    EXPECT_EQ(conn.network.reasons, std::vector<int>{2});
+    EXPECT_TRUE(conn.sink.texts(TrelinkEvent::MessageReceived).empty());
+    // A socket failure afterwards is not reported again either.
+    conn.reader.ConnectionFailed(2);
+    EXPECT_EQ(conn.network.reasons, std::vector<int>{2});
 }
 
 TEST(AIMReader, EveryEventNamesTheAccountsNetwork) {

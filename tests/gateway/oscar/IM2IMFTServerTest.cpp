@@ -4,6 +4,7 @@
 #include "FileTransferFixture.h"
 #include "IM2IMFSender.h"
 #include "IM2IMFTFrames.h"
+#include "IM2IMFTMarker.h"
 
 #include <gmock/gmock.h>
 
@@ -130,6 +131,38 @@ TEST_F(IM2IMFTServerTest, AnExistingFileIsNeverWrittenInto) {
     EXPECT_EQ(server.findReceiver("1001", kFD), nullptr);
 }
 
+// Offers nobody answers are bounded per peer and in all, and forgotten after a few minutes.
+TEST_F(IM2IMFTServerTest, OffersWaitingForAnAnswerAreBounded) {
+    for (uint32_t fd = 1; fd <= 10000; ++fd) {
+        from("1001", ft::request(fd, "", "f", 1));
+    }
+    EXPECT_EQ(manager.transfers.size(), 8u);
+    EXPECT_NE(server.findReceiver("1001", 8), nullptr);
+    EXPECT_EQ(server.findReceiver("1001", 9), nullptr);
+    for (int peer = 0; peer < 10000; ++peer) {
+        from("p" + std::to_string(peer), ft::request(1, "", "f", 1));
+    }
+    EXPECT_EQ(manager.transfers.size(), 64u);
+    // The drops are logged once for each run of them.
+    EXPECT_EQ(
+        std::count_if(manager.events.begin(), manager.events.end(),
+                      [](const auto& e) { return e.text.find("too many offers") != std::string::npos; }),
+        2);
+
+    // Five minutes later they are gone and a new offer is taken.
+    clock->advance(5 * 60 * 1000);
+    from("1001", ft::request(20000, "", "f", 1));
+    EXPECT_EQ(manager.transfers.size(), 65u);
+    EXPECT_EQ(server.findReceiver("1001", 1), nullptr);
+    EXPECT_EQ(server.findReceiver("p0", 1), nullptr);
+    EXPECT_NE(server.findReceiver("1001", 20000), nullptr);
+}
+
+TEST_F(IM2IMFTServerTest, OfferedNamesAreLoggedWithControlCharactersEscaped) {
+    from("1001", ft::request(kFD, "C:\\x\r\n", "a\x1B[2Jb\n FName: forged", 1));
+    EXPECT_TRUE(logged(" FName: a\\x1B[2Jb\\x0A FName: forged FD: C:\\x\\x0D\\x0A FilePath: "));
+}
+
 TEST_F(IM2IMFTServerTest, ARejectedOfferIsForgotten) {
     from("1001", ft::request(kFD, "", "a", 10));
     server.rejectFile(transfer("1001", kFD));
@@ -219,6 +252,33 @@ TEST_F(IM2IMFTServerTest, WithoutCompensationTheSenderFailsAtTheFourthCheck) {
     run(10000);
     EXPECT_EQ(manager.transfers.size(), events);
     EXPECT_EQ(sink.sent.size(), 2u);
+}
+
+// Until the peer reports its result, an ended sender stays with the server: it logs its end once
+// and then nothing.
+TEST_F(IM2IMFTServerTest, AnEndedSenderLogsNothingMore) {
+    const struct {
+        const char* what;
+        std::string content;
+        TrelinkEvent end;
+    } cases[] = {
+        {"sent", "", TrelinkEvent::FileSendingSucceeded},
+        {"no compensation", pattern(5000), TrelinkEvent::FileSendingFailed},
+    };
+    int fd = 1;
+    for (const auto& c : cases) {
+        server.sendFile(transfer("2002", fd, writeFile("out" + std::to_string(fd), c.content), "out"));
+        from("2002", ft::answer(fd, 1));
+        run(12000);
+        ASSERT_EQ(manager.transfers.back().type, c.end) << c.what;
+        EXPECT_NE(server.findSender("2002", fd), nullptr) << c.what;
+        const size_t events = manager.events.size();
+        const size_t lines = manager.printed.size();
+        run(10000);
+        EXPECT_EQ(manager.events.size(), events) << c.what;
+        EXPECT_EQ(manager.printed.size(), lines) << c.what;
+        ++fd;
+    }
 }
 
 TEST_F(IM2IMFTServerTest, SendingEndsAsTheFileAndThePeerDecide) {

@@ -569,18 +569,62 @@ TEST_P(Requester, IsReportedByItsNormalName) {
 
 const std::string kReason = ofr::u16(9) + "Let me in" + ofr::u16(0);
 
+// 13/1B: the answer to our own request, the contact, then 1 granted or 0 refused.
+TEST(AuthorizationAnswer, RaisesWhetherTheRequestWasGranted) {
+    const struct {
+        const char* name;
+        std::string body;
+        uint16_t flags;
+        std::vector<TrelinkEvent> raised; // with the contact id "1001"
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"granted", ofr::u8(4) + "1001" + ofr::u8(1) + ofr::u16(0), 0, {E::AuthorizationGranted}, {}},
+        {"refused", ofr::u8(5) + "10 01" + ofr::u8(0) + ofr::u16(2) + "no", 0, {E::AuthorizationRefused}, {}},
+        {"after a leading block",
+         ofr::u16(6) + ofr::tlv(1, ofr::u16(2)) + ofr::u8(4) + "1001" + ofr::u8(1) + ofr::u16(0),
+         0x8000,
+         {E::AuthorizationGranted},
+         {}},
+        {"no answer byte",
+         ofr::u8(4) + "1001",
+         0,
+         {},
+         {" CAIMReader::authorizationAnswerReceived()= answer not found  "}},
+        {"name past the SNAC",
+         ofr::u8(30) + "1001",
+         0,
+         {},
+         {" CAIMReader::authorizationAnswerReceived()= uin not found  "}},
+    };
+    for (const auto& c : cases) {
+        ListEdit edit(0);
+        edit.feedSnac(0x13, 0x1B, c.body, c.flags);
+        EXPECT_EQ(edit.sink.raised(), c.raised) << c.name;
+        EXPECT_EQ(edit.sink.errors(), c.errors) << c.name;
+        if (!c.raised.empty()) {
+            EXPECT_THAT(edit.sink.texts(c.raised[0]), ElementsAre("1001")) << c.name;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Requester,
-    ::testing::Values(RequesterCase{"PlainName", ofr::u8(7) + "1234567" + kReason, 0, "1234567"},
-                      RequesterCase{"CapitalsAndBlanks", ofr::u8(9) + "Some Body" + kReason, 0, "somebody"},
-                      // The flag announces a block before the data, which is skipped whole.
-                      RequesterCase{"LeadingBlock",
-                                    ofr::u16(6) + ofr::tlv(1, ofr::u16(2)) + ofr::u8(4) + "1001" + kReason,
-                                    0x8000, "1001"},
-                      RequesterCase{"EmptyName", ofr::u8(0) + kReason, 0, ""},
-                      RequesterCase{"NameRunsPastTheSnac", ofr::u8(20) + "short", 0, ""},
-                      RequesterCase{"NameLongerThan50", ofr::u8(51) + std::string(51, 'a') + kReason, 0, ""},
-                      RequesterCase{"BlockRunsPastTheSnac", ofr::u16(40) + "xx", 0x8000, ""}),
+    ::testing::Values(
+        RequesterCase{"PlainName", ofr::u8(7) + "1234567" + kReason, 0, "1234567"},
+        RequesterCase{"CapitalsAndBlanks", ofr::u8(9) + "Some Body" + kReason, 0, "somebody"},
+        // The flag announces a block before the data, which is skipped whole.
+        RequesterCase{"LeadingBlock", ofr::u16(6) + ofr::tlv(1, ofr::u16(2)) + ofr::u8(4) + "1001" + kReason,
+                      0x8000, "1001"},
+        // Sent without the flag, the block is known by its length's first byte:
+        // a screen name is never empty.
+        RequesterCase{"LeadingBlockWithoutFlag",
+                      ofr::u16(6) + ofr::tlv(1, ofr::u16(2)) + ofr::u8(4) + "1001" + kReason, 0, "1001"},
+        RequesterCase{"EmptyLeadingBlockWithoutFlag", ofr::u16(0) + ofr::u8(4) + "1001" + kReason, 0, "1001"},
+        RequesterCase{"EmptyName", ofr::u16(0) + ofr::u8(0) + kReason, 0, ""},
+        RequesterCase{"NameRunsPastTheSnac", ofr::u8(20) + "short", 0, ""},
+        RequesterCase{"NameLongerThan50", ofr::u8(51) + std::string(51, 'a') + kReason, 0, ""},
+        RequesterCase{"BlockRunsPastTheSnac", ofr::u16(40) + "xx", 0x8000, ""},
+        RequesterCase{"UnflaggedBlockRunsPastTheSnac", ofr::u16(40) + "xx", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

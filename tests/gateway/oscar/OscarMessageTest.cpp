@@ -172,13 +172,40 @@ TEST(OscarMessages, OutgoingMessageByteForByte) {
     EXPECT_EQ(conn.engine.frames[0], ofr::flap(2, 0, ofr::snac(4, 6, 7, body)));
     EXPECT_EQ(conn.writer.getMessageCookie(), second);
 
-    // A text too long for the frame is cut to what fits, with a log line.
+    // A text longer than a receiver takes whole goes out as two messages.
     CMessageElement longMessage(to, std::string(1600, 'y'));
-    conn.writer.sendMessage(longMessage);
-    ASSERT_EQ(conn.engine.frames.size(), 2u);
-    EXPECT_EQ(conn.engine.frames[1].size(), 1600u);
-    EXPECT_EQ(OscarConnection::payload(conn.engine, 1).size(), 45u + 4 + 1545);
-    EXPECT_TRUE(conn.sink.logged("CAIMWriter::sendMessage(): text cut from 1600 to 1545 bytes "));
+    EXPECT_TRUE(conn.writer.sendMessage(longMessage));
+    ASSERT_EQ(conn.engine.frames.size(), 3u);
+    EXPECT_EQ(OscarConnection::payload(conn.engine, 1).size(), 45u + 4 + kOscarTextLimit);
+    EXPECT_EQ(OscarConnection::payload(conn.engine, 2).size(), 45u + 4 + 1600 - kOscarTextLimit);
+}
+
+// Pieces fill room in the character set they go out in, and never split a character or an entity.
+TEST(OscarMessages, TextPieces) {
+    const struct {
+        const char* what;
+        std::string text;
+        int room;
+        std::vector<std::string> pieces; // as sent
+    } cases[] = {
+        {"ascii", "abcdefg", 3, {"abc", "def", "g"}},
+        {"entities stay whole", "ab&lt;c&amp;", 5, {"ab", "&lt;c", "&amp;"}},
+        {"one non-ASCII character makes the piece UCS-2",
+         "a\xD1\x8F"
+         "bc",
+         4,
+         {ofr::bytes("00 61 04 4F"), "bc"}},
+        {"a surrogate pair stays whole", "x\xF0\x9F\x98\x80", 4, {"x", ofr::bytes("D8 3D DE 00")}},
+        {"a character wider than room", "\xF0\x9F\x98\x80", 3, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> sent;
+        for (const OscarOutgoingText& piece : oscarTextPieces(c.text, c.room)) {
+            EXPECT_FALSE(piece.cut) << c.what;
+            sent.push_back(piece.bytes);
+        }
+        EXPECT_EQ(sent, c.pieces) << c.what;
+    }
 }
 
 TEST(OscarMessages, TheSystemRandomSourceGivesFreshValues) {

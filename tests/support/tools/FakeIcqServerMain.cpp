@@ -24,28 +24,6 @@ void onSignal(int) {
     interrupted = true;
 }
 
-// The text as UTF-8: UCS-2BE (charset 2) is converted, other sets are taken as they are.
-std::string readable(const ofr::SentText& sent) {
-    if (sent.charset != 2)
-        return sent.text;
-    std::string out;
-    for (size_t i = 0; i + 1 < sent.text.size(); i += 2) {
-        const unsigned c =
-            static_cast<unsigned char>(sent.text[i]) << 8 | static_cast<unsigned char>(sent.text[i + 1]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The text with &, < and > as entities: channel-1 texts are read as HTML.
 std::string entities(const std::string& text) {
     std::string out;
@@ -85,7 +63,7 @@ int main(int argc, char**) {
         const auto sent = snac ? ofr::sentChannel1Text(*snac) : std::nullopt;
         if (!sent)
             return out;
-        const std::string text = readable(*sent);
+        const std::string text = ofr::readable(*sent);
         std::cout << "message to " << sent->recipient << ": " << text << std::endl;
         if (sent->recipient == kBuddy) {
             const std::string c = "reply" + std::to_string(++cookie % 1000);

@@ -1,6 +1,6 @@
 #pragma once
-// The test's own encoder of the gateway file-transfer messages, written from their layout.
-#include "IM2IMFTMarker.h"
+// The test's own encoder of the gateway file-transfer messages, written from their layout: what a
+// peer gateway sends inside channel-1 texts.
 #include "OscarFrames.h"
 
 #include <cstdint>
@@ -10,8 +10,11 @@ namespace kavio::test::ft {
 
 namespace ofr = kavio::test::oscar;
 
+// Every message starts with it.
+inline const std::string kMarker = "KAVIOGATEWAYFT001";
+
 inline std::string head(uint16_t type, uint32_t fd) {
-    return std::string(kIM2IMFTMarker, kIM2IMFTMarkerLength) + ofr::u16(type) + ofr::u16(5) + ofr::u32(fd);
+    return kMarker + ofr::u16(type) + ofr::u16(5) + ofr::u32(fd);
 }
 inline std::string text(uint16_t tag, const std::string& s) {
     return ofr::u16(tag) + ofr::u16(static_cast<uint16_t>(s.size())) + s;
