@@ -10,6 +10,7 @@
 #include "DirectConnectForm.h"
 #include "DirectoryForm.h"
 #include "FirstRunForm.h"
+#include "FormPlacement.h"
 #include "HelpBrowser.h"
 #include "IgnoreListForm.h"
 #include "KAVIOStartup.h"
@@ -138,6 +139,10 @@ TEST_F(HelpTopics, EveryHelpCommandShowsItsPageInTheOneHelpWindow) {
         EXPECT_FALSE(page->documentTitle().isEmpty());
         EXPECT_FALSE(window->findChild<QLabel*>("lblNotice")->isVisibleTo(window));
     }
+    // Its place is kept like every window's.
+    ASSERT_NE(first, nullptr);
+    first->close();
+    EXPECT_TRUE(FormPlacement::ReadSavedRect(first->objectName().toStdString()).has_value());
 }
 
 } // namespace
