@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "KWFiles.h"
+#include "ShareFolder.h"
 #include "UniqueFd.h"
 
 namespace KAVIOShareFiles {
@@ -93,16 +91,7 @@ int copyTree(int srcDir, int dstDir) {
 } // namespace
 
 std::string ShareFolder() {
-    if (const char* dir = std::getenv(ShareFolderVariable); dir && *dir)
-        return KWFiles::AddBackslash(dir);
-    std::error_code ec;
-    const std::string module = KWFiles::ModuleFolder();
-    if (!module.empty()) {
-        const std::filesystem::path beside = std::filesystem::path(module) / ".." / "share" / "kavio";
-        if (std::filesystem::is_directory(beside, ec))
-            return KWFiles::AddBackslash(beside.lexically_normal().string());
-    }
-    return KWFiles::AddBackslash(KAVIO_SOURCE_SHARE);
+    return ShareFolder::Path();
 }
 
 int InstallMissing(const std::string& shareFolder, const std::string& appFolder) {

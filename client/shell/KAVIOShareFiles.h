@@ -4,14 +4,14 @@
 // into the client folder.
 #include <string>
 
+#include "ShareFolder.h"
+
 namespace KAVIOShareFiles {
 
 // Names the share folder instead of the places below; tests set it.
-inline constexpr const char* ShareFolderVariable = "KAVIO_SHARE_DIR";
+inline constexpr const char* ShareFolderVariable = ShareFolder::Variable;
 
-// $KAVIO_SHARE_DIR when set; else ../share/kavio beside the program when it exists (an
-// installed program); else the source tree's share/kavio (a program in the build tree).
-// With a trailing "/".
+// The program's share folder (ShareFolder::Path), with a trailing "/".
 std::string ShareFolder();
 
 // Copies every file of shareFolder's tree that is missing in appFolder. A file or folder that

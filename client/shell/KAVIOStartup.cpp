@@ -8,6 +8,7 @@
 #include "KAVIOShareFiles.h"
 #include "KAVIOglobal.h"
 #include "KWFiles.h"
+#include "KWFormUtils.h"
 #include "ZipWriter.h"
 #include "kavioConnectionRates.h"
 
@@ -32,6 +33,21 @@ int Initialize() {
     }
     kavioConnectionRates::ApplyConnectionRates(*Settings);
     return 0;
+}
+
+std::string HelpFolder() {
+    return KAVIOShareFiles::ShareFolder() + "help";
+}
+
+vcl::HelpWindow::Hooks HelpWindowHooks() {
+    vcl::HelpWindow::Hooks hooks;
+    hooks.OpenWebAddress = [](const std::string& address) { KWFiles::OpenDocument(address); };
+    hooks.RestorePosition = [](QWidget* window) {
+        if (!KWFormUtils::RestoreFormPosition(window, true, false))
+            KWFormUtils::CenterForm(window);
+    };
+    hooks.SavePosition = [](QWidget* window) { KWFormUtils::SaveFormPosition(window); };
+    return hooks;
 }
 
 } // namespace KAVIOStartup

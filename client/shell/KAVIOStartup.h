@@ -2,6 +2,10 @@
 // The start-up routine of the client: what runs after the single-instance guard and the
 // application object and before the main window.
 
+#include "HelpWindow.h"
+
+#include <string>
+
 namespace KAVIOStartup {
 
 // The title and help file the application carries until the main window names itself.
@@ -14,5 +18,10 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // and sets the rates from the connection type. 0 on success; non-zero, with Settings left
 // empty, when the settings could not be created.
 int Initialize();
+
+// The help folder of the program's share folder, and what the help window borrows of the
+// client: the URL opener and the saved window positions.
+std::string HelpFolder();
+vcl::HelpWindow::Hooks HelpWindowHooks();
 
 } // namespace KAVIOStartup

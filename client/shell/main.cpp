@@ -16,6 +16,7 @@
 #include "SkinnedDialogService.h"
 #include "VclApplication.h"
 #include "VclApplicationLoop.h"
+#include "WindowHelpService.h"
 
 int main(int argc, char* argv[]) {
     // The guard runs before anything else, and before there is a display to talk to, so a
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     vcl::setDialogs(&dialogService);
     vcl::QtSoundPlayer soundPlayer;
     vcl::setSounds(&soundPlayer);
+    vcl::WindowHelpService helpService(KAVIOStartup::HelpFolder(), KAVIOStartup::HelpWindowHooks());
+    vcl::setHelp(&helpService);
 
     if (KAVIOStartup::Initialize() != 0)
         return 1;
@@ -74,6 +77,7 @@ int main(int argc, char* argv[]) {
         left.emplace_back(w);
     for (QPointer<QWidget>& w : left)
         delete w.data();
+    vcl::setHelp(nullptr);
     vcl::setSounds(nullptr);
     vcl::setDialogs(nullptr);
     return status;
