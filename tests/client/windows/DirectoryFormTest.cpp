@@ -166,6 +166,15 @@ TEST_F(DirectoryFormTest, ARoomWithoutASelectedServerIsListedAndLeavesTheTreeAlo
     EXPECT_EQ(tree().topLevelItemCount(), 0);
 }
 
+TEST_F(DirectoryFormTest, ARoomWhileACategoryIsSelectedIsNotPutUnderTheCategory) {
+    auto* category = new QTreeWidgetItem(&tree(), {"Adult Chat"});
+    new QTreeWidgetItem(category, {"KAVIO Adult"});
+    tree().setCurrentItem(category);
+    f().AddEntry("Lobby", "", "dbl-click to enter", "room1", 4, true);
+    EXPECT_EQ(category->childCount(), 1);
+    EXPECT_EQ(category->child(0)->childCount(), 0);
+}
+
 TEST_F(DirectoryFormTest, FindWalksTheTickedColumnsAndStartsAgainAtTheTop) {
     f().AddEntry("Alice", "Berlin", "chess", "a", 0, false);
     f().AddEntry("Bob", "Lisbon", "Back later", "b", 0, false);
