@@ -260,22 +260,24 @@ TEST_F(MainFormChats, EchoPlaysTheTypingCaretAndSelectionIntoMemoRemote) {
     TfrmPrivChat* chat = chatWithEcho();
     ASSERT_NE(chat, nullptr);
     TKeystrokeMemo* local = chat->memoLocal;
+    // Two equal lines: Up keeps the caret's distance in pixels from the line's start, so only
+    // lines that start alike put it in the same column whatever font stands in for the chat's.
     QTest::keyClicks(local, "hello");
     QTest::keyClick(local, Qt::Key_Return);
-    QTest::keyClicks(local, "world");
+    QTest::keyClicks(local, "hello");
     ASSERT_TRUE(echoed(chat));
-    EXPECT_EQ(text(chat->memoRemote), "hello\nworld");
+    EXPECT_EQ(text(chat->memoRemote), "hello\nhello");
     // A selection across the line break, by keys.
     QTest::keyClick(local, Qt::Key_Left);
     QTest::keyClick(local, Qt::Key_Up, Qt::ShiftModifier);
-    ASSERT_TRUE(local->textCursor().hasSelection());
+    ASSERT_EQ(local->textCursor().selectedText(), QString("o") + QChar::ParagraphSeparator + "hell");
     ASSERT_TRUE(echoed(chat));
     // Typed over the selection, and Delete after the caret.
     QTest::keyClicks(local, "X");
     QTest::keyClick(local, Qt::Key_Home);
     QTest::keyClick(local, Qt::Key_Delete);
     ASSERT_TRUE(echoed(chat));
-    EXPECT_EQ(text(chat->memoRemote), "ellXd");
+    EXPECT_EQ(text(chat->memoRemote), "ellXo");
     // The bell rings at this end as Echo sends it back.
     vcl::RecordingSoundPlayer sounds;
     chat->btnBell->click();
