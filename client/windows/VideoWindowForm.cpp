@@ -1,5 +1,6 @@
 #include "VideoWindowForm.h"
 
+#include "Hint.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "VideoFrame.h"
@@ -38,7 +39,7 @@ TfrmVideoWindow::TfrmVideoWindow(QWidget* parent)
 void TfrmVideoWindow::SetTitle(const std::string& Name) {
     const QString caption = UIId == 0 && ChanId == 0 ? QString("Preview") : QString::fromStdString(Name);
     setWindowTitle(caption);
-    setToolTip(caption);
+    setToolTip(vcl::HintMarkup(caption));
     title_ = Name;
 }
 
