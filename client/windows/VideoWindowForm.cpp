@@ -1,5 +1,6 @@
 #include "VideoWindowForm.h"
 
+#include "FormControls.h"
 #include "Hint.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -34,6 +35,7 @@ TfrmVideoWindow::TfrmVideoWindow(QWidget* parent)
     lblMessage->setObjectName("lblMessage");
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setGeometry(QRect(QPoint(0, 0), DesignClient));
+    FormControls::FollowSkin(this, [this] { SkinChanged(); });
 }
 
 void TfrmVideoWindow::SetTitle(const std::string& Name) {
