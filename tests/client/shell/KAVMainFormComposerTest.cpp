@@ -117,8 +117,10 @@ TEST_F(MainFormComposer, EveryAttachmentKeyWorksAlsoWhilePlayIsOffered) {
     ASSERT_TRUE(composer);
     ASSERT_TRUE(runUntil([&] { return !composer->imgVideo->pixmap().isNull(); }));
     QApplication::setActiveWindow(composer);
+    // The keys go where the user types: the message editor.
+    QWidget* typing = composer->richMessage;
     // An audio clip recorded and stopped: Play is offered.
-    QTest::keyClick(composer, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(typing, Qt::Key_A, Qt::AltModifier);
     ASSERT_EQ(composer->cboAttachType->currentIndex(), 2);
     composer->btnRecord->click();
     composer->btnStop->click();
@@ -126,7 +128,7 @@ TEST_F(MainFormComposer, EveryAttachmentKeyWorksAlsoWhilePlayIsOffered) {
     const std::pair<Qt::Key, int> keys[] = {{Qt::Key_P, 1}, {Qt::Key_V, 4}, {Qt::Key_B, 3}, {Qt::Key_N, 0}};
     for (const auto& [key, type] : keys) {
         SCOPED_TRACE(type);
-        QTest::keyClick(composer, key, Qt::AltModifier);
+        QTest::keyClick(typing, key, Qt::AltModifier);
         EXPECT_EQ(composer->cboAttachType->currentIndex(), type);
     }
     EXPECT_EQ(dwyco_script::calls("dwyco_zap_record").back().arg("picture"), "1");
