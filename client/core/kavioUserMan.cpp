@@ -7,6 +7,7 @@
 #include "kavioUidMatch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -169,13 +170,18 @@ void TKAV2UserMan::GetMyProfile() {
     dwyco_get_profile(bytes.data(), UserId::Size, MyProfileCallback, nullptr);
 }
 
-bool TKAV2UserMan::SetProfile(const std::string& /*MyUserID*/, const std::string& Rating,
-                              const std::string& PictureFile, const std::string& ExtraText,
-                              const std::string& ProfileText) {
-    return dwyco_set_profile(
-               Rating.c_str(), static_cast<int>(Rating.size()), PictureFile.c_str(),
-               static_cast<int>(PictureFile.size()), ExtraText.c_str(), static_cast<int>(ExtraText.size()),
-               ProfileText.empty() ? nullptr : ProfileText.c_str(), ProfileSavedCallback, nullptr) == 1;
+std::optional<int> TKAV2UserMan::SetProfile(const std::string& /*MyUserID*/, const std::string& Rating,
+                                            const std::string& PictureFile, const std::string& ExtraText,
+                                            const std::string& ProfileText) {
+    // The save's number rides in the callback's argument, so its outcome finds its way back.
+    const int saveId = ++LastSaveId;
+    const bool taken =
+        dwyco_set_profile(Rating.c_str(), static_cast<int>(Rating.size()), PictureFile.c_str(),
+                          static_cast<int>(PictureFile.size()), ExtraText.c_str(),
+                          static_cast<int>(ExtraText.size()),
+                          ProfileText.empty() ? nullptr : ProfileText.c_str(), ProfileSavedCallback,
+                          reinterpret_cast<void*>(static_cast<intptr_t>(saveId))) == 1;
+    return taken ? std::optional<int>(saveId) : std::nullopt;
 }
 
 std::string TKAV2UserMan::GetUserIP(const std::string& UserID) {
@@ -224,11 +230,12 @@ void TKAV2UserMan::MyProfileCallback(int result, const char* reason, const char*
     });
 }
 
-void TKAV2UserMan::ProfileSavedCallback(const char* /*cmd*/, void* /*arg*/, int success,
+void TKAV2UserMan::ProfileSavedCallback(const char* /*cmd*/, void* arg, int success,
                                         const char* failed_reason) {
     KAVIOConManCallbacks::Guarded("profile saved", [&] {
         if (UserMan && UserMan->OnProfileSaved)
-            UserMan->OnProfileSaved(success == 1, CText(failed_reason));
+            UserMan->OnProfileSaved(success == 1, CText(failed_reason),
+                                    static_cast<int>(reinterpret_cast<intptr_t>(arg)));
     });
 }
 

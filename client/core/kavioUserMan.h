@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ using TIgnoreListDoneEvent = std::function<void(TKAV2UserMan& Sender)>;
 using TProfileEvent = std::function<void(
     bool Success, const std::string& Reason, const std::string& PictureFile, const std::string& Rating,
     const std::string& ProfileText, const std::string& Text3, const std::string& UserID)>;
-using TProfileSavedEvent = std::function<void(bool Success, const std::string& Reason)>;
+// SaveId is the number SetProfile gave the save the outcome belongs to.
+using TProfileSavedEvent = std::function<void(bool Success, const std::string& Reason, int SaveId)>;
 
 class TKAV2UserMan {
 public:
@@ -41,9 +43,11 @@ public:
     void GetProfile(const std::string& UserID);
     // The answer comes later as OnMyProfile.
     void GetMyProfile();
-    // True when the engine took the profile; the outcome comes later as OnProfileSaved.
-    bool SetProfile(const std::string& MyUserID, const std::string& Rating, const std::string& PictureFile,
-                    const std::string& ExtraText, const std::string& ProfileText);
+    // The save's number when the engine took the profile, none when it refused at once; the
+    // outcome comes later as OnProfileSaved with that number.
+    std::optional<int> SetProfile(const std::string& MyUserID, const std::string& Rating,
+                                  const std::string& PictureFile, const std::string& ExtraText,
+                                  const std::string& ProfileText);
     // The user's address as the engine knows it ("0.0.0.0" or empty for a user who is not online).
     std::string GetUserIP(const std::string& UserID);
     // The own user id text; empty when the engine has none.
@@ -76,6 +80,8 @@ public:
 
 private:
     int IndexOfUser(const std::string& UserID) const;
+
+    int LastSaveId = 0;
 };
 
 // The one user manager while it exists, for the engine's callbacks.

@@ -355,16 +355,19 @@ void TfrmProfileSet::btnOKClick() {
             path = folder + FSavedPicture;
         }
     }
-    const bool taken =
-        me && main->ConMan->UserMan->SetProfile(me->hex(), RatingLetter(), path, {}, ProfileText());
-    if (!taken) {
+    FSaveId = me ? main->ConMan->UserMan->SetProfile(me->hex(), RatingLetter(), path, {}, ProfileText())
+                 : std::nullopt;
+    if (!FSaveId) {
         DeleteSavedPicture();
         KAVIOglobal::SkinMessageBox("", SaveFailed, vcl::mbOK, KAVIOglobal::mtError);
         btnOk->setEnabled(true);
     }
 }
 
-void TfrmProfileSet::SaveResult(bool Success, const std::string& Reason) {
+void TfrmProfileSet::SaveResult(bool Success, const std::string& Reason, int SaveId) {
+    if (FSaveId != SaveId)
+        return;
+    FSaveId.reset();
     DeleteSavedPicture();
     if (Success) {
         close();

@@ -7,6 +7,7 @@
 // window routes here (CaptureFrame).
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -33,8 +34,9 @@ public:
     void ProfileLoaded(bool Success, const std::string& Reason, const std::string& PictureFile,
                        const std::string& Rating, const std::string& ProfileText, const std::string& Text3,
                        const std::string& UserID);
-    // The outcome of a save: the picture file written for it is deleted either way.
-    void SaveResult(bool Success, const std::string& Reason);
+    // The outcome of a save: the picture file written for it is deleted either way. Only the
+    // outcome of the save this editor started counts; others are not its own.
+    void SaveResult(bool Success, const std::string& Reason, int SaveId);
     // A frame of the one-frame composition: drawn, then the composition is stopped and deleted.
     void CaptureFrame(int UIId, const void* Pixels, int Width, int Height, int BytesPerPixel);
 
@@ -81,5 +83,6 @@ private:
     int FCaptureUIId = -1;
     bool FPicturePresent = false;
     bool FCentred = false;
-    std::string FSavedPicture; // the base name written for the last save; empty when none
+    std::string FSavedPicture;  // the base name written for the last save; empty when none
+    std::optional<int> FSaveId; // the save under way, as the user manager numbered it
 };

@@ -9,20 +9,21 @@
 void TfrmKAV2Main::WireDirectoryEvents() {
     if (!ConMan || !FDirectory)
         return;
-    // The directory can go before the manager: every event looks for it afresh.
+    // The directory can go before the manager: every event looks for it afresh. A directory
+    // the window no longer waits for (a late one of a server it left) is not shown.
     QPointer<TfrmDirectory> directory = FDirectory;
     ConMan->OnDirectoryClear = [directory](int) {
-        if (directory)
+        if (directory && directory->TakesDirectory())
             directory->ClearUserList();
     };
     ConMan->OnDirectoryEntry = [directory](const std::string& Name, const std::string& Location,
                                            const std::string& Comment, const std::string& UID, int Type,
                                            bool IsRoom) {
-        if (directory)
+        if (directory && directory->TakesDirectory())
             directory->AddEntry(Name, Location, Comment, UID, Type, IsRoom);
     };
     ConMan->OnDirectoryLoaded = [directory](TKAV2ConMan*) {
-        if (directory)
+        if (directory && directory->TakesDirectory())
             directory->DirectoryLoaded();
     };
     ConMan->OnServerListClear = [directory](TKAV2ConMan*) {

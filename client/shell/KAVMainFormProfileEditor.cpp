@@ -12,12 +12,15 @@ void TfrmKAV2Main::ShowProfileEditor() {
                                     KAVIOglobal::mtInformation);
         return;
     }
-    if (!FProfileEditor)
+    // An open editor only comes forward: its profile is loaded or on its way, and the user's
+    // edits stay.
+    const bool opening = !FProfileEditor;
+    if (opening)
         FProfileEditor = new TfrmProfileSet;
     FProfileEditor->show();
     FProfileEditor->raise();
     FProfileEditor->activateWindow();
-    if (ConMan->UserMan)
+    if (opening && ConMan->UserMan)
         ConMan->UserMan->GetMyProfile();
 }
 
@@ -40,8 +43,8 @@ void TfrmKAV2Main::WireProfileEditorEvents() {
         if (FProfileEditor)
             FProfileEditor->ProfileLoaded(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
     };
-    ConMan->UserMan->OnProfileSaved = [this](bool Success, const std::string& Reason) {
+    ConMan->UserMan->OnProfileSaved = [this](bool Success, const std::string& Reason, int SaveId) {
         if (FProfileEditor)
-            FProfileEditor->SaveResult(Success, Reason);
+            FProfileEditor->SaveResult(Success, Reason, SaveId);
     };
 }

@@ -7,6 +7,7 @@
 #include "Emoticons.h"
 #include "ExportHtml.h"
 #include "FormControls.h"
+#include "Hint.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -135,6 +136,7 @@ void TfrmComposeMessage::BuildControls() {
     auto* right = new QVBoxLayout;
     top->addLayout(right, 1);
     lblTo = label(this, "lblTo", "[to]");
+    lblTo->setTextFormat(Qt::PlainText); // shows the peer's name
     right->addWidget(lblTo);
     cboTo = new QComboBox(this);
     cboTo->setObjectName("cboTo");
@@ -217,6 +219,8 @@ void TfrmComposeMessage::BuildControls() {
     btnStop = button(this, "btnStop", "&Stop");
     btnStop->setEnabled(false);
     btnPlay = button(this, "btnPlay", "&Play");
+    // Its mnemonic would make Alt+P ambiguous once Play is enabled, and Alt+P is the Picture key.
+    btnPlay->setShortcut(QKeySequence());
     btnPlay->setEnabled(false);
     btnStartOver = button(this, "btnStartOver", "Start &Over");
     btnStartOver->setEnabled(false);
@@ -303,7 +307,7 @@ void TfrmComposeMessage::SetRecipientLocation(const std::string&) {}
 
 void TfrmComposeMessage::SetRecipientName(const std::string& Name) {
     lblTo->setText(QString("To:  ") + QString::fromStdString(Name));
-    lblTo->setToolTip(QString::fromStdString(Name));
+    lblTo->setToolTip(vcl::HintMarkup(QString::fromStdString(Name)));
 }
 
 void TfrmComposeMessage::SetMessageText(const std::string& Text) {

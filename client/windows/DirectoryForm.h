@@ -57,6 +57,9 @@ public:
     void SetServerStatus(const std::string& Text);
     void ShowRoomStatus(const std::string& Text);
     void AddUserToPublicChat(int ChannelId, const std::string& UID);
+    // Whether a directory arriving now belongs to the server shown: not while a category is
+    // shown, nor after the window disconnected until it switches to a server again.
+    bool TakesDirectory() const;
 
     // Commands on the selected user or room, reached from the command table.
     void CallSelected();
@@ -179,6 +182,9 @@ private:
     int FCleanChatChoice = 0;
     int FSortColumn = 0;
     int FFindPos = 0;
+    // Set when the window disconnected from the server, until it switches to one again: a
+    // directory still on its way then is not the one asked for.
+    bool FServerLeft = false;
     // Set while the tree is changed by the window itself, so its change event does not act.
     bool FTreeBusy = false;
     // No column widths are stored: the three share the list's width once it is laid out.

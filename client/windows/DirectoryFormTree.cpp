@@ -180,9 +180,15 @@ void TfrmDirectory::ActOnNode(QTreeWidgetItem* Node) {
         EnterRoom(text.toStdString(), NodeImage(Node) == stiRoomWithPassword);
 }
 
+bool TfrmDirectory::TakesDirectory() const {
+    const QTreeWidgetItem* node = tvRooms->currentItem();
+    return !FServerLeft && !(node && levelOf(node) == 0);
+}
+
 void TfrmDirectory::ShowServerList() {
     StopBusy();
     sbPanel1->clear();
+    FServerLeft = true;
     if (ConMan)
         ConMan->ServerDisconnect();
     ClearUserList();
@@ -209,6 +215,7 @@ void TfrmDirectory::SwitchServer(const std::string& Name) {
     ClearUserList();
     sbPanel1->setText("Contacting Server...");
     FCurrentServer = Name;
+    FServerLeft = false;
     QPointer<TfrmDirectory> self(this);
     ShowBusy();
     if (!self)
@@ -276,7 +283,8 @@ void TfrmDirectory::timRatingTimer() {
             return;
         ConMan->SetAdultRating(adult);
     };
-    auto reload = [] {
+    auto reload = [this] {
+        FServerLeft = true;
         if (!ConMan)
             return;
         ConMan->ServerDisconnect();

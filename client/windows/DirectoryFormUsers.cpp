@@ -103,8 +103,9 @@ void TfrmDirectory::AddEntry(const std::string& Name, const std::string& Locatio
         QTreeWidgetItem* node = tvRooms->currentItem();
         const int image = NodeImage(node);
         QTreeWidgetItem* parent = image == stiRoom || image == stiRoomWithPassword ? node->parent() : node;
-        // Without a server node the room is still listed; the tree is left alone.
-        if (parent) {
+        // Rooms hang under a server only, never under a category (a node without a parent);
+        // without a server the room is still listed and the tree is left alone.
+        if (parent && parent->parent()) {
             FTreeBusy = true;
             auto* room = new QTreeWidgetItem(parent, {QString::fromStdString(Name)});
             DirectoryImages::SetNodeImage(

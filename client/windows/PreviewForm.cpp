@@ -86,7 +86,9 @@ TfrmPreview::TfrmPreview(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmPreview");
-    resize(DesignClient);
+    // A fixed border: the window takes the frame's size, and a size the user gave it would only
+    // snap back at the next frame. Every size is set as a fixed one.
+    setFixedSize(DesignClient);
 
     lblMessage = new QLabel("Incoming Video...", this);
     lblMessage->setObjectName("lblMessage");
@@ -187,7 +189,7 @@ void TfrmPreview::applyLastSize() {
     const long long areaHeight = static_cast<long long>(area.Bottom) - area.Top;
     if (width < design.width() || height < design.height() || width > areaWidth || height > areaHeight)
         return;
-    resize(QSize(width, height) - border);
+    setFixedSize(QSize(width, height) - border);
 }
 
 void TfrmPreview::resizeEvent(QResizeEvent* event) {
@@ -258,7 +260,7 @@ void TfrmPreview::showSizeOf(const QSize& Size) {
 
 void TfrmPreview::setClientSize(const QSize& Size) {
     if (size() != Size)
-        resize(Size);
+        setFixedSize(Size);
 }
 
 void TfrmPreview::ShowFrame(const void* Pixels, int Width, int Height, int BytesPerPixel) {

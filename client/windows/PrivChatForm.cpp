@@ -425,6 +425,8 @@ bool TfrmPrivChat::TypeCharacter(int Code) {
         Send(cmdClear);
         return false;
     }
+    if (Code == chBackspace)
+        return Erase(false);
     if (isSent(Code)) {
         Send(cmdKey, Code);
         TypeLocally(Code);
@@ -437,11 +439,26 @@ bool TfrmPrivChat::TypeCharacter(int Code) {
 
 void TfrmPrivChat::TypeLocally(int Code) {
     QTextCursor cursor = memoLocal->textCursor();
-    if (Code == chBackspace)
-        cursor.deletePreviousChar();
-    else
-        insertCharacter(cursor, Code);
+    insertCharacter(cursor, Code);
     memoLocal->setTextCursor(cursor);
+}
+
+bool TfrmPrivChat::Erase(bool Forward) {
+    QTextCursor cursor = memoLocal->textCursor();
+    const bool selected = cursor.hasSelection();
+    if (!selected)
+        cursor.movePosition(Forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                            QTextCursor::KeepAnchor);
+    if (!cursor.hasSelection())
+        return false;
+    // The peer's backspace never deletes a selection; its Delete does.
+    if (selected || Forward)
+        Send(cmdDelete);
+    else
+        Send(cmdKey, chBackspace);
+    cursor.removeSelectedText();
+    memoLocal->setTextCursor(cursor);
+    return true;
 }
 
 bool TfrmPrivChat::LocalKeyPress(QKeyEvent* Key) {
@@ -449,16 +466,21 @@ bool TfrmPrivChat::LocalKeyPress(QKeyEvent* Key) {
         memoLocal->copy();
         return true;
     }
+    // Each press of Delete, held or with modifiers, deletes as the peer's Delete does and tells
+    // it at once: a held key repeats its press, not its release.
+    if (Key->key() == Qt::Key_Delete) {
+        Erase(true);
+        return true;
+    }
     const int code = characterOf(Key);
     if (code != NoCharacter) {
         TypeCharacter(code);
         return true;
     }
-    // Caret keys and Delete act in the box; their release tells the peer.
-    const bool plain = !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // Caret keys act in the box; their release tells the peer.
     const bool moves =
         isCaretKey(Key->key()) || Key->key() == Qt::Key_PageUp || Key->key() == Qt::Key_PageDown;
-    return !(moves || (plain && Key->key() == Qt::Key_Delete && !(Key->modifiers() & Qt::ShiftModifier)));
+    return !moves;
 }
 
 bool TfrmPrivChat::LocalKeyRelease(QKeyEvent* Key) {
@@ -476,11 +498,8 @@ bool TfrmPrivChat::LocalKeyRelease(QKeyEvent* Key) {
             SendSelection();
         return true;
     }
-    if (Key->key() == Qt::Key_Delete) {
-        Send(cmdDelete);
-        return true;
-    }
-    return false;
+    // Delete told the peer at its press.
+    return Key->key() == Qt::Key_Delete;
 }
 
 bool TfrmPrivChat::RemoteKeyPress(QKeyEvent* Key) {

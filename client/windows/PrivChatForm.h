@@ -117,6 +117,9 @@ private:
     void SendSelection();
     // memoLocal's own edit for a character that was sent.
     void TypeLocally(int Code);
+    // Deletes memoLocal's selection, else the character after (Forward) or before the caret, and
+    // sends the deletion; false when there was nothing to delete, and nothing is sent.
+    bool Erase(bool Forward);
     bool LocalKeyPress(QKeyEvent* Key);
     bool LocalKeyRelease(QKeyEvent* Key);
     bool RemoteKeyPress(QKeyEvent* Key);

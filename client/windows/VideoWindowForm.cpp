@@ -1,5 +1,7 @@
 #include "VideoWindowForm.h"
 
+#include "FormControls.h"
+#include "Hint.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "VideoFrame.h"
@@ -33,12 +35,13 @@ TfrmVideoWindow::TfrmVideoWindow(QWidget* parent)
     lblMessage->setObjectName("lblMessage");
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setGeometry(QRect(QPoint(0, 0), DesignClient));
+    FormControls::FollowSkin(this, [this] { SkinChanged(); });
 }
 
 void TfrmVideoWindow::SetTitle(const std::string& Name) {
     const QString caption = UIId == 0 && ChanId == 0 ? QString("Preview") : QString::fromStdString(Name);
     setWindowTitle(caption);
-    setToolTip(caption);
+    setToolTip(vcl::HintMarkup(caption));
     title_ = Name;
 }
 

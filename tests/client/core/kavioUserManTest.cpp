@@ -231,8 +231,8 @@ TEST_F(UserManTest, OwnProfileIsSavedAndFetchedWithTheOwnUid) {
     const std::string me = m.GetMyUid();
     EXPECT_EQ(me.size(), 20u);
     std::vector<std::string> got;
-    m.OnProfileSaved = [&](bool ok, const std::string& reason) {
-        got.push_back("saved " + std::to_string(ok) + reason);
+    m.OnProfileSaved = [&](bool ok, const std::string& reason, int saveId) {
+        got.push_back("saved " + std::to_string(ok) + reason + " #" + std::to_string(saveId));
     };
     m.OnMyProfile = [&](bool ok, const std::string&, const std::string&, const std::string& rating,
                         const std::string& text, const std::string&, const std::string& id) {
@@ -242,7 +242,7 @@ TEST_F(UserManTest, OwnProfileIsSavedAndFetchedWithTheOwnUid) {
     m.OnProfile = [&](bool, const std::string&, const std::string&, const std::string&, const std::string&,
                       const std::string&, const std::string&) { got.push_back("other"); };
 
-    EXPECT_TRUE(m.SetProfile(me, "a", "", "", "txtName=Me|"));
+    EXPECT_EQ(m.SetProfile(me, "a", "", "", "txtName=Me|"), 1);
     const auto set = dwyco_script::calls("dwyco_set_profile");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].arg("rating"), "a");
@@ -258,15 +258,15 @@ TEST_F(UserManTest, OwnProfileIsSavedAndFetchedWithTheOwnUid) {
     EXPECT_EQ(get[0].arg("uid"), me);
     EXPECT_EQ(get[0].arg("cb"), dwyco_script::fn(&TKAV2UserMan::MyProfileCallback));
     service();
-    EXPECT_EQ(got, (std::vector<std::string>{"saved 1", "mine 1 a txtName=Me| me"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"saved 1 #1", "mine 1 a txtName=Me| me"}));
 
     // An empty profile text is passed as no text at all; a refusal is reported.
     got.clear();
     dwyco_script::failNext("dwyco_set_profile", "server busy");
-    EXPECT_TRUE(m.SetProfile(me, "g", "", "", ""));
+    EXPECT_EQ(m.SetProfile(me, "g", "", "", ""), 2);
     EXPECT_EQ(dwyco_script::calls("dwyco_set_profile").back().arg("profile"), "(null)");
     service();
-    EXPECT_EQ(got, std::vector<std::string>{"saved 0server busy"});
+    EXPECT_EQ(got, std::vector<std::string>{"saved 0server busy #2"});
     dwyco_script::queueResult("dwyco_set_profile", 0);
     EXPECT_FALSE(m.SetProfile(me, "g", "", "", "x"));
 }
@@ -308,7 +308,7 @@ TEST_F(UserManTest, AThrowingProfileHandlerStaysOutOfTheEngine) {
     TKAV2UserMan m;
     m.OnProfile = [](bool, const std::string&, const std::string&, const std::string&, const std::string&,
                      const std::string&, const std::string&) { throw std::runtime_error("handler"); };
-    m.OnProfileSaved = [](bool, const std::string&) { throw 1; };
+    m.OnProfileSaved = [](bool, const std::string&, int) { throw 1; };
     EXPECT_NO_THROW(
         TKAV2UserMan::ProfileCallback(1, "", "g", 1, "", 0, "", 0, "", uid('c').data(), 10, nullptr));
     EXPECT_NO_THROW(TKAV2UserMan::ProfileSavedCallback("", nullptr, 1, nullptr));

@@ -202,6 +202,34 @@ TEST_F(MainFormChats, TypingSendsTheCommandsOfEachKey) {
          },
          {"d 0"},
          "b"},
+        {"Delete at the end deletes nothing and sends nothing", "ab", key(Qt::Key_Delete), {}, "ab"},
+        {"Ctrl+Delete deletes the character after the caret",
+         "ab",
+         [](TKeystrokeMemo* m) {
+             m->moveCursor(QTextCursor::Start);
+             QTest::keyClick(m, Qt::Key_Delete, Qt::ControlModifier);
+         },
+         {"d 0"},
+         "b"},
+        {"Backspace at the start deletes nothing and sends nothing",
+         "ab",
+         [](TKeystrokeMemo* m) {
+             m->moveCursor(QTextCursor::Start);
+             QTest::keyClick(m, Qt::Key_Backspace, Qt::ShiftModifier);
+         },
+         {},
+         "ab"},
+        {"Backspace over a selection deletes it as the peer's Delete does",
+         "abc",
+         [](TKeystrokeMemo* m) {
+             QTextCursor c = m->textCursor();
+             c.setPosition(1);
+             c.setPosition(3, QTextCursor::KeepAnchor);
+             m->setTextCursor(c);
+             QTest::keyClick(m, Qt::Key_Backspace);
+         },
+         {"d 0"},
+         "a"},
         {"Page Down tells nothing", "ab", key(Qt::Key_PageDown), {}, "ab"},
         {"a click without a selection still sends its selection",
          "ab",
@@ -232,27 +260,88 @@ TEST_F(MainFormChats, EchoPlaysTheTypingCaretAndSelectionIntoMemoRemote) {
     TfrmPrivChat* chat = chatWithEcho();
     ASSERT_NE(chat, nullptr);
     TKeystrokeMemo* local = chat->memoLocal;
+    // Two equal lines: Up keeps the caret's distance in pixels from the line's start, so only
+    // lines that start alike put it in the same column whatever font stands in for the chat's.
     QTest::keyClicks(local, "hello");
     QTest::keyClick(local, Qt::Key_Return);
-    QTest::keyClicks(local, "world");
+    QTest::keyClicks(local, "hello");
     ASSERT_TRUE(echoed(chat));
-    EXPECT_EQ(text(chat->memoRemote), "hello\nworld");
+    EXPECT_EQ(text(chat->memoRemote), "hello\nhello");
     // A selection across the line break, by keys.
     QTest::keyClick(local, Qt::Key_Left);
     QTest::keyClick(local, Qt::Key_Up, Qt::ShiftModifier);
-    ASSERT_TRUE(local->textCursor().hasSelection());
+    ASSERT_EQ(local->textCursor().selectedText(), QString("o") + QChar::ParagraphSeparator + "hell");
     ASSERT_TRUE(echoed(chat));
     // Typed over the selection, and Delete after the caret.
     QTest::keyClicks(local, "X");
     QTest::keyClick(local, Qt::Key_Home);
     QTest::keyClick(local, Qt::Key_Delete);
     ASSERT_TRUE(echoed(chat));
-    EXPECT_EQ(text(chat->memoRemote), "ellXd");
+    EXPECT_EQ(text(chat->memoRemote), "ellXo");
     // The bell rings at this end as Echo sends it back.
     vcl::RecordingSoundPlayer sounds;
     chat->btnBell->click();
     EXPECT_TRUE(runUntil([&] { return !sounds.played.empty(); }));
     EXPECT_THAT(sounds.played, ElementsAre(Settings->GetSoundFile("PrivateChatBell")));
+}
+
+// A key held down: its first press, Repeats repeated presses (each after a repeated release
+// where the system sends those), and its release.
+std::function<void(TKeystrokeMemo*)> held(Qt::Key Key, int Repeats, bool RepeatedReleases) {
+    return [=](TKeystrokeMemo* m) {
+        QTest::keyPress(m, Key);
+        for (int i = 0; i < Repeats; ++i) {
+            if (RepeatedReleases) {
+                QKeyEvent up(QEvent::KeyRelease, Key, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(m, &up);
+            }
+            QKeyEvent down(QEvent::KeyPress, Key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(m, &down);
+        }
+        QTest::keyRelease(m, Key);
+    };
+}
+
+TEST_F(MainFormChats, EveryDeletionReachesThePeerOnceWhateverTheModifiersAndRepeats) {
+    TfrmPrivChat* chat = chatWithEcho();
+    ASSERT_NE(chat, nullptr);
+    struct Case {
+        const char* what;
+        int caret; // where the caret is put, by keys, in "hello"
+        std::function<void(TKeystrokeMemo*)> act;
+        const char* after;
+    };
+    const auto click = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](TKeystrokeMemo* memo) { QTest::keyClick(memo, k, m); };
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Delete", 0, click(Qt::Key_Delete, Qt::ControlModifier), "ello"},
+        {"Shift+Delete", 0, click(Qt::Key_Delete, Qt::ShiftModifier), "ello"},
+        {"a held Delete", 0, held(Qt::Key_Delete, 2, false), "lo"},
+        {"a held Delete repeating its release", 0, held(Qt::Key_Delete, 2, true), "lo"},
+        {"a held Delete past the end", 4, held(Qt::Key_Delete, 3, false), "hell"},
+        {"Ctrl+Backspace", 5, click(Qt::Key_Backspace, Qt::ControlModifier), "hello\x7f"},
+        {"Shift+Backspace", 5, click(Qt::Key_Backspace, Qt::ShiftModifier), "hell"},
+        {"a held Backspace past the start", 1, held(Qt::Key_Backspace, 3, false), "ello"},
+        {"Backspace over a selection by keys", 0,
+         [](TKeystrokeMemo* m) {
+             QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(m, Qt::Key_Backspace);
+         },
+         "llo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::keyClick(chat->memoLocal, Qt::Key_Escape);
+        QTest::keyClicks(chat->memoLocal, "hello");
+        QTest::keyClick(chat->memoLocal, Qt::Key_Home);
+        for (int i = 0; i < c.caret; ++i)
+            QTest::keyClick(chat->memoLocal, Qt::Key_Right);
+        c.act(chat->memoLocal);
+        EXPECT_EQ(text(chat->memoLocal), c.after);
+        EXPECT_TRUE(echoed(chat)) << text(chat->memoRemote);
+    }
 }
 
 TEST_F(MainFormChats, APasteTypesOutCharacterByCharacter) {

@@ -111,6 +111,30 @@ TEST_F(MainFormComposer, FramesGoToTheComposerOfTheirIdAndPreviewFramesOnlyDurin
     b->close();
 }
 
+TEST_F(MainFormComposer, EveryAttachmentKeyWorksAlsoWhilePlayIsOffered) {
+    loggedIn();
+    QPointer<TfrmComposeMessage> composer = KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(runUntil([&] { return !composer->imgVideo->pixmap().isNull(); }));
+    QApplication::setActiveWindow(composer);
+    // The keys go where the user types: the message editor.
+    QWidget* typing = composer->richMessage;
+    // An audio clip recorded and stopped: Play is offered.
+    QTest::keyClick(typing, Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(composer->cboAttachType->currentIndex(), 2);
+    composer->btnRecord->click();
+    composer->btnStop->click();
+    ASSERT_TRUE(runUntil([&] { return composer->btnPlay->isEnabled(); }));
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_P, 1}, {Qt::Key_V, 4}, {Qt::Key_B, 3}, {Qt::Key_N, 0}};
+    for (const auto& [key, type] : keys) {
+        SCOPED_TRACE(type);
+        QTest::keyClick(typing, key, Qt::AltModifier);
+        EXPECT_EQ(composer->cboAttachType->currentIndex(), type);
+    }
+    EXPECT_EQ(dwyco_script::calls("dwyco_zap_record").back().arg("picture"), "1");
+    composer->close();
+}
+
 // The chooser's entries as "caption=uid".
 std::vector<std::string> chooser(const TfrmComposeMessage& composer) {
     std::vector<std::string> out;

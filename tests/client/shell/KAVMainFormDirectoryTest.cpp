@@ -43,8 +43,6 @@ protected:
     // The directory inside KAVIO Adult, its users listed.
     TfrmDirectory& inKavioAdult() {
         TfrmDirectory& d = directory();
-        // The engine's first directory may have come after the category's listing.
-        d.RefreshList();
         doubleClick(rowNamed("KAVIO Adult"));
         EXPECT_TRUE(runUntil([&] { return status("sbPanel1") == "Online!"; }));
         settle();
@@ -125,6 +123,23 @@ TEST_F(MainFormDirectory, TheAdultTreeStartsOnTheAdultCategoryAndEnteringKavioAd
                                             " Rooms, " + std::to_string(profiles) + " Profiles");
     EXPECT_EQ(rooms, 2);
     (void)dir;
+}
+
+TEST_F(MainFormDirectory, ADirectoryArrivingWhileTheAdultCategoryIsShownIsNotListed) {
+    Settings->AdultRating = true;
+    directory();
+    ASSERT_NE(tree().currentItem(), nullptr);
+    ASSERT_EQ(tree().currentItem()->text(0), "Adult Chat");
+    // The engine enters its first server on its own once logged in; when the login comes late,
+    // its directory arrives after the category's listing.
+    const size_t before = dwyco_script::calls("directory_downloaded").size();
+    dwyco_switch_to_server(0);
+    ASSERT_TRUE(runUntil([&] { return dwyco_script::calls("directory_downloaded").size() > before; }));
+    settle();
+    EXPECT_THAT(captions(), ElementsAre("KAVIO Adult"));
+    EXPECT_EQ(status("pnlRoomsStatus"), "1 Servers");
+    EXPECT_THAT(nodes(), ElementsAre("Adult Chat", "Adult Chat/KAVIO Adult", "No Sex Clean Chat",
+                                     "No Sex Clean Chat/Click to Switch"));
 }
 
 TEST_F(MainFormDirectory, TheGeneralTreeStartsOnTheFirstGeneralServer) {

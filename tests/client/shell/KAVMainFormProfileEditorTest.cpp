@@ -194,4 +194,35 @@ TEST_F(ProfileEditor, ClosingFreesTheEditorLaterAndALateAnswerFindsNone) {
     EXPECT_THAT(jpegs(), IsEmpty());
 }
 
+TEST_F(ProfileEditor, AnOlderSavesAnswerLeavesANewlyOpenedEditorOpen) {
+    TfrmProfileSet* first = opened();
+    ASSERT_TRUE(first);
+    first->btnOk->click();
+    first->btnCancel->click();
+    // The first save's answer is still on its way when the editor is opened again.
+    form().ShowProfileEditor();
+    QPointer<TfrmProfileSet> second = form().FProfileEditor;
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(runUntil([] { return callbackSeen("command") && dwyco_script::pendingCallbacks() == 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(form().FProfileEditor, second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->txtNickName->isVisible());
+    EXPECT_TRUE(second->btnOk->isEnabled());
+}
+
+TEST_F(ProfileEditor, OpeningItAgainBringsItForwardAndKeepsTheUnsavedEdits) {
+    Settings->NickName = "Me";
+    TfrmProfileSet* editor = opened();
+    ASSERT_TRUE(editor);
+    editor->txtNickName->selectAll();
+    QTest::keyClicks(editor->txtNickName, "Ann");
+    form().ShowProfileEditor();
+    EXPECT_EQ(form().FProfileEditor, editor);
+    ASSERT_TRUE(runUntil([] { return dwyco_script::pendingCallbacks() == 0; }));
+    EXPECT_EQ(editor->txtNickName->text(), "Ann");
+    EXPECT_EQ(countOf("dwyco_get_profile"), 1u);
+}
+
 } // namespace

@@ -95,6 +95,29 @@ TEST_F(MainFormVideo, TheSelfViewShowsTheCameraAndClosingItHidesItAndStopsThePre
     EXPECT_THAT(captureSteps(), ElementsAre("preview 0", "preview 1"));
 }
 
+TEST_F(MainFormVideo, TheSelfViewTakesTheFramesSizeAndOffersNoOtherSize) {
+    TfrmKAV2Main& f = showing();
+    TfrmPreview* preview = f.FPreview;
+    // A size the user drags would only snap back at the next frame: none is offered.
+    preview->resize(preview->size() + QSize(40, 30));
+    EXPECT_EQ(preview->size(), QSize(160, 149));
+    EXPECT_EQ(preview->minimumSize(), preview->maximumSize());
+    const std::vector<unsigned char> frame = twoBands(320, 240, qRgb(255, 0, 0), qRgb(0, 0, 255));
+    f.PreviewFrameHandler(0, const_cast<unsigned char*>(frame.data()), 320, 240, 3);
+    EXPECT_EQ(preview->size(), QSize(320, 269));
+    EXPECT_EQ(preview->minimumSize(), preview->maximumSize());
+}
+
+TEST_F(MainFormVideo, AWaitingVideoWindowReturnsToItsDesignSizeWhenTheSkinChanges) {
+    TfrmKAV2Main& f = form();
+    TfrmVideoWindow window;
+    window.UIId = 3;
+    window.show();
+    window.resize(200, 200);
+    f.ChangeSkin(KWFiles::AppFolder() + "Skins/Slate/skin.ini");
+    EXPECT_EQ(window.size(), QSize(160, 120));
+}
+
 TEST_F(MainFormVideo, PauseAndResumePauseTheChannelsAndFlipTheCameraIcon) {
     TfrmKAV2Main& f = showing();
     TfrmPreview* preview = f.FPreview;

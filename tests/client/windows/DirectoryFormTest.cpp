@@ -166,6 +166,34 @@ TEST_F(DirectoryFormTest, ARoomWithoutASelectedServerIsListedAndLeavesTheTreeAlo
     EXPECT_EQ(tree().topLevelItemCount(), 0);
 }
 
+TEST_F(DirectoryFormTest, ARoomWhileACategoryIsSelectedIsNotPutUnderTheCategory) {
+    auto* category = new QTreeWidgetItem(&tree(), {"Adult Chat"});
+    new QTreeWidgetItem(category, {"KAVIO Adult"});
+    tree().setCurrentItem(category);
+    f().AddEntry("Lobby", "", "dbl-click to enter", "room1", 4, true);
+    EXPECT_EQ(category->childCount(), 1);
+    EXPECT_EQ(category->child(0)->childCount(), 0);
+}
+
+TEST_F(DirectoryFormTest, ADirectoryIsTakenOnlyFromAServerSwitchedToAndStillShown) {
+    Settings->AdultRating = true;
+    f().AddServer("Adult Chat", "KAVIO Adult", true);
+    QTreeWidgetItem* category = tree().topLevelItem(0);
+    QTreeWidgetItem* server = category->child(0);
+    EXPECT_TRUE(f().TakesDirectory()) << "nothing left yet";
+    tree().setCurrentItem(category);
+    EXPECT_FALSE(f().TakesDirectory()) << "a category's listing";
+    tree().setCurrentItem(server);
+    EXPECT_TRUE(f().TakesDirectory()) << "switched to the server";
+    // Going to the adult rating disconnects and asks for the server list again.
+    f().ServerListDone();
+    expireRating();
+    rating().setCurrentIndex(0);
+    rating().setCurrentIndex(1);
+    expireRating();
+    EXPECT_FALSE(f().TakesDirectory()) << "left for the new rating";
+}
+
 TEST_F(DirectoryFormTest, FindWalksTheTickedColumnsAndStartsAgainAtTheTop) {
     f().AddEntry("Alice", "Berlin", "chess", "a", 0, false);
     f().AddEntry("Bob", "Lisbon", "Back later", "b", 0, false);

@@ -1,4 +1,5 @@
 #include "VideoWindowForm.h"
+#include "Hint.h"
 #include "QtTestEnvironment.h"
 #include "VideoImage.h"
 #include "dwyco_script.h"
@@ -70,7 +71,7 @@ TEST(VideoWindowFormTest, TitleIsPreviewOnlyWhenBothIdsAreZero) {
         w.ChanId = c.chanId;
         w.SetTitle("Ann");
         EXPECT_EQ(w.windowTitle(), c.caption);
-        EXPECT_EQ(w.toolTip(), c.caption);
+        EXPECT_EQ(w.toolTip(), vcl::HintMarkup(c.caption));
         EXPECT_EQ(w.Title(), "Ann");
     }
 }
