@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "DialogService.h"
+#include "IssuesForm.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "SkinData.h"
@@ -120,6 +121,10 @@ void TfrmKAV2Main::SessionEnd() {
     // there to answer it, and the session kills what does not end in time.
     if (Settings)
         Settings->NoNagMC = true;
+    // Asked already (the user chose Exit before): the messages are left for the next session,
+    // and the close under way goes on.
+    for (TfrmIssues* question : findChildren<TfrmIssues*>(Qt::FindDirectChildrenOnly))
+        question->Choose(TfrmIssues::Leave);
     close();
 }
 

@@ -205,6 +205,24 @@ TEST_P(Stops, TheProgramEndsWithoutAQuestionAndWritesItsFiles) {
     EXPECT_EQ(storedState(id), TfrmMessageCenter::RowRead);
 }
 
+// The user chose Exit and the question is up when the session ends: nobody answers it.
+TEST_F(MainFormExit, AStopWhileTheInboxQuestionIsUpLeavesTheMessagesAndEnds) {
+    const std::string id = readMessage();
+    bool asked = false;
+    kavio::test::whenModal<TfrmIssues>([&asked](TfrmIssues& w) {
+        asked = true;
+        ::raise(SIGTERM);
+        // Unanswered by the signal, the question would keep the program open.
+        QTimer::singleShot(5000, &w, [&w] { w.btnCancel->click(); });
+    });
+    dwyco_script::clearLog();
+    form().close();
+    EXPECT_TRUE(asked);
+    waitForExit();
+    EXPECT_EQ(countOf("dwyco_save_message") + countOf("dwyco_delete_unsaved_message"), 0u);
+    EXPECT_EQ(storedState(id), TfrmMessageCenter::RowRead);
+}
+
 INSTANTIATE_TEST_SUITE_P(MainFormExit, Stops,
                          ::testing::Values(StopCase{"Sigterm", [] { ::raise(SIGTERM); }},
                                            // What the session manager sends when the session ends.
