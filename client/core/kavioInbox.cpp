@@ -1,5 +1,6 @@
 #include "kavioInbox.h"
 
+#include "AtomicFile.h"
 #include "KWFiles.h"
 #include "TableFile.h"
 #include "TableTransaction.h"
@@ -77,6 +78,34 @@ TkavioMessageItem fromRow(const TableRow& row) {
     return m;
 }
 
+// Rewrites the table in a file that nobody else has open yet. Nothing here needs a journal or
+// its own syncs: the file is synced and renamed into place afterwards, or thrown away.
+TableResult writeIndex(const std::string& path, const std::vector<TableRow>& rows) {
+    ktabledb::TableFile db;
+    TableResult result = db.open(path, ktabledb::OpenMode::Existing);
+    if (result)
+        result = db.execute("PRAGMA journal_mode=OFF");
+    if (result)
+        result = db.execute("PRAGMA synchronous=OFF");
+    if (result) {
+        ktabledb::TableTransaction transaction(db);
+        result = transaction.started();
+        if (result)
+            result = db.createTable(messagesTable());
+        if (result)
+            result = db.empty(messagesTable());
+        if (result)
+            result = db.append(messagesTable(), rows);
+        if (result)
+            result = transaction.commit();
+    }
+    // The records are in by now; a file that could not be compacted only stays larger.
+    if (result)
+        (void)db.compact();
+    db.close();
+    return result;
+}
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
@@ -146,6 +175,7 @@ void TkavioMessageCollection::AddOrUpdate(const TkavioMessageItem& entry) {
         items_.push_back(std::make_unique<TkavioMessageItem>(entry));
         byId_.emplace(items_.back()->ID, items_.back().get());
     }
+    owner_.Changed();
     if (owner_.Loading() || !owner_.OnNewMessage)
         return;
     if (!entry.IsSpecial || entry.SpecialKind == 0 || entry.SpecialKind == 4 || entry.SpecialKind == 5)
@@ -178,6 +208,7 @@ void TkavioMessageCollection::Delete(int index) {
         return;
     byId_.erase(items_[static_cast<size_t>(index)]->ID);
     items_.erase(items_.begin() + index);
+    owner_.Changed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,35 +284,33 @@ bool TkavioInbox::ImportLegacy() {
 }
 
 TableResult TkavioInbox::Save() {
-    const bool existed = fileExists(InboxFile);
-    ktabledb::TableFile db;
-    TableResult result = db.open(InboxFile, ktabledb::OpenMode::CreateIfMissing);
-    if (result) {
-        std::vector<TableRow> rows;
-        rows.reserve(static_cast<size_t>(Messages.Count()));
-        for (int i = 0; i < Messages.Count(); ++i)
-            rows.push_back(toRow(Messages[i]));
+    std::vector<TableRow> rows;
+    rows.reserve(static_cast<size_t>(Messages.Count()));
+    for (int i = 0; i < Messages.Count(); ++i)
+        rows.push_back(toRow(Messages[i]));
+    // The new index is built in a copy of the old file beside it and renamed over it: a crash
+    // or a failure at any point leaves the old file whole. The copy keeps whatever else the
+    // file holds.
+    TableResult result = TableResult::failure("cannot write beside " + InboxFile);
+    const bool replaced = AtomicFile::ReplaceWith(InboxFile, [&](int fd, const std::string& path) {
+        if (fileExists(InboxFile)) {
+            const std::optional<std::string> old = AtomicFile::ReadAll(InboxFile);
+            if (!old || !AtomicFile::WriteAll(fd, *old)) {
+                result = TableResult::failure("cannot copy " + InboxFile);
+                return false;
+            }
+        }
+        result = writeIndex(path, rows);
+        return bool(result);
+    });
+    if (result && !replaced)
+        return TableResult::failure("cannot replace " + InboxFile);
+    return result;
+}
 
-        ktabledb::TableTransaction transaction(db);
-        result = transaction.started();
-        if (result)
-            result = db.createTable(messagesTable());
-        if (result)
-            result = db.empty(messagesTable());
-        if (result)
-            result = db.append(messagesTable(), rows);
-        if (result)
-            result = transaction.commit();
-    }
-    if (!result) {
-        db.close();
-        if (!existed)
-            KWFiles::DeleteFileQuiet(InboxFile);
-        return result;
-    }
-    // The records are safe by now; a file that could not be compacted only stays larger.
-    db.compact();
-    return TableResult::success();
+void TkavioInbox::Changed() {
+    if (!loading_ && OnChanged)
+        OnChanged();
 }
 
 int TkavioInbox::Purge() {

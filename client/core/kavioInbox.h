@@ -86,9 +86,12 @@ public:
     // a number, "|" and an id. True when the file was there and could be read. The file itself
     // is left for Load to delete.
     bool ImportLegacy();
-    // Rewrites every record of InboxFile in one transaction: on failure the file keeps what it
-    // held before (and a file that did not exist is not left behind).
+    // Rewrites every record of InboxFile in a copy of it that then replaces it: on failure the
+    // file keeps what it held before (and a file that did not exist is not left behind).
     ktabledb::TableResult Save();
+    // Tells OnChanged that what the file keeps changed (not while loading). Adding, updating and
+    // removing entries tell it themselves; whoever sets an entry's fields directly calls this.
+    void Changed();
     // Drops every entry that the engine no longer lists; returns how many went.
     int Purge();
 
@@ -102,6 +105,8 @@ public:
     bool WriteOnFree = true;
     // An entry was added or updated (not while loading; special entries only of kinds 0, 4, 5).
     TkavioMessageEvent OnNewMessage;
+    // The entries differ from what was last saved, or may: the owner saves soon.
+    std::function<void()> OnChanged;
 
 private:
     ktabledb::TableResult ReadIndex();

@@ -20,6 +20,8 @@ public:
     static uint8_t Execute();
 
     uint8_t FChoice = Cancel;
+    // Ends the question with this answer, as its button would.
+    void Choose(Choice Value);
 
     QPushButton* btnSaveThem = nullptr;
     QPushButton* btnDiscardThem = nullptr;
@@ -27,6 +29,5 @@ public:
     QPushButton* btnCancel = nullptr;
 
 private:
-    void Choose(Choice Value);
     void SkinChanged();
 };

@@ -14,6 +14,7 @@
 #include "KAVIOConMan.h"
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
+#include "KAVStopSignals.h"
 #include "MessageCenterForm.h"
 #include "PreviewForm.h"
 #include "ProfileSetForm.h"
@@ -55,6 +56,16 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     timerIdle->setObjectName("timerIdle");
     timerIdle->setInterval(100);
     connect(timerIdle, &QTimer::timeout, this, &TfrmKAV2Main::timerIdleTimer);
+    timerInboxSave = new QTimer(this);
+    timerInboxSave->setObjectName("timerInboxSave");
+    timerInboxSave->setSingleShot(true);
+    timerInboxSave->setInterval(InboxSaveDelayMs);
+    connect(timerInboxSave, &QTimer::timeout, this, &TfrmKAV2Main::SaveInbox);
+
+    // A stop signal or the end of the session closes the program like its Exit, without asking.
+    stopSignals_ = std::make_unique<KAVStopSignals>();
+    stopSignals_->OnStop = [this] { SessionEnd(); };
+    qApp->installEventFilter(this);
 
     // The engine is told this window's handle; what it posts there passes the message hook.
     queue_ = win32::EventLoop::current();
@@ -110,6 +121,12 @@ TfrmKAV2Main::~TfrmKAV2Main() {
     if (KAVInstanceManager* guard = KAVInstanceManager::Running())
         guard->OnInstance = nullptr;
     timerIdle->stop();
+    timerInboxSave->stop();
+    qApp->removeEventFilter(this);
+    stopSignals_.reset();
+    // The windows the close let go are freed now, while the engine and the settings they save
+    // into still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     FormDestroy();
 }
 
@@ -131,6 +148,8 @@ void TfrmKAV2Main::FormDestroy() {
         ConMan->OnVideoWindowInit = nullptr;
         UnwireUpdateEvents();
         UnwireStatusEvents();
+        if (ConMan->Inbox)
+            ConMan->Inbox->OnChanged = nullptr;
         if (ConMan->UserMan) {
             ConMan->UserMan->OnProfile = nullptr;
             ConMan->UserMan->OnMyProfile = nullptr;
@@ -204,8 +223,17 @@ void TfrmKAV2Main::BringToFront() {
 }
 
 void TfrmKAV2Main::ShowBackupUtility() {
-    if (TfrmKAVBackup::Execute())
+    // A restore puts the account's own message index in place; a save meanwhile would undo it.
+    inboxSaveHeld_ = true;
+    timerInboxSave->stop();
+    const bool restored = TfrmKAVBackup::Execute();
+    if (restored) {
         CloseAfterRestore();
+        return;
+    }
+    inboxSaveHeld_ = false;
+    // What changed meanwhile is saved now.
+    timerInboxSave->start();
 }
 
 void TfrmKAV2Main::CloseAfterRestore() {

@@ -28,6 +28,7 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class KAVStopSignals;
 class TKAV2ConMan;
 class TKAV2StatusBar;
 class TfrmAutoUpdate;
@@ -99,8 +100,12 @@ public:
 
     // Ctrl+Shift+F12 panics with the settings' type, Ctrl+Alt+Shift+F12 always closes.
     void HandlePanicKey(int Key, Qt::KeyboardModifiers Shift);
-    // 1 closes the program, 2 minimises it; every type is kept in PanicMode.
+    // 1 closes the program at the next turn of the loop, 2 minimises it; every type is kept in
+    // PanicMode.
     void Panic(uint8_t Type);
+    // The session ends or the program is told to stop (SIGTERM, SIGINT): it closes without a
+    // question (unread messages stay for the next session) and writes what every exit writes.
+    void SessionEnd();
 
     // The engine loop.
     bool AppMessage(const win32::QueuedMessage& Msg);
@@ -257,6 +262,12 @@ public:
     QPointer<TfrmMessageCenter> FMessageCenter;
     // Set while the close query closes the message center: its close is then for good.
     bool ClosingMessageCenter = false;
+    // The message index is saved a moment after a change (changes close together are saved
+    // together) and at exit, so a crash or a kill loses no more than that moment.
+    static constexpr int InboxSaveDelayMs = 1000;
+    QTimer* timerInboxSave = nullptr;
+    void WireInboxSave();
+    void SaveInbox();
 
     // ---- the connection manager's status events (KAVMainFormStatus.cpp) ----
     // Audio in and out as the status bar last showed them.
@@ -388,6 +399,8 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    // Sees the application's quit request (the session manager's end of the session).
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -406,6 +419,9 @@ private:
     // Asks the message center to go first; false keeps the program running.
     bool FormCloseQuery();
 
+    std::unique_ptr<KAVStopSignals> stopSignals_;
+    // No save of the message index while a restore may put another one in its place.
+    bool inboxSaveHeld_ = false;
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;
     bool FFirstActivation = false;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "DialogService.h"
+#include "IssuesForm.h"
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "SkinData.h"
@@ -95,7 +96,9 @@ void TfrmKAV2Main::HandlePanicKey(int Key, Qt::KeyboardModifiers Shift) {
 void TfrmKAV2Main::Panic(uint8_t Type) {
     PanicMode = Type;
     if (Type == PanicClose) {
-        close();
+        // The key comes from inside a window's own handler, and the close frees the windows.
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     } else if (Type == PanicMinimize) {
         activateWindow();
         QApplication::processEvents();
@@ -111,4 +114,26 @@ void TfrmKAV2Main::keyPressEvent(QKeyEvent* e) {
         mnuServerPassword->setVisible(true);
     HandlePanicKey(e->key(), e->modifiers());
     QMainWindow::keyPressEvent(e);
+}
+
+void TfrmKAV2Main::SessionEnd() {
+    // The question about unread messages is skipped as after a finished update: nobody is
+    // there to answer it, and the session kills what does not end in time.
+    if (Settings)
+        Settings->NoNagMC = true;
+    // Asked already (the user chose Exit before): the messages are left for the next session,
+    // and the close under way goes on.
+    for (TfrmIssues* question : findChildren<TfrmIssues*>(Qt::FindDirectChildrenOnly))
+        question->Choose(TfrmIssues::Leave);
+    close();
+}
+
+bool TfrmKAV2Main::eventFilter(QObject* watched, QEvent* e) {
+    // Qt ends the session by asking the application to quit, which would close the windows one
+    // by one, asking as they go; the program closes as a whole instead.
+    if (watched == qApp && e->type() == QEvent::Quit) {
+        SessionEnd();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }

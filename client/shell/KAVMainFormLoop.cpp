@@ -286,9 +286,11 @@ void TfrmKAV2Main::FormClose() {
         ConMan->EmptyTrash();
     }
     KWFormUtils::SaveFormPosition(this);
+    // Windows go at the next turn of the loop (or as the main window goes), never here: the
+    // close may come from inside one of their own handlers (the panic key, a menu).
     if (FDirectory) {
         FDirectory->close();
-        delete FDirectory.data();
+        FDirectory->deleteLater();
     }
     FreePublicChat();
     // After an account restore the restored kavio.ini stays as it is.
@@ -303,7 +305,8 @@ void TfrmKAV2Main::FormClose() {
             composer->close();
     FComposers.clear();
     for (const QPointer<TfrmPrivChat>& chat : FPrivateChats)
-        delete chat.data();
+        if (chat)
+            chat->Release();
     FPrivateChats.clear();
     if (ConMan)
         ConMan->VideoPreviewSet(false);

@@ -1,6 +1,8 @@
 // The main window's message center: created on first use, shown and hidden, freed at exit.
 #include "KAVMainForm.h"
 
+#include <QTimer>
+
 #include "KAVIOConMan.h"
 #include "MessageCenterForm.h"
 #include "kavioInbox.h"
@@ -110,4 +112,22 @@ bool TfrmKAV2Main::CloseMessageCenterForExit() {
     ClosingMessageCenter = false;
     // Still there: the user cancelled the question about unsaved messages.
     return !FMessageCenter;
+}
+
+void TfrmKAV2Main::WireInboxSave() {
+    if (!ConMan || !ConMan->Inbox)
+        return;
+    // The first change starts the wait; later ones are saved with it.
+    ConMan->Inbox->OnChanged = [this] {
+        if (!inboxSaveHeld_ && !timerInboxSave->isActive())
+            timerInboxSave->start();
+    };
+}
+
+void TfrmKAV2Main::SaveInbox() {
+    // Once closing, the exit saves it.
+    if (FClosing || inboxSaveHeld_ || !ConMan || !ConMan->Inbox)
+        return;
+    if (const ktabledb::TableResult saved = ConMan->Inbox->Save(); !saved)
+        DebugLog("Inbox, save failed: " + saved.error);
 }

@@ -77,5 +77,6 @@ void TfrmKAV2Main::FreePublicChat() {
         Settings->NoDisMsg = FPublicChat->chkNoDisMessages->isChecked();
     }
     KWFormUtils::SaveFormPosition(FPublicChat);
-    delete FPublicChat.data();
+    FPublicChat->hide();
+    FPublicChat->deleteLater();
 }

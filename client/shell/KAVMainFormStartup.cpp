@@ -91,6 +91,7 @@ bool TfrmKAV2Main::CreateConnectionManager() {
         ConMan->DebugMode = Settings->Debug;
         ConMan->SetAdultRating(Settings->AdultRating);
         WireManagerEvents();
+        WireInboxSave();
     } catch (...) {
         ConMan.reset();
         vcl::messageBox("Error", "Unable to create connection manager!", vcl::MsgIcon::Error, vcl::mbOK);

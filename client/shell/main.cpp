@@ -10,7 +10,6 @@
 #include "KAVIOStartup.h"
 #include "KAVInstanceManager.h"
 #include "KAVMainForm.h"
-#include "KAVStopSignals.h"
 #include "KWFiles.h"
 #include "QtSoundPlayer.h"
 #include "SkinnedDialogService.h"
@@ -66,8 +65,6 @@ int main(int argc, char* argv[]) {
     int status = 0;
     {
         TfrmKAV2Main mainForm;
-        KAVStopSignals stopSignals;
-        stopSignals.OnStop = [&mainForm] { mainForm.close(); };
         mainForm.show();
         status = vcl::Application::instance().Run();
     }

@@ -12,9 +12,7 @@
 
 namespace AtomicFile {
 
-namespace {
-
-bool writeAll(int fd, std::string_view data) {
+bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR)
@@ -25,8 +23,6 @@ bool writeAll(int fd, std::string_view data) {
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::string> ReadAll(const std::string& file) {
     win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -55,6 +51,10 @@ std::optional<std::string> ReadAll(const std::string& file) {
 }
 
 bool Replace(const std::string& file, std::string_view data) {
+    return ReplaceWith(file, [data](int fd, const std::string&) { return WriteAll(fd, data); });
+}
+
+bool ReplaceWith(const std::string& file, const Filler& Fill) {
     if (file.empty())
         return false;
     size_t slash = file.rfind('/');
@@ -71,7 +71,7 @@ bool Replace(const std::string& file, std::string_view data) {
     if (fd.get() < 0)
         return false;
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : 0600) == 0;
-    ok = ok && writeAll(fd.get(), data);
+    ok = ok && Fill(fd.get(), folder + "/" + temp);
     // The data must be on disk before the name points at it, or a crash could leave an empty file.
     ok = ok && ::fsync(fd.get()) == 0;
     ok = ok && ::renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) == 0;

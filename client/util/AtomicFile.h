@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and replacements for the client's own files.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,14 @@ std::optional<std::string> ReadAll(const std::string& file);
 // owner only (0600); an existing one keeps its mode. False when anything failed; the old
 // file is then untouched and no temporary file is left.
 bool Replace(const std::string& file, std::string_view data);
+
+// The same for a writer that fills the temporary file itself, through its descriptor or its
+// path (a database opened on it must be closed again before Fill returns). Fill returns false
+// to give up: the old file then stays and the temporary goes.
+using Filler = std::function<bool(int fd, const std::string& path)>;
+bool ReplaceWith(const std::string& file, const Filler& Fill);
+
+// Writes all of data at the descriptor's position; false on an error.
+bool WriteAll(int fd, std::string_view data);
 
 } // namespace AtomicFile

@@ -798,8 +798,10 @@ void TfrmMessageCenter::SetRowState(QTreeWidgetItem* Row, const std::string& Mes
     int image = RowNew;
     if (entry)
         image = State == -1 ? int(entry->ReadState) : State;
-    if (entry && State != -1)
+    if (entry && State != -1) {
         entry->SetReadState(State);
+        ConMan->Inbox->Changed();
+    }
     if (list)
         list->SetImageIndex(Row, image);
 }

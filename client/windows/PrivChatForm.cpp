@@ -259,11 +259,6 @@ void TfrmPrivChat::BuildControls() {
         SendSelection();
     };
     memoRemote->OnKeyPress = [this](QKeyEvent* key) { return RemoteKeyPress(key); };
-    memoRemote->OnKeyRelease = [this](QKeyEvent* key) {
-        if (TfrmKAV2Main* main = mainWindow())
-            main->HandlePanicKey(key->key(), key->modifiers());
-        return false;
-    };
 
     connect(btnHangup, &QPushButton::clicked, this, &TfrmPrivChat::btnHangupClick);
     connect(btnProfile, &QPushButton::clicked, this, &TfrmPrivChat::btnProfileClick);
@@ -398,6 +393,7 @@ void TfrmPrivChat::Release() {
 }
 
 void TfrmPrivChat::keyReleaseEvent(QKeyEvent* e) {
+    // Every release the boxes and buttons leave unused ends here, once: the panic key among them.
     if (TfrmKAV2Main* main = mainWindow())
         main->HandlePanicKey(e->key(), e->modifiers());
     QWidget::keyReleaseEvent(e);
@@ -484,11 +480,6 @@ bool TfrmPrivChat::LocalKeyPress(QKeyEvent* Key) {
 }
 
 bool TfrmPrivChat::LocalKeyRelease(QKeyEvent* Key) {
-    QPointer<TfrmPrivChat> self(this);
-    if (TfrmKAV2Main* main = mainWindow())
-        main->HandlePanicKey(Key->key(), Key->modifiers());
-    if (!self)
-        return true;
     // A held key repeats its press, not its release.
     if (Key->isAutoRepeat())
         return isCaretKey(Key->key()) || Key->key() == Qt::Key_Delete;

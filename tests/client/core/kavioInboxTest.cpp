@@ -163,6 +163,29 @@ TEST(TkavioInbox, NewMessageFiresForOrdinaryAndListedSpecialEntries) {
     }
 }
 
+// The owner saves after each of these; a load only brings back what the file holds.
+TEST(TkavioInbox, EveryChangeIsToldButALoadIsNot) {
+    TempHome home;
+    {
+        TkavioInbox inbox;
+        inbox.Messages.AddOrUpdate(item("a"));
+        inbox.Messages.AddOrUpdate(item("b"));
+    }
+    TkavioInbox inbox;
+    int told = 0;
+    inbox.OnChanged = [&told] { ++told; };
+    ASSERT_TRUE(inbox.Load());
+    EXPECT_EQ(told, 0);
+    inbox.Messages.AddOrUpdate(item("c"));
+    inbox.Messages.AddOrUpdate(item("a", "2004/01/01 00:00:00", 2));
+    inbox.Messages.RemoveByID("b");
+    inbox.Messages.FindByID("c")->Current = true;
+    EXPECT_EQ(inbox.Purge(), 1);
+    inbox.Messages.FindByID("c")->SetReadState(3);
+    inbox.Changed();
+    EXPECT_EQ(told, 5);
+}
+
 TEST(TkavioInbox, ReadStatesOutsideTheKnownRangeAreIgnored) {
     for (std::int64_t state : {0LL, 6LL, -1LL, 255LL, 256LL + 2, 300LL}) {
         TkavioMessageItem m = item("a", "", 3);

@@ -138,6 +138,8 @@ TEST_P(PanicKeys, TheKeyPanicsAsItsModifiersAndTheSettingsSay) {
     f.show();
     QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
     QApplication::sendEvent(&f, &press);
+    // The close waits for the next turn of the loop.
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.PanicMode, c.mode);
     EXPECT_EQ(f.IsClosing(), c.closed);
     EXPECT_EQ(f.isMinimized(), c.minimized);

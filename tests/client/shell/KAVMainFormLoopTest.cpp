@@ -214,8 +214,9 @@ TEST_F(MainFormLoop, ClosingMakesNoEngineCallAfterTheManagerIsFreed) {
 
     f.close();
     EXPECT_TRUE(f.IsClosing());
-    EXPECT_FALSE(f.FDirectory);
     EXPECT_TRUE(std::filesystem::exists(Settings->IniFile));
+    // The directory goes at the next turn of the loop.
+    EXPECT_TRUE(runUntil([&f] { return !f.FDirectory; }));
     // The queue still runs until the window goes, but no longer into the engine.
     appLoop_.queue().postMessage(handle, 0x400, 0, 0);
     runFor(50);

@@ -225,7 +225,8 @@ TEST_F(MainFormRoom, TheWindowIsKeptShownToggledAndHiddenAndTheCloseKeepsItsBoxe
     chat->chkNoDisMessages->setChecked(false);
     Settings->NoDisMsg = true;
     f.close();
-    EXPECT_FALSE(chat);
+    // The window goes at the next turn of the loop.
+    EXPECT_TRUE(runUntil([&chat] { return chat.isNull(); }));
     EXPECT_TRUE(Settings->NoConMsg);
     EXPECT_FALSE(Settings->NoDisMsg);
     EXPECT_EQ(KWIni::ReadString(Settings->IniFile, "PublicChat", "NoConMsg", ""), "1");

@@ -95,7 +95,7 @@ TEST_F(Updates, ClosingBeforeADownloadFreesTheWindowWithoutAQuestion) {
 TEST_F(Updates, ThePanicKeyWorksInTheWindow) {
     TfrmAutoUpdate& w = offered();
     QTest::keyRelease(&w, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(form().IsClosing());
+    EXPECT_TRUE(runUntil([this] { return form().IsClosing(); }));
 }
 
 TEST_F(Updates, AFinishedDownloadTellsTheUserAndOKClosesTheProgram) {
