@@ -44,6 +44,9 @@ public:
     void ConnectionFailed(int code) override;
     void MeConnected() override;
     void meByteReceived(uint8_t byte) override;
+    bool meHoldsPartialUnit() const override {
+        return payloadRemaining > 0 || CMSNConnection::meHoldsPartialUnit();
+    }
 
 private:
     void dispatchCommand();

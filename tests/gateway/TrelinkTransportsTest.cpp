@@ -383,6 +383,22 @@ TEST_P(TrelinkTransports, ATenSecondOutageWithThreeAttemptsReconnects) {
     EXPECT_LE(service->connections(), 5);
 }
 
+// A unit of the protocol cut short, with the connection left open, then going on one byte a second
+// and never finishing: after a minute the connection ends as lost.
+TEST_P(TrelinkTransports, AStalledConnectionEndsAsLost) {
+    signOn();
+    // The marker's presence comes in the same write, so the cut unit is there once it is heard.
+    syncWithServer(service->cutUnit());
+    int second = 0;
+    for (; second < 70 && isTransportStarted(id()) == 1; ++second) {
+        service->pushBytes("x");
+        advance(1000);
+    }
+    EXPECT_GE(second, 59) << "not before a minute";
+    EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
+    EXPECT_EQ(isTransportStarted(id()), 0u);
+}
+
 // An empty text is refused, whatever the transport.
 TEST_P(TrelinkTransports, AnEmptyTextIsRefused) {
     signOn();
