@@ -79,6 +79,10 @@ void CTransportManager::superviseNetwork(int id) {
                 return;
             // A loss that came without a notice is told now; a notice told it at once.
             const bool told = entry->noticedState == 1;
+            if (!told)
+                reportContactsOffline(id);
+            if (!entry->network)
+                return; // the host stopped it on hearing that
             stopTransport(id, true);
             if (!told)
                 raiseConnectionEvent(id, TrelinkEvent::ConnectionFailed);
