@@ -51,7 +51,7 @@ public:
     virtual std::string buddy() const = 0;
     virtual std::string marker() const = 0;
     virtual std::string stranger() const = 0;
-    // Scripts and starts the servers; a refused login is answered and the connection closed.
+    // Scripts and starts the servers, which answer the login with a refusal when asked to.
     virtual void serve(bool refuseLogin) = 0;
     // The sign-on has gone through the given number of times.
     virtual bool signedOn(int times) const = 0;
