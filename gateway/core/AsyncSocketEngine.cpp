@@ -6,8 +6,19 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+constexpr int kStalled = 1; // ends as a failure other than the peer's close
+
+} // namespace
+
 CAsyncSocketEngine::CAsyncSocketEngine(CSocketObserver& observer)
-    : observer(&observer), socket(std::make_unique<CEngineSocket>(*this)) {}
+    : observer(&observer), socket(std::make_unique<CEngineSocket>(*this)), stallWatch([this] {
+          if (COrbiListener* listener = COrbiListener::current())
+              listener->writeLog(
+                  "CAsyncSocketEngine: no whole unit received for a minute; the connection is lost");
+          errorNotification(kStalled);
+      }) {}
 
 CAsyncSocketEngine::~CAsyncSocketEngine() {
     Disconnect();
@@ -39,6 +50,7 @@ void CAsyncSocketEngine::Disconnect() {
     // Also a socket still connecting or already failed is closed, so none is left behind.
     socket->close();
     state = 0;
+    stallWatch.stop();
 }
 
 int CAsyncSocketEngine::Write(const TDesC8& data) {

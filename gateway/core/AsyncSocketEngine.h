@@ -3,6 +3,7 @@
 // The observer may free the engine from inside any of its calls.
 #include "Descriptors.h"
 #include "SocketEngine.h"
+#include "StallWatch.h"
 
 #include <memory>
 
@@ -27,6 +28,9 @@ public:
     void setConnected() { state = kConnected; }
     // Disconnects, then ConnectionFailed: 2 for code 0 (the peer closed), else 4.
     void errorNotification(int code);
+    // After a received block was handed on: whether a unit of the protocol was finished in it and
+    // whether one is open at its end.
+    void received(bool unitFinished, bool unitOpen) { stallWatch.received(unitFinished, unitOpen); }
     // Expires when the engine is freed, so a delivery loop can stop in time.
     std::weak_ptr<const char> lifeToken() const { return alive; }
 
@@ -39,5 +43,6 @@ private:
     int state = 0;
     int port = 0;
     TFixedBuf8<128> serverName;
+    CStallWatch stallWatch;
     std::shared_ptr<const char> alive = std::make_shared<const char>('\0');
 };

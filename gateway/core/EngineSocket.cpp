@@ -10,11 +10,14 @@ CEngineSocket::CEngineSocket(CAsyncSocketEngine& engine) : engine(&engine) {
 void CEngineSocket::OnReceive(const uint8_t* bytes, int length) {
     std::weak_ptr<const char> life = engine->lifeToken();
     CSocketObserver& observer = engine->getObserver();
+    bool unitFinished = false;
     for (int at = 0; at < length;) {
         at += observer.meBytesReceived(bytes + at, length - at);
         if (life.expired())
             return;
+        unitFinished = unitFinished || !observer.meHoldsPartialUnit();
     }
+    engine->received(unitFinished, observer.meHoldsPartialUnit());
 }
 
 void CEngineSocket::OnConnect() {

@@ -19,4 +19,7 @@ public:
         meByteReceived(bytes[0]);
         return 1;
     }
+    // True while the observer holds the first bytes of a unit of its protocol (a frame, a line, a
+    // packet) whose rest has not come. A unit left open too long ends the connection as lost.
+    virtual bool meHoldsPartialUnit() const { return false; }
 };

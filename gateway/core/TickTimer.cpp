@@ -34,6 +34,14 @@ void CTickTimer::After(uint32_t ms) {
     SetActive();
 }
 
+void CTickTimer::NoLaterThan(uint32_t ms) {
+    if (deadlineArmed && startTick + timeout <= TickCount() + ms) {
+        SetActive();
+        return;
+    }
+    After(ms);
+}
+
 void CTickTimer::At(int64_t calendarSeconds) {
     alarmTime = calendarSeconds;
     SetActive();

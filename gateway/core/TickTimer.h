@@ -16,6 +16,8 @@ public:
     void Reset();
     // Arms the deadline ms from now (again from now when already armed) and activates.
     void After(uint32_t ms);
+    // Arms the deadline ms from now unless an armed one passes sooner: never postpones.
+    void NoLaterThan(uint32_t ms);
     // Arms the alarm for the calendar time (seconds since 1970 UTC) and activates.
     void At(int64_t calendarSeconds);
     // Milliseconds of the loop's monotonic clock.

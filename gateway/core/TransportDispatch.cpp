@@ -3,6 +3,8 @@
 
 #include "OrbiListener.h"
 
+#include <cctype>
+
 namespace {
 
 constexpr const char* kPrefix = "CTransportManager::meEventReceived()=";
@@ -53,7 +55,7 @@ void CTransportManager::dispatch(CEventElement& element) {
     switch (element.getEventType()) {
     case TrelinkEvent::AddMeToContactList:
         if (listener && contact)
-            listener->meContactAdded(CContactElement(*contact));
+            contactAdded(*contact);
         break;
     case TrelinkEvent::RemoveMeFromContactList:
         if (listener && contact)
@@ -67,21 +69,8 @@ void CTransportManager::dispatch(CEventElement& element) {
         }
         break;
     case TrelinkEvent::StatusChanged:
-        if (listener && contact && validId(id)) {
-            // The host hears a status once, not again until it changes.
-            auto& reported = reportedStatus[static_cast<size_t>(id)];
-            const auto known = reported.find(contact->getContactId());
-            const int status = contact->getStatus();
-            if (known != reported.end() && known->second == status)
-                break;
-            if (status != 0)
-                reported[contact->getContactId()] = status;
-            else if (known != reported.end())
-                reported.erase(known);
-            listener->meStatusChanged(*contact);
-            if (contact->getStatus() == 0)
-                removeOrbiUser(*contact);
-        }
+        if (listener && contact && validId(id))
+            statusChanged(*contact);
         break;
     case TrelinkEvent::ConnectionFailed:
         dropOrbiUsersOfNetwork(id);
@@ -89,13 +78,15 @@ void CTransportManager::dispatch(CEventElement& element) {
             listener->meConnectionFailed(element);
         break;
     case TrelinkEvent::TransportConnected:
-        if (validId(id))
+        if (validId(id)) {
             transportState[static_cast<size_t>(id)] = 1;
+            entries[static_cast<size_t>(id)].retryDelay = kFirstRetryDelay;
+        }
         if (listener)
             listener->meConnected(element);
         break;
     case TrelinkEvent::AuthorizationFailed:
-        if (listener)
+        if (listener && firstRefusal(id))
             listener->meAuthorizationFailed(element);
         break;
     case TrelinkEvent::TransportDisconnected:
@@ -151,10 +142,70 @@ void CTransportManager::resolveSender(CMessageElement& message) {
     }
 }
 
+void CTransportManager::statusChanged(CContactElement& contact) {
+    const int id = contact.getNetworkId();
+    const std::string contactId = contact.getContactId();
+    // Servers also tell of the own account and of ids that are not on the list.
+    if (isOwnLogin(id, contactId))
+        return;
+    const int status = contact.getStatus();
+    auto& known = lastStatus[static_cast<size_t>(id)];
+    const auto last = known.find(contactId);
+    if ((last == known.end() ? 0 : last->second) == status)
+        return;
+    if (status != 0)
+        known[contactId] = status;
+    else
+        known.erase(last);
+    if (status == 0)
+        removeOrbiUser(contact);
+    if (getContactList(id).PLookup(contactId))
+        listener->meStatusChanged(contact);
+}
+
+void CTransportManager::contactAdded(CContactElement& contact) {
+    CContactElement added(contact);
+    const int id = added.getNetworkId();
+    if (validId(id)) {
+        // A contact the server has told of before comes with the status the server gave it.
+        auto& known = lastStatus[static_cast<size_t>(id)];
+        if (const auto last = known.find(added.getContactId()); last != known.end())
+            added.setStatus(last->second);
+        else if (added.getStatus() != 0 && !isOwnLogin(id, added.getContactId()))
+            known[added.getContactId()] = added.getStatus();
+    }
+    listener->meContactAdded(added);
+}
+
+bool CTransportManager::isOwnLogin(int networkId, const std::string& contactId) const {
+    if (!validId(networkId) || !entries[static_cast<size_t>(networkId)].settings)
+        return false;
+    // Screen names and addresses compare without case and blanks.
+    const auto plain = [](const std::string& name) {
+        std::string out;
+        for (const char c : name) {
+            if (c != ' ')
+                out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return out;
+    };
+    return plain(contactId) == plain(entries[static_cast<size_t>(networkId)].settings->getLogin());
+}
+
+bool CTransportManager::firstRefusal(int networkId) {
+    if (!validId(networkId))
+        return true;
+    Entry& entry = entries[static_cast<size_t>(networkId)];
+    if (entry.refusalReported)
+        return false;
+    entry.refusalReported = true;
+    return true;
+}
+
 void CTransportManager::reportContactsOffline(int networkId) {
     if (!validId(networkId))
         return;
-    const auto online = reportedStatus[static_cast<size_t>(networkId)];
+    const auto online = lastStatus[static_cast<size_t>(networkId)];
     for (const auto& [contactId, status] : online) {
         CContactElement gone(networkId);
         if (const CContactElement* stored = getContactList(networkId).PLookup(contactId))
@@ -165,5 +216,5 @@ void CTransportManager::reportContactsOffline(int networkId) {
         gone.setEventType(TrelinkEvent::StatusChanged);
         meEventReceived(gone);
     }
-    reportedStatus[static_cast<size_t>(networkId)].clear();
+    lastStatus[static_cast<size_t>(networkId)].clear();
 }

@@ -190,10 +190,14 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
     log("Starting " + logName(id) + " Transport....");
     if (!entry->settings) {
         entry->settings = std::make_unique<CTransportSettings>(work);
+        entry->retryDelay = kFirstRetryDelay;
+        entry->retryAt = 0;
     } else {
         entry->settings->setLogin(work.getLogin());
         entry->settings->setPassword(work.getPassword());
     }
+    entry->noticedState = 0;
+    entry->refusalReported = false;
     entry->network = factory.make(id, *this, *entry->settings);
     if (!entry->network) {
         // Nothing could be made: back to stopped, as if the start never happened.
@@ -220,10 +224,14 @@ void CTransportManager::stopTransport(int networkId, bool keepSettings) {
         return;
     const std::string name = logName(networkId);
     log("Stopping " + name + " Transport....");
+    // The next start hears every status afresh, as a first start does.
+    lastStatus[static_cast<size_t>(networkId)].clear();
     retire(std::move(entry->network));
     transportState[static_cast<size_t>(networkId)] = 3;
     if (!entry->settings || !keepSettings) {
         entry->settings.reset();
+        entry->retryDelay = kFirstRetryDelay;
+        entry->retryAt = 0;
         log(name + " Transport stopped....");
     } else if (isNetwork(networkId, TrelinkNetwork::Icq) || isNetwork(networkId, TrelinkNetwork::Aim)) {
         log(name + " Transport try to reconnect....");

@@ -34,6 +34,10 @@ public:
     static constexpr int kTransportCount = kTrelinkNetworkCount;
     static constexpr uint32_t kCheckInterval = 2000;
     static constexpr uint32_t kNoticeInterval = 200;
+    // A lost transport waits this long before its first restart, twice as long before each
+    // further one, and never longer than the most.
+    static constexpr uint32_t kFirstRetryDelay = 2000;
+    static constexpr uint32_t kMostRetryDelay = 60000;
 
     CTransportManager(COrbiListener* listener, CTransportFactory factory);
     // Deletes each transport before its settings and before the elements it logs through.
@@ -113,6 +117,13 @@ private:
     struct Entry {
         std::unique_ptr<CNetworkInterface> network;
         std::unique_ptr<CTransportSettings> settings;
+        // Of the current network object: the state its last notice reported (a notice that
+        // reports it again changes nothing) and whether its login refusal reached the host.
+        int noticedState = 0;
+        bool refusalReported = false;
+        // The restarts after losses: the wait before the next one and when it may start.
+        uint32_t retryDelay = kFirstRetryDelay;
+        uint64_t retryAt = 0;
     };
 
     // Counts a call towards the host; when the outermost ends, the retired transports may go.
@@ -141,11 +152,19 @@ private:
 
     // Dispatch steps.
     void dispatch(CEventElement& element);
+    void statusChanged(CContactElement& contact);
+    void contactAdded(CContactElement& contact);
+    bool isOwnLogin(int networkId, const std::string& contactId) const;
+    // False when the network's refusal has reached the host already (it is told once).
+    bool firstRefusal(int networkId);
     void failure(CEventElement& element, TrelinkEvent canonical);
     void resolveSender(CMessageElement& message);
 
-    void noticeNetwork(int networkId, const char* name, const char* refusedName);
     void superviseNetwork(int networkId);
+    void raiseConnectionEvent(int networkId, TrelinkEvent type);
+    // Brings the timer's deadline forward to the soonest restart that waits.
+    void armForRetries();
+    uint64_t now() const { return timer ? timer->TickCount() : 0; }
 
     std::array<int, kTransportCount> transportState{};
     int keepAliveSwitch = 0;
@@ -160,8 +179,9 @@ private:
     std::unique_ptr<CMessageElement> eventMessage;
     std::string errorText;
     std::vector<CContactElement> orbiUsers;
-    // The status each contact was last reported to the host with, by network; only non-zero ones.
-    std::array<std::map<std::string, int>, kTransportCount> reportedStatus;
+    // By network, the status the server last gave each contact (non-zero ones only). The host
+    // has it for the contacts of the list; the others' is kept for when they are added.
+    std::array<std::map<std::string, int>, kTransportCount> lastStatus;
     std::unique_ptr<CObservedTickTimer> timer;
     int keepAliveRound = 0;
 

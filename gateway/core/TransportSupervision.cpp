@@ -1,6 +1,7 @@
 // The manager's timer: restarts lost transports, stops ended ones and paces the keep-alives.
 #include "TransportManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,6 +31,7 @@ void CTransportManager::TimerExpired() {
         timer->After(kCheckInterval);
     for (int id : kOrder)
         superviseNetwork(id);
+    armForRetries();
 
     if (!advanceSeconds())
         return;
@@ -47,6 +49,24 @@ void CTransportManager::TimerExpired() {
     }
 }
 
+void CTransportManager::raiseConnectionEvent(int networkId, TrelinkEvent type) {
+    if (!eventContact)
+        return;
+    eventContact->setNetworkId(networkId);
+    eventContact->setEventType(type);
+    meEventReceived(*eventContact);
+}
+
+void CTransportManager::armForRetries() {
+    if (!timer)
+        return;
+    const uint64_t at = now();
+    for (const Entry& entry : entries) {
+        if (entry.network && entry.settings && entry.network->getState() == 1 && entry.retryAt > at)
+            timer->NoLaterThan(static_cast<uint32_t>(entry.retryAt - at));
+    }
+}
+
 void CTransportManager::superviseNetwork(int id) {
     Entry* entry = entryOf(id);
     if (!entry || !entry->network)
@@ -54,12 +74,18 @@ void CTransportManager::superviseNetwork(int id) {
     const int state = entry->network->getState();
     if (state == 1) {
         if (entry->settings && entry->settings->getAttempts() != 0) {
+            // The restarts come further apart each time, so the attempts cover a longer outage.
+            if (now() < entry->retryAt)
+                return;
+            // A loss that came without a notice is told now; a notice told it at once.
+            const bool told = entry->noticedState == 1;
+            if (!told)
+                reportContactsOffline(id);
+            if (!entry->network)
+                return; // the host stopped it on hearing that
             stopTransport(id, true);
-            if (eventContact) {
-                eventContact->setNetworkId(id);
-                eventContact->setEventType(TrelinkEvent::ConnectionFailed);
-                meEventReceived(*eventContact);
-            }
+            if (!told)
+                raiseConnectionEvent(id, TrelinkEvent::ConnectionFailed);
             // The host may have stopped the transport meanwhile (state 2): then it stays stopped.
             if (transportState[static_cast<size_t>(id)] == 2) {
                 entry->settings.reset();
@@ -68,15 +94,12 @@ void CTransportManager::superviseNetwork(int id) {
             if (!entry->settings || entry->network)
                 return;
             entry->settings->setAttempts(entry->settings->getAttempts() - 1);
+            entry->retryDelay = std::min(entry->retryDelay * 2, kMostRetryDelay);
             const CTransportSettings kept(*entry->settings);
             startTransport(&kept);
         } else {
             stopTransport(id, false);
-            if (eventContact) {
-                eventContact->setNetworkId(id);
-                eventContact->setEventType(TrelinkEvent::ConnectionFailedTalert);
-                meEventReceived(*eventContact);
-            }
+            raiseConnectionEvent(id, TrelinkEvent::ConnectionFailedTalert);
         }
     } else if (state == 2 || state == 3) {
         stopTransport(id, false);
@@ -84,39 +107,37 @@ void CTransportManager::superviseNetwork(int id) {
 }
 
 void CTransportManager::networkDisconnected() {
-    if (timer)
-        timer->Cancel();
-    bool armed = false;
     for (int id : kOrder) {
         Entry* entry = entryOf(id);
         if (!entry || !entry->network || !entry->settings)
             continue;
+        const int state = entry->network->getState();
+        // A notice that reports again what was reported changes nothing, nor does it put the
+        // supervision off.
+        if (state == entry->noticedState)
+            continue;
+        entry->noticedState = state;
         const std::string name = noticeName(id);
-        switch (entry->network->getState()) {
+        switch (state) {
         case 1:
             log(name + ": DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT");
             reportContactsOffline(id);
+            entry->retryAt = now() + entry->retryDelay;
             if (timer)
-                timer->After(kCheckInterval);
-            armed = true;
+                timer->NoLaterThan(entry->retryDelay);
+            raiseConnectionEvent(id, TrelinkEvent::ConnectionFailed);
             break;
         case 2:
             log(name + ": DISCONNECTION_STATUS_DISCONNECT");
             reportContactsOffline(id);
             if (timer)
-                timer->After(kNoticeInterval);
-            armed = true;
-            if (eventContact) {
-                eventContact->setNetworkId(id);
-                eventContact->setEventType(TrelinkEvent::ConnectionFailed);
-                meEventReceived(*eventContact);
-            }
+                timer->NoLaterThan(kNoticeInterval);
+            raiseConnectionEvent(id, TrelinkEvent::ConnectionFailed);
             break;
         case 3: {
             log((id == 3 ? std::string("YAHOO") : name) + ": DISCONNECTION_STATUS_AUTHORIZATION_FAILED");
             if (timer)
-                timer->After(kNoticeInterval);
-            armed = true;
+                timer->NoLaterThan(kNoticeInterval);
             auto refused = std::make_unique<CContactElement>(id);
             refused->setEventType(TrelinkEvent::AuthorizationFailed);
             meEventReceived(*refused);
@@ -126,7 +147,4 @@ void CTransportManager::networkDisconnected() {
             break;
         }
     }
-    // A notice that found no reason must not leave the supervision without a deadline.
-    if (!armed && timer)
-        timer->After(kCheckInterval);
 }

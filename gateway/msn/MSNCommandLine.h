@@ -24,6 +24,8 @@ public:
     Feed takeByte(uint8_t byte);
     // Empties the line and its words once the line has been handled.
     void clear();
+    // Bytes of a line have come, and not its end.
+    bool isBegun() const { return !line_.empty() || overflow_; }
 
     // The received line, its closing CR turned into a blank.
     const std::string& line() const { return line_; }

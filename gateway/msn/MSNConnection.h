@@ -24,6 +24,7 @@ public:
     int getTransactionId() const { return transactionId; }
     // Lets every engine go without a callback: nothing of this connection reaches anyone.
     void dropEngines();
+    bool meHoldsPartialUnit() const override { return commandLine.isBegun(); }
 
 protected:
     struct Texts {

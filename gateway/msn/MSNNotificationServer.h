@@ -64,6 +64,9 @@ public:
     void ConnectionFailed(int code) override;
     void MeConnected() override;
     void meByteReceived(uint8_t byte) override;
+    bool meHoldsPartialUnit() const override {
+        return skipRemaining > 0 || CMSNConnection::meHoldsPartialUnit();
+    }
 
 private:
     using List = CMSNContactList;

@@ -48,6 +48,9 @@ public:
     void meByteReceived(uint8_t byte) override;
     // The server has said nothing for too long: the session ends.
     void TimerExpired() override;
+    bool meHoldsPartialUnit() const override {
+        return payloadRemaining > 0 || CMSNConnection::meHoldsPartialUnit();
+    }
 
 private:
     void dispatchCommand();

@@ -37,6 +37,10 @@ public:
         return addBlockBytes(bytes, length);
     }
     bool isComplete() const { return phase_ == Phase::Complete; }
+    // Some bytes of a frame have come, and not the whole frame.
+    bool isBegun() const {
+        return phase_ != Phase::Complete && (phase_ != Phase::Header || headerCount_ > 0);
+    }
     // A complete frame whose payload was longer than the limit: its header is kept, its payload
     // is empty.
     bool isOversized() const { return oversized_; }

@@ -70,6 +70,7 @@ public:
     void meByteReceived(uint8_t byte) override;
     // Up to the end of the first frame the bytes complete, which is then analysed.
     int meBytesReceived(const uint8_t* bytes, int length) override;
+    bool meHoldsPartialUnit() const override { return packet_.isBegun(); }
 
     // Routes the collected frame.
     void analyzeReceivedPacket();

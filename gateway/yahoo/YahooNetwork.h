@@ -63,6 +63,7 @@ public:
     void ConnectionFailed(int code) override;
     void MeConnected() override;
     void meByteReceived(uint8_t byte) override;
+    bool meHoldsPartialUnit() const override { return headerCount_ > 0 || !expectingHeader_; }
 
     const Header& header() const { return header_; }
     CYahooFieldList& fields() { return fields_; }

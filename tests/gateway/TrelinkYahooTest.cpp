@@ -183,7 +183,7 @@ TEST_F(TrelinkYahoo, LogsInLoadsTheListAndTheFirstPresence) {
     EXPECT_TRUE(called("statusChanged 3 alice 2"));
     EXPECT_FALSE(called("statusChanged 3 stranger 1"));
 
-    // The initial status (away) went out in the server's session.
+    // The initial status (away) went out in the server's session (the server may still be reading it).
     ASSERT_TRUE(pumpUntil([&] { return !server.received(3).empty(); }));
     const auto status = server.received(3);
     ASSERT_EQ(status.size(), 1u);

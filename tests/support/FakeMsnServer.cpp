@@ -1,5 +1,7 @@
 #include "FakeMsnServer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -219,7 +221,9 @@ void FakeMsnServer::serve() {
         }
         if (fds[0].revents) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            if (fd >= 0 && refusing_) {
+                refuse(fd);
+            } else if (fd >= 0) {
                 std::lock_guard lock(mutex_);
                 clients_.push_back({fd, connections_++, {}});
             }

@@ -52,6 +52,8 @@ public:
     void push(const std::string& bytes, int connection = -1);
     // Thread-safe: the server closes the connection on its next turn.
     void closeClient(int connection = -1);
+    // Thread-safe: while on, every new client is refused, as by a server that is down.
+    void refuseClients(bool on) { refusing_ = on; }
 
     // Thread-safe copies of what has happened so far.
     std::vector<MsnCommand> received() const;
@@ -81,6 +83,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<bool> refusing_{false};
     mutable std::mutex mutex_;
     std::vector<MsnCommand> received_;
     std::vector<std::pair<int, std::string>> pushed_;

@@ -174,7 +174,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         }
         if (c.word(2) == "TWN" && c.word(3) == "I")
             return {msnLine({"USR", c.word(1), "TWN", "S", kPassportChallenge})};
-        if (c.word(2) == "TWN" && c.word(3) == "S" && c.word(4) == ticket()) {
+        if (c.word(2) == "TWN" && c.word(3) == "S" && c.word(4) == ticket() && !account.refuseLogin) {
             std::vector<std::string> r{
                 msnLine({"USR", c.word(1), "OK", account.login, account.nick, "1", "0"})};
             if (account.profileMessage)

@@ -52,6 +52,9 @@ struct MsnAccount {
     std::vector<int> refusedRequests;
     // CAL requests answered without the contact joining, the first ones first.
     int unansweredCalls = 0;
+    // The notification server refuses the login (911) and closes, as it does a ticket it does not
+    // take.
+    bool refuseLogin = false;
     // The contact a calling switchboard brings in.
     std::string contact = "bob@example.com";
     std::string contactNick = "Bob%20B";

@@ -64,6 +64,11 @@ void FakeOscarServer::push(std::vector<Reply> frames) {
     }
 }
 
+void FakeOscarServer::pushBytes(std::string bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pushedBytes_ += bytes;
+}
+
 void FakeOscarServer::closeClient() {
     closeRequested_ = true;
 }
@@ -96,6 +101,10 @@ void FakeOscarServer::serve() {
         if (fd < 0) {
             return;
         }
+        if (refusing_) {
+            refuse(fd);
+            continue;
+        }
         serveClient(fd);
         const bool reset = resetRequested_.exchange(false);
         if (reset) {
@@ -115,6 +124,7 @@ void FakeOscarServer::serveClient(int fd) {
         // What was pushed for an earlier client is not for this one.
         std::lock_guard<std::mutex> lock(mutex_);
         pushed_.clear();
+        pushedBytes_.clear();
     }
     closeRequested_ = false;
     accepted_ = true;
@@ -123,11 +133,14 @@ void FakeOscarServer::serveClient(int fd) {
     std::string stream;
     while (!stop_) {
         std::vector<Reply> pushed;
+        std::string bytes;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pushed.swap(pushed_);
+            bytes.swap(pushedBytes_);
         }
         send(fd, pushed);
+        sendAll(fd, bytes);
         if (closeRequested_) {
             closeRequested_ = false;
             return;

@@ -46,8 +46,12 @@ public:
     // Thread-safe: sent to the current client on the server's next turn (the frames a server
     // sends unasked: presence, messages, the end of a connection).
     void push(std::vector<Reply> frames);
+    // Thread-safe: bytes as they stand (a frame cut short, say), sent on the server's next turn.
+    void pushBytes(std::string bytes);
     // Thread-safe: the server closes the current client's connection on its next turn.
     void closeClient();
+    // Thread-safe: while on, every new client is refused, as by a server that is down.
+    void refuseClients(bool on) { refusing_ = on; }
     // Thread-safe: as closeClient, but with a reset (RST), so the client's next write fails.
     void resetClient();
     // Thread-safe: the server stops reading the current client's bytes, as a stuck peer does,
@@ -93,7 +97,9 @@ private:
     std::atomic<bool> resetRequested_{false};
     std::atomic<bool> clientReset_{false};
     std::atomic<bool> stopReading_{false};
+    std::atomic<bool> refusing_{false};
     std::vector<Reply> pushed_;
+    std::string pushedBytes_;
     mutable std::mutex mutex_;
     std::vector<Flap> received_;
     uint16_t sequence_ = 0x1000;

@@ -70,6 +70,10 @@ void FakeYahooServer::serve() {
         if (fd < 0) {
             return;
         }
+        if (refusing_) {
+            refuse(fd);
+            continue;
+        }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         serveClient(fd);

@@ -34,6 +34,8 @@ public:
     void push(std::vector<std::string> pieces);
     // Thread-safe: the server closes the current client's connection on its next turn.
     void closeClient() { closeRequested_ = true; }
+    // Thread-safe: while on, every new client is refused, as by a server that is down.
+    void refuseClients(bool on) { refusing_ = on; }
 
     std::vector<Packet> received() const;
     // The packets of one service received so far.
@@ -52,6 +54,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeRequested_{false};
+    std::atomic<bool> refusing_{false};
     std::atomic<bool> clientClosed_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;

@@ -59,6 +59,13 @@ void sendAll(int fd, const std::string& bytes) {
     }
 }
 
+void refuse(int fd) {
+    // A zero linger time makes close send a reset instead of the orderly end.
+    const linger noLinger{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+    ::close(fd);
+}
+
 LoopbackListener::~LoopbackListener() {
     if (fd_ >= 0) {
         ::close(fd_);

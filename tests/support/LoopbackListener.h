@@ -16,6 +16,8 @@ int acceptUntilStopped(int listenFd, const std::atomic<bool>& stop);
 int receiveSome(int fd, std::string& stream);
 // Every byte, unless the connection fails first.
 void sendAll(int fd, const std::string& bytes);
+// Ends an accepted connection with a reset, as a host whose service is down answers a connect.
+void refuse(int fd);
 
 // The same, owned: closed when it goes.
 class LoopbackListener {

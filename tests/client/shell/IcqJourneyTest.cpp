@@ -32,6 +32,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <fstream>
 #include <ostream>
 
@@ -108,6 +109,14 @@ protected:
         if (w.offlineMessage)
             offline.emplace_back(1001u, "Left for you");
         ofr::scriptBos(bos_, replies, offline, w.motd);
+        // When asked to, the buddy comes online as soon as the client says it is ready, at each
+        // sign-on, as the fake server for trying kavio5 by hand has him do.
+        bos_.onSnac(0x01, 0x02, [this](const ofr::Flap&) {
+            std::vector<ofr::Reply> r;
+            if (buddyOnlineAtReady_)
+                r.push_back({2, ofr::buddyArrived(kBuddy, 0x0000)});
+            return r;
+        });
         login_.start();
         bos_.start();
         std::ofstream(KWFiles::AppFolder() + "eim.ini", std::ios::binary)
@@ -156,6 +165,7 @@ protected:
 
     ofr::FakeOscarServer login_;
     ofr::FakeOscarServer bos_;
+    std::atomic<bool> buddyOnlineAtReady_{false};
 };
 
 TEST_P(IcqJourney, TheOptionsStartTheNetworkItsContactsArePalsAndMessagesGoBothWaysAsPlainText) {
@@ -255,6 +265,26 @@ TEST_P(IcqJourney, ADirectoryOpenedAfterTheNetworkStartedShowsItsButtonOn) {
               d.findChild<QToolButton*>("btnEIMICQon")->icon().cacheKey());
     EXPECT_EQ(d.findChild<QToolButton*>("btnEIMAIM")->icon().cacheKey(),
               d.findChild<QToolButton*>("btnEIMAIMoff")->icon().cacheKey());
+}
+
+// The buddy is online at each sign-on: turning the network off and on again from the directory
+// shows him online again, not among the offline pals.
+TEST_P(IcqJourney, APalOnlineAtSignOnIsOnlineAgainAfterTheNetworkIsTurnedOffAndOn) {
+    buddyOnlineAtReady_ = true;
+    TfrmKAV2Main& f = loggedIn();
+    f.ShowDirectory(true);
+    ASSERT_TRUE(f.FDirectory);
+    TfrmDirectory& d = *f.FDirectory;
+    enterAccount(f);
+    ASSERT_TRUE(runUntil([&] { return palRow(d, true, kBuddyNick) != nullptr; }, 20000));
+
+    d.findChild<QToolButton*>("btnEIMICQ")->click();
+    ASSERT_TRUE(runUntil([&] { return f.ConMan->ExternalIMStatus(DWYCO_EIM_ICQ) == 0; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return palRow(d, true, kBuddyNick) == nullptr; }, 10000));
+    d.findChild<QToolButton*>("btnEIMICQ")->click();
+    ASSERT_TRUE(runUntil([&] { return f.ConMan->ExternalIMStatus(DWYCO_EIM_ICQ) == 1; }, 20000));
+    EXPECT_TRUE(runUntil([&] { return palRow(d, true, kBuddyNick) != nullptr; }, 10000));
+    EXPECT_EQ(palRow(d, false, kBuddyNick), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IcqJourney, ::testing::Values(kAllTaken, kAllSkipped));

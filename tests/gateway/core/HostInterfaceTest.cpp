@@ -284,7 +284,8 @@ TEST_F(HostInterfaceTest, CallbackEndsTheLibraryDuringThePump) {
         if (call == "notice 2 7")
             api.dllDeinit();
     };
-    fakes.live[2]->disconnected(1);
+    // The loss comes in the pump, as a socket's does.
+    win32::EventLoop::current()->post([&] { fakes.live[2]->disconnected(1); });
     for (int i = 0; i < 300 && api.initialised(); ++i) {
         loop.clock->advance(10);
         api.processEvents(0);

@@ -89,6 +89,8 @@ struct Recorder : CSocketObserver {
     std::vector<std::string> calls; // "connected", "failed 2", ...
     std::string bytes;
     std::function<void()> onByte;
+    // Bytes form units of this size (0: no units).
+    size_t unitSize = 0;
     void ConnectionFailed(int code) override { calls.push_back("failed " + std::to_string(code)); }
     void MeConnected() override { calls.push_back("connected"); }
     void meByteReceived(uint8_t byte) override {
@@ -96,6 +98,7 @@ struct Recorder : CSocketObserver {
         if (onByte)
             onByte();
     }
+    bool meHoldsPartialUnit() const override { return unitSize != 0 && bytes.size() % unitSize != 0; }
 };
 
 TDes8 des(const std::string& s) {
@@ -106,7 +109,8 @@ struct SocketEngine : ::testing::Test {
     TempDir dir;
     InFolder in{dir.path()};
     std::shared_ptr<win32::StaticResolver> resolver = std::make_shared<win32::StaticResolver>();
-    win32::EventLoop loop{std::make_shared<win32::VirtualClock>(), resolver};
+    std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>();
+    win32::EventLoop loop{clock, resolver};
     COrbiListener listener{nullptr, 1};
     Recorder observer;
     std::unique_ptr<CSocketEngine> engine = CSocketEngine::create(observer);
@@ -116,6 +120,13 @@ struct SocketEngine : ::testing::Test {
         for (int i = 0; i < 3000 && !pred(); ++i)
             loop.processEvents(5);
         return pred();
+    }
+    // Moves virtual time on in 100 ms steps, serving the loop at each.
+    void advance(uint64_t ms) {
+        for (uint64_t t = 0; t < ms; t += 100) {
+            clock->advance(100);
+            loop.processEvents(0);
+        }
     }
     bool connectTo(const std::string& host, int port) {
         engine->SetServer(des(host), port);
@@ -156,6 +167,27 @@ TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAs
     for (int i = 0; i < 5; ++i)
         loop.processEvents(2);
     EXPECT_EQ(observer.calls.size(), 2u);
+}
+
+// Units that keep finishing keep the connection up, even when every block ends inside one; a unit
+// left open for a minute ends it as a failure.
+TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    observer.unitSize = 4;
+    for (int second = 0; second < 90; ++second) {
+        ASSERT_EQ(::send(peer.get(), "abcde", 5, MSG_NOSIGNAL), 5);
+        ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 5u * (second + 1); }));
+        advance(1000);
+    }
+    ASSERT_EQ(observer.bytes.size() % 4, 2u) << "a unit is open";
+    advance(58000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    advance(3000);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_FALSE(engine->IsConnected());
 }
 
 TEST_F(SocketEngine, AHostNameIsLookedUpFirst) {

@@ -257,6 +257,8 @@ TEST_F(ManagerTest, EveryEventTypeReachesTheHostAsItShould) {
         make();
         if (type == TrelinkEvent::RemoveMeFromContactList) // removal needs a stored contact
             addContact(0, "c1");
+        if (type == TrelinkEvent::StatusChanged) // the host hears of listed contacts only
+            addContact(0, "c1", 0);
         host.calls.clear();
         std::unique_ptr<CEventElement> element;
         if (type == TrelinkEvent::MessageReceived) {
@@ -401,27 +403,47 @@ TEST_F(ManagerTest, LogLinesAreWrittenAsTheyAre) {
 
 // ---- supervision ----
 
+// The host hears of each loss at once; the restarts wait 2 s, then twice as long each time.
 TEST_F(ManagerTest, ReconnectsWhileAttemptsLastThenGivesUp) {
     make();
     start(0, 2);
-    for (int loss = 1; loss <= 3; ++loss) {
-        SCOPED_TRACE(loss);
+    for (const uint64_t wait : {uint64_t{2000}, uint64_t{4000}}) {
+        SCOPED_TRACE(wait);
+        const int made = fakes.journal->made;
         host.calls.clear();
         fake(0).disconnected(1);
-        EXPECT_TRUE(host.calls.empty()); // reason 1 is only noted
-        loop.run(2100);
-        if (loss < 3) {
-            EXPECT_EQ(host.calls, std::vector<std::string>{"notice 0 7"});
-            EXPECT_EQ(fakes.journal->made, loss + 1);
-            EXPECT_EQ(manager->getTransportState(0), 0);
-        } else {
-            EXPECT_EQ(host.calls, (std::vector<std::string>{"transportDisconnected 0", "notice 0 8"}));
-            EXPECT_EQ(manager->getTransportState(0), 3);
-        }
+        EXPECT_EQ(host.calls, std::vector<std::string>{"notice 0 7"});
+        loop.run(wait - 200);
+        EXPECT_EQ(fakes.journal->made, made) << "not before its time";
+        loop.run(300);
+        EXPECT_EQ(fakes.journal->made, made + 1);
+        EXPECT_EQ(host.calls, std::vector<std::string>{"notice 0 7"});
+        EXPECT_EQ(manager->getTransportState(0), 0);
     }
+    // No attempt left: the next check gives up.
+    host.calls.clear();
+    fake(0).disconnected(1);
+    loop.run(2100);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 7", "transportDisconnected 0", "notice 0 8"}));
+    EXPECT_EQ(manager->getTransportState(0), 3);
     EXPECT_EQ(fakes.journal->made, 3);
     loop.run(500);
     EXPECT_EQ(fakes.journal->deleted, 3);
+}
+
+// A transport that tells of its end again and again is ended all the same, and its host hears
+// of it once.
+TEST_F(ManagerTest, ARepeatedNoticeNeitherRepeatsNorPutsOffTheEnd) {
+    make();
+    start(0, 3);
+    host.calls.clear();
+    // Ten a second, for as long as the transport lives.
+    for (int i = 0; i < 20 && fakes.journal->deleted == 0; ++i) {
+        fake(0).disconnected(2);
+        loop.run(100);
+    }
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 7", "transportDisconnected 0"}));
+    EXPECT_EQ(manager->getTransportState(0), 3);
 }
 
 TEST_F(ManagerTest, ReasonsTwoAndThreeStopForGood) {
@@ -507,7 +529,7 @@ TEST_F(ManagerTest, CallbackStopsTheTransportThatRaises) {
     EXPECT_EQ(fakes.journal->deleted, 1);
 }
 
-TEST_F(ManagerTest, CallbackStopsDuringSupervisionRestart) {
+TEST_F(ManagerTest, CallbackStopsAtTheLossNotice) {
     make();
     start(0, 3);
     host.onCall = [&](const std::string& call) {
@@ -515,10 +537,10 @@ TEST_F(ManagerTest, CallbackStopsDuringSupervisionRestart) {
             manager->stopTransport(0, false);
     };
     fake(0).disconnected(1);
-    loop.run(2100);
+    loop.run(4100);
     EXPECT_EQ(fakes.journal->made, 1) << "no restart after the host stopped it";
     EXPECT_FALSE(manager->isTransportStarted(0));
-    EXPECT_EQ(manager->getTransportState(0), 2);
+    EXPECT_EQ(manager->getTransportState(0), 3);
 }
 
 TEST_F(ManagerTest, DestructorDeletesTransportsBeforeWhatTheyLogThrough) {

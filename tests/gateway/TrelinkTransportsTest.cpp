@@ -1,0 +1,425 @@
+// What every transport shares, driven through the exported functions over ICQ, AIM, MSN and Yahoo
+// against their fake servers on loopback: presence, the supervision of lost, stalled and refused
+// connections, and the refusal of an empty text. Each server speaks through the test's own coder;
+// the library runs on this thread's loop, whose clock moves only when a test advances it.
+#include "trelink.h"
+
+#include "EventLoop.h"
+#include "FakeMsnService.h"
+#include "FakeOscarScripts.h"
+#include "FakeYahooServer.h"
+#include "GatewayFakes.h"
+#include "MsnTestTransports.h"
+#include "PassportHosts.h"
+#include "ServeUntil.h"
+#include "StaticResolver.h"
+#include "TempDir.h"
+#include "VirtualClock.h"
+#include "YahooChallenge.h"
+#include "YmsgPackets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ofr = kavio::test::oscar;
+namespace fms = kavio::test::msn;
+namespace ymsg = kavio::test::ymsg;
+
+std::string num(int64_t n) {
+    return std::to_string(n);
+}
+
+// ---- the services ----
+
+// One network's servers, and what the tests ask of them. Contacts are named as the host knows
+// them: the buddy the tests watch and the marker that keeps time are on the list, the stranger is
+// not.
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual uint32_t id() const = 0;
+    virtual std::string login() const = 0;
+    virtual std::string password() const = 0;
+    virtual int port() const = 0;
+    virtual std::string buddy() const = 0;
+    virtual std::string marker() const = 0;
+    virtual std::string stranger() const = 0;
+    // Scripts and starts the servers, which answer the login with a refusal when asked to.
+    virtual void serve(bool refuseLogin) = 0;
+    // The sign-on has gone through the given number of times.
+    virtual bool signedOn(int times) const = 0;
+    // The server saying that the contact (any id) is online or offline.
+    virtual std::string presence(const std::string& who, bool online) const = 0;
+    // The first bytes of a unit of the protocol that announces many more.
+    virtual std::string cutUnit() const = 0;
+    virtual void pushBytes(const std::string& bytes) = 0;
+    // The server ends the connection the transport is on.
+    virtual void dropClient() = 0;
+    // The servers the transport connects to first refuse every client while on.
+    virtual void refuseClients(bool on) = 0;
+    // Connections the first server has served.
+    virtual int connections() const = 0;
+
+    const std::vector<std::string>* calls = nullptr;
+
+protected:
+    size_t count(const std::string& call) const {
+        return static_cast<size_t>(std::count(calls->begin(), calls->end(), call));
+    }
+};
+
+class OscarService : public Service {
+public:
+    explicit OscarService(bool icq) : icq_(icq) {}
+    uint32_t id() const override { return icq_ ? 0 : 2; }
+    std::string login() const override { return icq_ ? "123456" : "myscreen"; }
+    std::string password() const override { return "Pa55w0rd-x9"; }
+    int port() const override { return loginServer_.port(); }
+    std::string buddy() const override { return icq_ ? "1001" : "alice"; }
+    std::string marker() const override { return icq_ ? "1002" : "bob"; }
+    std::string stranger() const override { return icq_ ? "7777" : "stranger"; }
+
+    void serve(bool refuseLogin) override {
+        const std::string bos = "127.0.0.1:" + num(bos_.port());
+        if (refuseLogin)
+            ofr::scriptLoginRefused(loginServer_, static_cast<int>(id()));
+        else if (icq_)
+            ofr::scriptIcqLogin(loginServer_, bos, std::string(256, '\x5A'));
+        else
+            ofr::scriptAimLogin(loginServer_, "4711", bos, std::string(256, '\x5A'));
+        ofr::scriptBos(bos_,
+                       {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
+                                          ofr::rosterItem(buddy(), 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                          ofr::rosterItem(marker(), 3, 8, 0, ofr::tlv(0x131, "Marker"))},
+                                         0x3DFC5381)},
+                       {}, ofr::MessageOfTheDay::After);
+        loginServer_.start();
+        bos_.start();
+    }
+    bool signedOn(int times) const override {
+        // The idle time closes the sign-on.
+        const auto frames = bos_.received();
+        const auto idle = std::count_if(frames.begin(), frames.end(), [](const ofr::Flap& f) {
+            const auto s = f.channel == 2 ? ofr::parseSnac(f.payload) : std::nullopt;
+            return s && s->family == 1 && s->subtype == 0x11;
+        });
+        return count("transportConnected " + num(id())) >= static_cast<size_t>(times) && idle >= 2 * times;
+    }
+    std::string presence(const std::string& who, bool online) const override {
+        return ofr::flap(2, 0x7000, online ? ofr::buddyArrived(who, 0x0000) : ofr::buddyDeparted(who));
+    }
+    std::string cutUnit() const override {
+        // A frame of 1,000 bytes, of which ten come.
+        return ofr::u8(0x2A) + ofr::u8(2) + ofr::u16(0x7000) + ofr::u16(1000) +
+               ofr::snac(0x03, 0x0B, 0).substr(0, 10);
+    }
+    void pushBytes(const std::string& bytes) override { bos_.pushBytes(bytes); }
+    void dropClient() override {
+        loginServer_.closeClient();
+        bos_.closeClient();
+    }
+    void refuseClients(bool on) override { loginServer_.refuseClients(on); }
+    int connections() const override { return loginServer_.connections(); }
+
+private:
+    bool icq_;
+    ofr::FakeOscarServer loginServer_;
+    ofr::FakeOscarServer bos_;
+};
+
+class MsnService : public Service {
+public:
+    uint32_t id() const override { return 1; }
+    std::string login() const override { return service_->account.login; }
+    std::string password() const override { return service_->account.password; }
+    int port() const override { return service_->dispatch.port(); }
+    std::string buddy() const override { return "bob@example.com"; }
+    std::string marker() const override { return "dave@example.com"; }
+    std::string stranger() const override { return "eve@example.com"; }
+
+    void serve(bool refuseLogin) override {
+        fms::MsnAccount account;
+        account.contacts = {"bob@example.com Bob%20B 11 1", "dave@example.com Dave 11 1",
+                            "carol@example.com Carol 8"};
+        account.online.clear();
+        account.refuseLogin = refuseLogin;
+        service_ = std::make_unique<fms::FakeMsnService>(std::move(account),
+                                                         std::string(passport::kGeneralLoginHost));
+        msnTestPassportRoute() = {service_->caPem(), {service_->passportConnectTo()}};
+    }
+    bool signedOn(int times) const override {
+        // The own status closes the sign-on.
+        const auto chg = service_->notification.commands("CHG");
+        return count("transportConnected 1") >= static_cast<size_t>(times) &&
+               chg.size() >= static_cast<size_t>(times);
+    }
+    std::string presence(const std::string& who, bool online) const override {
+        return online ? fms::msnLine({"NLN", "NLN", who, "Nick", "0"}) : fms::msnLine({"FLN", who});
+    }
+    std::string cutUnit() const override {
+        // A message of 1,000 bytes, of which ten come.
+        return fms::msnLine({"MSG", "Hotmail", "Hotmail", "1000"}) + "MIME-Versi";
+    }
+    void pushBytes(const std::string& bytes) override { service_->notification.push(bytes); }
+    void dropClient() override { service_->notification.closeClient(); }
+    void refuseClients(bool on) override { service_->dispatch.refuseClients(on); }
+    int connections() const override { return service_->dispatch.connections(); }
+
+private:
+    std::unique_ptr<fms::FakeMsnService> service_;
+};
+
+class YahooService : public Service {
+public:
+    static constexpr uint32_t kSession = 0x1234ABCD;
+    static constexpr std::array<uint8_t, 4> kKey{0x31, 0x07, 0xC4, 0x9E};
+
+    uint32_t id() const override { return 3; }
+    std::string login() const override { return "MyYahooName"; }
+    std::string password() const override { return "secret"; }
+    int port() const override { return server_.port(); }
+    std::string buddy() const override { return "alice"; }
+    std::string marker() const override { return "carol"; }
+    std::string stranger() const override { return "stranger"; }
+
+    void serve(bool refuseLogin) override {
+        server_.onService(
+            76, [](const ymsg::Packet&) { return std::vector<std::string>{ymsg::packet(76, 1, 0, "")}; });
+        server_.onService(87, [](const ymsg::Packet& p) {
+            const std::string challenge = kavio::test::yahoo::challengeFor(kKey, 0, 3);
+            return std::vector<std::string>{ymsg::packet(
+                87, 1, kSession, {{"1", ymsg::values(p, "1").at(0)}, {"94", challenge}, {"13", "2"}})};
+        });
+        const std::string me = login();
+        server_.onService(84, [refuseLogin, me](const ymsg::Packet&) {
+            // A refused answer: the server closes the connection behind it.
+            if (refuseLogin)
+                return std::vector<std::string>{ymsg::packet(84, 0xFFFFFFFF, kSession, {{"66", "13"}})};
+            return std::vector<std::string>{ymsg::packet(
+                85, 0, kSession,
+                {{"87", "Friends:alice,bob,carol\n"}, {"88", ""}, {"89", me}, {"3", me}, {"90", "1"}})};
+        });
+        server_.start();
+    }
+    bool signedOn(int times) const override {
+        return count("contactAdded 3 carol carol 0") + count("contactAdded 3 carol carol 1") >=
+               static_cast<size_t>(times);
+    }
+    std::string presence(const std::string& who, bool online) const override {
+        return online ? ymsg::packet(1, 0, kSession,
+                                     {{"7", who}, {"10", "0"}, {"11", "0"}, {"17", "0"}, {"13", "1"}})
+                      : ymsg::packet(2, 0, kSession, {{"7", who}});
+    }
+    std::string cutUnit() const override {
+        // A message packet of 1,000 body bytes, of which ten come.
+        return ymsg::packet(6, 1, kSession, std::string(1000, 'x')).substr(0, 30);
+    }
+    void pushBytes(const std::string& bytes) override { server_.push({bytes}); }
+    void dropClient() override { server_.closeClient(); }
+    void refuseClients(bool on) override { server_.refuseClients(on); }
+    int connections() const override { return server_.connections(); }
+
+private:
+    ymsg::FakeYahooServer server_;
+};
+
+struct Network {
+    const char* name;
+    std::function<std::unique_ptr<Service>()> make;
+};
+
+void PrintTo(const Network& n, std::ostream* os) {
+    *os << n.name;
+}
+
+const Network kIcq{"ICQ", [] { return std::make_unique<OscarService>(true); }};
+const Network kAim{"AIM", [] { return std::make_unique<OscarService>(false); }};
+const Network kMsn{"MSN", [] { return std::make_unique<MsnService>(); }};
+const Network kYahoo{"Yahoo", [] { return std::make_unique<YahooService>(); }};
+
+class TrelinkTransports : public ::testing::TestWithParam<Network> {
+protected:
+    void SetUp() override {
+        gwfake::record() = &host;
+        service = GetParam().make();
+        service->calls = &calls;
+    }
+    void TearDown() override {
+        dllDeinit();
+        gwfake::record() = nullptr;
+    }
+
+    // Initialises the library on the first start, once the servers are up (MSN's transport takes
+    // the Passport route when the library is initialised).
+    uint32_t start(int attempts = 0) {
+        EXPECT_EQ(dllInit(1, 1, &table, 11), 0u);
+        const std::string login = service->login(), password = service->password();
+        return startTransport(id(), login.c_str(), static_cast<int32_t>(login.size()), password.c_str(),
+                              static_cast<int32_t>(password.size()), "127.0.0.1", 9, service->port(), 1,
+                              attempts);
+    }
+    void signOn(int attempts = 0) {
+        service->serve(false);
+        ASSERT_EQ(start(attempts), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return service->signedOn(1); })) << ::testing::PrintToString(calls);
+    }
+    uint32_t id() const { return service->id(); }
+    std::string status(const std::string& who, int s) const {
+        return "statusChanged " + num(id()) + " " + who + " " + num(s);
+    }
+
+    template <class Pred>
+    bool pumpUntil(Pred pred) {
+        return kavio::test::serveUntil([] { dllProcessEvents(5); }, pred);
+    }
+    // Moves virtual time on in 100 ms steps, serving the library at each.
+    void advance(uint64_t ms) {
+        for (uint64_t t = 0; t < ms; t += 100) {
+            clock->advance(100);
+            dllProcessEvents(0);
+        }
+    }
+    void presence(const std::string& who, bool online) { service->pushBytes(service->presence(who, online)); }
+    // Everything the server sent before has been handled: the marker, on the list, comes online or
+    // goes offline, and the host hears of it. What follows is sent in the same write.
+    void syncWithServer(const std::string& behind = {}) {
+        markerOnline = !markerOnline;
+        const std::string heard = status(service->marker(), markerOnline ? 1 : 0);
+        const size_t before = count(heard);
+        service->pushBytes(service->presence(service->marker(), markerOnline) + behind);
+        ASSERT_TRUE(pumpUntil([&] { return count(heard) > before; }));
+    }
+    std::string orbiLog() const { return kavio::test::readFile(dir.file("orbi.log")); }
+    size_t count(const std::string& call) const {
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+    size_t countStarting(const std::string& prefix) const {
+        return static_cast<size_t>(std::count_if(
+            calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    }
+
+    kavio::test::TempDir dir;
+    kavio::test::InFolder in{dir.path()};
+    std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>();
+    win32::EventLoop loop{clock, std::make_shared<win32::StaticResolver>()};
+    gwfake::HostRecord host;
+    std::vector<std::string>& calls = host.calls;
+    HostCallbackTable table = gwfake::recordingTable();
+    std::unique_ptr<Service> service;
+    bool markerOnline = false;
+};
+
+} // namespace
+
+// Turning a network off and on again in the same process brings its contacts' presence back.
+TEST_P(TrelinkTransports, AStopAndStartBringsPresenceBack) {
+    signOn();
+    presence(service->buddy(), true);
+    ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
+
+    ASSERT_EQ(stopTransport(id()), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return count("transportDisconnected " + num(id())) == 1; }));
+    ASSERT_EQ(start(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->signedOn(2); })) << ::testing::PrintToString(calls);
+    presence(service->buddy(), true);
+    EXPECT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 2; }));
+    syncWithServer();
+    EXPECT_EQ(count(status(service->buddy(), 0)), 0u);
+}
+
+// The host hears a status only of a contact on its list, and only when it changes: no offline for
+// a contact it never had online, for the account itself, or for an id not on the list.
+TEST_P(TrelinkTransports, NoStatusNobodyAskedFor) {
+    signOn();
+    presence(service->buddy(), false);
+    presence(service->login(), false);
+    presence(service->stranger(), true);
+    presence(service->stranger(), false);
+    syncWithServer();
+    EXPECT_EQ(countStarting("statusChanged " + num(id()) + " " + service->buddy() + " "), 0u);
+    EXPECT_EQ(countStarting("statusChanged " + num(id()) + " " + service->stranger() + " "), 0u);
+    EXPECT_EQ(count(status(service->login(), 0)), 0u);
+
+    // Online, then offline twice (as a server says when the contact signs on again): one offline.
+    presence(service->buddy(), true);
+    presence(service->buddy(), false);
+    presence(service->buddy(), false);
+    syncWithServer();
+    EXPECT_EQ(count(status(service->buddy(), 1)), 1u);
+    EXPECT_EQ(count(status(service->buddy(), 0)), 1u);
+}
+
+// A ten-second outage: the host hears of the loss at once, and three attempts, further apart each
+// time, outlast it.
+TEST_P(TrelinkTransports, ATenSecondOutageWithThreeAttemptsReconnects) {
+    signOn(3);
+    service->refuseClients(true);
+    service->dropClient();
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(id()) == 0; }));
+    EXPECT_EQ(count("notice " + num(id()) + " 7"), 1u) << "told at the loss, before any attempt";
+
+    // Each attempt meets the refusal before virtual time moves on.
+    for (uint64_t t = 0; t < 10000; t += 100) {
+        advance(100);
+        ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(id()) == 0 || getTransportState(id()) == 3; }));
+    }
+    service->refuseClients(false);
+    for (int i = 0; i < 600 && count("transportConnected " + num(id())) < 2 && getTransportState(id()) != 3;
+         ++i) {
+        advance(100);
+        pumpUntil(
+            [&] { return isTransportStarted(id()) == 0 || count("transportConnected " + num(id())) == 2; });
+    }
+    EXPECT_EQ(count("transportConnected " + num(id())), 2u);
+    EXPECT_EQ(count("notice " + num(id()) + " 8"), 0u);
+    EXPECT_EQ(count("transportDisconnected " + num(id())), 0u);
+    EXPECT_LE(service->connections(), 5);
+}
+
+// A unit of the protocol cut short, with the connection left open, then going on one byte a second
+// and never finishing: after a minute the connection ends as lost.
+TEST_P(TrelinkTransports, AStalledConnectionEndsAsLost) {
+    signOn();
+    // The marker's presence comes in the same write, so the cut unit is there once it is heard.
+    syncWithServer(service->cutUnit());
+    int second = 0;
+    for (; second < 70 && isTransportStarted(id()) == 1; ++second) {
+        service->pushBytes("x");
+        advance(1000);
+    }
+    EXPECT_GE(second, 59) << "not before a minute";
+    EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
+    EXPECT_EQ(isTransportStarted(id()), 0u);
+}
+
+// An empty text is refused, whatever the transport.
+TEST_P(TrelinkTransports, AnEmptyTextIsRefused) {
+    signOn();
+    const std::string to = service->buddy();
+    EXPECT_EQ(sendMessage(id(), "", 0, to.c_str(), static_cast<int32_t>(to.size())), 10u);
+    EXPECT_EQ(sendMessage(id(), "", 4, to.c_str(), static_cast<int32_t>(to.size())), 10u);
+}
+
+// A refused login is told once, also when the server closes the connection behind its answer.
+TEST_P(TrelinkTransports, ARefusedLoginIsToldOnce) {
+    service->serve(true);
+    ASSERT_EQ(start(3), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 6") == 1; }));
+    service->dropClient();
+    ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("ConnectionFailed") != std::string::npos; }));
+    advance(5000);
+    EXPECT_EQ(count("transportDisconnected " + num(id())), 1u);
+    EXPECT_EQ(count("notice " + num(id()) + " 6"), 1u);
+    EXPECT_EQ(count("notice " + num(id()) + " 7"), 0u);
+    EXPECT_EQ(service->connections(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, TrelinkTransports, ::testing::Values(kIcq, kAim, kMsn, kYahoo),
+                         [](const auto& info) { return std::string(info.param.name); });
