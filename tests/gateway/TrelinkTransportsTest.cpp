@@ -66,6 +66,8 @@ public:
     virtual void refuseClients(bool on) = 0;
     // Connections the first server has served.
     virtual int connections() const = 0;
+    // The transport closes the connection itself on a refused login, before the server can.
+    virtual bool closesOnRefusal() const { return false; }
 
     const std::vector<std::string>* calls = nullptr;
 
@@ -171,6 +173,7 @@ public:
     void dropClient() override { service_->notification.closeClient(); }
     void refuseClients(bool on) override { service_->dispatch.refuseClients(on); }
     int connections() const override { return service_->dispatch.connections(); }
+    bool closesOnRefusal() const override { return true; }
 
 private:
     std::unique_ptr<fms::FakeMsnService> service_;
@@ -413,7 +416,9 @@ TEST_P(TrelinkTransports, ARefusedLoginIsToldOnce) {
     ASSERT_EQ(start(3), 0u);
     ASSERT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 6") == 1; }));
     service->dropClient();
-    ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("ConnectionFailed") != std::string::npos; }));
+    // Where the transport closed first, the server's close reaches nothing.
+    if (!service->closesOnRefusal())
+        ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("ConnectionFailed") != std::string::npos; }));
     advance(5000);
     EXPECT_EQ(count("transportDisconnected " + num(id())), 1u);
     EXPECT_EQ(count("notice " + num(id()) + " 6"), 1u);
