@@ -50,6 +50,8 @@ TfrmSkinnedMessage::TfrmSkinnedMessage(QWidget* parent) : QDialog(parent) {
     lblMessage->setObjectName("lblMessage");
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setWordWrap(true);
+    // A message may carry an address or a path the user wants to copy.
+    lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblMessage->setMinimumWidth(240);
     chkPrompt = new QCheckBox(this);
     chkPrompt->setObjectName("chkPrompt");
