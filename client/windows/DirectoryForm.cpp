@@ -27,6 +27,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int ClientWidth = 720;
@@ -280,18 +283,8 @@ void TfrmDirectory::LoadLayout() {
     expServers->setRolled(KWIni::ReadBool(file, LayoutSection, "ServerRolled", false));
     if (auto* pals = qobject_cast<vcl::RollPanel*>(pnlPalsPane))
         pals->setRolled(KWIni::ReadBool(file, LayoutSection, "PalsRolled", false));
-    if (const int height = KWIni::ReadInteger(file, LayoutSection, "PalHeight", 0); height > 0)
-        if (auto* online = findChild<QWidget*>("lvPalsOnline"))
-            if (auto* palSplitter = qobject_cast<QSplitter*>(online->parentWidget())) {
-                QList<int> sizes = palSplitter->sizes();
-                const int index = palSplitter->indexOf(online);
-                if (index >= 0 && index + 1 < sizes.size()) {
-                    const int both = sizes[index] + sizes[index + 1];
-                    sizes[index] = height;
-                    sizes[index + 1] = std::max(both - height, 0);
-                    palSplitter->setSizes(sizes);
-                }
-            }
+    // Applied once the window is laid out: the pal splitter has no height before.
+    FPalHeight = std::max(KWIni::ReadInteger(file, LayoutSection, "PalHeight", 0), 0);
     const int name = KWIni::ReadInteger(file, LayoutSection, "NameCol", 0);
     const int location = KWIni::ReadInteger(file, LayoutSection, "LocCol", 0);
     const int comment = KWIni::ReadInteger(file, LayoutSection, "ComCol", 0);
@@ -320,19 +313,40 @@ void TfrmDirectory::SaveLayout() {
         KWIni::WriteInteger(file, LayoutSection, "ServerWidth", paneWidth(splitter, 0));
         KWIni::WriteInteger(file, LayoutSection, "PalWidth", paneWidth(splitter, 2));
     }
-    if (auto* online = findChild<QWidget*>("lvPalsOnline"))
-        KWIni::WriteInteger(file, LayoutSection, "PalHeight", online->height());
+    // A window never laid out keeps what was stored.
+    const int palHeight = FPalHeight > 0 ? FPalHeight : lvPalsOnline->height();
+    KWIni::WriteInteger(file, LayoutSection, "PalHeight", palHeight);
     KWIni::WriteInteger(file, LayoutSection, "NameCol", lvUsers->columnWidth(0));
     KWIni::WriteInteger(file, LayoutSection, "LocCol", lvUsers->columnWidth(1));
     KWIni::WriteInteger(file, LayoutSection, "ComCol", lvUsers->columnWidth(2));
+}
+
+void TfrmDirectory::ApplyPalHeight() {
+    auto* splitter = qobject_cast<QSplitter*>(lvPalsOnline->parentWidget());
+    const int wanted = std::exchange(FPalHeight, 0);
+    if (!splitter || wanted <= 0)
+        return;
+    layout()->activate();
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int both = sizes[0] + sizes[1];
+    const int onlineMinimum = lvPalsOnline->minimumSizeHint().height();
+    const int offlineMinimum = lvPalsOffline->minimumSizeHint().height();
+    const int online = std::clamp(wanted, onlineMinimum, std::max(onlineMinimum, both - offlineMinimum));
+    splitter->setSizes({online, std::max(both - online, 0)});
 }
 
 void TfrmDirectory::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous())
         return;
-    if (!KWFormUtils::RestoreFormPosition(this, true, false))
-        KWFormUtils::PlaceBottomLeft(this);
+    // Only the first show places the window: a later one keeps where the user left it.
+    if (!FPlaced) {
+        FPlaced = true;
+        if (!KWFormUtils::RestoreFormPosition(this, true, false))
+            KWFormUtils::PlaceBottomLeft(this);
+    }
     if (FEvenColumns) {
         FEvenColumns = false;
         layout()->activate();
@@ -340,6 +354,7 @@ void TfrmDirectory::showEvent(QShowEvent* e) {
         for (int column = 0; column < 3; ++column)
             lvUsers->setColumnWidth(column, third);
     }
+    ApplyPalHeight();
     RefreshExternalIM();
 }
 

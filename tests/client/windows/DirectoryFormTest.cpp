@@ -287,4 +287,34 @@ TEST_F(DirectoryFormTest, TheLayoutAndTheRememberedCategorySurviveAReopen) {
     EXPECT_FALSE(KWIni::ReadBool(ini, "Servers", "LeftInCat", true));
 }
 
+TEST_F(DirectoryFormTest, BothPalListsStayInSightAfterARestart) {
+    const auto palHeights = [&] {
+        auto* online = f().findChild<QWidget*>("lvPalsOnline");
+        auto* offline = f().findChild<QWidget*>("lvPalsOffline");
+        return std::pair{online->height(), offline->height()};
+    };
+    f().show();
+    auto* pals = f().findChild<QSplitter*>("splPals");
+    const int both = pals->sizes().value(0) + pals->sizes().value(1);
+    pals->setSizes({both / 3, both - both / 3});
+    const int online = palHeights().first;
+    form_.reset();
+
+    // The stored height comes back once the window has its size, the offline list below it.
+    for (int start = 0; start < 2; ++start) {
+        form_ = std::make_unique<TfrmDirectory>();
+        f().show();
+        EXPECT_EQ(palHeights().first, online) << "start " << start;
+        EXPECT_GE(palHeights().second, f().findChild<QWidget*>("lvPalsOffline")->minimumSizeHint().height());
+        form_.reset();
+    }
+
+    // A height larger than the pane leaves the offline list its minimum.
+    KWIni::WriteInteger(Settings->IniFile, "Directory", "PalHeight", 5000);
+    form_ = std::make_unique<TfrmDirectory>();
+    f().show();
+    EXPECT_GE(palHeights().second, f().findChild<QWidget*>("lvPalsOffline")->minimumSizeHint().height());
+    EXPECT_GT(palHeights().second, 0);
+}
+
 } // namespace
