@@ -35,7 +35,7 @@ namespace {
 constexpr int ClientWidth = 720;
 constexpr int ClientHeight = 440;
 constexpr int MinimumWidth = 400;
-constexpr int MinimumHeight = 200;
+constexpr int VisibleUserRows = 4;
 constexpr int DefaultPaneWidth = 160;
 constexpr int SmallestPaneWidth = 10;
 constexpr int ColumnWidth = 100;
@@ -74,16 +74,18 @@ int paneWidth(const QSplitter* splitter, int index) {
 
 TfrmDirectory::TfrmDirectory(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("frmDirectory");
-    setMinimumSize(MinimumWidth, MinimumHeight);
     resize(ClientWidth, ClientHeight);
 
     auto* layout = new QVBoxLayout(this);
+    // The window never gets smaller than its panes need: every control stays readable.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(BuildCommandBar());
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splMain");
     splitter->setChildrenCollapsible(false);
+    splitter->setMinimumWidth(MinimumWidth);
     // Each pane is born in the splitter: moving a built pane there would restyle all of it again.
     splitter->addWidget(BuildServerPane(splitter));
     splitter->addWidget(BuildUserPane(splitter));
@@ -161,6 +163,9 @@ QWidget* TfrmDirectory::BuildUserPane(QWidget* Parent) {
     users->setContentsMargins(0, 0, 0, 0);
     lvUsers = new vcl::ListView(expnlUsers->content());
     lvUsers->setObjectName("lvUsers");
+    // A few rows stay in view however small the window gets.
+    lvUsers->setMinimumHeight(lvUsers->header()->sizeHint().height() +
+                              VisibleUserRows * fontMetrics().height() + 2 * lvUsers->frameWidth());
     lvUsers->AddColumn("Name", ColumnWidth);
     lvUsers->AddColumn("Location", ColumnWidth);
     lvUsers->AddColumn("Comment", ColumnWidth);

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -315,6 +317,26 @@ TEST_F(DirectoryFormTest, BothPalListsStayInSightAfterARestart) {
     f().show();
     EXPECT_GE(palHeights().second, f().findChild<QWidget*>("lvPalsOffline")->minimumSizeHint().height());
     EXPECT_GT(palHeights().second, 0);
+}
+
+TEST_F(DirectoryFormTest, AtItsMinimumSizeTheListAndTheMiniProfileStayReadable) {
+    f().show();
+    f().resize(f().minimumSize());
+    f().layout()->activate();
+    QCoreApplication::processEvents();
+    // The user list keeps a few rows.
+    const int row = users().fontMetrics().height();
+    EXPECT_GE(users().viewport()->height(), 3 * row);
+    // The mini profile's labels lie one under the other, each as tall as its text.
+    QRect above;
+    for (const char* name : {"lblNickName", "lblLocation", "lblComment", "lblGender", "lblAge"}) {
+        auto* label = f().findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), label->fontMetrics().height()) << name;
+        const QRect r(label->mapTo(&f(), QPoint(0, 0)), label->size());
+        EXPECT_FALSE(r.intersects(above)) << name;
+        above = r;
+    }
 }
 
 } // namespace
