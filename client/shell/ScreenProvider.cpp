@@ -11,13 +11,19 @@ const ScreenProvider& ScreenProvider::system() {
     return provider;
 }
 
-// A window without any frame at all (no window manager) reports none either.
+// A window without any frame at all (no window manager) reports none either. A window hidden
+// again no longer reports its frame; Qt keeps the one it last had.
 std::optional<QMargins> ScreenProvider::reportedFrame(const QWidget* window) const {
     const QWindow* handle = window ? window->windowHandle() : nullptr;
     if (!handle)
         return std::nullopt;
-    const QMargins m = handle->frameMargins();
-    return m.isNull() ? std::nullopt : std::optional<QMargins>(m);
+    if (const QMargins m = handle->frameMargins(); !m.isNull())
+        return m;
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    const QMargins kept(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    return kept.isNull() ? std::nullopt : std::optional<QMargins>(kept);
 }
 
 std::optional<QMargins> ScreenProvider::frameMargins(const QWidget* form) const {
