@@ -339,4 +339,14 @@ TEST_F(DirectoryFormTest, AtItsMinimumSizeTheListAndTheMiniProfileStayReadable) 
     }
 }
 
+TEST_F(DirectoryFormTest, ShownAgainAfterACallItStaysWhereTheUserPutIt) {
+    f().show();
+    f().move(f().pos() + QPoint(37, -23));
+    const QPoint put = f().pos();
+    // The main window hides the directory during a call and shows it again after.
+    f().hide();
+    f().show();
+    EXPECT_EQ(f().pos(), put);
+}
+
 } // namespace
