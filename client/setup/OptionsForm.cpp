@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -97,6 +98,12 @@ QWidget* NetworkTab(QWidget* parent, const char* name, const char* nameCaption, 
     return tab;
 }
 
+// The window is as wide as its tabs: every one stays in sight, none behind scroll arrows.
+void ShowAllTabs(QTabWidget* tabs) {
+    tabs->tabBar()->setUsesScrollButtons(false);
+    tabs->tabBar()->setElideMode(Qt::ElideNone);
+}
+
 } // namespace
 
 TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
@@ -115,6 +122,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     pageOptions->addTab(CreateVideoPage(), "Video");
     pageOptions->addTab(CreateAudioPage(), "Audio");
     pageOptions->addTab(CreateObscurePage(), "Obscure");
+    ShowAllTabs(pageOptions);
 
     btnOk = FormControls::Button(this, "btnOk", "OK");
     btnCancel = FormControls::Button(this, "btnCancel", "Cancel");
@@ -163,6 +171,7 @@ QWidget* TfrmOptions::CreateUserInfoPage() {
                                     "MSN Password", txtMSNpwd, "txtMSNpwd", chkUseMSN, "chkUseMSN",
                                     "Connect to MSN on Startup"),
                          "MSN User Info");
+    ShowAllTabs(pageUserInfo);
     pageUserInfo->addTab(NetworkTab(pageUserInfo, "tsYahoo", "Yahoo Screen Name", txtYahooName,
                                     "txtYahooName", "Yahoo Password", txtYahooPwd, "txtYahooPwd", chkUseYahoo,
                                     "chkUseYahoo", "Connect to Yahoo on Startup"),

@@ -26,12 +26,14 @@ void TfrmKAV2Main::ShowProfileInViewers(bool Blocked, const std::optional<std::s
         if (viewer->FUid != UserID)
             continue;
         if (Success && !Blocked) {
-            if (Picture)
-                LoadPicture(viewer->imgCapture, *Picture);
+            const bool pictureShown = Picture && LoadPicture(viewer->imgCapture, *Picture);
             viewer->lblProfile->setText("No Picture Available");
+            viewer->ShowPictureOrNote(pictureShown);
             viewer->ShowProfile(Success, Reason, PictureFile, Rating, ProfileText, Text3, UserID);
-        } else
+        } else {
             viewer->lblProfile->setText(Success ? "Adult Profile" : "No Profile Available!");
+            viewer->ShowPictureOrNote(false);
+        }
         viewer->raise();
         viewer->activateWindow();
     }

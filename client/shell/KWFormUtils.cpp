@@ -3,6 +3,7 @@
 #include "VclApplication.h"
 
 #include <QPoint>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -59,6 +60,13 @@ QMargins marginsOf(const QWidget* form, const ScreenProvider& screens) {
     return screens.frameMargins(form).value_or(QMargins());
 }
 
+// A window not yet shown takes the size its first show would give it, so that it is placed
+// by the size it will have.
+void settleSize(QWidget* form) {
+    if (!form->isVisible() && !form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
+}
+
 QSize frameSize(const QWidget* form, const ScreenProvider& screens) {
     const QMargins m = marginsOf(form, screens);
     return form->size().grownBy(m);
@@ -70,14 +78,18 @@ void moveFrameTo(QWidget* form, const Point& p, const ScreenProvider& screens) {
         form->setGeometry(QRect(QPoint(p.X + m->left(), p.Y + m->top()), form->size()));
         return;
     }
-    // Frame still unknown: the window system places the frame there.
+    // Frame still unknown: the position is the frame's, for the window manager to honour. A
+    // window that already has its native window would take a move as its client area's.
     form->move(p.X, p.Y);
+    if (QWindow* handle = form->windowHandle(); handle && form->testAttribute(Qt::WA_WState_Created))
+        handle->setFramePosition(QPoint(p.X, p.Y));
 }
 
 template <typename Placement>
 void place(QWidget* form, const Rect& workArea, Placement placement, const ScreenProvider& screens) {
     if (!form)
         return;
+    settleSize(form);
     const QSize size = frameSize(form, screens);
     moveFrameTo(form, placement(workArea, size.width(), size.height()), screens);
 }
@@ -137,6 +149,16 @@ void CenterForm(QWidget* form, const ScreenProvider& screens) {
     place(form, GetWorkArea(screens), FormPlacement::CenterForm, screens);
 }
 
+void PlaceFrameAt(QWidget* form, int left, int top, const ScreenProvider& screens) {
+    if (!form)
+        return;
+    settleSize(form);
+    const QSize size = frameSize(form, screens);
+    Rect r = FormPlacement::RectOf(left, top, size.width(), size.height());
+    KeepRectOnScreen(GetWorkArea(screens), r);
+    moveFrameTo(form, {r.Left, r.Top}, screens);
+}
+
 void CenterFormOnMonitorOf(QWidget* form, const QWidget* other, const ScreenProvider& screens) {
     place(form, other ? workAreaOfWindow(other, screens) : GetWorkArea(screens), FormPlacement::CenterForm,
           screens);
@@ -164,6 +186,7 @@ bool RestoreFormPositionAs(QWidget* form, const std::string& name, bool skipStat
         workArea = GetWorkArea(screens);
 
     // The saved edges are the frame's; the client area is what remains inside it.
+    settleSize(form);
     const QMargins m = marginsOf(form, screens);
     const QSize frame = form->size().grownBy(m);
     const FormPlacement::RestorePlan plan =

@@ -4,10 +4,11 @@
 // offer a few fixed placements for windows that have no saved position yet.
 //
 // Edges are those of the window's frame (title bar and borders included), so a window placed
-// at the work area's top-left keeps its title bar on screen. Where the frame is known
-// (ScreenProvider::frameMargins) the client area is set inside it; before a window is first
-// shown the frame is unknown, and the position is given as the frame's for the window system
-// to honour (QWidget::move).
+// at the work area's top-left keeps its title bar on screen, and the same stored numbers give
+// the same place start after start. Where the frame is known (ScreenProvider::frameMargins)
+// the client area is set inside it; while no window has a frame yet the position is given as
+// the frame's for the window manager to honour. A window not yet shown is placed by the size
+// its first show gives it.
 // A form's entry is named after its objectName unless the caller gives a name.
 #include "FormPlacement.h"
 #include "ScreenProvider.h"
@@ -33,6 +34,8 @@ void PlaceTopRight(QWidget* form, const ScreenProvider& screens = ScreenProvider
 void PlaceBottomLeft(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
 void PlaceBottomRight(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
 void CenterForm(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+// Puts the form's frame at (left, top), moved as little as keeps it wholly in the work area.
+void PlaceFrameAt(QWidget* form, int left, int top, const ScreenProvider& screens = ScreenProvider::system());
 // Centres form in the work area of other's monitor; with no other form, in GetWorkArea.
 void CenterFormOnMonitorOf(QWidget* form, const QWidget* other,
                            const ScreenProvider& screens = ScreenProvider::system());

@@ -23,9 +23,12 @@ public:
     // Index into monitors() of the primary monitor.
     virtual std::size_t primaryIndex() const = 0;
 
-    // The frame the window system draws around form (title bar, borders); nothing while it
-    // is not known, before the window is first shown.
-    virtual std::optional<QMargins> frameMargins(const QWidget* form) const;
+    // The frame the window system draws around form (title bar, borders): its own once the
+    // window manager reported it, before that the frame of another framed window; nothing while
+    // no window has a frame (no window manager, or none framed yet).
+    std::optional<QMargins> frameMargins(const QWidget* form) const;
+    // The frame the window manager reported for this very window; nothing before it did.
+    virtual std::optional<QMargins> reportedFrame(const QWidget* window) const;
 
     // The windowing system's screens, as Qt reports them.
     static const ScreenProvider& system();

@@ -23,6 +23,8 @@ namespace KWFiles {
 namespace {
 
 constexpr int ShellSuccess = 42;
+// The opener itself could not be started: there is nothing to open anything with.
+constexpr int NoAssociation = 31;
 
 // A scheme of two or more letters before ":" marks a URL; anything else is a path.
 bool isUrl(const std::string& target) {
@@ -90,7 +92,7 @@ int systemOpener(const std::string& file, const std::string& /*parameters*/, con
     pid_t pid = 0;
     int err = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     if (err != 0)
-        return err == ENOENT ? 31 : codeForErrno(err);
+        return err == ENOENT ? NoAssociation : codeForErrno(err);
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -223,7 +225,18 @@ void ShowShellError(int code) {
 }
 
 void OpenDocument(const std::string& fileOrUrl) {
-    ShowShellError(ShellOpen(fileOrUrl, "", "", SW_SHOWNOACTIVATE));
+    const int code = ShellOpen(fileOrUrl, "", "", SW_SHOWNOACTIVATE);
+    if (code != NoAssociation || !isUrl(fileOrUrl)) {
+        ShowShellError(code);
+        return;
+    }
+    // The address is shown whole, so the user can copy it into a browser.
+    vcl::MessageBoxRequest box;
+    box.caption = "Error";
+    box.text = "No web browser could be started to open this address:\n\n" + fileOrUrl;
+    box.icon = vcl::MsgIcon::Warning;
+    box.buttons = vcl::mbOK;
+    vcl::dialogs().messageBox(box);
 }
 
 std::string LeftStr(const std::string& S, int N) {

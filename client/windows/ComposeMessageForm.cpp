@@ -263,7 +263,6 @@ void TfrmComposeMessage::BuildShortcuts() {
         if (btnSend->isEnabled())
             btnSendClick();
     });
-    add(Qt::Key_Escape, [this] { close(); });
     add(Qt::Key_F5, [this] {
         if (AttachType() == atPicture && btnRecord->isEnabled())
             btnRecordClick();
@@ -672,6 +671,17 @@ bool TfrmComposeMessage::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TfrmComposeMessage::keyPressEvent(QKeyEvent* e) {
+    // Escape reaches the window only when no control took it: the open attachment list closes
+    // itself on Escape and the window stays.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TfrmComposeMessage::keyReleaseEvent(QKeyEvent* e) {

@@ -27,12 +27,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int ClientWidth = 720;
 constexpr int ClientHeight = 440;
 constexpr int MinimumWidth = 400;
-constexpr int MinimumHeight = 200;
+constexpr int VisibleUserRows = 4;
 constexpr int DefaultPaneWidth = 160;
 constexpr int SmallestPaneWidth = 10;
 constexpr int ColumnWidth = 100;
@@ -71,16 +74,18 @@ int paneWidth(const QSplitter* splitter, int index) {
 
 TfrmDirectory::TfrmDirectory(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("frmDirectory");
-    setMinimumSize(MinimumWidth, MinimumHeight);
     resize(ClientWidth, ClientHeight);
 
     auto* layout = new QVBoxLayout(this);
+    // The window never gets smaller than its panes need: every control stays readable.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(BuildCommandBar());
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splMain");
     splitter->setChildrenCollapsible(false);
+    splitter->setMinimumWidth(MinimumWidth);
     // Each pane is born in the splitter: moving a built pane there would restyle all of it again.
     splitter->addWidget(BuildServerPane(splitter));
     splitter->addWidget(BuildUserPane(splitter));
@@ -158,6 +163,9 @@ QWidget* TfrmDirectory::BuildUserPane(QWidget* Parent) {
     users->setContentsMargins(0, 0, 0, 0);
     lvUsers = new vcl::ListView(expnlUsers->content());
     lvUsers->setObjectName("lvUsers");
+    // A few rows stay in view however small the window gets.
+    lvUsers->setMinimumHeight(lvUsers->header()->sizeHint().height() +
+                              VisibleUserRows * fontMetrics().height() + 2 * lvUsers->frameWidth());
     lvUsers->AddColumn("Name", ColumnWidth);
     lvUsers->AddColumn("Location", ColumnWidth);
     lvUsers->AddColumn("Comment", ColumnWidth);
@@ -280,18 +288,8 @@ void TfrmDirectory::LoadLayout() {
     expServers->setRolled(KWIni::ReadBool(file, LayoutSection, "ServerRolled", false));
     if (auto* pals = qobject_cast<vcl::RollPanel*>(pnlPalsPane))
         pals->setRolled(KWIni::ReadBool(file, LayoutSection, "PalsRolled", false));
-    if (const int height = KWIni::ReadInteger(file, LayoutSection, "PalHeight", 0); height > 0)
-        if (auto* online = findChild<QWidget*>("lvPalsOnline"))
-            if (auto* palSplitter = qobject_cast<QSplitter*>(online->parentWidget())) {
-                QList<int> sizes = palSplitter->sizes();
-                const int index = palSplitter->indexOf(online);
-                if (index >= 0 && index + 1 < sizes.size()) {
-                    const int both = sizes[index] + sizes[index + 1];
-                    sizes[index] = height;
-                    sizes[index + 1] = std::max(both - height, 0);
-                    palSplitter->setSizes(sizes);
-                }
-            }
+    // Applied once the window is laid out: the pal splitter has no height before.
+    FPalHeight = std::max(KWIni::ReadInteger(file, LayoutSection, "PalHeight", 0), 0);
     const int name = KWIni::ReadInteger(file, LayoutSection, "NameCol", 0);
     const int location = KWIni::ReadInteger(file, LayoutSection, "LocCol", 0);
     const int comment = KWIni::ReadInteger(file, LayoutSection, "ComCol", 0);
@@ -320,19 +318,40 @@ void TfrmDirectory::SaveLayout() {
         KWIni::WriteInteger(file, LayoutSection, "ServerWidth", paneWidth(splitter, 0));
         KWIni::WriteInteger(file, LayoutSection, "PalWidth", paneWidth(splitter, 2));
     }
-    if (auto* online = findChild<QWidget*>("lvPalsOnline"))
-        KWIni::WriteInteger(file, LayoutSection, "PalHeight", online->height());
+    // A window never laid out keeps what was stored.
+    const int palHeight = FPalHeight > 0 ? FPalHeight : lvPalsOnline->height();
+    KWIni::WriteInteger(file, LayoutSection, "PalHeight", palHeight);
     KWIni::WriteInteger(file, LayoutSection, "NameCol", lvUsers->columnWidth(0));
     KWIni::WriteInteger(file, LayoutSection, "LocCol", lvUsers->columnWidth(1));
     KWIni::WriteInteger(file, LayoutSection, "ComCol", lvUsers->columnWidth(2));
+}
+
+void TfrmDirectory::ApplyPalHeight() {
+    auto* splitter = qobject_cast<QSplitter*>(lvPalsOnline->parentWidget());
+    const int wanted = std::exchange(FPalHeight, 0);
+    if (!splitter || wanted <= 0)
+        return;
+    layout()->activate();
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int both = sizes[0] + sizes[1];
+    const int onlineMinimum = lvPalsOnline->minimumSizeHint().height();
+    const int offlineMinimum = lvPalsOffline->minimumSizeHint().height();
+    const int online = std::clamp(wanted, onlineMinimum, std::max(onlineMinimum, both - offlineMinimum));
+    splitter->setSizes({online, std::max(both - online, 0)});
 }
 
 void TfrmDirectory::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous())
         return;
-    if (!KWFormUtils::RestoreFormPosition(this, true, false))
-        KWFormUtils::PlaceBottomLeft(this);
+    // Only the first show places the window: a later one keeps where the user left it.
+    if (!FPlaced) {
+        FPlaced = true;
+        if (!KWFormUtils::RestoreFormPosition(this, true, false))
+            KWFormUtils::PlaceBottomLeft(this);
+    }
     if (FEvenColumns) {
         FEvenColumns = false;
         layout()->activate();
@@ -340,6 +359,7 @@ void TfrmDirectory::showEvent(QShowEvent* e) {
         for (int column = 0; column < 3; ++column)
             lvUsers->setColumnWidth(column, third);
     }
+    ApplyPalHeight();
     RefreshExternalIM();
 }
 

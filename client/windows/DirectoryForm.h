@@ -189,6 +189,12 @@ private:
     bool FTreeBusy = false;
     // No column widths are stored: the three share the list's width once it is laid out.
     bool FEvenColumns = false;
+    // Set by the first show, which places the window.
+    bool FPlaced = false;
+    // The stored height of the online pals, kept until the window has its size (0: none).
+    int FPalHeight = 0;
+    // Gives the online pals FPalHeight, neither pane below its minimum.
+    void ApplyPalHeight();
 
     // ---- Pals, mini profile and commands ----
 public:

@@ -135,6 +135,8 @@ QWidget* TfrmDirectory::BuildPalPane(QWidget* Parent) {
 
     auto* splitter = new QSplitter(Qt::Vertical, pnlPals->content());
     splitter->setObjectName("splPals");
+    // Neither list may be pushed out of sight.
+    splitter->setChildrenCollapsible(false);
     // Both lists show the same pictures: they are drawn once.
     const std::vector<QIcon> palImages = DirectoryImages::PalImages();
     for (bool online : {true, false}) {

@@ -292,7 +292,7 @@ void TfrmPrivChat::PlaceWindow() {
     const KWFormUtils::Rect area = KWFormUtils::GetWorkAreaOf(main);
     const int below = area.Bottom - (frame.top() + frame.height());
     const int h = frameGeometry().height();
-    move(frame.left(), below > h ? frame.top() + frame.height() : frame.top() - h);
+    KWFormUtils::PlaceFrameAt(this, frame.left(), below > h ? frame.top() + frame.height() : frame.top() - h);
 }
 
 void TfrmPrivChat::RemoteMemoLayout() {
@@ -313,6 +313,8 @@ void TfrmPrivChat::showEvent(QShowEvent* e) {
     if (!ShownOnce) {
         ShownOnce = true;
         PlaceWindow();
+        // The user types at once: the local box has the focus when the window is activated.
+        memoLocal->setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(e);
 }

@@ -81,6 +81,11 @@ TfrmProfileGet::TfrmProfileGet(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(buttons);
 }
 
+void TfrmProfileGet::ShowPictureOrNote(bool PictureShown) {
+    imgCapture->setVisible(PictureShown);
+    lblProfile->setVisible(!PictureShown);
+}
+
 void TfrmProfileGet::Clear() {
     imgCapture->clear();
     setWindowTitle(Caption);

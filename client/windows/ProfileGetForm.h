@@ -26,6 +26,9 @@ public:
                      const std::string& Rating, const std::string& ProfileText, const std::string& Text3,
                      const std::string& UserID);
 
+    // The picture or, where none could be shown, the note in lblProfile: never both.
+    void ShowPictureOrNote(bool PictureShown);
+
     void btnCallClick();
     void btnSendMessageClick();
 

@@ -183,6 +183,10 @@ void TfrmPublicChat::AddLine(const std::string& Name, const std::string& Text) {
 }
 
 void TfrmPublicChat::AddUser(const std::string& Name, const std::string& UserID, int ChanId) {
+    // The acceptance and the establishment of one call both report it: one row per channel.
+    std::string listed;
+    if (FindUserByChannel(ChanId, listed))
+        return;
     users_.push_back({Name, UserID, ChanId});
     lvUsers->AddItem({QString::fromStdString(Name)}, uiNotRecipient);
 }

@@ -18,6 +18,8 @@ namespace {
 constexpr int IconSize = 32;
 constexpr int ButtonWidth = 90;
 const QString HyphenLine(25, '-');
+// Sizing rounds for a wrapped text: its width settles after one or two.
+constexpr int FitPasses = 3;
 
 } // namespace
 
@@ -50,6 +52,8 @@ TfrmSkinnedMessage::TfrmSkinnedMessage(QWidget* parent) : QDialog(parent) {
     lblMessage->setObjectName("lblMessage");
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setWordWrap(true);
+    // A message may carry an address or a path the user wants to copy.
+    lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblMessage->setMinimumWidth(240);
     chkPrompt = new QCheckBox(this);
     chkPrompt->setObjectName("chkPrompt");
@@ -116,9 +120,24 @@ void TfrmSkinnedMessage::showEvent(QShowEvent* event) {
     imgQuestion->setVisible(FIcon == IconQuestion);
     chkPrompt->setVisible(!FPromptText.isEmpty());
     chkPrompt->setText(FPromptText);
-    adjustSize();
+    FitText();
     KWFormUtils::CenterForm(this);
     QDialog::showEvent(event);
+}
+
+void TfrmSkinnedMessage::FitText() {
+    // A wrapped text's height depends on its width, which the window's own sizing ignores:
+    // the text gets the height its width needs, then the window is sized again.
+    lblMessage->setMinimumHeight(0);
+    adjustSize();
+    for (int pass = 0; pass < FitPasses; ++pass) {
+        layout()->activate();
+        const int needed = lblMessage->heightForWidth(lblMessage->width());
+        if (needed <= lblMessage->height())
+            return;
+        lblMessage->setMinimumHeight(needed);
+        adjustSize();
+    }
 }
 
 QString TfrmSkinnedMessage::CopyText() const {

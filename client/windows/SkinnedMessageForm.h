@@ -54,6 +54,8 @@ public:
     static QPixmap Picture(int Icon);
 
 protected:
+    // Sizes the window so that the whole wrapped text shows.
+    void FitText();
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;

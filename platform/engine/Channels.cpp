@@ -86,10 +86,12 @@ int Channels::connect(const CallRequest& r) {
     enum class Outcome { Fail, WrongPassword, Ring, Answer };
     Outcome outcome = Outcome::Fail;
     if (peer && (eng().world.statusOf(peer->uid) & 1)) {
+        // A user in the room takes the room's conference calls.
+        const bool answers = peer->loopback || (r.publicChat && eng().world.inCurrentRoom(peer->uid));
         if (!peer->password.empty() && peer->password != r.password)
             outcome = Outcome::WrongPassword;
         else
-            outcome = peer->loopback ? Outcome::Answer : Outcome::Ring;
+            outcome = answers ? Outcome::Answer : Outcome::Ring;
     }
     auto& q = eng().queue;
     q.forService([this, id, outcome, &q] {
@@ -231,7 +233,7 @@ bool Channels::destroy(int chanId) {
     channels_.erase(it);
     if (c.uiId >= 0)
         eng().streams.stop(c.uiId);
-    if (c.uiId == publicChatId_) {
+    if (c.uiId == publicChatId_ && !roomChat_) {
         publicChatId_ = -1;
         // The public chat goes on with another room channel when there is one.
         for (const auto& [id, other] : channels_)
@@ -334,10 +336,35 @@ bool Channels::chatLine(int id, const std::string& line) {
     return true;
 }
 
+void Channels::openRoomChat() {
+    const bool open = publicChatId_ >= 0;
+    roomChat_ = true;
+    if (open)
+        return;
+    publicChatId_ = eng().newUiId();
+    if (auto cb = eng().cb.publicChatInit) {
+        Trace::callback("public_chat_init", fnPtr(cb)).num("ui_id", publicChatId_);
+        cb(publicChatId_);
+    }
+}
+
+void Channels::closeRoomChat() {
+    if (!roomChat_)
+        return;
+    roomChat_ = false;
+    publicChatId_ = -1;
+    for (const auto& [id, c] : channels_)
+        if (c.conference && c.established) {
+            publicChatId_ = c.uiId;
+            break;
+        }
+}
+
 void Channels::clear() {
     channels_.clear();
     nextId_ = 1;
     publicChatId_ = -1;
+    roomChat_ = false;
     selective_ = false;
     recipients_.clear();
     blocked_.clear();

@@ -62,6 +62,10 @@ public:
     bool setDestroyCallback(int chanId, DwycoChannelDestroyCallback cb, void* arg);
     bool keyboard(int uiId, int com, int arg1, int arg2, const char* str, int len);
     bool chatLine(int id, const std::string& line);
+    // The public chat of the room the account entered: open from the entry on, also while no
+    // call into the room is connected, until the account leaves the server.
+    void openRoomChat();
+    void closeRoomChat();
 
     void setSelective(bool on) { selective_ = on; }
     void setRecipient(const std::string& uid, bool on);
@@ -80,6 +84,7 @@ private:
     std::map<int, Channel> channels_;
     int nextId_ = 1;
     int publicChatId_ = -1;
+    bool roomChat_ = false; // publicChatId_ is the room's, not a channel's
     bool selective_ = false;
     std::set<std::string> recipients_;
     std::set<std::string> blocked_; // callers rejected with the block flag, for this run

@@ -123,6 +123,8 @@ bool Engine::enterServer(int index) {
         return false;
     world.currentServer = index;
     world.directory = DirectoryState::Starting;
+    world.currentRoom.clear();
+    channels.closeRoomChat();
     queue.forService([this] {
         if (world.directory == DirectoryState::Starting)
             downloadDirectory();

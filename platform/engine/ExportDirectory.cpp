@@ -55,6 +55,8 @@ int dwyco_disconnect_server(void) {
     Trace t("dwyco_disconnect_server");
     eng().world.currentServer = -1;
     eng().world.directory = DirectoryState::Offline;
+    eng().world.currentRoom.clear();
+    eng().channels.closeRoomChat();
     return static_cast<int>(t.result(1));
 }
 

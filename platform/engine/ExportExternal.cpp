@@ -130,6 +130,8 @@ void networkDown(int network, bool stillRunning) {
 }
 
 void sendOutcome(const GatewaySend& s, bool sent) {
+    if (sent && s.onSent)
+        s.onSent();
     if (sent && s.detailCb) {
         Trace::callback("message_send_detail", reinterpret_cast<const void*>(s.detailCb))
             .num("comp_id", s.compId)
@@ -292,8 +294,8 @@ int externalStatus(const std::string& uid) {
 
 void sendExternal(const ExternalContact& to, const std::string& text, int special, int compId,
                   DwycoMessageSendStatusCallback statusCb, void* statusArg,
-                  DwycoMessageSendDetailCallback detailCb, void* detailArg) {
-    GatewaySend s{to.network, compId, statusCb, statusArg, detailCb, detailArg};
+                  DwycoMessageSendDetailCallback detailCb, void* detailArg, std::function<void()> onSent) {
+    GatewaySend s{to.network, compId, statusCb, statusArg, detailCb, detailArg, 0, std::move(onSent)};
     GatewayHost& g = eng().gateway;
     const int transport = GatewayHost::transportOf(to.network);
     uint32_t code = 0;

@@ -226,9 +226,9 @@ int send(Trace& t, int comp_id, const char** recipients, int count, const char* 
             // A pal of an external network is reached through the gateway, which tells later.
             if (to.size() == 1)
                 if (auto contact = externalContact(to.front())) {
+                    // Filed as sent only once the network took it.
                     sendExternal(*contact, m.text, m.special, comp_id, status_cb, status_arg, detail_cb,
-                                 detail_arg);
-                    deliver(m, to);
+                                 detail_arg, [m, to] { deliver(m, to); });
                     return;
                 }
             sendDetail(detail_cb, comp_id, "Message Sent", 100, detail_arg);

@@ -72,6 +72,12 @@ void dwyco_room_enter(const char* room_id, const char* password, DwycoCommandCal
     else if (!it->password.empty() && it->password != (password ? password : ""))
         reason = "Wrong password";
     postCommand("enter_room", cb, arg, reason.empty(), reason);
+    if (!reason.empty() || !onServer())
+        return;
+    // Inside, the room's own chat opens and the directory lists who is in the room.
+    w.currentRoom = it->id;
+    eng().queue.forService([] { eng().channels.openRoomChat(); });
+    eng().downloadDirectory();
 }
 
 } // extern "C"

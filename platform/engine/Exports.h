@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "Trace.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,8 +41,9 @@ int externalStatus(const std::string& uid);
 void serviceGateway();
 // Hands a quick message (or the answer to an authorization request) for an external pal to the
 // gateway; its outcome goes to the callbacks at a later service step, a refusal at once.
+// onSent runs just before a success is reported, never for a failure.
 void sendExternal(const ExternalContact& to, const std::string& text, int special, int compId,
                   DwycoMessageSendStatusCallback statusCb, void* statusArg,
-                  DwycoMessageSendDetailCallback detailCb, void* detailArg);
+                  DwycoMessageSendDetailCallback detailCb, void* detailArg, std::function<void()> onSent);
 
 } // namespace kavio::engine

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct GatewaySend {
     DwycoMessageSendDetailCallback detailCb;
     void* detailArg;
     int steps = 0;
+    // Files the sent message; run only when the send counts as sent.
+    std::function<void()> onSent;
 };
 
 class GatewayHost {

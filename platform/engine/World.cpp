@@ -3,6 +3,8 @@
 #include "Uid.h"
 #include "WorldTable.h"
 
+#include <algorithm>
+
 namespace kavio::engine {
 
 using dwyco_script::Row;
@@ -42,9 +44,21 @@ Rows World::serverRows() const {
     return rows;
 }
 
+bool World::inCurrentRoom(const std::string& uid) const {
+    if (currentRoom.empty())
+        return false;
+    for (const auto& room : rooms)
+        if (room.id == currentRoom)
+            return std::find(room.members.begin(), room.members.end(), uid) != room.members.end();
+    return false;
+}
+
 Rows World::directoryRows() const {
     Rows rows;
+    const bool inRoom = !currentRoom.empty();
     for (const auto& u : users) {
+        if (inRoom && !inCurrentRoom(u.uid))
+            continue;
         Row r{{"000", Value::text(u.host)},
               {"001004", Value::data(u.uid)},
               {"001001", Value::text(u.name)},
@@ -57,6 +71,8 @@ Rows World::directoryRows() const {
         r.push_back({"001012", profiles.count(u.uid) ? Value::text("t") : Value::nil()});
         rows.push_back(std::move(r));
     }
+    if (inRoom)
+        return rows;
     for (const auto& room : rooms)
         rows.push_back(Row{{"000", Value::text("0.0.0.0:0")},
                            {"001004", Value::data(room.id)},

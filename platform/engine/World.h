@@ -29,6 +29,7 @@ public:
     dwyco_script::Update update;
 
     int currentServer = -1;
+    std::string currentRoom; // the id of the room the account is in; empty outside rooms
     DirectoryState directory = DirectoryState::Offline;
     int nextRoomSerial = 1;
 
@@ -38,7 +39,10 @@ public:
     // Odd while online; 0 for a user nobody reported.
     int statusOf(const std::string& uid) const;
     dwyco_script::Rows serverRows() const;
+    // The server's users and rooms; inside a room, the room's members.
     dwyco_script::Rows directoryRows() const;
+    // Whether the user is in the room the account is in.
+    bool inCurrentRoom(const std::string& uid) const;
     void clear() { *this = World(); }
     // Replaces the world with the built-in default one.
     void loadDefault();

@@ -49,6 +49,13 @@ void addEntry(World& w, const std::vector<std::string>& f) {
     } else if (kind == "room") {
         if (auto id = uidField(f, 1))
             w.rooms.push_back({*id, field(f, 2), field(f, 3), field(f, 4)});
+    } else if (kind == "member") {
+        auto room = uidField(f, 1);
+        auto uid = uidField(f, 2);
+        if (room && uid)
+            for (auto& r : w.rooms)
+                if (r.id == *room)
+                    r.members.push_back(*uid);
     } else if (kind == "user") {
         auto uid = uidField(f, 1);
         if (!uid)
@@ -137,6 +144,10 @@ const std::string& WorldTable::builtIn() {
         "user\t6b6176696f616c696365\tAlice\tBerlin\tLooking for chess partners\t127.0.0.1:6781\t1\t1\t1\t\t\n"
         "user\t6b6176696f626f623030\tBob\tLisbon\tBack later\t127.0.0.1:6782\t0\t0\t1\t\t\n"
         "user\t6b6176696f6361726f6c\tCarol\tOttawa\tRoom moderator\t127.0.0.1:6783\t3\t1\t0\tm\t\n"
+        "# member\troom id\tuid: Echo waits in every room, Alice in the Lobby\n"
+        "member\t6b6176696f726f6f6d31\t6b6176696f6563686f31\n"
+        "member\t6b6176696f726f6f6d31\t6b6176696f616c696365\n"
+        "member\t6b6176696f726f6f6d32\t6b6176696f6563686f31\n"
         "# profile\tuid\trating\tpicture colour\tprofile text\n"
         "profile\t6b6176696f6563686f31\tg\t3070c0\ttxtNickName=Echo|txtLocation=Loopback|"
         "txtComment=Call me or send me a message|txtEmail=|cboGender=|txtAge=|"

@@ -1,6 +1,7 @@
 #pragma once
 // The world as a text table: one entry per line, fields separated by tabs, the first field
-// naming the kind of entry ("server", "room", "user", "profile", "camera", "update"). Lines
+// naming the kind of entry ("server", "room", "member", "user", "profile", "camera", "update");
+// a "member" line puts a user of the table into a room listed before it. Lines
 // starting with "#" and blank lines are skipped, and so are entries that do not parse.
 #include "World.h"
 

@@ -149,6 +149,9 @@ struct Room {
     std::string name;
     std::string comment = "dbl-click to enter";
     std::string password;
+    // The users in the room (uids, 10 bytes): its directory while the account is inside, and
+    // the ones that answer a conference call into it.
+    std::vector<std::string> members;
 };
 DWYCO_API void addRoom(const Room& r);
 

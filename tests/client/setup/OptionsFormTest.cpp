@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -254,6 +255,22 @@ TEST_F(OptionsFormTest, EveryFieldRoundTripsBetweenKavioIniAndItsControl) {
     for (const FieldRow& r : rows)
         EXPECT_EQ(r.stored(*stored), r.expectStored) << "storing " << r.name;
     EXPECT_THAT(iniText(), HasSubstr("txtICQPwd new")) << "passwords replayed to servers stay in the file";
+}
+
+TEST_F(OptionsFormTest, EveryTabIsInSightWithoutScrollArrows) {
+    TfrmOptions& w = open();
+    for (const char* name : {"pageOptions", "pageUserInfo"}) {
+        auto* tabs = child<QTabWidget>(w, name);
+        ASSERT_NE(tabs, nullptr) << name;
+        tabs->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        QTabBar* bar = tabs->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)))
+                << name << ": " << bar->tabText(i).toStdString();
+        for (QToolButton* scroller : bar->findChildren<QToolButton*>())
+            EXPECT_FALSE(scroller->isVisible()) << name;
+    }
 }
 
 TEST_F(OptionsFormTest, NoPanicItemSelectedKeepsTheStoredType) {

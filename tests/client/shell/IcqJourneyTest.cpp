@@ -12,6 +12,7 @@
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
+#include "KWIni.h"
 #include "ListView.h"
 #include "MessageCenterForm.h"
 #include "OptionsForm.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -285,6 +287,61 @@ TEST_P(IcqJourney, APalOnlineAtSignOnIsOnlineAgainAfterTheNetworkIsTurnedOffAndO
     ASSERT_TRUE(runUntil([&] { return f.ConMan->ExternalIMStatus(DWYCO_EIM_ICQ) == 1; }, 20000));
     EXPECT_TRUE(runUntil([&] { return palRow(d, true, kBuddyNick) != nullptr; }, 10000));
     EXPECT_EQ(palRow(d, false, kBuddyNick), nullptr);
+}
+
+// A message that the network cannot take is not filed as sent: the message center lists no
+// sent row for the pal, and the composer keeps the text ready to be sent again.
+TEST_P(IcqJourney, AFailedSendIsNotFiledAsSentAndCanBeSentAgain) {
+    TfrmKAV2Main& f = loggedIn();
+    f.ShowDirectory(true);
+    ASSERT_TRUE(f.FDirectory);
+    TfrmDirectory& d = *f.FDirectory;
+    enterAccount(f);
+    ASSERT_TRUE(runUntil([&] { return palRow(d, false, kBuddyNick) != nullptr; }, 20000));
+
+    // The user switches ICQ off with its button; the pal stays listed.
+    d.findChild<QToolButton*>("btnEIMICQ")->click();
+    ASSERT_TRUE(runUntil([&] { return f.ConMan->ExternalIMStatus(DWYCO_EIM_ICQ) != 1; }, 10000));
+    ASSERT_NE(palRow(d, false, kBuddyNick), nullptr);
+    Settings->NoNagMC = true;
+    KWIni::WriteInteger(Settings->IniFile, "General", "OfflineNote", 1);
+
+    pals(d, false)->setFocus();
+    pals(d, false)->setCurrentItem(palRow(d, false, kBuddyNick));
+    d.SendMessageTo(true);
+    ASSERT_FALSE(f.FComposers.empty());
+    QPointer<TfrmComposeMessage> composer = f.FComposers.back();
+    ASSERT_TRUE(runUntil([&] { return composer && composer->CompID != -1; }));
+    composer->richMessage->setFocus();
+    QTest::keyClicks(composer->richMessage, "Are you there?");
+    const size_t sends = countOf("dwyco_zap_send2");
+    composer->btnSend->click();
+    ASSERT_TRUE(runUntil([&] { return composer && composer->StatStatus->text() == "Send Failed!"; }, 10000));
+    EXPECT_TRUE(composer->isVisible());
+    EXPECT_TRUE(composer->btnSend->isEnabled());
+    EXPECT_EQ(composer->richMessage->toPlainText(), "Are you there?");
+
+    // The message center, sent messages shown: nothing to the pal is listed as sent.
+    f.btnMessageCenter->click();
+    ASSERT_TRUE(f.FMessageCenter);
+    TfrmMessageCenter& mc = *f.FMessageCenter;
+    mc.chkShowSentMessages->setChecked(true);
+    const auto users = mc.lvUsers->findItems(kBuddyNick, Qt::MatchExactly);
+    if (!users.isEmpty()) {
+        mc.lvUsers->setCurrentItem(users.front(), 0,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        runUntil([&] { return dwyco_script::pendingCallbacks() == 0; });
+        for (int i = 0; i < mc.lvMsg->topLevelItemCount(); ++i)
+            EXPECT_NE(vcl::ListView::ImageIndex(mc.lvMsg->topLevelItem(i)), TfrmMessageCenter::MessageSent)
+                << mc.lvMsg->topLevelItem(i)->text(1).toStdString();
+    }
+
+    // The same composer sends the kept text again.
+    ASSERT_TRUE(composer);
+    composer->btnSend->click();
+    EXPECT_EQ(countOf("dwyco_zap_send2"), sends + 2);
+    EXPECT_FALSE(composer->btnSend->isEnabled()) << "sending";
+    EXPECT_TRUE(runUntil([&] { return composer && composer->btnSend->isEnabled(); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IcqJourney, ::testing::Values(kAllTaken, kAllSkipped));

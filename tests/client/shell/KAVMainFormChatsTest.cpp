@@ -146,6 +146,17 @@ struct TypingCase {
     friend void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.what; }
 };
 
+TEST_F(MainFormChats, TypingRightAfterTheChatOpensGoesToTheLocalBox) {
+    TfrmPrivChat* chat = chatWithEcho();
+    ASSERT_NE(chat, nullptr);
+    chat->activateWindow();
+    ASSERT_TRUE(runUntil([chat] { return chat->isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), chat->memoLocal);
+    // Keys go where the focus is, as a person's typing does.
+    QTest::keyClicks(QApplication::focusWidget(), "hi");
+    EXPECT_EQ(text(chat->memoLocal), "hi");
+}
+
 TEST_F(MainFormChats, TypingSendsTheCommandsOfEachKey) {
     TfrmPrivChat* chat = chatWithEcho();
     ASSERT_NE(chat, nullptr);

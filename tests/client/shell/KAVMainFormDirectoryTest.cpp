@@ -8,11 +8,13 @@
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "ListView.h"
+#include "PublicChatForm.h"
 #include "RoomPasswordForm.h"
 #include "WhenModal.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -229,6 +231,46 @@ TEST_F(MainFormDirectory, EnteringTheLobbyFromTheListPutsTheClientInTheRoom) {
     EXPECT_TRUE(runUntil([&] { return form().ConMan->ConferenceMode; }));
     ASSERT_NE(tree().currentItem(), nullptr);
     EXPECT_EQ(tree().currentItem()->text(0), "Lobby");
+}
+
+TEST_F(MainFormDirectory, InTheLobbyItsMembersAreListedOwnLinesShowAndEchoAnswers) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = inKavioAdult();
+    doubleClick(rowNamed("Lobby"));
+    // Entering ends with the room's own list, and the status no longer waits.
+    EXPECT_TRUE(runUntil([&] { return captions().size() == 2; }));
+    settle();
+
+    EXPECT_THAT(captions(), ::testing::UnorderedElementsAre("Echo", "Alice"));
+    EXPECT_EQ(status("sbPanel2"), "");
+    EXPECT_EQ(status("pnlRoomsStatus"), "2 Users, 0 Rooms, 2 Profiles");
+    EXPECT_EQ(tree().currentItem()->text(0), "Lobby");
+
+    // The room's chat is open from the entry on: a line typed before anyone joined shows.
+    TfrmPublicChat* chat = form().FPublicChat;
+    ASSERT_NE(chat, nullptr);
+    const auto lastLines = [&](int n) {
+        const QStringList all = chat->memoIn->toPlainText().split('\n');
+        std::vector<std::string> out;
+        for (qsizetype i = std::max<qsizetype>(0, all.size() - n); i < all.size(); ++i)
+            out.push_back(all[i].toStdString());
+        return out;
+    };
+    const std::string me = Settings->NickName.empty() ? "me" : Settings->NickName;
+    chat->txtSend->setText("anyone?");
+    QTest::keyClick(chat->txtSend, Qt::Key_Return);
+    EXPECT_TRUE(runUntil([&] { return lastLines(1) == std::vector<std::string>{me + ":  anyone?"}; }));
+
+    // Joining calls the members; both take the call, and Echo answers what is said.
+    dir.JoinConference();
+    EXPECT_TRUE(runUntil([&] { return chat->Users().size() == 2; }));
+    settle();
+    // Each member once, though both the call's acceptance and its start report it.
+    EXPECT_EQ(chat->lvUsers->topLevelItemCount(), 2);
+    chat->txtSend->setText("hello");
+    QTest::keyClick(chat->txtSend, Qt::Key_Return);
+    settle();
+    EXPECT_THAT(lastLines(2), ElementsAre(me + ":  hello", "Echo:  hello"));
 }
 
 } // namespace

@@ -74,6 +74,34 @@ TEST_F(MainFormProfile, AlicesProfileFillsTheViewerWithHerPictureAndThePictureFi
     EXPECT_THAT(pictures(), ::testing::IsEmpty());
 }
 
+TEST_F(MainFormProfile, TheViewerShowsThePictureOrItsNoteNeverBoth) {
+    const std::string noPicture = "6b6176696f6e6f706963";
+    dwyco_script::addDirectoryUser({dwyco_script::uidFromHex(noPicture), "Dave", "Oslo", ""});
+    dwyco_script::setProfile(dwyco_script::uidFromHex(noPicture), {"g", "txtNickName=Dave|", "", ""});
+    loggedIn();
+    struct Case {
+        std::string uid;
+        std::string title;
+        bool picture;
+        std::string note;
+    };
+    for (const Case& c : {Case{AliceUid, "User Profile - Alice", true, ""},
+                          Case{noPicture, "User Profile - Dave", false, "No Picture Available"},
+                          Case{"6b6176696f626f623030", "", false, "No Profile Available!"}}) {
+        QPointer<TfrmProfileGet> viewer = KAVIOWinMan::ShowProfile(c.uid);
+        ASSERT_TRUE(viewer);
+        if (c.title.empty())
+            ASSERT_TRUE(runUntil([&] { return viewer->lblProfile->text().toStdString() == c.note; }));
+        else
+            ASSERT_TRUE(runUntil([&] { return viewer->windowTitle().toStdString() == c.title; }));
+        EXPECT_EQ(viewer->imgCapture->isVisibleTo(viewer), c.picture) << c.uid;
+        EXPECT_EQ(viewer->lblProfile->isVisibleTo(viewer), !c.picture) << c.uid;
+        if (!c.picture)
+            EXPECT_EQ(viewer->lblProfile->text().toStdString(), c.note);
+        viewer->close();
+    }
+}
+
 TEST_F(MainFormProfile, AProfileNamingOtherControlsChangesNothing) {
     dwyco_script::setProfile(
         dwyco_script::uidFromHex(AliceUid),

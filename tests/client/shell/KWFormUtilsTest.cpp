@@ -6,6 +6,7 @@
 #include "VclApplication.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using FormPlacement::Rect;
 
@@ -33,7 +35,15 @@ public:
 // The same monitors, with a window system that draws a title bar and borders.
 class FramedMonitors : public TwoMonitors {
 public:
-    std::optional<QMargins> frameMargins(const QWidget*) const override { return QMargins(8, 30, 8, 8); }
+    std::optional<QMargins> reportedFrame(const QWidget*) const override { return QMargins(8, 30, 8, 8); }
+};
+
+// A window manager that frames a window only once it is shown, as a real one does.
+class FramedWhenShown : public TwoMonitors {
+public:
+    std::optional<QMargins> reportedFrame(const QWidget* w) const override {
+        return w->isVisible() ? std::optional<QMargins>(QMargins(8, 30, 8, 8)) : std::nullopt;
+    }
 };
 
 [[maybe_unused]] auto* const environment =
@@ -209,6 +219,45 @@ TEST_F(KWFormUtilsFramed, ARestoredFramePastTheRightEdgeEndsOnIt) {
     save("frmDialog", 1500, 100, 1816, 338);
     ASSERT_TRUE(KWFormUtils::RestoreFormPosition(&dialog, true, false, framed));
     EXPECT_EQ(dialog.geometry(), QRect(1280 - 316 + 8, 100 + 30, 300, 200));
+}
+
+TEST_F(KWFormUtilsFramed, AWindowFramedOnlyWhenShownComesBackToTheSamePlaceStartAfterStart) {
+    FramedWhenShown wm;
+    main.show(); // framed: its frame stands for the one the next window will get
+    const QRect area(0, 40, 1280, 984);
+    std::vector<std::vector<int>> stored_;
+    for (int start = 0; start < 3; ++start) {
+        QWidget form;
+        form.setObjectName("frmDirectory");
+        form.resize(700, 900); // as tall as a work area holds with its frame
+        if (!KWFormUtils::RestoreFormPosition(&form, true, false, wm))
+            KWFormUtils::PlaceBottomLeft(&form, wm);
+        form.show();
+        const QRect frame = form.geometry().marginsAdded(QMargins(8, 30, 8, 8));
+        EXPECT_TRUE(area.contains(frame)) << "start " << start << ": the whole frame is on the screen";
+        KWFormUtils::SaveFormPosition(&form, wm);
+        stored_.push_back({stored("frmDirectory", "Left"), stored("frmDirectory", "Top"),
+                           stored("frmDirectory", "Right"), stored("frmDirectory", "Bottom")});
+    }
+    EXPECT_EQ(stored_[0], (std::vector<int>{0, 1024 - 938, 716, 1024}));
+    EXPECT_EQ(stored_[1], stored_[0]);
+    EXPECT_EQ(stored_[2], stored_[0]);
+}
+
+TEST_F(KWFormUtilsTest, ADialogIsCentredByTheSizeItWillBeShownWith) {
+    QWidget form;
+    form.setObjectName("frmCreateRoom");
+    auto* layout = new QVBoxLayout(&form);
+    auto* body = new QWidget(&form);
+    body->setMinimumSize(400, 300);
+    layout->addWidget(body);
+    KWFormUtils::CenterForm(&form, screens);
+    const QSize shown = form.size();
+    EXPECT_GE(shown.width(), 400);
+    EXPECT_NEAR(form.geometry().center().x(), 640, 1);
+    EXPECT_NEAR(form.geometry().center().y(), 40 + 984 / 2, 1);
+    form.show();
+    EXPECT_EQ(form.size(), shown) << "showing keeps the size it was centred with";
 }
 
 } // namespace

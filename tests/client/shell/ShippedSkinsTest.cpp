@@ -9,12 +9,17 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -92,6 +97,40 @@ TEST_P(ShippedSkinsTest, TheTabBarScrollButtonsShowTheirArrows) {
             << "the arrow of " << button->arrowType();
     }
     EXPECT_EQ(scrollers, 2);
+}
+
+TEST_P(ShippedSkinsTest, TheMessageViewersBlackFromLineIsReadable) {
+    // The viewer's blocks carry their own black ink, whatever the skin.
+    QTextBrowser viewer;
+    viewer.setObjectName("rvMessage");
+    viewer.setHtml("<html><body><DIV><FONT size=\"2\" face=\"tahoma\" color=\"#000000\"><b>From: "
+                   "Echo@Loopback</b></FONT></DIV></body></html>");
+    viewer.resize(300, 80);
+    viewer.show();
+    const QImage image = viewer.viewport()->grab().toImage();
+    const QRect line(0, 0, image.width() - 1, 24);
+    EXPECT_GT(distance(ink(image, line), background(image, line)), 300);
+}
+
+TEST_P(ShippedSkinsTest, AnUnselectedRadioButtonStandsOutFromItsBackground) {
+    QWidget host;
+    auto* radio = new QRadioButton("Video", &host);
+    radio->setObjectName("optVideo");
+    host.resize(120, 40);
+    radio->move(10, 10);
+    host.show();
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    const QImage image = radio->grab().toImage();
+    // Its ring against the colour just left of it.
+    const QRgb around = image.pixel(std::max(indicator.left() - 1, 0), indicator.center().y());
+    QRgb ring = around;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            if (distance(image.pixel(x, y), around) > distance(ring, around))
+                ring = image.pixel(x, y);
+    EXPECT_GT(distance(ring, around), 150);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkinsTest,

@@ -162,6 +162,31 @@ TEST(KWFilesTest, OpenDocumentPassesTheTargetToTheOpener) {
     EXPECT_THAT(dialogs.messageBoxes(), IsEmpty());
 }
 
+TEST(KWFilesTest, WithoutAnOpenerAWebAddressSaysNoBrowserAndShowsTheAddress) {
+    // No desktop opener on the path at all.
+    TempDir empty;
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", empty.folder().c_str(), 1);
+    vcl::ScriptedDialogs dialogs;
+    dialogs.answerMessageBox(vcl::mrOk, false, "No web browser");
+    dialogs.answerMessageBox(vcl::mrOk, false, "Unable to execute file:");
+    KWFiles::OpenDocument("https://kavio.example/help?page=1");
+    const std::string file = empty.file("note.txt");
+    KWFiles::WriteTextFile("x", file);
+    KWFiles::OpenDocument(file);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(dialogs.messageBoxes().size(), 2u);
+    EXPECT_EQ(dialogs.messageBoxes()[0].text,
+              "No web browser could be started to open this address:\n\nhttps://kavio.example/help?page=1");
+    EXPECT_EQ(dialogs.messageBoxes()[0].icon, vcl::MsgIcon::Warning);
+    // A file keeps the shell's own wording.
+    EXPECT_EQ(
+        dialogs.messageBoxes()[1].text,
+        "Unable to execute file:\n\nThere is no application associated with the given filename extension.");
+    EXPECT_THAT(dialogs.unanswered(), IsEmpty());
+}
+
 TEST(KWFilesTest, SystemOpenerReportsMissingFiles) {
     TempDir dir;
     vcl::ScriptedDialogs dialogs;

@@ -11,6 +11,7 @@
 #include "kavioUserMan.h"
 #include "kavioVideoWindows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -398,6 +400,30 @@ TEST_F(ComposerTest, CloseRequestAsksOnlyWithUnsentTextAndCleansUpTheComposition
     EXPECT_TRUE(form_.isNull());
     EXPECT_EQ(dwyco_script::calls("dwyco_zap_send_cancel").size(), 1u);
     EXPECT_EQ(dwyco_script::calls("dwyco_delete_zap_composition").size(), 1u);
+}
+
+TEST_F(ComposerTest, EscapeInTheOpenAttachmentListOnlyClosesTheList) {
+    open();
+    form_->activateWindow();
+    form_->richMessage->setPlainText("unsent");
+    form_->cboAttachType->setFocus();
+    form_->cboAttachType->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QWidget* list = form_->cboAttachType->view();
+    // No question is scripted: asking one fails the test.
+    QTest::keyClick(list, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_FALSE(form_.isNull());
+    EXPECT_TRUE(form_->isVisible());
+
+    // With the list closed, Escape asks again.
+    dialogs_.answerMessageBox(vcl::mrNo, false, "Are you sure you wish to Cancel?");
+    QTest::keyClick(form_->cboAttachType, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.pending(), 0u) << "Escape on the form asks";
+    EXPECT_TRUE(form_->isVisible());
 }
 
 TEST_F(ComposerTest, SendProgressShowsTheGaugeAndText) {

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -313,6 +315,66 @@ TEST_F(DirectoryFormTest, TheLayoutAndTheRememberedCategorySurviveAReopen) {
     EXPECT_EQ(tree().currentItem()->text(0), "General Chat");
     EXPECT_THAT(rows(), ElementsAre("KAVIO General|Server|dbl-click to log on|5"));
     EXPECT_FALSE(KWIni::ReadBool(ini, "Servers", "LeftInCat", true));
+}
+
+TEST_F(DirectoryFormTest, BothPalListsStayInSightAfterARestart) {
+    const auto palHeights = [&] {
+        auto* online = f().findChild<QWidget*>("lvPalsOnline");
+        auto* offline = f().findChild<QWidget*>("lvPalsOffline");
+        return std::pair{online->height(), offline->height()};
+    };
+    f().show();
+    auto* pals = f().findChild<QSplitter*>("splPals");
+    const int both = pals->sizes().value(0) + pals->sizes().value(1);
+    pals->setSizes({both / 3, both - both / 3});
+    const int online = palHeights().first;
+    form_.reset();
+
+    // The stored height comes back once the window has its size, the offline list below it.
+    for (int start = 0; start < 2; ++start) {
+        form_ = std::make_unique<TfrmDirectory>();
+        f().show();
+        EXPECT_EQ(palHeights().first, online) << "start " << start;
+        EXPECT_GE(palHeights().second, f().findChild<QWidget*>("lvPalsOffline")->minimumSizeHint().height());
+        form_.reset();
+    }
+
+    // A height larger than the pane leaves the offline list its minimum.
+    KWIni::WriteInteger(Settings->IniFile, "Directory", "PalHeight", 5000);
+    form_ = std::make_unique<TfrmDirectory>();
+    f().show();
+    EXPECT_GE(palHeights().second, f().findChild<QWidget*>("lvPalsOffline")->minimumSizeHint().height());
+    EXPECT_GT(palHeights().second, 0);
+}
+
+TEST_F(DirectoryFormTest, AtItsMinimumSizeTheListAndTheMiniProfileStayReadable) {
+    f().show();
+    f().resize(f().minimumSize());
+    f().layout()->activate();
+    QCoreApplication::processEvents();
+    // The user list keeps a few rows.
+    const int row = users().fontMetrics().height();
+    EXPECT_GE(users().viewport()->height(), 3 * row);
+    // The mini profile's labels lie one under the other, each as tall as its text.
+    QRect above;
+    for (const char* name : {"lblNickName", "lblLocation", "lblComment", "lblGender", "lblAge"}) {
+        auto* label = f().findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), label->fontMetrics().height()) << name;
+        const QRect r(label->mapTo(&f(), QPoint(0, 0)), label->size());
+        EXPECT_FALSE(r.intersects(above)) << name;
+        above = r;
+    }
+}
+
+TEST_F(DirectoryFormTest, ShownAgainAfterACallItStaysWhereTheUserPutIt) {
+    f().show();
+    f().move(f().pos() + QPoint(37, -23));
+    const QPoint put = f().pos();
+    // The main window hides the directory during a call and shows it again after.
+    f().hide();
+    f().show();
+    EXPECT_EQ(f().pos(), put);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +181,23 @@ INSTANTIATE_TEST_SUITE_P(Masks, MessageWindowButtons,
                                            MaskCase{4, false, false, true, false},
                                            MaskCase{12, false, false, true, true},
                                            MaskCase{15, true, true, true, true}));
+
+TEST(SkinnedMessageTest, ALongNoteWithItsBoxShowsAllItsText) {
+    TfrmSkinnedMessage box;
+    box.SetTitle("Please Note");
+    box.SetMessage(
+        "Please note that if the offline Pal has not run the OffLine Message enabled KAVIO (v5.5.5 "
+        "or later) yet, your message send will fail.");
+    box.FIcon = TfrmSkinnedMessage::IconInformation;
+    box.FPromptText = "Don't Show me this again";
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(box.lblMessage->height(), box.lblMessage->heightForWidth(box.lblMessage->width()));
+    EXPECT_GE(box.chkPrompt->width(), box.chkPrompt->sizeHint().width());
+    EXPECT_GE(box.chkPrompt->height(), box.chkPrompt->sizeHint().height());
+    EXPECT_LE(box.lblMessage->geometry().bottom(), box.chkPrompt->geometry().top());
+    EXPECT_LE(box.chkPrompt->geometry().bottom(), box.pnlOk->geometry().top());
+}
 
 TEST(MessageWindow, ButtonsGiveTheirResultsAndEscapeCancels) {
     const std::vector<std::pair<QPushButton * TfrmSkinnedMessage::*, int>> buttons = {
