@@ -336,12 +336,19 @@ TEST_P(IcqJourney, AFailedSendIsNotFiledAsSentAndCanBeSentAgain) {
                 << mc.lvMsg->topLevelItem(i)->text(1).toStdString();
     }
 
-    // The same composer sends the kept text again.
+    // With the network back on and the pal online again (his list is in), the same composer sends
+    // the kept text, and it reaches the server.
+    buddyOnlineAtReady_ = true;
+    d.findChild<QToolButton*>("btnEIMICQ")->click();
+    ASSERT_TRUE(runUntil([&] { return palRow(d, true, kBuddyNick) != nullptr; }, 20000));
     ASSERT_TRUE(composer);
     composer->btnSend->click();
     EXPECT_EQ(countOf("dwyco_zap_send2"), sends + 2);
-    EXPECT_FALSE(composer->btnSend->isEnabled()) << "sending";
-    EXPECT_TRUE(runUntil([&] { return composer && composer->btnSend->isEnabled(); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return !messagesAtServer().empty(); }, 10000));
+    const auto resent = ofr::sentChannel1Text(messagesAtServer().front());
+    ASSERT_TRUE(resent);
+    EXPECT_EQ(resent->text, "Are you there?");
+    EXPECT_TRUE(runUntil([&] { return composer.isNull() || !composer->isVisible(); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, IcqJourney, ::testing::Values(kAllTaken, kAllSkipped));
