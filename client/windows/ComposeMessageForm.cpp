@@ -7,6 +7,7 @@
 #include "Emoticons.h"
 #include "ExportHtml.h"
 #include "FormControls.h"
+#include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -308,7 +309,7 @@ void TfrmComposeMessage::SetRecipientName(const std::string& Name) {
 
 void TfrmComposeMessage::SetMessageText(const std::string& Text) {
     InitialText = Text;
-    richMessage->setPlainText(QString::fromStdString(Text));
+    richMessage->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(Text)));
 }
 
 void TfrmComposeMessage::StartForward(const std::string& MessageID) {
@@ -328,7 +329,7 @@ void TfrmComposeMessage::StartForward(const std::string& MessageID) {
 
 void TfrmComposeMessage::SetForwardText(const std::string& Text) {
     ForwardedText = Text;
-    memoForward->setPlainText(QString::fromStdString(Text));
+    memoForward->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(Text)));
 }
 
 void TfrmComposeMessage::FillChooser(const std::string& First,

@@ -1,0 +1,344 @@
+#include "HtmlBound.h"
+
+#include "HtmlScanner.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace richtext::HtmlBound {
+
+namespace {
+
+using Kind = HtmlScanner::Kind;
+
+bool isOneOf(QStringView name, std::initializer_list<const char16_t*> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char16_t* n) { return name == QStringView(n); });
+}
+
+// The elements Qt never gives children.
+bool isVoid(QStringView name) {
+    return isOneOf(name, {u"br", u"img", u"hr", u"meta"});
+}
+
+// Elements whose content is not shown as text.
+bool isHidden(QStringView name) {
+    return isOneOf(name, {u"style", u"script", u"title"});
+}
+
+bool isBlock(QStringView name) {
+    return isOneOf(name,
+                   {u"p",  u"div", u"tr",         u"li",  u"table", u"hr", u"h1", u"h2", u"h3", u"h4",
+                    u"h5", u"h6",  u"blockquote", u"pre", u"ul",    u"ol", u"dl", u"dt", u"dd", u"center"});
+}
+
+// A table as Qt will build it at most: a grid of its rows by its widest row, and by the columns
+// of cells that span rows, which push the cells of the rows below them to the right.
+struct Table {
+    qint64 rows = 0;
+    qint64 spannedRows = 0;
+    qint64 columns = 0;
+    qint64 rowCells = 0;
+    qint64 spanningColumns = 0;
+
+    qint64 grid() const { return std::max(rows, spannedRows) * (columns + spanningColumns); }
+};
+
+struct Open {
+    QString name;
+    bool table = false;
+    bool style = false;
+    bool uncertain = false; // Qt may have read it as part of the tag before it
+};
+
+// A table (and row) Qt makes around a misplaced row or cell. It stays open after that row or
+// cell ends, until an element around it closes: no closing tag names it.
+const QString ImplicitTable = QStringLiteral("#implicit table");
+
+// The name of the element that many levels out from the innermost open one; empty beyond,
+// and "?" for one that Qt may not have seen.
+QStringView outer(const QList<Open>& stack, qsizetype levels) {
+    if (levels >= stack.size())
+        return {};
+    const Open& open = stack[stack.size() - 1 - levels];
+    return open.uncertain ? QStringView(u"?") : QStringView(open.name);
+}
+
+bool isRow(QStringView name) {
+    return name == u"tr" || name == ImplicitTable;
+}
+
+// A cell in a row, or next to a cell in a row; anywhere else Qt may make a table around it.
+bool isPlacedCell(const QList<Open>& stack) {
+    const QStringView top = outer(stack, 0);
+    return isRow(top) || ((top == u"td" || top == u"th") && isRow(outer(stack, 1)));
+}
+
+// A table, or a row group in a table, that many levels out.
+bool holdsRows(const QList<Open>& stack, qsizetype levels) {
+    const QStringView name = outer(stack, levels);
+    return name == u"table" ||
+           (isOneOf(name, {u"tbody", u"thead", u"tfoot"}) && outer(stack, levels + 1) == u"table");
+}
+
+// A row in a table, or next to a row or in one of its cells; anywhere else Qt may make a table.
+bool isPlacedRow(const QList<Open>& stack) {
+    const QStringView top = outer(stack, 0);
+    if (holdsRows(stack, 0))
+        return true;
+    if (top == u"tr")
+        return holdsRows(stack, 1);
+    return (top == u"td" || top == u"th") && outer(stack, 1) == u"tr" && holdsRows(stack, 2);
+}
+
+// Far beyond any bound, and small enough that sums of it cannot overflow.
+constexpr qint64 HugeSpan = qint64{1} << 20;
+
+// The largest value Qt could read for a cell's span; 1 without one.
+qint64 spanOf(const QList<HtmlScanner::Attribute>& attributes, QStringView key) {
+    qint64 span = 1;
+    for (const HtmlScanner::Attribute& attribute : attributes) {
+        if (attribute.key != key && !attribute.keyHasEntity)
+            continue;
+        if (attribute.valueHasEntity)
+            return HugeSpan;
+        QStringView digits = attribute.value.trimmed();
+        if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+            digits = digits.mid(1);
+        qint64 value = 0;
+        for (qsizetype i = 0; i < digits.size() && digits[i].isDigit() && value < HugeSpan; ++i)
+            value = value * 10 + digits[i].digitValue();
+        span = std::max(span, std::min(value, HugeSpan));
+    }
+    return span;
+}
+
+// Sums the grids of every table seen, each as it grows.
+class Grids {
+public:
+    qint64 cells() const { return cells_; }
+
+    void openTable() {
+        tables_.append(Table());
+        open_.append(tables_.size() - 1);
+    }
+    void closeTables(qsizetype count) { open_.resize(std::max<qsizetype>(0, open_.size() - count)); }
+
+    void row() {
+        change([](Table& t) {
+            ++t.rows;
+            t.rowCells = 0;
+        });
+    }
+    void cell(qint64 columns, qint64 rows) {
+        if (open_.isEmpty()) {
+            cells_ += columns * rows; // outside a table
+            return;
+        }
+        change([&](Table& t) {
+            t.rows = std::max<qint64>(t.rows, 1);
+            t.rowCells += columns;
+            t.columns = std::max(t.columns, t.rowCells);
+            t.spannedRows = std::max(t.spannedRows, t.rows - 1 + rows);
+            if (rows > 1)
+                t.spanningColumns += columns;
+        });
+    }
+
+private:
+    template <typename Change>
+    void change(Change&& apply) {
+        if (open_.isEmpty())
+            return;
+        Table& t = tables_[open_.last()];
+        cells_ -= t.grid();
+        apply(t);
+        cells_ += t.grid();
+    }
+
+    QList<Table> tables_;
+    QList<qsizetype> open_; // the tables still open, innermost last
+    qint64 cells_ = 0;
+};
+
+bool passed(const HtmlCost& cost) {
+    return cost.Elements > MaxElements || cost.Depth > MaxDepth || cost.TableDepth > MaxTableDepth ||
+           cost.Cells > MaxCells || cost.StyleSheet > MaxStyleSheet;
+}
+
+// Text as Qt would show it: entities decoded, runs of white space as one space.
+class PlainWriter {
+public:
+    bool full() const { return out_.size() > MaxPlainSize; }
+    // The text without white space at its end.
+    QString text() const {
+        qsizetype end = out_.size();
+        while (end > 0 && !full() && out_[end - 1].isSpace())
+            --end;
+        return out_.left(end);
+    }
+
+    void lineBreak(bool always) {
+        if (out_.endsWith(u' '))
+            out_.chop(1);
+        if (always || (!out_.isEmpty() && !out_.endsWith(u'\n')))
+            out_ += u'\n';
+    }
+
+    void text(QStringView run) {
+        for (qsizetype i = 0; i < run.size() && !full(); ++i) {
+            const QChar c = run[i];
+            if (c.isSpace()) {
+                if (!out_.isEmpty() && !out_.endsWith(u' ') && !out_.endsWith(u'\n'))
+                    out_ += u' ';
+            } else if (c == u'&') {
+                i = entity(run, i);
+            } else {
+                out_ += c;
+            }
+        }
+    }
+
+private:
+    // Decodes the entity at run[at]; returns the index of its last character.
+    qsizetype entity(QStringView run, qsizetype at) {
+        static constexpr qsizetype LongestEntity = 10;
+        const qsizetype end = run.indexOf(u';', at);
+        if (end < 0 || end - at > LongestEntity) {
+            out_ += u'&';
+            return at;
+        }
+        const QStringView name = run.mid(at + 1, end - at - 1);
+        static const std::initializer_list<std::pair<const char16_t*, char16_t>> named = {
+            {u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u' '}};
+        for (const auto& [entityName, character] : named)
+            if (name == QStringView(entityName)) {
+                out_ += QChar(character);
+                return end;
+            }
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && !QChar::isSurrogate(code)) {
+                const char32_t wide = code;
+                out_ += QString::fromUcs4(&wide, 1);
+                return end;
+            }
+        }
+        out_ += u'&';
+        return at;
+    }
+
+    QString out_;
+};
+
+} // namespace
+
+HtmlCost Measure(QStringView Html) {
+    HtmlCost cost;
+    cost.Size = Html.size();
+    if (cost.Size > MaxRichSize)
+        return cost;
+    QList<Open> stack;
+    Grids grids;
+    int tables = 0;
+    int styles = 0;
+    HtmlScanner scanner(Html);
+    for (HtmlScanner::Token token = scanner.next(); token.kind != Kind::End && !passed(cost);
+         token = scanner.next()) {
+        if (token.kind == Kind::Text) {
+            if (styles > 0)
+                cost.StyleSheet += token.text.size();
+        } else if (token.kind == Kind::Open) {
+            ++cost.Elements;
+            if (isVoid(token.text) && !token.anyName)
+                continue;
+            // A name with an entity in it may be any element: a row, a cell and a table.
+            const bool row = token.anyName || token.text == u"tr";
+            const bool cell = token.anyName || token.text == u"td" || token.text == u"th";
+            if ((row && !isPlacedRow(stack)) || (cell && !isPlacedCell(stack))) {
+                grids.openTable();
+                ++tables;
+                stack.append(Open{ImplicitTable, true, false});
+            }
+            if (row)
+                grids.row();
+            if (cell)
+                grids.cell(spanOf(token.attributes, u"colspan"), spanOf(token.attributes, u"rowspan"));
+            Open open{token.text.toString(), token.anyName || token.text == u"table", token.text == u"style",
+                      token.uncertain};
+            if (open.table)
+                grids.openTable();
+            tables += open.table;
+            styles += open.style;
+            stack.append(std::move(open));
+            cost.Depth = std::max(cost.Depth, int(stack.size()));
+            cost.TableDepth = std::max(cost.TableDepth, tables);
+        } else if (token.kind == Kind::Close && !token.anyName && !token.uncertain) {
+            // Qt closes the nearest open element of that name and all inside it; a name
+            // with an entity, or a closing tag that Qt may not see, leaves it open, which
+            // errs on the large side.
+            for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+                if (stack[i].name != token.text)
+                    continue;
+                int closedTables = 0;
+                for (qsizetype j = i; j < stack.size(); ++j) {
+                    closedTables += stack[j].table;
+                    styles -= stack[j].style;
+                }
+                tables -= closedTables;
+                grids.closeTables(closedTables);
+                stack.resize(i);
+                break;
+            }
+        }
+        cost.Cells = grids.cells();
+    }
+    return cost;
+}
+
+bool FitsLayout(const HtmlCost& Cost) {
+    return Cost.Size <= MaxRichSize && !passed(Cost);
+}
+
+bool FitsLayout(QStringView Html) {
+    return FitsLayout(Measure(Html));
+}
+
+QString Flatten(QStringView Html) {
+    PlainWriter out;
+    int hidden = 0;
+    HtmlScanner scanner(Html);
+    for (HtmlScanner::Token token = scanner.next(); token.kind != Kind::End && !out.full();
+         token = scanner.next()) {
+        if (token.kind == Kind::Text) {
+            if (hidden == 0)
+                out.text(token.text);
+        } else if (token.kind == Kind::Open || token.kind == Kind::Close) {
+            const bool opening = token.kind == Kind::Open;
+            if (isHidden(token.text))
+                hidden = std::max(0, hidden + (opening ? 1 : -1));
+            else if (opening && token.text == u"br")
+                out.lineBreak(true);
+            else if (isBlock(token.text))
+                out.lineBreak(false);
+            else if (token.text == u"td" || token.text == u"th")
+                out.text(u" ");
+        }
+    }
+    return out.text();
+}
+
+QString BoundedPlainText(const QString& Text) {
+    if (Text.size() <= MaxPlainSize)
+        return Text;
+    qsizetype keep = MaxPlainSize;
+    if (Text[keep - 1].isHighSurrogate())
+        --keep;
+    return Text.left(keep) + u'\n' + QLatin1String(CutLine);
+}
+
+} // namespace richtext::HtmlBound
