@@ -272,6 +272,10 @@ HtmlCost Measure(QStringView Html) {
                       token.uncertain};
             if (open.table)
                 grids.openTable();
+            if (token.selfClosed && !token.anyName) {
+                grids.closeTables(open.table);
+                continue;
+            }
             tables += open.table;
             styles += open.style;
             stack.append(std::move(open));

@@ -41,18 +41,21 @@ QStringView HtmlScanner::word(bool& hasEntity) {
     return html_.mid(start, pos_ - start);
 }
 
-void HtmlScanner::endTag() {
+bool HtmlScanner::endTag() {
     const qsizetype end = html_.indexOf(u'>', pos_);
     const qsizetype next = html_.indexOf(u'<', pos_);
     if (next >= 0 && (end < 0 || next < end)) {
         uncertainUntil_ = std::max(uncertainUntil_, end < 0 ? html_.size() : end + 1);
         pos_ = next;
-    } else {
-        pos_ = end < 0 ? html_.size() : end + 1;
+        return false;
     }
+    const qsizetype stop = end < 0 ? html_.size() : end;
+    const bool slash = html_.mid(pos_, stop - pos_).contains(u'/');
+    pos_ = end < 0 ? html_.size() : end + 1;
+    return slash;
 }
 
-void HtmlScanner::openTagRest(QList<Attribute>& attributes) {
+bool HtmlScanner::openTagRest(QList<Attribute>& attributes) {
     // Attributes: a key, and after "=" a value; an empty key ends them.
     while (pos_ < html_.size()) {
         eatSpace();
@@ -72,7 +75,7 @@ void HtmlScanner::openTagRest(QList<Attribute>& attributes) {
         }
         attributes.append(std::move(attribute));
     }
-    endTag();
+    return endTag();
 }
 
 HtmlScanner::Token HtmlScanner::next() {
@@ -113,7 +116,7 @@ HtmlScanner::Token HtmlScanner::next() {
     if (closing)
         endTag();
     else
-        openTagRest(token.attributes);
+        token.selfClosed = openTagRest(token.attributes);
     return token;
 }
 

@@ -34,6 +34,8 @@ public:
         QList<Attribute> attributes;
         // Open or Close: it lies where Qt may still be reading the tag before it.
         bool uncertain = false;
+        // Open: a "/" before its ">", which makes Qt close the element at once.
+        bool selfClosed = false;
     };
 
     explicit HtmlScanner(QStringView Html) : html_(Html) {}
@@ -47,9 +49,10 @@ private:
     void eatSpace();
     // A word as Qt's parser reads it: quoted, or up to a space, "<", ">", "=" or "/>".
     QStringView word(bool& hasEntity);
-    // Ends a tag at its ">", or before a "<" that comes first.
-    void endTag();
-    void openTagRest(QList<Attribute>& attributes);
+    // Ends a tag at its ">", or before a "<" that comes first; true when a "/" came before
+    // its ">".
+    bool endTag();
+    bool openTagRest(QList<Attribute>& attributes);
 
     QStringView html_;
     qsizetype pos_ = 0;

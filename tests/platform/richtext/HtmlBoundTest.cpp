@@ -68,6 +68,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
         {"a row that Qt may read as part of the tag before it places no cell",
          times(HtmlBound::MaxTableDepth, cell) + "<tbody<tr><td>x", false},
         {"a row group outside a table", times(HtmlBound::MaxTableDepth, cell) + "<tbody><tr><td>x", false},
+        {"a self-closed element holds nothing", "<x/><td></x>" + times(HtmlBound::MaxTableDepth, cell),
+         false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
