@@ -281,10 +281,10 @@ HtmlCost Measure(QStringView Html) {
             stack.append(std::move(open));
             cost.Depth = std::max(cost.Depth, int(stack.size()));
             cost.TableDepth = std::max(cost.TableDepth, tables);
-        } else if (token.kind == Kind::Close && !token.anyName && !token.uncertain) {
+        } else if (token.kind == Kind::Close && !token.anyName && !token.uncertain && !token.text.isEmpty()) {
             // Qt closes the nearest open element of that name and all inside it; a name
-            // with an entity, or a closing tag that Qt may not see, leaves it open, which
-            // errs on the large side.
+            // with an entity, a closing tag that Qt may not see, or one without a name (Qt
+            // matches it with text) leaves it open, which errs on the large side.
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
                 if (stack[i].name != token.text)
                     continue;

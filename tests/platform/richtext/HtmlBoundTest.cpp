@@ -70,6 +70,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
         {"a row group outside a table", times(HtmlBound::MaxTableDepth, cell) + "<tbody><tr><td>x", false},
         {"a self-closed element holds nothing", "<x/><td></x>" + times(HtmlBound::MaxTableDepth, cell),
          false},
+        {"a closing tag without a name closes nothing", "<><td></>" + times(HtmlBound::MaxTableDepth, cell),
+         false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
