@@ -245,6 +245,7 @@ HtmlCost Measure(QStringView Html) {
     QList<Open> stack;
     Grids grids;
     int tables = 0;
+    int implicitTables = 0;
     int styles = 0;
     HtmlScanner scanner(Html);
     for (HtmlScanner::Token token = scanner.next(); token.kind != Kind::End && !passed(cost);
@@ -262,6 +263,7 @@ HtmlCost Measure(QStringView Html) {
             if ((row && !isPlacedRow(stack)) || (cell && !isPlacedCell(stack))) {
                 grids.openTable();
                 ++tables;
+                ++implicitTables;
                 stack.append(Open{ImplicitTable, true, false});
             }
             if (row)
@@ -279,8 +281,6 @@ HtmlCost Measure(QStringView Html) {
             tables += open.table;
             styles += open.style;
             stack.append(std::move(open));
-            cost.Depth = std::max(cost.Depth, int(stack.size()));
-            cost.TableDepth = std::max(cost.TableDepth, tables);
         } else if (token.kind == Kind::Close && !token.anyName && !token.uncertain && !token.text.isEmpty()) {
             // Qt closes the nearest open element of that name and all inside it; a name
             // with an entity, a closing tag that Qt may not see, or one without a name (Qt
@@ -288,10 +288,15 @@ HtmlCost Measure(QStringView Html) {
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
                 if (stack[i].name != token.text)
                     continue;
+                // Around a table Qt made, Qt keeps tables open that a closing tag would close.
+                const auto isTable = [](const Open& open) { return open.table; };
+                if (implicitTables > 0 && std::any_of(stack.begin() + i, stack.end(), isTable))
+                    break;
                 int closedTables = 0;
                 for (qsizetype j = i; j < stack.size(); ++j) {
                     closedTables += stack[j].table;
                     styles -= stack[j].style;
+                    implicitTables -= stack[j].name == ImplicitTable;
                 }
                 tables -= closedTables;
                 grids.closeTables(closedTables);
@@ -299,6 +304,8 @@ HtmlCost Measure(QStringView Html) {
                 break;
             }
         }
+        cost.Depth = std::max(cost.Depth, int(stack.size()));
+        cost.TableDepth = std::max(cost.TableDepth, tables);
         cost.Cells = grids.cells();
     }
     return cost;
