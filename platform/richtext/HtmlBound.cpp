@@ -53,8 +53,9 @@ struct Open {
     bool uncertain = false; // Qt may have read it as part of the tag before it
 };
 
-// A table (and row) Qt makes around a misplaced row or cell. It stays open after that row or
-// cell ends, until an element around it closes: no closing tag names it.
+// A table Qt makes around a misplaced row or cell. It stays open after that row or cell ends,
+// until an element around it closes: no closing tag names it. Around a cell, Qt makes a row
+// too, which a closing "tr" does close.
 const QString ImplicitTable = QStringLiteral("#implicit table");
 
 // The name of the element that many levels out from the innermost open one; empty beyond,
@@ -66,14 +67,10 @@ QStringView outer(const QList<Open>& stack, qsizetype levels) {
     return open.uncertain ? QStringView(u"?") : QStringView(open.name);
 }
 
-bool isRow(QStringView name) {
-    return name == u"tr" || name == ImplicitTable;
-}
-
 // A cell in a row, or next to a cell in a row; anywhere else Qt may make a table around it.
 bool isPlacedCell(const QList<Open>& stack) {
     const QStringView top = outer(stack, 0);
-    return isRow(top) || ((top == u"td" || top == u"th") && isRow(outer(stack, 1)));
+    return top == u"tr" || ((top == u"td" || top == u"th") && outer(stack, 1) == u"tr");
 }
 
 // A table, or a row group in a table, that many levels out.
@@ -265,6 +262,8 @@ HtmlCost Measure(QStringView Html) {
                 ++tables;
                 ++implicitTables;
                 stack.append(Open{ImplicitTable, true, false});
+                if (!row)
+                    stack.append(Open{QStringLiteral("tr"), false, false});
             }
             if (row)
                 grids.row();

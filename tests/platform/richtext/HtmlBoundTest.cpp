@@ -75,6 +75,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
         {"a self-closed stray cell makes a table", "<td/>" + times(HtmlBound::MaxTableDepth, cell), false},
         {"tables inside the table around a stray cell stay open",
          "<td/>" + times(HtmlBound::MaxTableDepth, cell + "</table>"), false},
+        {"a cell after the row around a stray cell closed",
+         times(HtmlBound::MaxTableDepth + 1, QStringLiteral("<td></tr>")), false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
