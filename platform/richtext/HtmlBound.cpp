@@ -287,9 +287,11 @@ HtmlCost Measure(QStringView Html) {
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
                 if (stack[i].name != token.text)
                     continue;
-                // Around a table Qt made, Qt keeps tables open that a closing tag would close.
-                const auto isTable = [](const Open& open) { return open.table; };
-                if (implicitTables > 0 && std::any_of(stack.begin() + i, stack.end(), isTable))
+                // A closing tag does not reach through a table, and around a table Qt made
+                // it closes no table at all: Qt keeps them open.
+                const auto tablesClosed = std::count_if(stack.begin() + i, stack.end(),
+                                                        [](const Open& open) { return open.table; });
+                if (tablesClosed > (stack[i].table && implicitTables == 0 ? 1 : 0))
                     break;
                 int closedTables = 0;
                 for (qsizetype j = i; j < stack.size(); ++j) {

@@ -77,6 +77,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
          "<td/>" + times(HtmlBound::MaxTableDepth, cell + "</table>"), false},
         {"a cell after the row around a stray cell closed",
          times(HtmlBound::MaxTableDepth + 1, QStringLiteral("<td></tr>")), false},
+        {"a closing tag does not reach through a table",
+         "<table><tr><td>" + times(HtmlBound::MaxTableDepth, cell + "</tr>"), false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
