@@ -80,14 +80,9 @@ bool holdsRows(const QList<Open>& stack, qsizetype levels) {
            (isOneOf(name, {u"tbody", u"thead", u"tfoot"}) && outer(stack, levels + 1) == u"table");
 }
 
-// A row in a table, or next to a row or in one of its cells; anywhere else Qt may make a table.
+// A row in a table, or next to a row; anywhere else, in a cell too, Qt may make a table.
 bool isPlacedRow(const QList<Open>& stack) {
-    const QStringView top = outer(stack, 0);
-    if (holdsRows(stack, 0))
-        return true;
-    if (top == u"tr")
-        return holdsRows(stack, 1);
-    return (top == u"td" || top == u"th") && outer(stack, 1) == u"tr" && holdsRows(stack, 2);
+    return holdsRows(stack, 0) || (outer(stack, 0) == u"tr" && holdsRows(stack, 1));
 }
 
 // Far beyond any bound, and small enough that sums of it cannot overflow.

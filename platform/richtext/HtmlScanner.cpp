@@ -43,15 +43,16 @@ QStringView HtmlScanner::word(bool& hasEntity) {
 
 bool HtmlScanner::endTag() {
     const qsizetype end = html_.indexOf(u'>', pos_);
+    const qsizetype stop = end < 0 ? html_.size() : end;
+    // Qt reads the tag up to its ">", closing the element at once when a "/" comes on the way.
+    const bool slash = html_.mid(pos_, stop - pos_).contains(u'/');
     const qsizetype next = html_.indexOf(u'<', pos_);
-    if (next >= 0 && (end < 0 || next < end)) {
+    if (next >= 0 && next < stop) {
         uncertainUntil_ = std::max(uncertainUntil_, end < 0 ? html_.size() : end + 1);
         pos_ = next;
-        return false;
+    } else {
+        pos_ = end < 0 ? html_.size() : end + 1;
     }
-    const qsizetype stop = end < 0 ? html_.size() : end;
-    const bool slash = html_.mid(pos_, stop - pos_).contains(u'/');
-    pos_ = end < 0 ? html_.size() : end + 1;
     return slash;
 }
 

@@ -49,7 +49,7 @@ private:
     void eatSpace();
     // A word as Qt's parser reads it: quoted, or up to a space, "<", ">", "=" or "/>".
     QStringView word(bool& hasEntity);
-    // Ends a tag at its ">", or before a "<" that comes first; true when a "/" came before
+    // Ends a tag at its ">", or before a "<" that comes first; true when a "/" comes before
     // its ">".
     bool endTag();
     bool openTagRest(QList<Attribute>& attributes);
