@@ -80,9 +80,10 @@ bool holdsRows(const QList<Open>& stack, qsizetype levels) {
            (isOneOf(name, {u"tbody", u"thead", u"tfoot"}) && outer(stack, levels + 1) == u"table");
 }
 
-// A row in a table, or next to a row; anywhere else, in a cell too, Qt may make a table.
+// A row right in a table; anywhere else, next to an open row or in a cell too, Qt may make a
+// table (or its rows end otherwise than here).
 bool isPlacedRow(const QList<Open>& stack) {
-    return holdsRows(stack, 0) || (outer(stack, 0) == u"tr" && holdsRows(stack, 1));
+    return holdsRows(stack, 0);
 }
 
 // Far beyond any bound, and small enough that sums of it cannot overflow.

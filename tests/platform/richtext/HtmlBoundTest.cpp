@@ -83,6 +83,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
          "<table><tr><td>" + times(HtmlBound::MaxTableDepth, QStringLiteral("<tr></tr><td>")), false},
         {"a row closed by a \"/\" after a cut",
          "<table><tr><td>" + times(HtmlBound::MaxTableDepth, QStringLiteral("</tr><tr</><td>")), false},
+        {"a cell after a row that closed the one before",
+         "<table><tr>" + times(HtmlBound::MaxTableDepth, QStringLiteral("<tr><td></tr><td>")), false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
