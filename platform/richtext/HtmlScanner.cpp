@@ -15,9 +15,9 @@ void HtmlScanner::eatSpace() {
         ++pos_;
 }
 
-QStringView HtmlScanner::word(bool& hasEntity) {
+QStringView HtmlScanner::word(bool& hasEntity, bool quoted) {
     const qsizetype size = html_.size();
-    if (at(u'"') || at(u'\'')) {
+    if (quoted && (at(u'"') || at(u'\''))) {
         // Where Qt may read text instead, a quote swallows nothing beyond that part.
         const qsizetype end = quoteLimit_;
         const QChar quote = html_[pos_++];
@@ -110,12 +110,15 @@ HtmlScanner::Token HtmlScanner::next() {
     const bool closing = at(u'/');
     if (closing)
         ++pos_;
-    const QStringView name = word(token.anyName);
+    // Qt reads a quote in a tag's name as a character of it; such a name may be any element.
+    const QStringView name = word(token.anyName, false);
+    token.anyName = token.anyName || name.contains(u'"') || name.contains(u'\'');
     lowered_ = name.toString().toLower();
     token.text = lowered_;
     token.kind = closing ? Kind::Close : Kind::Open;
-    if (closing)
-        endTag();
+    // A tag without a name may be text to Qt: no quote after it hides what follows.
+    if (closing || name.isEmpty())
+        token.selfClosed = endTag() && !closing;
     else
         token.selfClosed = openTagRest(token.attributes);
     return token;

@@ -1,7 +1,7 @@
 #pragma once
 // Splits HTML into text runs, opening and closing tags and skipped parts, with the same
 // lenient rules as Qt's own HTML parser: a tag begins at any "<", its name may follow white
-// space or be quoted, its attributes end where Qt's do, the rest of a tag and a "<!...>" part
+// space, its attributes end where Qt's do, the rest of a tag and a "<!...>" part
 // end at the first ">", a comment at "-->". Where a "<" comes before that ">", it is read as
 // a tag too, and a closing tag read there is marked uncertain: Qt may see either; there no
 // quote or comment hides what comes after that ">". It builds nothing and reads each
@@ -47,8 +47,9 @@ public:
 private:
     bool at(QChar c) const { return pos_ < html_.size() && html_[pos_] == c; }
     void eatSpace();
-    // A word as Qt's parser reads it: quoted, or up to a space, "<", ">", "=" or "/>".
-    QStringView word(bool& hasEntity);
+    // A word as Qt's parser reads it: quoted (where quotes count), or up to a space, "<", ">",
+    // "=" or "/>".
+    QStringView word(bool& hasEntity, bool quoted = true);
     // Ends a tag at its ">", or before a "<" that comes first; true when a "/" comes before
     // its ">".
     bool endTag();
