@@ -53,7 +53,7 @@ struct Open {
     bool uncertain = false; // Qt may have read it as part of the tag before it
 };
 
-// A table Qt makes around a misplaced row or cell. It stays open after that row or cell ends,
+// A table Qt makes around a misplaced row group, row or cell. It stays open after that row or cell ends,
 // until an element around it closes: no closing tag names it. Around a cell, Qt makes a row
 // too, which a closing "tr" does close.
 const QString ImplicitTable = QStringLiteral("#implicit table");
@@ -253,12 +253,14 @@ HtmlCost Measure(QStringView Html) {
             // A name with an entity in it may be any element: a row, a cell and a table.
             const bool row = token.anyName || token.text == u"tr";
             const bool cell = token.anyName || token.text == u"td" || token.text == u"th";
-            if ((row && !isPlacedRow(stack)) || (cell && !isPlacedCell(stack))) {
+            const bool rowGroup = isOneOf(token.text, {u"tbody", u"thead", u"tfoot"});
+            if ((row && !isPlacedRow(stack)) || (cell && !isPlacedCell(stack)) ||
+                (rowGroup && outer(stack, 0) != u"table")) {
                 grids.openTable();
                 ++tables;
                 ++implicitTables;
                 stack.append(Open{ImplicitTable, true, false});
-                if (!row)
+                if (cell && !row)
                     stack.append(Open{QStringLiteral("tr"), false, false});
             }
             if (row)
@@ -281,7 +283,8 @@ HtmlCost Measure(QStringView Html) {
             // with an entity, a closing tag that Qt may not see, or one without a name (Qt
             // matches it with text) leaves it open, which errs on the large side.
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
-                if (stack[i].name != token.text)
+                // An element Qt may not have seen is not what Qt closes.
+                if (stack[i].uncertain || stack[i].name != token.text)
                     continue;
                 // A closing tag does not reach through a table, and around a table Qt made
                 // it closes no table at all: Qt keeps them open.
