@@ -110,14 +110,16 @@ HtmlScanner::Token HtmlScanner::next() {
     const bool closing = at(u'/');
     if (closing)
         ++pos_;
-    // Qt reads a quote in a tag's name as a character of it; such a name may be any element.
+    // A quote in a tag's name makes it any element to us, and its attributes unknown: no quote
+    // in them hides what follows.
     const QStringView name = word(token.anyName, false);
-    token.anyName = token.anyName || name.contains(u'"') || name.contains(u'\'');
+    const bool quotedName = name.contains(u'"') || name.contains(u'\'');
+    token.anyName = token.anyName || quotedName;
     lowered_ = name.toString().toLower();
     token.text = lowered_;
     token.kind = closing ? Kind::Close : Kind::Open;
-    // A tag without a name may be text to Qt: no quote after it hides what follows.
-    if (closing || name.isEmpty())
+    // A tag without a name may be text to Qt: no quote after it hides what follows either.
+    if (closing || name.isEmpty() || quotedName)
         token.selfClosed = endTag() && !closing;
     else
         token.selfClosed = openTagRest(token.attributes);

@@ -93,6 +93,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
          times(HtmlBound::MaxTableDepth + 1, QStringLiteral("<td<pre><tbody></pre>")), false},
         {"a row group outside a table is a table of its own",
          times(HtmlBound::MaxTableDepth + 1, QStringLiteral("<td><pre><tbody></pre>")), false},
+        {"a quote in a name hides nothing", "<\" t=\">" + times(HtmlBound::MaxTableDepth + 1, cell) + "\"",
+         false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
