@@ -282,6 +282,7 @@ HtmlCost Measure(QStringView Html) {
             // Qt closes the nearest open element of that name and all inside it; a name
             // with an entity, a closing tag that Qt may not see, or one without a name (Qt
             // matches it with text) leaves it open, which errs on the large side.
+            qsizetype closeAt = -1;
             for (qsizetype i = stack.size() - 1; i >= 0; --i) {
                 // An element Qt may not have seen is not what Qt closes.
                 if (stack[i].uncertain || stack[i].name != token.text)
@@ -290,18 +291,26 @@ HtmlCost Measure(QStringView Html) {
                 // it closes no table at all: Qt keeps them open.
                 const auto tablesClosed = std::count_if(stack.begin() + i, stack.end(),
                                                         [](const Open& open) { return open.table; });
-                if (tablesClosed > (stack[i].table && implicitTables == 0 ? 1 : 0))
-                    break;
+                if (tablesClosed <= (stack[i].table && implicitTables == 0 ? 1 : 0))
+                    closeAt = i;
+                break;
+            }
+            // In a table Qt made, a closing tag of table structure ends its row and cell.
+            const auto innermostTable =
+                std::find_if(stack.rbegin(), stack.rend(), [](const Open& open) { return open.table; });
+            if (closeAt < 0 && isOneOf(token.text, {u"table", u"tbody", u"thead", u"tfoot", u"tr"}) &&
+                innermostTable != stack.rend() && innermostTable->name == ImplicitTable)
+                closeAt = stack.rend() - innermostTable;
+            if (closeAt >= 0) {
                 int closedTables = 0;
-                for (qsizetype j = i; j < stack.size(); ++j) {
+                for (qsizetype j = closeAt; j < stack.size(); ++j) {
                     closedTables += stack[j].table;
                     styles -= stack[j].style;
                     implicitTables -= stack[j].name == ImplicitTable;
                 }
                 tables -= closedTables;
                 grids.closeTables(closedTables);
-                stack.resize(i);
-                break;
+                stack.resize(closeAt);
             }
         }
         cost.Depth = std::max(cost.Depth, int(stack.size()));

@@ -95,6 +95,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
          times(HtmlBound::MaxTableDepth + 1, QStringLiteral("<td><pre><tbody></pre>")), false},
         {"a quote in a name hides nothing", "<\" t=\">" + times(HtmlBound::MaxTableDepth + 1, cell) + "\"",
          false},
+        {"a closing table tag ends the row of a table Qt made",
+         times(2, QStringLiteral("<td></tr><td></table>")) + "<td>", false},
         {"rows and cells in their places",
          "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>x</td><td>y</td></tr></tbody></table>",
          true},
