@@ -273,11 +273,11 @@ HtmlCost Measure(QStringView Html) {
                 grids.openTable();
             if (token.selfClosed && !token.anyName) {
                 grids.closeTables(open.table);
-                continue;
+            } else {
+                tables += open.table;
+                styles += open.style;
+                stack.append(std::move(open));
             }
-            tables += open.table;
-            styles += open.style;
-            stack.append(std::move(open));
         } else if (token.kind == Kind::Close && !token.anyName && !token.uncertain && !token.text.isEmpty()) {
             // Qt closes the nearest open element of that name and all inside it; a name
             // with an entity, a closing tag that Qt may not see, or one without a name (Qt

@@ -116,6 +116,8 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
     };
     for (const FitCase& c : cases)
         EXPECT_EQ(HtmlBound::FitsLayout(c.html), c.fits) << c.name;
+    // Qt makes a table around a lone self-closed cell too.
+    EXPECT_EQ(HtmlBound::Measure(u"<TD/>").TableDepth, 1);
 }
 
 TEST(HtmlBound, TheComposersOwnBodiesStayRich) {
