@@ -51,6 +51,7 @@ struct Open {
     bool table = false;
     bool style = false;
     bool uncertain = false; // Qt may have read it as part of the tag before it
+    bool sealed = false;    // a table right in a row or table: while it is open, Qt closes no table
 };
 
 // A table Qt makes around a misplaced row group, row or cell. It stays open after that row or cell ends,
@@ -269,6 +270,8 @@ HtmlCost Measure(QStringView Html) {
                 grids.cell(spanOf(token.attributes, u"colspan"), spanOf(token.attributes, u"rowspan"));
             Open open{token.text.toString(), token.anyName || token.text == u"table", token.text == u"style",
                       token.uncertain};
+            open.sealed =
+                open.table && isOneOf(outer(stack, 0), {u"tr", u"table", u"tbody", u"thead", u"tfoot"});
             if (open.table)
                 grids.openTable();
             if (token.selfClosed && !token.anyName) {
@@ -291,7 +294,10 @@ HtmlCost Measure(QStringView Html) {
                 // it closes no table at all: Qt keeps them open.
                 const auto tablesClosed = std::count_if(stack.begin() + i, stack.end(),
                                                         [](const Open& open) { return open.table; });
-                if (tablesClosed <= (stack[i].table && implicitTables == 0 ? 1 : 0))
+                // Nor, while a table right in a row or table is open, any table.
+                const bool sealed =
+                    std::any_of(stack.begin(), stack.end(), [](const Open& open) { return open.sealed; });
+                if (tablesClosed <= (stack[i].table && implicitTables == 0 && !sealed ? 1 : 0))
                     closeAt = i;
                 break;
             }
