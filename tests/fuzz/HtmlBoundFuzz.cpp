@@ -39,6 +39,11 @@ Tables measure(QTextFrame* frame, int depth = 0) {
 
 } // namespace
 
+// The font configuration Qt loads once stays for the whole run; at exit it is no finding.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The application lives for the whole run; Qt's documents need it for their fonts.
