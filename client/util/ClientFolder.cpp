@@ -1,5 +1,6 @@
 #include "ClientFolder.h"
 
+#include "EngineTemporary.h"
 #include "OwnTemporary.h"
 #include "UniqueFd.h"
 
@@ -30,7 +31,8 @@ void narrowContents(int Folder, int Depth) {
         return;
     while (dirent* Entry = ::readdir(Listing)) {
         const std::string Name = Entry->d_name;
-        if (Name == "." || Name == ".." || OwnTemporary::RemoveIfStale(Folder, Name))
+        if (Name == "." || Name == ".." || OwnTemporary::RemoveIfStale(Folder, Name) ||
+            EngineTemporary::RemoveIfStale(Folder, Name))
             continue;
         // Opened without following a link and without waiting on a pipe; only files and folders change.
         win32::UniqueFd Item(::openat(Folder, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -6,8 +6,8 @@ namespace ClientFolder {
 
 // Creates the folder (and any missing folder above it) for its owner only, narrows an existing
 // one and everything in it to its owner (folders 0700, files at most 0600), and removes the
-// stale temporaries of interrupted writes. Links are never followed. False when the folder
-// cannot be created or opened.
+// stale temporaries of interrupted writes, ours and the engine's. Links are never followed. False when the
+// folder cannot be created or opened.
 bool Prepare(const std::string& Folder);
 
 } // namespace ClientFolder

@@ -8,6 +8,7 @@
 #include "ExportHtml.h"
 #include "FormControls.h"
 #include "Hint.h"
+#include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -311,7 +312,7 @@ void TfrmComposeMessage::SetRecipientName(const std::string& Name) {
 
 void TfrmComposeMessage::SetMessageText(const std::string& Text) {
     InitialText = Text;
-    richMessage->setPlainText(QString::fromStdString(Text));
+    richMessage->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(Text)));
 }
 
 void TfrmComposeMessage::StartForward(const std::string& MessageID) {
@@ -331,7 +332,7 @@ void TfrmComposeMessage::StartForward(const std::string& MessageID) {
 
 void TfrmComposeMessage::SetForwardText(const std::string& Text) {
     ForwardedText = Text;
-    memoForward->setPlainText(QString::fromStdString(Text));
+    memoForward->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(Text)));
 }
 
 void TfrmComposeMessage::FillChooser(const std::string& First,

@@ -4,6 +4,7 @@
 #include "AppFolderFile.h"
 #include "DialogService.h"
 #include "Emoticons.h"
+#include "HtmlBound.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
@@ -342,7 +343,7 @@ void TfrmMessageCenter::ShowMessage() {
         } else {
             memo += header + note + text;
         }
-        memoBody->setPlainText(QString::fromStdString(memo));
+        memoBody->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(memo)));
         DisplayText(memo, body.IsExtended, false);
         FLastText = text;
         ShowAttachment(false, attachment);

@@ -1,6 +1,7 @@
 #include "Editor.h"
 
 #include "Document.h"
+#include "HtmlBound.h"
 
 #include <QMimeData>
 #include <QTextCharFormat>
@@ -60,11 +61,14 @@ void Editor::insertFromMimeData(const QMimeData* source) {
     // Only the two forms pass on; pictures and Qt's own rich-text form stay behind.
     if (!canInsertFromMimeData(source))
         return;
+    // Pasted HTML is outside input like a peer's: beyond the bounds of layout, its text comes.
     QMimeData accepted;
-    if (source->hasHtml())
+    if (source->hasHtml() && HtmlBound::FitsLayout(source->html()))
         accepted.setHtml(source->html());
     if (source->hasText())
-        accepted.setText(source->text());
+        accepted.setText(HtmlBound::BoundedPlainText(source->text()));
+    else if (source->hasHtml() && !accepted.hasHtml())
+        accepted.setText(HtmlBound::BoundedPlainText(HtmlBound::Flatten(source->html())));
     QTextEdit::insertFromMimeData(&accepted);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A rich-text editor on a Document (so pasted HTML loads nothing from outside). Paste and drop
-// take plain text and HTML only.
+// take plain text and HTML only, both bounded as a peer's body is (HtmlBound).
 #include <QTextEdit>
 
 namespace richtext {

@@ -2,6 +2,7 @@
 
 #include "Document.h"
 #include "Emoticons.h"
+#include "HtmlBound.h"
 #include "MarkLinks.h"
 
 #include <QRegularExpression>
@@ -43,6 +44,10 @@ QVariant Viewer::loadResource(int type, const QUrl& name) {
 }
 
 void Viewer::appendHtml(const QString& html) {
+    if (!HtmlBound::FitsLayout(html)) {
+        appendPlainText(HtmlBound::Flatten(html));
+        return;
+    }
     QTextCursor cursor(document_);
     cursor.movePosition(QTextCursor::End);
     cursor.insertFragment(QTextDocumentFragment::fromHtml(html, document_));
@@ -52,7 +57,7 @@ void Viewer::appendPlainText(const QString& text) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     QTextCursor cursor(document_);
     cursor.movePosition(QTextCursor::End);
-    const QStringList lines = text.split(lineBreak);
+    const QStringList lines = HtmlBound::BoundedPlainText(text).split(lineBreak);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0 || !document_->isEmpty())
             cursor.insertBlock();

@@ -1,7 +1,8 @@
 #pragma once
 // A read-only rich-text viewer for message bodies, which are peer text: HTML goes through Qt's
 // parser into a Document, so no picture, style sheet or page is loaded from a file or the
-// network; plain text shows as plain text. Links are reported, never followed here.
+// network; plain text shows as plain text. Both are bounded first (HtmlBound). Links are
+// reported, never followed here.
 #include <QTextBrowser>
 
 #include <utility>
@@ -21,9 +22,9 @@ public:
 
     Document* richDocument() const { return document_; }
 
-    // Appends an HTML body at the end.
+    // Appends an HTML body at the end; one beyond the bounds of layout as its plain text.
     void appendHtml(const QString& html);
-    // Appends plain text at the end, one paragraph per line (CR LF, LF or CR).
+    // Appends plain text at the end, one paragraph per line (CR LF, LF or CR), cut when too long.
     void appendPlainText(const QString& text);
     // Turns web addresses into links (as the composer does); true when anything changed.
     bool markLinks();

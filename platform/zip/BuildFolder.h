@@ -1,6 +1,7 @@
 #pragma once
 // A folder of our own beside an archive, open to its owner only, in which the new archive is
-// built: nobody else can open it there before its mode is narrowed. It is locked while it lives,
+// built (or a restore unpacks before it puts the files in place): nobody else can open it there
+// before its mode is narrowed. It is locked while it lives,
 // which tells a later backup that it is not stale (see RemoveStaleBuildFolders).
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "AccountRestore.h"
 
+#include "BuildFolder.h"
 #include "ConfinedFolder.h"
 #include "KAVBackupFiles.h"
 #include "ZipReader.h"
@@ -139,35 +140,64 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         Out.Result = kzip::ZipResult::failure(Folder.error());
         return Out;
     }
+    // Every entry is unpacked and checked beside the account first; only a complete set
+    // replaces the account's files, so a damaged archive leaves the account as it was.
+    kzip::BuildFolder Staging(Root + (Root.empty() || Root.back() == '/' ? "" : "/") + "restore");
+    if (Staging.path().empty()) {
+        Out.Result = kzip::ZipResult::failure(Staging.error());
+        return Out;
+    }
+    ConfinedFolder Staged(Staging.path());
+    if (!Staged.error().empty()) {
+        Out.Result = kzip::ZipResult::failure(Staged.error());
+        return Out;
+    }
+    auto StagedName = [](std::size_t i) { return "n" + std::to_string(i); };
+    auto KeptName = [](std::size_t i) { return "o" + std::to_string(i); };
+
     if (Events.OnTotalParts)
         Events.OnTotalParts(static_cast<int>(Work.size()));
     std::uint64_t Done = 0;
     int LastPercent = -1;
-    for (const Accepted& Item : Work) {
+    for (std::size_t i = 0; i < Work.size(); ++i) {
+        const Accepted& Item = Work[i];
         if (Stop && Stop->load()) {
             Out.Result = kzip::ZipResult::stopped();
             return Out;
         }
         if (Events.OnStatus)
             Events.OnStatus(Item.Target);
-        std::string Error = Folder.writeFile(Item.Target, [&](const ConfinedFolder::Sink& Sink) {
+        std::string Error = Staged.writeFile(StagedName(i), [&](const ConfinedFolder::Sink& Sink) {
             kzip::ZipResult Read = Reader.read(*Item.Entry, Sink, Item.Entry->size, Stop);
             return Read.ok ? std::string() : Read.error;
         });
-        if (Error.empty())
-            Out.Restored.push_back(Item.Target);
-        else
+        if (!Error.empty()) {
+            if (Stop && Stop->load()) {
+                Out.Result = kzip::ZipResult::stopped();
+                return Out;
+            }
             Out.Failed.push_back({Item.Entry->rawName, Error});
+            Out.Result = kzip::ZipResult::failure(NothingRestored);
+            return Out;
+        }
         Done += Item.Entry->size;
         int Percent = Total == 0 ? 100 : static_cast<int>(Done * 100 / Total);
         if (Percent != LastPercent && Events.OnPercent)
             Events.OnPercent(LastPercent = Percent);
     }
-    if (Stop && Stop->load() && !Out.Failed.empty())
-        Out.Result = kzip::ZipResult::stopped();
-    else if (!Out.Failed.empty())
-        Out.Result =
-            kzip::ZipResult::failure(std::to_string(Out.Failed.size()) + " file(s) could not be restored.");
+
+    for (std::size_t i = 0; i < Work.size(); ++i) {
+        std::string Error = Folder.moveIn(Staged, StagedName(i), Work[i].Target, KeptName(i));
+        if (Error.empty())
+            continue;
+        Out.Failed.push_back({Work[i].Entry->rawName, Error});
+        for (std::size_t j = i; j-- > 0;)
+            Folder.takeBack(Staged, StagedName(j), Work[j].Target, KeptName(j));
+        Out.Result = kzip::ZipResult::failure(NothingRestored);
+        return Out;
+    }
+    for (const Accepted& Item : Work)
+        Out.Restored.push_back(Item.Target);
     return Out;
 }
 

@@ -43,7 +43,7 @@ struct Outcome {
     kzip::ZipResult Result;
     std::vector<std::string> Restored; // relative paths written, under the names the client reads
     std::vector<EntryNote> Skipped;    // left out on purpose
-    std::vector<EntryNote> Failed;     // could not be written
+    std::vector<EntryNote> Failed;     // the entry that failed its check or its move: nothing restored
 };
 
 // Why an entry is left out of a restore; empty when its name may be restored.
@@ -53,11 +53,13 @@ std::string RefusalReason(const std::string& Name, bool IsSymlink);
 std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
                         const Limits& Limits);
 
+// The error of a restore of which an entry failed (listed in Failed): the account is as it was.
+inline constexpr const char* NothingRestored = "Nothing was restored; this entry could not be restored:";
 // The error of a restore that found no account file in the archive.
 inline constexpr const char* NothingToRestore = "The backup file holds no account files to restore.";
 
 // Entries that are no account files are left out and listed; an entry too large or packed
-// too tightly fails the restore before anything is written.
+// too tightly, damaged or not writable fails the restore, and the account stays as it was.
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
             const std::atomic<bool>* Stop = nullptr, const Limits& Limits = {});
 

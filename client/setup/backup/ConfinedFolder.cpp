@@ -6,43 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 std::string Why(const std::string& What) {
     return What + ": " + std::strerror(errno);
@@ -50,47 +18,60 @@ std::string Why(const std::string& What) {
 
 } // namespace
 
-ConfinedFolder::ConfinedFolder(const std::string& root) {
-    root_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_ < 0)
+ConfinedFolder::ConfinedFolder(const std::string& root)
+    : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!root_)
         error_ = Why(root);
 }
 
-ConfinedFolder::~ConfinedFolder() {
-    if (root_ >= 0)
-        ::close(root_);
-}
-
-std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Producer& produce) const {
-    if (root_ < 0)
-        return error_;
+win32::UniqueFd ConfinedFolder::openParent(const std::string& RelativePath, std::string& Base,
+                                           std::string& Error) const {
+    if (!root_) {
+        Error = error_;
+        return {};
+    }
     std::vector<std::string> Parts = RelativePath::Split(RelativePath);
     for (const std::string& Part : Parts)
-        if (Part.empty() || Part == "." || Part == "..")
-            return RelativePath + ": not a plain relative path";
+        if (Part.empty() || Part == "." || Part == "..") {
+            Error = RelativePath + ": not a plain relative path";
+            return {};
+        }
 
-    Fd Folder(::dup(root_));
-    if (Folder.get() < 0)
-        return Why(RelativePath);
+    win32::UniqueFd Folder(::dup(root_.get()));
+    if (!Folder) {
+        Error = Why(RelativePath);
+        return {};
+    }
     std::string Walked;
     for (std::size_t i = 0; i + 1 < Parts.size(); ++i) {
         const char* Name = Parts[i].c_str();
         Walked += Parts[i] + "/";
         int Next = ::openat(Folder.get(), Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (Next < 0 && errno == ENOENT) {
-            if (::mkdirat(Folder.get(), Name, 0700) != 0 && errno != EEXIST)
-                return Why(Walked);
+            if (::mkdirat(Folder.get(), Name, 0700) != 0 && errno != EEXIST) {
+                Error = Why(Walked);
+                return {};
+            }
             Next = ::openat(Folder.get(), Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
-        if (Next < 0)
-            return errno == ELOOP || errno == ENOTDIR ? Walked + ": a link or a file is in the way"
-                                                      : Why(Walked);
-        Folder = Fd(Next);
+        if (Next < 0) {
+            Error = errno == ELOOP || errno == ENOTDIR ? Walked + ": a link or a file is in the way"
+                                                       : Why(Walked);
+            return {};
+        }
+        Folder.reset(Next);
     }
+    Base = Parts.back();
+    return Folder;
+}
 
-    const std::string& Base = Parts.back();
+std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Producer& produce) const {
+    std::string Base, Error;
+    win32::UniqueFd Folder = openParent(RelativePath, Base, Error);
+    if (!Folder)
+        return Error;
     std::string Temp = OwnTemporary::NameFor(Base);
-    Fd File(OwnTemporary::Create(Folder.get(), Temp));
+    win32::UniqueFd File(OwnTemporary::Create(Folder.get(), Temp));
     if (File.get() < 0)
         return Why(RelativePath);
     std::string WriteError;
@@ -107,7 +88,7 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
         }
         return true;
     };
-    std::string Error = produce(Write);
+    Error = produce(Write);
     if (Error.empty() && !WriteError.empty())
         Error = WriteError;
     if (Error.empty() && ::fsync(File.get()) != 0)
@@ -118,10 +99,40 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
         Error = Why(RelativePath);
     if (!Error.empty())
         ::unlinkat(Folder.get(), Temp.c_str(), 0);
-    int Closed = ::close(File.release());
-    if (Error.empty() && Closed != 0)
+    if (!File.close() && Error.empty())
         Error = Why(RelativePath);
     if (Error.empty() && ::fsync(Folder.get()) != 0)
         Error = Why(RelativePath);
     return Error;
+}
+
+std::string ConfinedFolder::moveIn(const ConfinedFolder& From, const std::string& Name,
+                                   const std::string& RelativePath, const std::string& KeepAs) const {
+    std::string Base, Error;
+    win32::UniqueFd Folder = openParent(RelativePath, Base, Error);
+    if (!Folder)
+        return Error;
+    struct stat Old {};
+    if (::fstatat(Folder.get(), Base.c_str(), &Old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(Old.st_mode))
+        return RelativePath + ": a folder is in the way";
+    // A link in the file's place moves aside as the link it is.
+    if (::renameat(Folder.get(), Base.c_str(), From.root_.get(), KeepAs.c_str()) != 0 && errno != ENOENT)
+        return Why(RelativePath);
+    if (::renameat(From.root_.get(), Name.c_str(), Folder.get(), Base.c_str()) != 0) {
+        Error = Why(RelativePath);
+        ::renameat(From.root_.get(), KeepAs.c_str(), Folder.get(), Base.c_str());
+        return Error;
+    }
+    ::fsync(Folder.get());
+    return {};
+}
+
+void ConfinedFolder::takeBack(const ConfinedFolder& From, const std::string& Name,
+                              const std::string& RelativePath, const std::string& KeepAs) const {
+    std::string Base, Error;
+    win32::UniqueFd Folder = openParent(RelativePath, Base, Error);
+    if (!Folder)
+        return;
+    ::renameat(Folder.get(), Base.c_str(), From.root_.get(), Name.c_str());
+    ::renameat(From.root_.get(), KeepAs.c_str(), Folder.get(), Base.c_str());
 }

@@ -1,5 +1,6 @@
 #include "KAVBackupForm.h"
 
+#include "ClientFolder.h"
 #include "ClientFolderRegistry.h"
 #include "KAVBackupFiles.h"
 #include "KAVBackupProgressForm.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -32,6 +34,17 @@ bool IsFolder(const std::string& Path) {
 bool IsFile(const std::string& Path) {
     struct stat St;
     return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+// A folder that does not exist yet, or one with nothing in it; a link is neither.
+bool IsNewOrEmptyFolder(const std::string& Path) {
+    struct stat St;
+    if (::lstat(Path.c_str(), &St) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(St.st_mode))
+        return false;
+    std::error_code Ec;
+    return std::filesystem::is_empty(Path, Ec) && !Ec;
 }
 
 } // namespace
@@ -131,20 +144,26 @@ void TfrmKAVBackup::btnBrowseFolderClick() {
         editFolder->setText(QString::fromStdString(KWFiles::AddBackslash(*Chosen)));
 }
 
-std::string TfrmKAVBackup::CheckedFolder() {
+void TfrmKAVBackup::ShowIncorrectFolder() {
+    vcl::messageBox("Incorrect KAVIO Folder",
+                    "The path for the KAVIO folder is incorrect, please ensure it is correct.",
+                    vcl::MsgIcon::Error, vcl::mbOK);
+}
+
+std::string TfrmKAVBackup::CheckedFolder(bool ForRestore) {
     std::string Folder = KWFiles::AddBackslash(editFolder->text().toStdString());
-    // An empty folder would look for the settings file in the current folder.
-    if (Folder.empty() || !IsFile(Folder + "kavio.ini")) {
-        vcl::messageBox("Incorrect KAVIO Folder",
-                        "The path for the KAVIO folder is incorrect, please ensure it is correct.",
-                        vcl::MsgIcon::Error, vcl::mbOK);
+    // An empty text would look for the settings file in the current folder; "/" is no client's.
+    const std::string Path = Folder.substr(0, Folder.empty() ? 0 : Folder.size() - 1);
+    bool Fresh = ForRestore && !Path.empty() && IsNewOrEmptyFolder(Path);
+    if (Folder.empty() || (!Fresh && !IsFile(Folder + "kavio.ini"))) {
+        ShowIncorrectFolder();
         return {};
     }
     return Folder;
 }
 
 void TfrmKAVBackup::btnBackupClick() {
-    std::string Folder = CheckedFolder();
+    std::string Folder = CheckedFolder(false);
     if (Folder.empty())
         return;
     QDate Today = Today_();
@@ -155,7 +174,7 @@ void TfrmKAVBackup::btnBackupClick() {
 }
 
 void TfrmKAVBackup::btnRestoreClick() {
-    std::string Folder = CheckedFolder();
+    std::string Folder = CheckedFolder(true);
     if (Folder.empty())
         return;
     dlgOpen.folder = DialogFolder_;
@@ -163,6 +182,11 @@ void TfrmKAVBackup::btnRestoreClick() {
     auto Chosen = vcl::dialogs().fileDialog(dlgOpen);
     if (!Chosen)
         return;
+    // A restore onto a new machine makes the client's folder, as the client's start-up would.
+    if (!IsFile(Folder + "kavio.ini") && !ClientFolder::Prepare(Folder)) {
+        ShowIncorrectFolder();
+        return;
+    }
     TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Restore(Folder, *Chosen, this);
     std::error_code Ignored;
     if (OpenedFromClient_ && Done.Restored > 0 &&

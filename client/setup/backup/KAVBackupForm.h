@@ -60,9 +60,11 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    // The folder of the edit with a trailing "/" when it is the client's folder; else the
-    // error box is shown and nothing comes back.
-    std::string CheckedFolder();
+    // The folder of the edit with a trailing "/" when it is the client's folder, or for a
+    // restore a new or empty one (a new machine); else the error box is shown and nothing
+    // comes back.
+    std::string CheckedFolder(bool ForRestore);
+    void ShowIncorrectFolder();
 
     bool OpenedFromClient_ = false;
     bool RestoredInsideClient_ = false;

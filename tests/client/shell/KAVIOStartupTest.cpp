@@ -163,4 +163,38 @@ TEST(KAVIOStartupTest, TheNextStartRemovesWhatAKilledWriteOrBackupLeft) {
                   std::string(1 << 20, static_cast<char>('a' + i)));
 }
 
+// The engine's temporaries are "<file>.tmp<pid>"; those of a writer that is gone go at start,
+// in the folder and below it, and nothing else does.
+TEST(KAVIOStartupTest, TheEnginesTemporariesOfAGoneWriterAreRemoved) {
+    TempHome home;
+    const fs::path app = home.app().path();
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getpid());
+    fs::create_directories(app / "sub.usr");
+    const std::vector<std::string> stale = {"pals.tmp" + dead, "kavio.ini.tmp" + dead,
+                                            "sub.usr/info.tmp" + dead};
+    const std::vector<std::string> kept = {
+        "pals.tmp" + alive, "pals.tmp", "pals.tmp0" + dead, "pals.tmp" + dead + "x", ".tmp" + dead,
+        "notes.tmpl",       "pals"};
+    for (const std::string& name : stale)
+        writeFile(app / name, "cut off");
+    for (const std::string& name : kept)
+        writeFile(app / name, "kept");
+    fs::create_symlink(app / "pals", app / ("link.tmp" + dead));
+
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    Settings->WriteOnFree = false;
+    Settings.reset();
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(app / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(readFile(app / name), "kept") << name;
+    EXPECT_TRUE(fs::is_symlink(app / ("link.tmp" + dead)));
+}
+
 } // namespace

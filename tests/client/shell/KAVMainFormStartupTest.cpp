@@ -1,10 +1,14 @@
 // The main window's first activation.
 #include "MainFormFixture.h"
 
+#include "AccountBackup.h"
 #include "DirectoryForm.h"
 #include "FirstRunForm.h"
 #include "KAV2StatusBar.h"
+#include "KAVBackupForm.h"
 #include "KAVIOConMan.h"
+#include "KAVIOStartup.h"
+#include "KWFileFinder.h"
 #include "KWIni.h"
 #include "LoginPasswordForm.h"
 #include "PreviewForm.h"
@@ -195,6 +199,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFormPassword,
                                            PasswordCase{"WrongThenCancelled", {"guess", std::nullopt}, false},
                                            PasswordCase{"WrongThenRight", {"guess", "open sesame"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The backup program restores an account onto a new machine, into a client folder that does
+// not exist yet; the client then starts there with that account and without the wizard.
+TEST_F(MainFormStartup, AnAccountRestoredIntoANewFolderStartsThereWithoutTheWizard) {
+    namespace fs = std::filesystem;
+    using kavio::test::readFile;
+    kavio::test::TempDir old, out;
+    const std::vector<std::string> account = {"kavio.ini", "pals", "palnames.dat", "info",
+                                              "a1b2c3.usr/m1.dyc"};
+    fs::create_directories(old.path() / "a1b2c3.usr");
+    kavio::test::writeFile(old.file("kavio.ini"), "[General]\r\nFirstRun=0\r\n");
+    for (size_t i = 1; i < account.size(); ++i)
+        kavio::test::writeFile(old.file(account[i]), "the old machine's " + account[i]);
+    TKWFileFinder finder;
+    ASSERT_TRUE(AccountBackup::Run(finder, old.folder(), out.file("b.kvb"), true, {}).ok);
+
+    const fs::path fresh = home_.app().path() / "new";
+    ::setenv("KAVIO_HOME", fresh.c_str(), 1);
+    {
+        TfrmKAVBackup backup(false);
+        backup.editFolder->setText(QString::fromStdString(fresh.string()));
+        dialogs_.answerFileDialog(out.file("b.kvb"));
+        dialogs_.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+        backup.btnRestore->click();
+    }
+    for (const std::string& name : account)
+        EXPECT_EQ(readFile(fresh / name), readFile(old.path() / name)) << name;
+
+    Settings.reset();
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    bool wizard = false;
+    whenWizardShows(form(), [&wizard] { wizard = true; });
+    started();
+    EXPECT_FALSE(wizard);
+    EXPECT_FALSE(Settings->FirstRun);
+    EXPECT_EQ(readFile(fresh / "pals"), "the old machine's pals");
+}
 
 TEST_F(MainFormStartup, ASecondActivationDoesNothing) {
     TfrmKAV2Main& f = started();

@@ -1,5 +1,6 @@
 #include "ComposeMessageForm.h"
 #include "Editor.h"
+#include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "QtTestEnvironment.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -451,6 +453,21 @@ TEST_F(ComposerTest, ForwardingWithoutTheDirectoryOffersNobodyAndRefusesToSend) 
     dialogs_.answerMessageBox(vcl::mrOk, false, "Please select a User to send the message to.");
     btn("btnSend")->click();
     EXPECT_TRUE(dwyco_script::calls("dwyco_zap_send2").empty());
+}
+
+// A forwarded body is a peer's text: the composer shows it cut to the bound of the viewer.
+TEST_F(ComposerTest, AForwardedBodyIsShownCutToTheBound) {
+    form_ = new TfrmComposeMessage;
+    form_->StartForward("m1");
+    const std::string huge(10 << 20, 'x');
+    form_->SetForwardText(huge);
+    form_->SetMessageText(huge);
+    form_->show();
+    QApplication::processEvents();
+    const QString cut = QString(richtext::HtmlBound::MaxPlainSize, u'x') + u'\n' +
+                        QLatin1String(richtext::HtmlBound::CutLine);
+    EXPECT_EQ(form_->memoForward->toPlainText(), cut);
+    EXPECT_EQ(form_->richMessage->toPlainText(), cut);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DocumentParts.h"
+#include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KWFiles.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -257,6 +259,25 @@ TEST_F(MessageCenterViewerTest, APlainMessageShowsItsHeaderNoteAndTextAsPlainTex
     EXPECT_THAT(shown(),
                 ElementsAre("From: Ann@Paris", "", "[This user has Approved your Pal Authorization Request.]",
                             "", "<b>not bold</b>", "second line"));
+}
+
+// A quick message that froze the client (nested tables) or crashed it (5,000 of them, or
+// 10 MB of text) shows as its bounded text, with its header, and the window paints.
+TEST_F(MessageCenterViewerTest, BodiesBeyondTheBoundsOfLayoutShowAsBoundedText) {
+    const std::string deep =
+        "<html><body>" + QStringLiteral("<table><tr><td>").repeated(5000).toStdString() + "deep";
+    showUnread(receive("<plain>deep</plain><extended>" + deep + "</extended>"));
+    EXPECT_THAT(shown(), ElementsAre("From: Ann@Paris", "deep"));
+    EXPECT_TRUE(form_->rvMessage->document()->rootFrame()->childFrames().isEmpty());
+    EXPECT_FALSE(form_->grab().isNull());
+
+    showUnread(receive(std::string(10 << 20, 'x')));
+    const std::vector<std::string> lines = shown();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), richtext::HtmlBound::CutLine);
+    EXPECT_LE(form_->rvMessage->toPlainText().size(), richtext::HtmlBound::MaxPlainSize + 64);
+    EXPECT_LE(form_->memoBody->toPlainText().size(), richtext::HtmlBound::MaxPlainSize + 64);
+    EXPECT_FALSE(form_->grab().isNull());
 }
 
 TEST_F(MessageCenterViewerTest, SavedMessagesShowFromOnlyInTheirPlainForm) {

@@ -1,6 +1,7 @@
 #include "Editor.h"
 #include "Document.h"
 #include "Emoticons.h"
+#include "HtmlBound.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QUrl>
 
 #include "QtTestEnvironment.h"
@@ -94,6 +96,23 @@ TEST(Editor, PasteTakesTextAndHtmlOnly) {
     text->setText(QStringLiteral("just <b>text</b>"));
     paste(editor, text);
     EXPECT_EQ(editor.toPlainText(), QStringLiteral("just <b>text</b>"));
+}
+
+TEST(Editor, PastedHtmlBeyondTheBoundsOfLayoutComesAsText) {
+    richtext::Editor editor;
+    auto* deep = new QMimeData;
+    deep->setHtml(QStringLiteral("<table><tr><td>").repeated(5000) + QStringLiteral("deep"));
+    paste(editor, deep);
+    EXPECT_TRUE(editor.document()->rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("deep"));
+
+    editor.clear();
+    auto* large = new QMimeData;
+    large->setHtml(QStringLiteral("<b>x</b>").repeated(1 << 20));
+    large->setText(QString(1 << 20, u'x'));
+    paste(editor, large);
+    EXPECT_EQ(editor.toPlainText(), QString(richtext::HtmlBound::MaxPlainSize, u'x') + u'\n' +
+                                        QLatin1String(richtext::HtmlBound::CutLine));
 }
 
 TEST(Editor, StylesColourAndInsertionWorkOnTheSelection) {

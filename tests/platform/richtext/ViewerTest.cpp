@@ -1,5 +1,6 @@
 #include "Viewer.h"
 #include "Document.h"
+#include "HtmlBound.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 #include "DocumentParts.h"
@@ -110,6 +113,50 @@ TEST(Viewer, AClickedLinkIsReportedAndNotFollowed) {
     EXPECT_EQ(clicked.at(0).at(0).toUrl(), QUrl(QStringLiteral("http://example.invalid/page")));
     EXPECT_TRUE(viewer.source().isEmpty());
     EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("see http://example.invalid/page now")));
+}
+
+// Bodies that froze the client for minutes, or overflowed its stack in Qt's layout, show as
+// their text, cut to a bound, and the viewer lays them out and paints them.
+TEST(Viewer, BodiesBeyondTheBoundsOfLayoutShowAsTheirBoundedText) {
+    const QString cut = QLatin1String(richtext::HtmlBound::CutLine);
+    const std::vector<std::pair<const char*, QString>> deep = {
+        {"18 nested tables", QStringLiteral("<table><tr><td>").repeated(18) + "deep"},
+        {"5,000 nested tables", QStringLiteral("<table><tr><td>").repeated(5000) + "deep"},
+        {"100,000 nested divs", QStringLiteral("<div>").repeated(100000) + "deep"},
+    };
+    for (const auto& [name, html] : deep) {
+        richtext::Viewer viewer;
+        viewer.resize(400, 300);
+        viewer.appendHtml(html);
+        EXPECT_THAT(blocks(*viewer.document()), ElementsAre("deep")) << name;
+        EXPECT_TRUE(viewer.document()->rootFrame()->childFrames().isEmpty()) << name;
+        EXPECT_FALSE(viewer.grab().isNull()) << name;
+    }
+
+    richtext::Viewer viewer;
+    viewer.resize(400, 300);
+    viewer.appendHtml(QStringLiteral("<b>x</b>").repeated(10 << 20 >> 3)); // 10 MB
+    EXPECT_THAT(blocks(*viewer.document()),
+                ElementsAre(QString(richtext::HtmlBound::MaxPlainSize, u'x'), cut));
+    EXPECT_FALSE(viewer.grab().isNull());
+
+    viewer.clear();
+    viewer.appendPlainText(QStringLiteral("line\r\n").repeated(2 << 20)); // 12 MB
+    const std::vector<QString> lines = blocks(*viewer.document());
+    EXPECT_EQ(lines.size(), size_t(richtext::HtmlBound::MaxPlainSize / 6 + 2));
+    EXPECT_EQ(lines.back(), cut);
+    EXPECT_FALSE(viewer.grab().isNull());
+}
+
+TEST(Viewer, ABodyWithinTheBoundsStaysRich) {
+    richtext::Viewer viewer;
+    viewer.appendHtml(QStringLiteral("<table><tr><td><table><tr><td><b>inner</b></td></tr></table></td>"
+                                     "<td>next</td></tr></table>"));
+    const QList<QTextFrame*> tables = viewer.document()->rootFrame()->childFrames();
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_NE(qobject_cast<QTextTable*>(tables[0]), nullptr);
+    EXPECT_EQ(tables[0]->childFrames().size(), 1);
+    EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("inner")));
 }
 
 } // namespace

@@ -92,11 +92,56 @@ TEST(AccountRestore, LinksInTheFolderAreNotFollowed) {
     EXPECT_FALSE(Done.Result.ok);
     ASSERT_EQ(Done.Failed.size(), 1u);
     EXPECT_EQ(Done.Failed[0].Name, "sub/x.dif");
+    EXPECT_THAT(Done.Restored, IsEmpty());
+    EXPECT_TRUE(fs::is_symlink(Root.path() / "kavio.ini")) << "nothing is restored when one entry fails";
+
     // The link to a file is replaced by the file; its target is untouched.
+    Done = AccountRestore::Run(Root.folder(), MakeArchive(Archives, {{"kavio.ini", "restored"}}), {});
+    EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
     EXPECT_FALSE(fs::is_symlink(Root.path() / "kavio.ini"));
     EXPECT_EQ(readFile(Root.path() / "kavio.ini"), "restored");
     EXPECT_EQ(Tree(Outside.path()), (std::vector<std::string>{"target"}));
     EXPECT_EQ(readFile(Outside.path() / "target"), "outside");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root.path()), {}), 2) << "no staging folder is left";
+}
+
+TEST(AccountRestore, ADamagedEntryLeavesTheAccountAsItWas) {
+    TempDir Root, Archives;
+    const std::vector<std::pair<std::string, std::string>> Current = {
+        {"kavio.ini", "[General]\r\nFirstRun=0\r\n"}, {"pals", "old pals"}, {"sub/a.dif", "old record"}};
+    for (const auto& [Name, Data] : Current) {
+        fs::create_directories((Root.path() / Name).parent_path());
+        writeFile(Root.path() / Name, Data);
+    }
+    // Stored without compression, so that one flipped byte fails the entry's checksum alone.
+    std::string Archive = Archives.file("damaged.kvb");
+    int Code = 0;
+    zip_t* za = zip_open(Archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Code);
+    const std::vector<std::pair<std::string, std::string>> Backup = {{"kavio.ini", "new settings"},
+                                                                     {"pals", "NEW PALS DAMAGED"},
+                                                                     {"sub/a.dif", "new record"},
+                                                                     {"info", "new"}};
+    for (const auto& [Name, Data] : Backup) {
+        zip_int64_t i = zip_file_add(za, Name.c_str(), zip_source_buffer(za, Data.data(), Data.size(), 0), 0);
+        ASSERT_GE(i, 0);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+    std::string Bytes = readFile(Archive);
+    std::string::size_type At = Bytes.find("DAMAGED");
+    ASSERT_NE(At, std::string::npos);
+    Bytes[At] = 'd';
+    writeFile(Archive, Bytes);
+
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_FALSE(Done.Result.cancelled);
+    EXPECT_THAT(Done.Restored, IsEmpty());
+    ASSERT_EQ(Done.Failed.size(), 1u);
+    EXPECT_EQ(Done.Failed[0].Name, "pals");
+    for (const auto& [Name, Data] : Current)
+        EXPECT_EQ(readFile(Root.path() / Name), Data) << Name;
+    EXPECT_EQ(Tree(Root.path()), (std::vector<std::string>{"kavio.ini", "pals", "sub/", "sub/a.dif"}));
 }
 
 // Makes the archive's one entry claim another unpacked size, in its local header and in the

@@ -66,21 +66,34 @@ protected:
 } // namespace
 
 TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
-    TempDir NotClient;
-    for (const std::string& Folder : {NotClient.folder(), std::string(), NotClient.file("missing")}) {
+    TempDir NotClient, Empty;
+    writeFile(NotClient.file("readme.txt"), "someone else's");
+    fs::create_directory_symlink(Empty.path(), NotClient.path() / "link");
+    // A restore may make a new client folder or fill an empty one; a backup needs a client.
+    const std::vector<std::pair<std::string, QPushButton* TfrmKAVBackup::*>> Refused = {
+        {NotClient.folder(), &TfrmKAVBackup::btnBackup},
+        {Empty.folder(), &TfrmKAVBackup::btnBackup},
+        {NotClient.file("missing"), &TfrmKAVBackup::btnBackup},
+        {std::string(), &TfrmKAVBackup::btnBackup},
+        {std::string(), &TfrmKAVBackup::btnRestore},
+        {NotClient.folder(), &TfrmKAVBackup::btnRestore},
+        {NotClient.file("link"), &TfrmKAVBackup::btnRestore},
+        {NotClient.file("readme.txt"), &TfrmKAVBackup::btnRestore},
+        {"/", &TfrmKAVBackup::btnRestore},
+    };
+    for (const auto& [Folder, Button] : Refused) {
         TfrmKAVBackup Form(false);
         Form.editFolder->setText(QString::fromStdString(Folder));
-        for (QPushButton* Button : {Form.btnBackup, Form.btnRestore}) {
-            Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
-                return r.caption == "Incorrect KAVIO Folder" &&
-                       r.text == "The path for the KAVIO folder is incorrect, please ensure it is correct." &&
-                       r.icon == vcl::MsgIcon::Error;
-            });
-            Button->click();
-        }
+        Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
+            return r.caption == "Incorrect KAVIO Folder" &&
+                   r.text == "The path for the KAVIO folder is incorrect, please ensure it is correct." &&
+                   r.icon == vcl::MsgIcon::Error;
+        });
+        (Form.*Button)->click();
     }
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_THAT(Dialogs.fileDialogs(), IsEmpty());
+    EXPECT_TRUE(fs::is_empty(Empty.path()));
 }
 
 TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
@@ -199,6 +212,27 @@ TEST_F(KAVBackupFormTest, RestoreListsWhatItLeftOut) {
     EXPECT_FALSE(Form.RestoredInsideClient());
     EXPECT_EQ(readFile(Client + "kavio.ini"), "restored");
     EXPECT_FALSE(fs::exists(Home.app().path().parent_path() / "evil.dif"));
+}
+
+TEST_F(KAVBackupFormTest, RestoreOntoANewMachineMakesTheClientsFolder) {
+    TKWFileFinder Finder;
+    ASSERT_TRUE(AccountBackup::Run(Finder, Client, Out.file("b.kvb"), true, {}).ok);
+    TempDir Machine;
+    fs::create_directory(Machine.path() / "empty");
+    for (const fs::path& Folder : {Machine.path() / "empty", Machine.path() / "new" / "kavio"}) {
+        TfrmKAVBackup Form(false);
+        Form.editFolder->setText(QString::fromStdString(Folder.string()));
+        Dialogs.answerFileDialog(Out.file("b.kvb"));
+        Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+        Form.btnRestore->click();
+        EXPECT_THAT(Dialogs.unanswered(), IsEmpty()) << Folder;
+        struct stat St;
+        ASSERT_EQ(::lstat(Folder.c_str(), &St), 0) << Folder;
+        EXPECT_TRUE(S_ISDIR(St.st_mode));
+        EXPECT_EQ(St.st_mode & 0777, 0700u) << Folder;
+        for (const char* Name : {"kavio.ini", "server.lif", "a.dif", "b.dyc"})
+            EXPECT_EQ(readFile(Folder / Name), readFile(Client + Name)) << Folder / Name;
+    }
 }
 
 TEST_F(KAVBackupFormTest, ClosingTheProgressWindowBeforeTheWorkStartsCancelsIt) {
