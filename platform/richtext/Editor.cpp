@@ -63,7 +63,7 @@ void Editor::insertFromMimeData(const QMimeData* source) {
         return;
     // Pasted HTML is outside input like a peer's: beyond the bounds of layout, its text comes.
     QMimeData accepted;
-    if (source->hasHtml() && HtmlBound::FitsLayout(source->html()))
+    if (source->hasHtml() && HtmlBound::Parse(source->html(), document()))
         accepted.setHtml(source->html());
     if (source->hasText())
         accepted.setText(HtmlBound::BoundedPlainText(source->text()));

@@ -3,6 +3,10 @@
 #include "HtmlScanner.h"
 
 #include <QList>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 #include <initializer_list>
@@ -332,6 +336,36 @@ bool FitsLayout(const HtmlCost& Cost) {
 
 bool FitsLayout(QStringView Html) {
     return FitsLayout(Measure(Html));
+}
+
+TableCost MeasureTables(QTextFrame* Frame) {
+    TableCost found;
+    for (QTextFrame* child : Frame->childFrames()) {
+        const TableCost inner = MeasureTables(child);
+        found.Depth = std::max(found.Depth, inner.Depth);
+        found.Cells += inner.Cells;
+    }
+    if (auto* table = qobject_cast<QTextTable*>(Frame)) {
+        ++found.Depth;
+        found.Cells += qint64(table->rows()) * table->columns();
+    }
+    return found;
+}
+
+bool FitsLayout(const TableCost& Cost) {
+    return Cost.Depth <= MaxTableDepth && Cost.Cells <= MaxCells;
+}
+
+std::optional<QTextDocumentFragment> Parse(const QString& Html, const QTextDocument* Resources) {
+    if (!FitsLayout(Html))
+        return std::nullopt;
+    QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(Html, Resources);
+    // A document without a layout: inserting builds its frames and tables and lays out nothing.
+    QTextDocument parsed;
+    QTextCursor(&parsed).insertFragment(fragment);
+    if (!FitsLayout(MeasureTables(parsed.rootFrame())))
+        return std::nullopt;
+    return fragment;
 }
 
 QString Flatten(QStringView Html) {

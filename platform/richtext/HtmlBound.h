@@ -3,10 +3,19 @@
 // level and more (each level doubles the cost), recurses per level of nesting and keeps a
 // large record per element, so a short body can block the GUI thread for minutes or overflow
 // its stack. A pre-scan measures the body's size and structure the way Qt's parser would see
-// it, erring on the large side; a body within the bounds is shown as rich text, any other as
-// its plain text, cut to a size that lays out quickly, with a line saying so.
+// it, erring on the large side, so that only small, shallow bodies are parsed at all; the
+// tables Qt then made of it are measured again before anything is laid out, because Qt's
+// lenient parser builds tables the scan can only estimate. A body within the bounds is shown
+// as rich text, any other as its plain text, cut to a size that lays out quickly, with a line
+// saying so.
 #include <QString>
 #include <QStringView>
+#include <QTextDocumentFragment>
+
+#include <optional>
+
+class QTextDocument;
+class QTextFrame;
 
 namespace richtext {
 
@@ -18,6 +27,12 @@ struct HtmlCost {
     int TableDepth = 0;       // deepest nesting of tables
     qint64 Cells = 0;         // table cells in all: each table's rows by its widest row
     qsizetype StyleSheet = 0; // characters inside style elements
+};
+
+// The tables Qt built of a parsed body.
+struct TableCost {
+    int Depth = 0;    // deepest nesting of tables
+    qint64 Cells = 0; // rows by columns of every table
 };
 
 namespace HtmlBound {
@@ -39,6 +54,14 @@ HtmlCost Measure(QStringView Html);
 bool FitsLayout(const HtmlCost& Cost);
 // True when the body may be laid out as rich text.
 bool FitsLayout(QStringView Html);
+
+// The tables in the frame and below it.
+TableCost MeasureTables(QTextFrame* Frame);
+bool FitsLayout(const TableCost& Cost);
+
+// The body parsed by Qt (pictures named through Resources), when both the pre-scan and the
+// tables Qt made of it are within the bounds; nothing is laid out on the way.
+std::optional<QTextDocumentFragment> Parse(const QString& Html, const QTextDocument* Resources);
 
 // The body's text without its markup, for display as plain text: tags and comments dropped,
 // the content of head, style, script and title left out, blocks and line breaks as line

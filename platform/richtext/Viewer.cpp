@@ -44,13 +44,14 @@ QVariant Viewer::loadResource(int type, const QUrl& name) {
 }
 
 void Viewer::appendHtml(const QString& html) {
-    if (!HtmlBound::FitsLayout(html)) {
+    const std::optional<QTextDocumentFragment> fragment = HtmlBound::Parse(html, document_);
+    if (!fragment) {
         appendPlainText(HtmlBound::Flatten(html));
         return;
     }
     QTextCursor cursor(document_);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertFragment(QTextDocumentFragment::fromHtml(html, document_));
+    cursor.insertFragment(*fragment);
 }
 
 void Viewer::appendPlainText(const QString& text) {

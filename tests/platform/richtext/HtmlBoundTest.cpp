@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "QtTestEnvironment.h"
 
@@ -117,10 +119,42 @@ TEST(HtmlBound, OnlyBodiesWithinTheBoundsOfLayoutStayRich) {
         {"a long style sheet",
          "<style>" + times(HtmlBound::MaxStyleSheet / 4 + 1, QStringLiteral("*{} ")) + "</style>", false},
     };
-    for (const FitCase& c : cases)
+    for (const FitCase& c : cases) {
         EXPECT_EQ(HtmlBound::FitsLayout(c.html), c.fits) << c.name;
+        EXPECT_EQ(HtmlBound::Parse(c.html, nullptr).has_value(), c.fits) << c.name;
+    }
     // Qt makes a table around a lone self-closed cell too.
     EXPECT_EQ(HtmlBound::Measure(u"<TD/>").TableDepth, 1);
+}
+
+// What Qt built of a body is measured again before layout, whatever the pre-scan estimated.
+TEST(HtmlBound, TheTablesQtBuiltAreMeasuredAgain) {
+    const QString cell = QStringLiteral("<table><tr><td>");
+    const QString grid =
+        "<table>" + times(40, "<tr>" + times(40, QStringLiteral("<td>x</td>")) + "</tr>") + "</table>";
+    struct Case {
+        const char* name;
+        QString html;
+        int depth;
+        qint64 cells;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"no table", QStringLiteral("<b>x</b>"), 0, 0, true},
+        {"tables nested up to the bound", times(HtmlBound::MaxTableDepth, cell) + "x",
+         HtmlBound::MaxTableDepth, HtmlBound::MaxTableDepth, true},
+        {"one table deeper", times(HtmlBound::MaxTableDepth + 1, cell) + "x", HtmlBound::MaxTableDepth + 1,
+         HtmlBound::MaxTableDepth + 1, false},
+        {"a 40 by 40 grid", grid, 1, 1600, false},
+    };
+    for (const Case& c : cases) {
+        QTextDocument parsed;
+        QTextCursor(&parsed).insertFragment(QTextDocumentFragment::fromHtml(c.html));
+        const TableCost cost = HtmlBound::MeasureTables(parsed.rootFrame());
+        EXPECT_EQ(cost.Depth, c.depth) << c.name;
+        EXPECT_EQ(cost.Cells, c.cells) << c.name;
+        EXPECT_EQ(HtmlBound::FitsLayout(cost), c.fits) << c.name;
+    }
 }
 
 TEST(HtmlBound, TheComposersOwnBodiesStayRich) {
