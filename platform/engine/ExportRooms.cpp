@@ -37,7 +37,8 @@ void dwyco_room_create(const char* name, const char* password, DwycoCommandCallb
     else if (std::any_of(w.rooms.begin(), w.rooms.end(), [name](const auto& r) { return r.name == name; }))
         reason = "Room already exists";
     if (reason.empty())
-        w.rooms.push_back({roomId(w.nextRoomSerial++), name, "dbl-click to enter", password ? password : ""});
+        w.rooms.push_back(
+            {roomId(w.nextRoomSerial++), name, "dbl-click to enter", password ? password : "", {}});
     postCommand("create_room", cb, arg, reason.empty(), reason);
 }
 

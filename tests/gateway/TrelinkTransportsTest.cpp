@@ -417,8 +417,9 @@ TEST_P(TrelinkTransports, ARefusedLoginIsToldOnce) {
     ASSERT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 6") == 1; }));
     service->dropClient();
     // Where the transport closed first, the server's close reaches nothing.
-    if (!service->closesOnRefusal())
+    if (!service->closesOnRefusal()) {
         ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("ConnectionFailed") != std::string::npos; }));
+    }
     advance(5000);
     EXPECT_EQ(count("transportDisconnected " + num(id())), 1u);
     EXPECT_EQ(count("notice " + num(id()) + " 6"), 1u);

@@ -76,7 +76,11 @@ TEST_F(MainFormProfile, AlicesProfileFillsTheViewerWithHerPictureAndThePictureFi
 
 TEST_F(MainFormProfile, TheViewerShowsThePictureOrItsNoteNeverBoth) {
     const std::string noPicture = "6b6176696f6e6f706963";
-    dwyco_script::addDirectoryUser({dwyco_script::uidFromHex(noPicture), "Dave", "Oslo", ""});
+    dwyco_script::DirectoryUser dave;
+    dave.uid = dwyco_script::uidFromHex(noPicture);
+    dave.name = "Dave";
+    dave.location = "Oslo";
+    dwyco_script::addDirectoryUser(dave);
     dwyco_script::setProfile(dwyco_script::uidFromHex(noPicture), {"g", "txtNickName=Dave|", "", ""});
     loggedIn();
     struct Case {
@@ -90,14 +94,16 @@ TEST_F(MainFormProfile, TheViewerShowsThePictureOrItsNoteNeverBoth) {
                           Case{"6b6176696f626f623030", "", false, "No Profile Available!"}}) {
         QPointer<TfrmProfileGet> viewer = KAVIOWinMan::ShowProfile(c.uid);
         ASSERT_TRUE(viewer);
-        if (c.title.empty())
+        if (c.title.empty()) {
             ASSERT_TRUE(runUntil([&] { return viewer->lblProfile->text().toStdString() == c.note; }));
-        else
+        } else {
             ASSERT_TRUE(runUntil([&] { return viewer->windowTitle().toStdString() == c.title; }));
+        }
         EXPECT_EQ(viewer->imgCapture->isVisibleTo(viewer), c.picture) << c.uid;
         EXPECT_EQ(viewer->lblProfile->isVisibleTo(viewer), !c.picture) << c.uid;
-        if (!c.picture)
+        if (!c.picture) {
             EXPECT_EQ(viewer->lblProfile->text().toStdString(), c.note);
+        }
         viewer->close();
     }
 }

@@ -61,10 +61,6 @@ struct UnanswerableCase {
     bool namesTableFile;
 };
 
-void PrintTo(const UnanswerableCase& c, std::ostream* os) {
-    *os << c.what;
-}
-
 TEST_F(YahooSessionTest, AnUnanswerableChallengeFailsTheLoginWithoutAnAnswer) {
     const UnanswerableCase cases[] = {
         {"a table that is not loaded", challengeFor({1, 2, 3, 4}, 2, 5), "function table 2 entry", true},
