@@ -402,6 +402,8 @@ void TfrmDirectory::ShowFiltering() {
 }
 
 void TfrmDirectory::ToggleFindPanel() {
+    if (!pnlFind)
+        BuildFindPanel();
     pnlFind->setVisible(!pnlFind->isVisible());
     FFindPos = 0;
     if (pnlFind->isVisible()) {
@@ -411,6 +413,8 @@ void TfrmDirectory::ToggleFindPanel() {
 }
 
 void TfrmDirectory::FindNext() {
+    if (!pnlFind)
+        return;
     const QString wanted = txtFind->text().toUpper();
     const int count = lvUsers->topLevelItemCount();
     if (wanted.isEmpty() || count == 0)
