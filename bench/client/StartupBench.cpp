@@ -1,13 +1,15 @@
 // Start-up of the client: from launching kavio5 (this build, offscreen, the engine's default
 // world, an account that has run before) to its directory window listing its rows, and the
-// resident memory then; beside a bare Qt program that shows one empty window (from launch to
-// its first paint, and its resident memory then), in the same run. Every repetition is a fresh
-// process. Goals: start-up and memory each no more than 2 times the bare window's; the program
-// prints both ratios (medians of the repetitions) after the table. Counter: resident MiB.
-// A third program shows the client's start-up windows built by plain Qt with no client behind
-// them (StartupWindows.cpp); its ratio to the bare window is what those widgets alone take.
+// resident memory then; beside, in the same run, the client's start-up windows built by plain Qt
+// with no client behind them (StartupWindows.cpp, the floor for those widgets) and a bare Qt
+// program that shows one empty window (from launch to its first paint, and its resident memory
+// then). Every repetition is a fresh process. Goals: start-up no more than 1.2 times the plain
+// windows', resident memory no more than 1.6 times the bare window's; the program prints the
+// ratios (medians of the repetitions) after the table. Counter: resident MiB.
 #include "BenchHome.h"
 #include "BenchReady.h"
+
+#include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -250,33 +252,28 @@ void BM_StartupWindowsAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupWindowsAlone)->UseManualTime()->Iterations(Repetitions)->Unit(benchmark::kMillisecond);
 
+constexpr double StartupGoal = 1.2;
+constexpr double MemoryGoal = 1.6;
+
 void printRatios() {
-    if (!results.count("client") || !results.count("bare window"))
+    if (!results.count("client") || !results.count("bare window") || !results.count("start-up windows"))
         return;
     const Figures& c = results["client"];
     const Figures& b = results["bare window"];
-    if (b.seconds <= 0 || b.residentMiB <= 0)
+    const Figures& w = results["start-up windows"];
+    if (b.seconds <= 0 || b.residentMiB <= 0 || w.seconds <= 0)
         return;
-    std::printf("start-up: client %.1f ms, bare window %.1f ms: %.2f times (goal: no more than 2)\n",
-                c.seconds * 1000, b.seconds * 1000, c.seconds / b.seconds);
-    std::printf("resident memory: client %.1f MiB, bare window %.1f MiB: %.2f times (goal: no more than 2)\n",
-                c.residentMiB, b.residentMiB, c.residentMiB / b.residentMiB);
-    if (results.count("start-up windows")) {
-        const Figures& w = results["start-up windows"];
-        std::printf(
-            "start-up windows by plain Qt: %.1f ms: %.2f times the bare window, %.2f of the client's\n",
-            w.seconds * 1000, w.seconds / b.seconds, w.seconds / c.seconds);
-    }
+    std::printf("start-up: client %.1f ms, start-up windows by plain Qt %.1f ms: %.2f times (goal: no more "
+                "than %.1f); bare window %.1f ms\n",
+                c.seconds * 1000, w.seconds * 1000, c.seconds / w.seconds, StartupGoal, b.seconds * 1000);
+    std::printf(
+        "resident memory: client %.1f MiB, bare window %.1f MiB: %.2f times (goal: no more than %.1f); "
+        "start-up windows %.1f MiB\n",
+        c.residentMiB, b.residentMiB, c.residentMiB / b.residentMiB, MemoryGoal, w.residentMiB);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printRatios();
-    return 0;
+    return kavio::bench::RunThenReport(argc, argv, printRatios);
 }

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include "VclTag.h"
@@ -29,18 +28,48 @@ void setActive(QTimer* timer, bool on) {
         timer->start();
 }
 
+bool isZoneSeparator(QChar c) {
+    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A format's text without its zone fields (runs of "t"), each with its brackets and the commas
+// and blanks before it. Scanned by hand: a pattern would load the regular-expression engine at
+// every start for the clock's first tick.
+QString withoutZone(const QString& part) {
+    QString out;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < part.size();) {
+        if (part[i] != 't') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < part.size() && part[end] == 't')
+            ++end;
+        if (end < part.size() && (part[end] == ')' || part[end] == ']'))
+            ++end;
+        qsizetype start = i;
+        if (start > kept && (part[start - 1] == '(' || part[start - 1] == '['))
+            --start;
+        while (start > kept && isZoneSeparator(part[start - 1]))
+            --start;
+        out += part.mid(kept, start - kept);
+        kept = i = end;
+    }
+    return out + part.mid(kept);
+}
+
 // The locale's long time format without its time-zone field: the clock shows the time as the
 // system's long time format does, and a zone name would take the status text's room. The zone
 // goes with its brackets and the comma or blanks before it; quoted literals stay as they are.
 QString longTimeFormat(const QLocale& locale) {
-    static const QRegularExpression zone(R"([,\s]*[(\[]?t+[)\]]?)");
     const QStringList parts = locale.timeFormat(QLocale::LongFormat).split('\'');
     QString format;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             format += '\'';
         // Even parts lie outside quotes.
-        format += i % 2 == 0 ? QString(parts[i]).remove(zone) : parts[i];
+        format += i % 2 == 0 ? withoutZone(parts[i]) : parts[i];
     }
     return format.trimmed();
 }

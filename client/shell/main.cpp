@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "KAVFontWarmUp.h"
 #include "KAVIOStartup.h"
 #include "KAVInstanceManager.h"
 #include "KAVMainForm.h"
@@ -34,11 +33,7 @@ int main(int argc, char* argv[]) {
         break;
     }
 
-    // The fonts are read beside the start-up work instead of at the first window: fontconfig's
-    // configuration from here, Qt's database once the application exists.
-    const std::shared_future<void> fontConfiguration = KAVFontWarmUp::ReadConfiguration();
     QApplication app(argc, argv);
-    KAVFontWarmUp fontWarmUp(fontConfiguration);
     // The program ends when its main window closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);
     // Joins the window system's queue to Qt's loop; it outlives the main window.

@@ -182,6 +182,15 @@ QWidget* TfrmDirectory::BuildUserPane(QWidget* Parent) {
             [this](QTreeWidgetItem* row) { lvUsersDblClick(row); });
     connect(lvUsers->header(), &QHeaderView::sectionClicked, this, &TfrmDirectory::ColumnClick);
 
+    pnlMiniProfilePane = BuildMiniProfilePane();
+    column->addWidget(pnlMiniProfilePane);
+    return centre;
+}
+
+// Hidden until the user asks for it, so it is built then: between the list and the mini profile.
+void TfrmDirectory::BuildFindPanel() {
+    QWidget* centre = pnlMiniProfilePane->parentWidget();
+    auto* column = static_cast<QVBoxLayout*>(centre->layout());
     pnlFind = new vcl::RollPanel("Find", centre);
     pnlFind->setObjectName("pnlFind");
     auto* find = new QVBoxLayout(pnlFind->content());
@@ -206,14 +215,10 @@ QWidget* TfrmDirectory::BuildUserPane(QWidget* Parent) {
     boxes->addStretch();
     find->addLayout(boxes);
     pnlFind->hide();
-    column->addWidget(pnlFind);
+    column->insertWidget(column->indexOf(pnlMiniProfilePane), pnlFind);
     connect(txtFind, &QLineEdit::textChanged, this, [this] { FFindPos = 0; });
     connect(txtFind, &QLineEdit::returnPressed, this, &TfrmDirectory::FindNext);
     connect(btnFind, &QPushButton::clicked, this, &TfrmDirectory::FindNext);
-
-    pnlMiniProfilePane = BuildMiniProfilePane();
-    column->addWidget(pnlMiniProfilePane);
-    return centre;
 }
 
 QWidget* TfrmDirectory::BuildStatusBar() {

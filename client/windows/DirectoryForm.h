@@ -150,6 +150,7 @@ private:
     void ShowRowHint(const QPoint& At);
     void ColumnClick(int Column);
     void FindNext();
+    void BuildFindPanel();
     void LayOutFindPanel();
 
     vcl::RollPanel* expServers = nullptr;

@@ -403,6 +403,8 @@ void TfrmDirectory::ShowFiltering() {
 }
 
 void TfrmDirectory::ToggleFindPanel() {
+    if (!pnlFind)
+        BuildFindPanel();
     pnlFind->setVisible(!pnlFind->isVisible());
     FFindPos = 0;
     if (pnlFind->isVisible()) {
@@ -412,6 +414,8 @@ void TfrmDirectory::ToggleFindPanel() {
 }
 
 void TfrmDirectory::FindNext() {
+    if (!pnlFind)
+        return;
     const QString wanted = txtFind->text().toUpper();
     const int count = lvUsers->topLevelItemCount();
     if (wanted.isEmpty() || count == 0)

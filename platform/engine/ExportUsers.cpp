@@ -1,6 +1,7 @@
 // Users on record, user information, profiles and the ignore list.
 #include "Exports.h"
 #include "Uid.h"
+#include "WorldTable.h"
 
 using namespace kavio::engine;
 using dwyco_script::Row;
@@ -33,6 +34,10 @@ std::optional<dwyco_script::Profile> profileOf(const std::string& uid) {
     auto it = e.world.profiles.find(uid);
     if (it == e.world.profiles.end())
         return std::nullopt;
+    if (auto colour = e.world.pictureColours.find(uid); colour != e.world.pictureColours.end()) {
+        it->second.picture = WorldTable::picture(colour->second);
+        e.world.pictureColours.erase(colour);
+    }
     return it->second;
 }
 

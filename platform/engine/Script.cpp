@@ -185,6 +185,7 @@ void addRoom(const Room& r) {
 
 void setProfile(const std::string& uid, const Profile& p) {
     eng().world.profiles[uid] = p;
+    eng().world.pictureColours.erase(uid);
 }
 
 void setUserStatus(const std::string& uid, int status) {

@@ -23,6 +23,9 @@ public:
     std::vector<dwyco_script::DirectoryUser> users;
     std::vector<dwyco_script::Room> rooms;
     std::map<std::string, dwyco_script::Profile> profiles;
+    // The colours of the table's profile pictures by uid: a picture is drawn when its profile is
+    // first asked for, so the engine's start encodes none.
+    std::map<std::string, std::string> pictureColours;
     std::map<std::string, int> statuses;
     std::map<std::string, PalAuthMessage> palAuthMessages;
     std::vector<dwyco_script::Camera> cameras;

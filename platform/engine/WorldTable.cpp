@@ -79,9 +79,10 @@ void addEntry(World& w, const std::vector<std::string>& f) {
             return;
         dwyco_script::Profile p;
         p.rating = field(f, 2);
-        p.picture = field(f, 3).empty() ? std::string() : WorldTable::picture(field(f, 3));
         p.text = field(f, 4);
         w.profiles[*uid] = std::move(p);
+        if (!field(f, 3).empty())
+            w.pictureColours[*uid] = field(f, 3);
     } else if (kind == "camera") {
         w.cameras.push_back({field(f, 1), field(f, 2)});
     } else if (kind == "update") {

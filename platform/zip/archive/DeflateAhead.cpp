@@ -1,7 +1,8 @@
 #include "DeflateAhead.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +24,23 @@ struct Fd {
 std::string systemError(const std::string& path) {
     return path + ": " + std::strerror(errno);
 }
+
+// libdeflate's level 8 already packs tighter than zlib's and Info-ZIP's best (level 9), in
+// about half the time of either; its levels above that cost far more for little.
+constexpr int TightestUsefulLevel = 8;
+
+int compressorLevel(int zipLevel) {
+    return std::min(zipLevel, TightestUsefulLevel);
+}
+
+// One compressor per worker: making one costs more than packing a small file.
+struct Compressor {
+    libdeflate_compressor* state;
+    explicit Compressor(int level) : state(libdeflate_alloc_compressor(compressorLevel(level))) {}
+    ~Compressor() { libdeflate_free_compressor(state); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+};
 
 } // namespace
 
@@ -66,6 +84,7 @@ void DeflateAhead::release(std::size_t i) {
 }
 
 void DeflateAhead::work() {
+    Compressor compressor(level_);
     for (;;) {
         std::size_t i;
         {
@@ -85,7 +104,7 @@ void DeflateAhead::work() {
         if (stop_ && stop_->load())
             result.error = "Cancelled";
         else
-            result = compress(jobs_[i]);
+            result = compress(jobs_[i], compressor.state);
         result.ready = true;
         {
             std::lock_guard lock(mutex_);
@@ -97,7 +116,7 @@ void DeflateAhead::work() {
     }
 }
 
-DeflatedFile DeflateAhead::compress(const Job& job) const {
+DeflatedFile DeflateAhead::compress(const Job& job, libdeflate_compressor* compressor) const {
     DeflatedFile out;
     Fd file;
     // Non-blocking, so that a pipe or device put in place of a file cannot hang the writer.
@@ -140,26 +159,20 @@ DeflatedFile DeflateAhead::compress(const Job& job) const {
         return out;
     }
     out.size = have;
-    out.crc = static_cast<std::uint32_t>(
-        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
-
-    z_stream z{};
-    if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    out.crc = libdeflate_crc32(0, raw.data(), raw.size());
+    if (!compressor) {
         out.error = job.path + ": cannot start compression";
         return out;
     }
-    out.data.resize(deflateBound(&z, raw.size()));
-    z.next_in = reinterpret_cast<Bytef*>(raw.data());
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data.data());
-    z.avail_out = static_cast<uInt>(out.data.size());
-    int rc = deflate(&z, Z_FINISH);
-    out.data.resize(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) {
+    out.data.resize(libdeflate_deflate_compress_bound(compressor, raw.size()));
+    const std::size_t packed =
+        libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data.data(), out.data.size());
+    if (packed == 0) {
         out.error = job.path + ": compression failed";
         out.data.clear();
+        return out;
     }
+    out.data.resize(packed);
     return out;
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace kzip {
 
 struct DeflatedFile {
@@ -43,7 +45,7 @@ public:
 
 private:
     void work();
-    DeflatedFile compress(const Job& job) const;
+    DeflatedFile compress(const Job& job, libdeflate_compressor* compressor) const;
 
     std::vector<Job> jobs_;
     std::vector<DeflatedFile> results_;

@@ -101,6 +101,10 @@ TEST_F(SkinDataTest, AFailedLoadKeepsTheCurrentSkinAndLook) {
         {"resource", "QWidget { background: url(:/qt-project.org/x.png); }", ""},
         {"url scheme", "QWidget { background: url(file:///etc/passwd); }", ""},
         {"web", "QWidget { background: url(http://example.invalid/x.png); }", ""},
+        {"upper case, blanks and quotes", "QWidget { background: URL( \t'../x.png' ); }", ""},
+        {"after a resolved one",
+         "QToolBar { background: url(bar.png); } QWidget { background: url(/x.png); }", ""},
+        {"scheme with digits", "QWidget { background: url(s3+x.y:bucket); }", ""},
     };
     skin::SkinData data(skin::SkinData::Scope::Application);
     ASSERT_TRUE(data.LoadFromFile(QString::fromStdString(good)));
