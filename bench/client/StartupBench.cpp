@@ -3,9 +3,10 @@
 // resident memory then; beside, in the same run, the client's start-up windows built by plain Qt
 // with no client behind them (StartupWindows.cpp, the floor for those widgets) and a bare Qt
 // program that shows one empty window (from launch to its first paint, and its resident memory
-// then). Every repetition is a fresh process. Goals: start-up no more than 1.2 times the plain
-// windows', resident memory no more than 1.6 times the bare window's; the program prints the
-// ratios (medians of the repetitions) after the table. Counter: resident MiB.
+// then). Every repetition is a fresh process, and the three programs take turns. Goals: start-up
+// no more than 1.2 times the plain windows', resident memory no more than 1.6 times the bare
+// window's; the program prints the ratios (medians of the repetitions) after the table. Counter:
+// resident MiB.
 #include "BenchHome.h"
 #include "BenchReady.h"
 
@@ -40,7 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Repetitions = 10;
+constexpr int Repetitions = 20;
 constexpr auto ReadyDeadline = 60s;
 // The descriptor number the ready pipe gets in the child.
 constexpr int ChildReadyFd = 9;
@@ -215,26 +216,54 @@ struct Figures {
 };
 std::map<std::string, Figures> results;
 
+struct Samples {
+    std::vector<double> seconds;
+    std::vector<double> residentMiB;
+    std::string error;
+};
+
+// Every program's starts, measured once for all three benchmarks: each round launches the three
+// in turn, so a machine that grows busier or quieter during the run weighs on them alike.
+const std::map<std::string, Samples>& interleavedSamples() {
+    static const std::map<std::string, Samples> samples = [] {
+        const Program programs[] = {bareWindow(), client(), startupWindows()};
+        std::map<std::string, Samples> all;
+        // One start each that is not counted: the account's files made, the libraries in the
+        // page cache.
+        for (const Program& program : programs)
+            if (!Child(program).waitReady())
+                all[program.name].error = "no ready line from " + program.path;
+        for (int round = 0; round < Repetitions; ++round) {
+            for (const Program& program : programs) {
+                Samples& mine = all[program.name];
+                if (!mine.error.empty())
+                    continue;
+                Child child(program);
+                const auto took = child.waitReady();
+                if (!took) {
+                    mine.error = "no ready line from " + program.path;
+                    continue;
+                }
+                mine.seconds.push_back(std::chrono::duration<double>(*took).count());
+                mine.residentMiB.push_back(static_cast<double>(child.residentKiB()) / 1024);
+            }
+        }
+        return all;
+    }();
+    return samples;
+}
+
 void measureStartup(benchmark::State& state, const Program& program) {
-    // One start that is not counted: the account's files made, the libraries in the page cache.
-    if (!Child(program).waitReady()) {
-        state.SkipWithError(("no ready line from " + program.path).c_str());
+    const Samples& mine = interleavedSamples().at(program.name);
+    if (!mine.error.empty()) {
+        state.SkipWithError(mine.error.c_str());
         return;
     }
-    std::vector<double> seconds, resident;
-    for (auto _ : state) {
-        Child child(program);
-        const auto took = child.waitReady();
-        if (!took) {
-            state.SkipWithError(("no ready line from " + program.path).c_str());
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(*took).count());
-        seconds.push_back(std::chrono::duration<double>(*took).count());
-        resident.push_back(static_cast<double>(child.residentKiB()) / 1024);
-    }
-    state.counters["resident_MiB"] = median(resident);
-    results[program.name] = {median(seconds), median(resident)};
+    size_t next = 0;
+    for (auto _ : state)
+        state.SetIterationTime(mine.seconds[next++ % mine.seconds.size()]);
+    state.counters["resident_MiB"] = median(mine.residentMiB);
+    results[program.name] = {median(mine.seconds), median(mine.residentMiB)};
 }
 
 void BM_BareWindowStartup(benchmark::State& state) {

@@ -5,6 +5,7 @@
 //   call       then also the self view shown and a call to Echo with its video window open
 #include "BenchReady.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
 #include <QObject>
@@ -17,9 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// Short enough to add nothing that shows beside a start-up of many milliseconds.
-constexpr int PollMs = 2;
 
 // A shown window or docked form of that name.
 QWidget* visibleForm(const char* name) {
@@ -40,17 +38,18 @@ QTreeWidgetItem* rowNamed(QTreeWidget& list, const QString& name) {
 
 class Probe : public QObject {
 public:
+    // Looks each time the client's loop has nothing left to do and is about to wait: the scene
+    // is seen as soon as the client has finished the work that made it, with no polling delay.
     explicit Probe(bool call) : call_(call) {
-        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.start(PollMs);
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            watch_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { look(); });
     }
 
 private:
-    void poll() {
+    void look() {
         if (call_ ? !callRunning() : !filledDirectory())
             return;
-        timer_.stop();
+        disconnect(watch_);
         kavio::bench::SignalReady();
     }
 
@@ -70,22 +69,29 @@ private:
             QWidget* main = visibleForm("frmKAV2Main");
             auto* selfView = main ? main->findChild<QToolButton*>("btnSelfView") : nullptr;
             if (selfView && selfView->isEnabled()) {
-                selfView->click();
+                QTimer::singleShot(0, selfView, [selfView] { selfView->click(); });
                 selfViewAsked_ = true;
             }
         }
         // The directory hides while the call runs.
         QTreeWidget* users = calledEcho_ ? nullptr : filledDirectory();
-        if (QTreeWidgetItem* echo = users ? rowNamed(*users, "Echo") : nullptr) {
-            users->setCurrentItem(echo);
-            emit users->itemDoubleClicked(echo, 0);
+        if (users && rowNamed(*users, "Echo")) {
+            // The row is looked up again: the list may be refilled before the call runs.
+            QTimer::singleShot(0, users, [this, users] {
+                if (QTreeWidgetItem* echo = rowNamed(*users, "Echo")) {
+                    users->setCurrentItem(echo);
+                    emit users->itemDoubleClicked(echo, 0);
+                } else {
+                    calledEcho_ = false;
+                }
+            });
             calledEcho_ = true;
         }
         return calledEcho_ && visibleForm("frmPreview") && visibleForm("frmVideoWindow");
     }
 
     const bool call_;
-    QTimer timer_;
+    QMetaObject::Connection watch_;
     bool selfViewAsked_ = false;
     bool calledEcho_ = false;
 };
