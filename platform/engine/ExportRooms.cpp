@@ -36,9 +36,14 @@ void dwyco_room_create(const char* name, const char* password, DwycoCommandCallb
         reason = "No room name";
     else if (std::any_of(w.rooms.begin(), w.rooms.end(), [name](const auto& r) { return r.name == name; }))
         reason = "Room already exists";
+    // The directory's comment is how a client learns that a room wants a password.
+    const bool locked = password && *password;
     if (reason.empty())
-        w.rooms.push_back(
-            {roomId(w.nextRoomSerial++), name, "dbl-click to enter", password ? password : "", {}});
+        w.rooms.push_back({roomId(w.nextRoomSerial++),
+                           name,
+                           locked ? "PW dbl-click to enter" : "dbl-click to enter",
+                           locked ? password : "",
+                           {}});
     postCommand("create_room", cb, arg, reason.empty(), reason);
 }
 

@@ -14,6 +14,7 @@ namespace {
 struct Seen {
     std::vector<std::string> events;
     std::vector<std::vector<std::string>> directory; // name, uid hex, camera, profile type
+    std::vector<std::string> comments;
 };
 Seen seen;
 
@@ -35,6 +36,10 @@ void onDirectory(DWYCO_LIST list) {
                                                              : std::string(v, len));
         }
         seen.directory.push_back(row);
+        const char* comment = nullptr;
+        int len = 0, type = 0;
+        if (dwyco_list_get(list, r, "001002", &comment, &len, &type))
+            seen.comments.emplace_back(comment, len);
     }
     dwyco_list_release(list); // the receiver owns it
 }
@@ -147,12 +152,16 @@ TEST_F(EngineDirectoryTest, RoomsAreCreatedEnteredAndDeletedThroughTheCommandCal
         service();
     dwyco_room_create("lobby", "pw", onCommand, nullptr);
     dwyco_room_create("lobby", "", onCommand, nullptr);
+    dwyco_room_create("open", "", onCommand, nullptr);
     EXPECT_TRUE(seen.events.size() == 1u) << "outcomes wait for the service step";
     service();
     dwyco_refresh_directory();
     service();
-    ASSERT_EQ(seen.directory.size(), 1u + 2u);
-    const auto& roomRow = seen.directory.back();
+    ASSERT_EQ(seen.directory.size(), 1u + 3u);
+    // The directory marks a room with a password, so the client asks for it before entering.
+    EXPECT_EQ(seen.comments[seen.comments.size() - 2], "PW dbl-click to enter");
+    EXPECT_EQ(seen.comments.back(), "dbl-click to enter");
+    const auto& roomRow = seen.directory[seen.directory.size() - 2];
     EXPECT_EQ(roomRow[0], "0.0.0.0:0");
     EXPECT_EQ(roomRow[1], "lobby");
     const std::string roomHex = roomRow[2];
@@ -166,8 +175,8 @@ TEST_F(EngineDirectoryTest, RoomsAreCreatedEnteredAndDeletedThroughTheCommandCal
     service();
     EXPECT_EQ(seen.events, (std::vector<std::string>{
                                "login 1 Login OK", "create_room 1 ", "create_room 0 Room already exists",
-                               "enter_room 0 Wrong password", "enter_room 1 ", "delete_room 1 ",
-                               "enter_room 0 No such room", "create_room 0 Server busy"}));
+                               "create_room 1 ", "enter_room 0 Wrong password", "enter_room 1 ",
+                               "delete_room 1 ", "enter_room 0 No such room", "create_room 0 Server busy"}));
 }
 
 TEST_F(EngineDirectoryTest, ProfilesArriveThroughTheCallbackAndTheOwnOneIsKept) {
