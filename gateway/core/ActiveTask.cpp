@@ -1,5 +1,6 @@
 #include "ActiveTask.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -39,14 +40,30 @@ bool CActiveTask::startTimer(uint32_t interval) {
     return true;
 }
 
+void CActiveTask::Reschedule() {
+    if (timerId_ == 0 || !loop_)
+        return;
+    if (std::optional<uint64_t> at = WakeAt())
+        loop_->setTimerDue(timerId_, *at);
+}
+
+void CActiveTask::rescheduleAfterRun() {
+    if (timerId_ == 0 || !loop_)
+        return;
+    if (std::optional<uint64_t> at = WakeAt())
+        loop_->setTimerDue(timerId_, std::max(*at, loop_->clock().tickMs() + tickInterval_));
+}
+
 void CActiveTask::SetActive() {
     if (timerId_ == 0)
         RestartTimer(tickInterval_);
     inactive_ = false;
+    Reschedule();
 }
 
 void CActiveTask::Deactivate() {
     inactive_ = true;
+    Reschedule();
 }
 
 void CActiveTask::Cancel() {
@@ -54,6 +71,7 @@ void CActiveTask::Cancel() {
         return;
     DoCancel();
     inactive_ = false;
+    Reschedule();
 }
 
 void CActiveTask::StopTimer() {
@@ -72,6 +90,7 @@ void CActiveTask::RestartTimer(uint32_t interval) {
     if (startTimer(interval)) {
         tickInterval_ = interval;
         inactive_ = wasInactive;
+        Reschedule();
     } else {
         inactive_ = true;
     }
@@ -88,6 +107,8 @@ void CActiveTask::TimerProc(uint32_t timerId) {
     task->inactive_ = true;
     task->RunL();
     // RunL may have destroyed the object (a callback that stops its own transport).
-    if (!alive.expired())
-        task->inactive_ = false;
+    if (alive.expired())
+        return;
+    task->inactive_ = false;
+    task->rescheduleAfterRun();
 }

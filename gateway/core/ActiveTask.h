@@ -4,6 +4,10 @@
 // whether a tick reaches RunL, and it also keeps RunL from being entered again through a nested
 // loop inside it.
 //
+// An object whose work waits on a deadline names it in WakeAt: its timer then sleeps until that
+// tick instead of waking the loop on every tick to find nothing due, and still runs at most once a
+// tick interval.
+//
 // The timer lives on the calling thread's event loop (win32::EventLoop::current()), which must
 // outlive the object. Without a loop the object has no timer and stays inactive until a later
 // SetActive finds one.
@@ -11,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CActiveTask {
 public:
@@ -38,6 +43,12 @@ protected:
     virtual void DoCancel() = 0;
     virtual void RunL() = 0;
 
+    // The tick at which RunL is next wanted (EventLoop::kNeverDue: not until told again), or
+    // nothing to tick on every interval. Asked whenever the object changes state and after RunL.
+    virtual std::optional<uint64_t> WakeAt() const { return std::nullopt; }
+    // Hands WakeAt to the loop again; for changes to what it depends on beyond the calls here.
+    void Reschedule();
+
     // Expires when the object is freed, so code that calls out can tell whether it still exists.
     std::weak_ptr<const char> lifeToken() const { return alive_; }
     // The loop the timer runs on (null while there is none).
@@ -46,6 +57,8 @@ protected:
 private:
     static void TimerProc(uint32_t timerId);
     bool startTimer(uint32_t interval);
+    // After RunL: no sooner than one tick interval on, as a ticking timer would run again.
+    void rescheduleAfterRun();
 
     uint32_t timerId_ = 0;
     uint32_t tickInterval_ = 0;

@@ -3,7 +3,7 @@
 #include "TaskScheduler.h"
 
 CObservedTickTimer::CObservedTickTimer(uint32_t tickInterval, CTickTimerObserver& observer)
-    : CTickTimer(tickInterval), observer(&observer) {}
+    : CTickTimer(tickInterval, Wake::WhenDue), observer(&observer) {}
 
 std::unique_ptr<CObservedTickTimer> CObservedTickTimer::create(uint32_t tickInterval,
                                                                CTickTimerObserver& observer) {

@@ -1,5 +1,6 @@
 #pragma once
-// A tick timer that tells an observer (not owned) when its deadline or alarm passes.
+// A tick timer that tells an observer (not owned) when its deadline or alarm passes. It sleeps
+// until one is due, so the tick interval only bounds how often it can fire.
 #include "TickTimer.h"
 #include "TickTimerObserver.h"
 

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-CStallWatch::CStallWatch(std::function<void()> onStall) : CTickTimer(kTickMs), onStall(std::move(onStall)) {
+CStallWatch::CStallWatch(std::function<void()> onStall)
+    : CTickTimer(kTickMs, Wake::WhenDue), onStall(std::move(onStall)) {
     // No ticks while nothing is open.
     StopTimer();
 }

@@ -2,6 +2,7 @@
 
 #include "SystemClock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -15,7 +16,7 @@ const win32::Clock& clockOf(win32::EventLoop* loop) {
 
 } // namespace
 
-CTickTimer::CTickTimer(uint32_t tickInterval) : CActiveTask(tickInterval) {
+CTickTimer::CTickTimer(uint32_t tickInterval, Wake wake) : CActiveTask(tickInterval), wake(wake) {
     Reset();
 }
 
@@ -49,6 +50,29 @@ void CTickTimer::At(int64_t calendarSeconds) {
 
 uint64_t CTickTimer::TickCount() const {
     return clockOf(loop()).tickMs();
+}
+
+std::optional<uint64_t> CTickTimer::WakeAt() const {
+    if (wake == Wake::EveryTick)
+        return std::nullopt;
+    uint64_t at = win32::EventLoop::kNeverDue;
+    if (isInactive())
+        return at;
+    if (deadlineArmed)
+        at = startTick + timeout + 1; // strictly past the deadline
+    if (alarmTime) {
+        // The alarm passes once the calendar reaches the next whole second after it.
+        using namespace std::chrono;
+        const int64_t wallMs =
+            duration_cast<milliseconds>(clockOf(loop()).wallTime().time_since_epoch()).count();
+        uint64_t wait = kCalendarLookMs;
+        if (*alarmTime <= wallMs / 1000 + 1) {
+            const int64_t left = (*alarmTime + 1) * 1000 - wallMs;
+            wait = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(left, 0)), kCalendarLookMs);
+        }
+        at = std::min(at, TickCount() + wait);
+    }
+    return at;
 }
 
 int64_t CTickTimer::CalendarSeconds() const {

@@ -3,6 +3,11 @@
 // passed deadline calls OnTimeout and starts again from that tick, so it repeats while the object
 // stays active; a passed alarm calls OnAlarm once. Ticks come from the loop's 64-bit monotonic
 // clock, so nothing wraps.
+//
+// A timer made with Wake::WhenDue has no work but its deadline and alarm: it sleeps until the
+// deadline has passed or the alarm may have (the calendar is looked at again at least once a
+// second, as it may be set), so an armed timer waiting far ahead costs the loop no turns. A
+// subclass whose RunL works on every tick keeps Wake::EveryTick and stops its timer when done.
 #include "ActiveTask.h"
 
 #include <cstdint>
@@ -10,7 +15,9 @@
 
 class CTickTimer : public CActiveTask {
 public:
-    explicit CTickTimer(uint32_t tickInterval = 100);
+    enum class Wake { EveryTick, WhenDue };
+
+    explicit CTickTimer(uint32_t tickInterval = 100, Wake wake = Wake::EveryTick);
 
     // No deadline, no alarm, inactive.
     void Reset();
@@ -26,6 +33,7 @@ public:
 protected:
     void DoCancel() override { Reset(); }
     void RunL() override;
+    std::optional<uint64_t> WakeAt() const override;
     virtual void OnTimeout() {}
     virtual void OnAlarm() {}
 
@@ -38,4 +46,10 @@ protected:
     uint64_t startTick = 0;
     bool deadlineArmed = false;
     std::optional<int64_t> alarmTime;
+
+private:
+    // The longest a sleeping timer trusts the calendar not to be set meanwhile.
+    static constexpr uint64_t kCalendarLookMs = 1000;
+
+    const Wake wake;
 };

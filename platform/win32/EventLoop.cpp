@@ -190,13 +190,24 @@ bool EventLoop::killTimer(uint32_t timerId) {
     return found;
 }
 
+bool EventLoop::setTimerDue(uint32_t timerId, uint64_t dueTick) {
+    auto it = timers_.find(timerId);
+    if (it == timers_.end())
+        return false;
+    if (it->second.due != dueTick) {
+        it->second.due = dueTick;
+        armTimerFd();
+    }
+    return true;
+}
+
 int EventLoop::msUntilNextTimer() const {
-    if (timers_.empty())
-        return -1;
-    uint64_t now = clock_->tickMs();
-    uint64_t next = std::numeric_limits<uint64_t>::max();
+    uint64_t next = kNeverDue;
     for (const auto& [id, timer] : timers_)
         next = std::min(next, timer.due);
+    if (next == kNeverDue)
+        return -1;
+    uint64_t now = clock_->tickMs();
     if (next <= now)
         return 0;
     return static_cast<int>(std::min<uint64_t>(next - now, std::numeric_limits<int>::max()));

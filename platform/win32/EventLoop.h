@@ -93,6 +93,12 @@ public:
     uint32_t setTimer(uint32_t intervalMs, TimerProc proc);
     // False when no such timer runs. A killed timer never fires again.
     bool killTimer(uint32_t timerId);
+    // A due tick that never comes: the timer sleeps until it is moved again.
+    static constexpr uint64_t kNeverDue = UINT64_MAX;
+    // Moves the timer's next run to dueTick (kNeverDue: not until moved again); after that run it
+    // is due intervalMs later as before. The loop waits for the earliest due timer, so a timer
+    // moved far ahead costs no turns meanwhile. False when no such timer runs.
+    bool setTimerDue(uint32_t timerId, uint64_t dueTick);
 
     // Resolves the name on the look-up thread, then sends `message` to the window with the
     // look-up's handle as wParam and makeSelectReply(0, error) as lParam (error 0 or

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -250,4 +251,74 @@ TEST_F(ActiveTimers, RestartTimerKeepsTheActiveStateAndChangesTheTick) {
     EXPECT_FALSE(t.isInactive());
     run(100);
     EXPECT_EQ(t.runs, 2);
+}
+
+// A timer whose only work is its deadline costs the loop no turn until it is due, and still fires
+// on the tick a ticking timer would; an alarm looks at the calendar once a second meanwhile.
+TEST_F(ActiveTimers, AnObservedTimerTurnsTheLoopOnlyWhenItIsDue) {
+    struct Case {
+        const char* name;
+        std::function<void(CObservedTickTimer&, int64_t calendarSeconds)> arm;
+        uint64_t firesAt; // ms from the start, in 10 ms steps
+        int turnsBefore;  // turns of the loop before it fires
+    };
+    const Case cases[] = {
+        {"deadline", [](CObservedTickTimer& t, int64_t) { t.After(2000); }, 2010, 0},
+        {"deadline brought forward",
+         [](CObservedTickTimer& t, int64_t) {
+             t.After(5000);
+             t.NoLaterThan(300);
+         },
+         310, 0},
+        {"alarm", [](CObservedTickTimer& t, int64_t now) { t.At(now + 2); }, 3000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a whole second of the calendar, which started on one.
+        clock->advance((1000 - clock->tickMs() % 1000) % 1000);
+        Counter counter;
+        auto timer = CObservedTickTimer::create(10, counter);
+        c.arm(*timer, 1000000 + static_cast<int64_t>(clock->tickMs() / 1000));
+        const uint64_t start = clock->tickMs();
+        uint64_t firedAt = 0;
+        int turnsBefore = 0;
+        while (firedAt == 0 && clock->tickMs() - start < 4000) {
+            clock->advance(10);
+            const int served = loop.processEvents(0);
+            if (counter.expired == 0)
+                turnsBefore += served;
+            else
+                firedAt = clock->tickMs() - start;
+        }
+        EXPECT_EQ(firedAt, c.firesAt);
+        EXPECT_EQ(turnsBefore, c.turnsBefore);
+        // Reset, it sleeps for good.
+        timer->Reset();
+        int served = 0;
+        for (int i = 0; i < 500; ++i) {
+            clock->advance(10);
+            served += loop.processEvents(0);
+        }
+        EXPECT_EQ(served, 0);
+        EXPECT_EQ(counter.expired, 1);
+    }
+}
+
+// Timers due in the same turn run in the order they were made, sleeping or ticking, whatever
+// their deadlines.
+TEST_F(ActiveTimers, TimersDueInOneTurnRunInTheOrderTheyWereMade) {
+    std::vector<char> order;
+    Counter first, third;
+    first.action = [&] { order.push_back('1'); };
+    third.action = [&] { order.push_back('3'); };
+    auto a = CObservedTickTimer::create(10, first);
+    Probe b(10);
+    b.inTimeout = [&] { order.push_back('2'); };
+    auto c = CObservedTickTimer::create(10, third);
+    c->After(20);
+    b.After(50);
+    a->After(100);
+    clock->advance(200);
+    loop.processEvents(0);
+    EXPECT_EQ(order, (std::vector<char>{'1', '2', '3'}));
 }

@@ -128,6 +128,30 @@ TEST_F(Loop, AKilledTimerNeverFiresEvenWhenKilledByAnEarlierTimerOfTheSameTurn) 
     EXPECT_FALSE(loop.killTimer(b));
 }
 
+TEST_F(Loop, AMovedTimerRunsAtItsNewTickAndThenKeepsItsPeriod) {
+    std::vector<std::pair<char, uint64_t>> fired;
+    const uint32_t a = loop.setTimer(10, [&](uint32_t) { fired.push_back({'a', clock->tickMs()}); });
+    const uint32_t b = loop.setTimer(10, [&](uint32_t) { fired.push_back({'b', clock->tickMs()}); });
+    ASSERT_TRUE(loop.setTimerDue(a, EventLoop::kNeverDue));
+    ASSERT_TRUE(loop.setTimerDue(b, 35));
+    for (int i = 0; i < 5; ++i) {
+        clock->advance(10);
+        loop.processEvents(0);
+    }
+    // The sleeping timer never ran; the moved one ran at its tick and then on its period.
+    EXPECT_EQ(fired, (std::vector<std::pair<char, uint64_t>>{{'b', 40}, {'b', 50}}));
+
+    // Both due in one turn: they run in the order they were set, whatever their due ticks.
+    fired.clear();
+    loop.setTimerDue(b, 51);
+    loop.setTimerDue(a, 55);
+    clock->advance(10);
+    loop.processEvents(0);
+    EXPECT_EQ(fired, (std::vector<std::pair<char, uint64_t>>{{'a', 60}, {'b', 60}}));
+    loop.killTimer(a);
+    EXPECT_FALSE(loop.setTimerDue(a, 70));
+}
+
 TEST_F(Loop, HostLookupAnswersThroughTheWindowAndKeepsTheAddressOnlyDuringTheReply) {
     ASSERT_TRUE(resolver->add("server.test", "10.1.2.3"));
     std::optional<in_addr> during;
@@ -197,6 +221,21 @@ TEST(EventLoopShutdown, ALoopWithLookupsStillRunningJoinsItsThreadAndDropsTheAns
     loopGone = true;
     releaser.join();
     EXPECT_LE(slow->calls, 1); // the second was never started
+}
+
+TEST(EventLoopHandle, StaysQuietWhileItsOnlyTimerSleeps) {
+    EventLoop loop; // the machine's clock
+    int fired = 0;
+    const uint32_t id = loop.setTimer(1, [&](uint32_t) { ++fired; });
+    loop.setTimerDue(id, EventLoop::kNeverDue);
+    EXPECT_EQ(loop.processEvents(50), 0);
+    EXPECT_FALSE(readable(loop.eventHandle()));
+    // Moved to now, it wakes the handle at once.
+    loop.setTimerDue(id, loop.clock().tickMs());
+    pollfd p{loop.eventHandle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_GE(loop.processEvents(0), 1);
+    EXPECT_EQ(fired, 1);
 }
 
 TEST(EventLoopHandle, BecomesReadableWhenARealTimerIsDueAndQuietAfterItWasServed) {
