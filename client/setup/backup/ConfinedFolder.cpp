@@ -210,6 +210,5 @@ std::string ConfinedFolder::moveOut(const std::string& RelativePath, const Confi
     // A link in the file's place moves as the link it is.
     if (::renameat(Folder.get(), Base.c_str(), To.root_.get(), Name.c_str()) != 0 && errno != ENOENT)
         return Why(RelativePath);
-    ::fsync(Folder.get());
     return {};
 }

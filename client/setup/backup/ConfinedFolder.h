@@ -47,11 +47,13 @@ public:
     void removeFolder(const std::string& RelativePath) const;
 
     // Moves the file Name of the folder From to RelativePath in one rename, creating the
-    // folders on the way and replacing a file there. An error text, empty on success.
+    // folders on the way and replacing a file there, and syncs the folder it went into. An
+    // error text, empty on success.
     std::string moveIn(const ConfinedFolder& From, const std::string& Name,
                        const std::string& RelativePath) const;
     // Moves what is at RelativePath (a file, or a link as the link it is) into the folder To as
-    // Name; nothing there is no error. An error text, empty on success.
+    // Name; nothing there is no error. Nothing is synced (the caller syncs To). An error text,
+    // empty on success.
     std::string moveOut(const std::string& RelativePath, const ConfinedFolder& To,
                         const std::string& Name) const;
 

@@ -82,8 +82,10 @@ Result Complete(const ConfinedFolder& Account, const ConfinedFolder& Staged, Res
         for (std::size_t i = Journal.Folders.size(); i-- > 0;)
             Account.removeFolder(Journal.Folders[i]);
     }
-    // What the account's folders hold now lasts before the journal goes.
+    // What the account holds now lasts before the journal goes (a move in synced its folder).
     std::string Error = Staged.sync();
+    if (Error.empty())
+        Error = Account.sync();
     if (Error.empty())
         Error = Staged.removeFile(RestoreJournal::FileName);
     if (!Error.empty()) {
