@@ -9,7 +9,7 @@ constexpr const char* ForwardWord = "forward";
 constexpr const char* BackWord = "back";
 constexpr const char* FolderWord = "folder ";
 constexpr const char* FileWord = "file ";
-// Far above what the largest archive a restore accepts can list.
+// Far above what an account's backup lists.
 constexpr std::size_t MaxJournalSize = std::size_t{64} << 20;
 
 bool TakeTail(const std::string& Line, const std::string& Word, std::string& Tail) {
@@ -37,6 +37,9 @@ std::string RestoreJournal::Save(const ConfinedFolder& Staged) const {
         Text += FolderWord + Folder + "\n";
     for (const std::string& Target : Targets)
         Text += FileWord + Target + "\n";
+    // One that could not be read back would keep its restore from ever being finished.
+    if (Text.size() > MaxJournalSize)
+        return "the backup file names more than a restore can keep track of";
     return Staged.writeFile(FileName, [&](const ConfinedFolder::Sink& Sink) {
         return Sink(Text) ? std::string() : std::string("the journal could not be written");
     });
