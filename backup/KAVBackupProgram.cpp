@@ -1,6 +1,8 @@
 #include "KAVBackupProgram.h"
 
+#include "ClientFolderRegistry.h"
 #include "KAVBackupForm.h"
+#include "RestoreCommit.h"
 #include "VclApplication.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@ int Run(QApplication& App) {
     vcl::Application::instance().setTitle(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     App.setQuitOnLastWindowClosed(true);
+    // A restore into the client's folder cut off by a crash is finished (or undone) first.
+    if (std::string Folder = ClientFolderRegistry::FindClientFolder(); !Folder.empty())
+        RestoreCommit::FinishInterrupted(Folder);
 
     TfrmKAVBackup Form(false);
     vcl::Application::instance().setMainForm(&Form);

@@ -7,7 +7,8 @@ namespace KAVBackupProgram {
 
 inline constexpr const char* ApplicationTitle = "KAVIO Account Backup";
 
-// Runs the program on an application object that exists already; returns its exit code.
+// Runs the program on an application object that exists already; returns its exit code. A
+// restore cut off in the registered client folder is finished before the window shows.
 int Run(QApplication& App);
 
 } // namespace KAVBackupProgram

@@ -9,6 +9,7 @@
 #include "KAVIOglobal.h"
 #include "KWFiles.h"
 #include "KWFormUtils.h"
+#include "RestoreCommit.h"
 #include "ZipWriter.h"
 #include "kavioConnectionRates.h"
 
@@ -19,6 +20,8 @@ int Initialize() {
     // A fresh user has no client folder yet; without it nothing could be written back. It
     // holds passwords, so it is the user's alone, and what a cut-off write or backup left goes.
     ClientFolder::Prepare(KWFiles::AppFolder());
+    // A restore cut off by a crash is finished (or undone) before anything reads the account.
+    RestoreCommit::FinishInterrupted(KWFiles::AppFolder());
     kzip::RemoveStaleBuildFolders(KWFiles::AppFolder());
     // What an installer would have put there: skins, sounds and a first kavio.ini.
     KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());

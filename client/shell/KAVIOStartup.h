@@ -12,7 +12,8 @@ namespace KAVIOStartup {
 inline constexpr const char* ApplicationTitle = "KAVIO 7.5";
 inline constexpr const char* HelpFile = "KAVIO.HLP";
 
-// Resets the options window's start page, creates the client folder when missing, copies the
+// Resets the options window's start page, creates the client folder when missing, finishes a
+// restore that a crash cut off in it (RestoreCommit), copies the
 // share folder's missing files into it (KAVIOShareFiles), names it in the uninstall key for the
 // backup program, creates the settings object in the global Settings (which reads kavio.ini)
 // and sets the rates from the connection type. 0 on success; non-zero, with Settings left

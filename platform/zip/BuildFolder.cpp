@@ -14,34 +14,39 @@ namespace kzip {
 
 namespace {
 
-constexpr char BuildFolderPrefix[] = ".kvb";
 constexpr std::size_t BuildFolderRandom = 6;
 
-// Empties and removes a build folder whose lock can be taken: its backup is gone.
-void removeIfStale(int parent, const char* name) {
+// Removes the files in the folder; a build folder holds no folders.
+void emptyFolder(int folder) {
+    if (DIR* dir = ::fdopendir(::dup(folder))) {
+        while (dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(folder, entry->d_name, 0);
+        ::closedir(dir);
+    }
+}
+
+// Finishes and removes a build folder whose lock can be taken: its owner is gone.
+void finishIfStale(int parent, const char* name, const StaleFolderFinish& finish) {
     int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return;
-    if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
-        if (DIR* dir = ::fdopendir(::dup(folder))) {
-            while (dirent* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    ::unlinkat(folder, entry->d_name, 0);
-            ::closedir(dir);
-            ::unlinkat(parent, name, AT_REMOVEDIR);
-        }
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0 && finish(folder)) {
+        emptyFolder(folder);
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    }
     ::close(folder);
 }
 
 } // namespace
 
-BuildFolder::BuildFolder(const std::string& besideFile) {
+BuildFolder::BuildFolder(const std::string& besideFile, const std::string& prefix) {
     std::string::size_type slash = besideFile.rfind('/');
     std::string parent = slash == std::string::npos ? "." : besideFile.substr(0, slash + 1);
     if (parent.empty())
         parent = "/";
     RemoveStaleBuildFolders(parent);
-    std::string pattern = parent + (parent.back() == '/' ? "" : "/") + BuildFolderPrefix + "XXXXXX";
+    std::string pattern = parent + (parent.back() == '/' ? "" : "/") + prefix + "XXXXXX";
     if (::mkdtemp(pattern.data())) {
         path_ = pattern;
         lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -53,34 +58,36 @@ BuildFolder::BuildFolder(const std::string& besideFile) {
 }
 
 BuildFolder::~BuildFolder() {
+    if (!path_.empty() && !kept_) {
+        int folder =
+            lock_ >= 0 ? lock_ : ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0)
+            emptyFolder(folder);
+        if (folder >= 0 && folder != lock_)
+            ::close(folder);
+        ::rmdir(path_.c_str());
+    }
     if (lock_ >= 0)
         ::close(lock_);
-    if (path_.empty())
-        return;
-    if (DIR* dir = ::opendir(path_.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                ::unlink((path_ + "/" + name).c_str());
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(path_.c_str());
 }
 
-void RemoveStaleBuildFolders(const std::string& folder) {
+void FinishStaleBuildFolders(const std::string& folder, const std::string& prefix,
+                             const StaleFolderFinish& finish) {
     int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return;
     if (DIR* dir = ::fdopendir(::dup(parent))) {
-        const std::size_t prefix = std::strlen(BuildFolderPrefix);
         while (dirent* entry = ::readdir(dir))
-            if (std::strlen(entry->d_name) == prefix + BuildFolderRandom &&
-                std::strncmp(entry->d_name, BuildFolderPrefix, prefix) == 0)
-                removeIfStale(parent, entry->d_name);
+            if (std::strlen(entry->d_name) == prefix.size() + BuildFolderRandom &&
+                std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+                finishIfStale(parent, entry->d_name, finish);
         ::closedir(dir);
     }
     ::close(parent);
+}
+
+void RemoveStaleBuildFolders(const std::string& folder) {
+    FinishStaleBuildFolders(folder, BuildFolder::ArchivePrefix, [](int) { return true; });
 }
 
 } // namespace kzip

@@ -2,6 +2,7 @@
 
 #include "KAVBackupFiles.h"
 #include "KWFiles.h"
+#include "RestoreCommit.h"
 
 #include <filesystem>
 
@@ -47,6 +48,9 @@ kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::s
         Events.OnStep("Building File List...");
     if (Events.OnStatus)
         Events.OnStatus("");
+    // A restore cut off in this folder is finished first, so that the backup takes a whole account.
+    if (std::string Error = RestoreCommit::FinishInterrupted(Root); !Error.empty())
+        return kzip::ZipResult::failure(Error);
     std::vector<kzip::ZipSourceFile> Files;
     try {
         Files = CollectFiles(Finder, Root, IncludeSaved, Events, Stop);

@@ -6,6 +6,8 @@
 #include "ZipReader.h"
 
 #include "RelativePath.h"
+#include "RestoreCommit.h"
+#include "RestoreJournal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,7 +83,8 @@ std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64
 }
 
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
-            const std::atomic<bool>* Stop, const Limits& Limits) {
+            const std::atomic<bool>* Stop, const Limits& Limits,
+            const RestoreCommit::Checkpoint& AfterChange) {
     Outcome Out;
     if (Events.OnStep)
         Events.OnStep("Restoring Files...");
@@ -135,6 +138,11 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         return Out;
     }
 
+    // A restore cut off earlier is finished first: its kept files are still in its staging folder.
+    if (std::string Error = RestoreCommit::FinishInterrupted(Root); !Error.empty()) {
+        Out.Result = kzip::ZipResult::failure(InterruptedNotFinished + ("\n" + Error));
+        return Out;
+    }
     ConfinedFolder Folder(Root);
     if (!Folder.error().empty()) {
         Out.Result = kzip::ZipResult::failure(Folder.error());
@@ -142,7 +150,8 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
     }
     // Every entry is unpacked and checked beside the account first; only a complete set
     // replaces the account's files, so a damaged archive leaves the account as it was.
-    kzip::BuildFolder Staging(Root + (Root.empty() || Root.back() == '/' ? "" : "/") + "restore");
+    kzip::BuildFolder Staging(Root + (Root.empty() || Root.back() == '/' ? "" : "/") + "restore",
+                              RestoreCommit::StagingPrefix);
     if (Staging.path().empty()) {
         Out.Result = kzip::ZipResult::failure(Staging.error());
         return Out;
@@ -152,8 +161,6 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         Out.Result = kzip::ZipResult::failure(Staged.error());
         return Out;
     }
-    auto StagedName = [](std::size_t i) { return "n" + std::to_string(i); };
-    auto KeptName = [](std::size_t i) { return "o" + std::to_string(i); };
 
     if (Events.OnTotalParts)
         Events.OnTotalParts(static_cast<int>(Work.size()));
@@ -167,10 +174,11 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         }
         if (Events.OnStatus)
             Events.OnStatus(Item.Target);
-        std::string Error = Staged.writeFile(StagedName(i), [&](const ConfinedFolder::Sink& Sink) {
-            kzip::ZipResult Read = Reader.read(*Item.Entry, Sink, Item.Entry->size, Stop);
-            return Read.ok ? std::string() : Read.error;
-        });
+        std::string Error =
+            Staged.writeFile(RestoreJournal::StagedName(i), [&](const ConfinedFolder::Sink& Sink) {
+                kzip::ZipResult Read = Reader.read(*Item.Entry, Sink, Item.Entry->size, Stop);
+                return Read.ok ? std::string() : Read.error;
+            });
         if (!Error.empty()) {
             if (Stop && Stop->load()) {
                 Out.Result = kzip::ZipResult::stopped();
@@ -180,20 +188,42 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
             Out.Result = kzip::ZipResult::failure(NothingRestored);
             return Out;
         }
+        if (AfterChange)
+            AfterChange();
         Done += Item.Entry->size;
         int Percent = Total == 0 ? 100 : static_cast<int>(Done * 100 / Total);
         if (Percent != LastPercent && Events.OnPercent)
             Events.OnPercent(LastPercent = Percent);
     }
 
-    for (std::size_t i = 0; i < Work.size(); ++i) {
-        std::string Error = Folder.moveIn(Staged, StagedName(i), Work[i].Target, KeptName(i));
-        if (Error.empty())
-            continue;
-        Out.Failed.push_back({Work[i].Entry->rawName, Error});
-        for (std::size_t j = i; j-- > 0;)
-            Folder.takeBack(Staged, StagedName(j), Work[j].Target, KeptName(j));
-        Out.Result = kzip::ZipResult::failure(NothingRestored);
+    // Every place is checked before anything moves, so that a link or a folder in the way
+    // fails the restore with the account untouched.
+    RestoreJournal Journal;
+    for (const Accepted& Item : Work) {
+        if (std::string Error = Folder.checkPlace(Item.Target, Journal.Folders); !Error.empty()) {
+            Out.Failed.push_back({Item.Entry->rawName, Error});
+            Out.Result = kzip::ZipResult::failure(NothingRestored);
+            return Out;
+        }
+        Journal.Targets.push_back(Item.Target);
+    }
+    if (Stop && Stop->load()) {
+        Out.Result = kzip::ZipResult::stopped();
+        return Out;
+    }
+    // From the journal on, a crash is finished by whoever comes next; a stop is no longer heard.
+    if (std::string Error = Journal.Save(Staged); !Error.empty()) {
+        Out.Result = kzip::ZipResult::failure(Error);
+        return Out;
+    }
+    if (AfterChange)
+        AfterChange();
+    RestoreCommit::Result Moved = RestoreCommit::Complete(Folder, Staged, Journal, AfterChange);
+    if (!Moved.Whole)
+        Staging.keep();
+    if (!Moved.Restored) {
+        Out.Failed.push_back({Work[Moved.Failed].Entry->rawName, Moved.Error});
+        Out.Result = kzip::ZipResult::failure(Moved.Whole ? NothingRestored : RestoreNotFinished);
         return Out;
     }
     for (const Accepted& Item : Work)

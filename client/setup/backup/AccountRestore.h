@@ -1,6 +1,7 @@
 #pragma once
 // Puts the account files of an archive back into a client folder, without any window. Only
 // entries that a backup would have taken are written, and only inside the folder.
+#include "RestoreCommit.h"
 #include "ZipResult.h"
 
 #include <atomic>
@@ -55,12 +56,22 @@ std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64
 
 // The error of a restore of which an entry failed (listed in Failed): the account is as it was.
 inline constexpr const char* NothingRestored = "Nothing was restored; this entry could not be restored:";
+// The error of a restore that could not be finished nor undone: the next start of either
+// program, or the next backup or restore, tries again.
+inline constexpr const char* RestoreNotFinished =
+    "The restore could not be finished; it is finished when KAVIO or the backup program starts next:";
+// The error of a restore or backup that found an earlier, cut-off restore it could not finish.
+inline constexpr const char* InterruptedNotFinished =
+    "An earlier restore that was cut off could not be finished.";
 // The error of a restore that found no account file in the archive.
 inline constexpr const char* NothingToRestore = "The backup file holds no account files to restore.";
 
 // Entries that are no account files are left out and listed; an entry too large or packed
 // too tightly, damaged or not writable fails the restore, and the account stays as it was.
+// A crash at any moment leaves the old account or the restored one once the next start, backup
+// or restore has finished what this one began (RestoreCommit). AfterChange is for tests.
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
-            const std::atomic<bool>* Stop = nullptr, const Limits& Limits = {});
+            const std::atomic<bool>* Stop = nullptr, const Limits& Limits = {},
+            const RestoreCommit::Checkpoint& AfterChange = {});
 
 } // namespace AccountRestore

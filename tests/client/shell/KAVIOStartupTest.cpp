@@ -1,5 +1,6 @@
 #include "KAVIOStartup.h"
 #include "ClientFolderRegistry.h"
+#include "CutOffRestore.h"
 #include "KAV2Settings.h"
 #include "KAVIOglobal.h"
 #include "TempDir.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,3 +200,56 @@ TEST(KAVIOStartupTest, TheEnginesTemporariesOfAGoneWriterAreRemoved) {
 }
 
 } // namespace
+
+// A restore cut off while it unpacks, once its journal is written, among its moves, and killed
+// at random: after the next start the account is the old one or the restored one, whole.
+TEST(KAVIOStartupTest, TheNextStartFinishesACutOffRestore) {
+    using namespace kavio::test;
+    FolderTree Old = {{"kavio.ini", "[General]\r\nFirstRun=0\r\nold=1\r\n"}, {"readme.txt", "kept"}};
+    FolderTree Archived = {{"kavio.ini", "[General]\r\nFirstRun=0\r\nnew=1\r\n"}, {"sub/", ""}};
+    constexpr int Files = 40;
+    for (int i = 0; i < Files; ++i) {
+        Old["m" + std::to_string(i) + ".dif"] = "old record " + std::to_string(i);
+        Archived["m" + std::to_string(i) + ".dif"] = "new record " + std::to_string(i);
+        Archived["sub/n" + std::to_string(i) + ".dif"] = "added " + std::to_string(i);
+    }
+    const FolderTree New = Overlay(Old, Archived);
+    kavio::test::TempDir Archives;
+    const std::string Archive = Archives.file("backup.kvb");
+    BackUpTree(Archived, Archive);
+    // The start adds the share folder's files; only the account's own are compared.
+    auto AccountPart = [&](const FolderTree& Tree) {
+        FolderTree Part;
+        for (const auto& [Name, Bytes] : Tree)
+            if (New.count(Name) || Name.rfind(RestoreCommit::StagingPrefix, 0) == 0)
+                Part[Name] = Bytes;
+        return Part;
+    };
+
+    const int Unpacked = 1 + 2 * Files, Journal = Unpacked + 1;
+    const unsigned Seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    std::mt19937 Random(Seed);
+    std::uniform_int_distribution<int> AnyChange(0, Journal + 3 * Files + 1);
+    const std::vector<int> EndedAt = {Unpacked / 2, Journal, Journal + Files, -1, -1, -1, -1};
+    for (int Step : EndedAt) {
+        TempHome Home;
+        const fs::path App = Home.app().path();
+        WriteTree(App, Old);
+        const ChangingWork Restore = RestoreWork(Home.app().folder(), Archive);
+        if (Step > 0) {
+            SCOPED_TRACE("ended at change " + std::to_string(Step));
+            ASSERT_TRUE(EndedAtChange(Restore, Step));
+        } else {
+            KilledAfterChanges(Restore, AnyChange(Random));
+        }
+        ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+        Settings->WriteOnFree = false;
+        Settings.reset();
+        const FolderTree After = AccountPart(ReadTree(App));
+        if (Step > 0)
+            EXPECT_EQ(After, Step < Journal ? Old : New);
+        else
+            EXPECT_TRUE(After == Old || After == New) << After.size() << " entries";
+    }
+}

@@ -1,12 +1,15 @@
 #include "AccountRestore.h"
 
+#include "CutOffRestore.h"
 #include "TempDir.h"
+#include "ZipWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 
 using ::testing::IsEmpty;
@@ -234,4 +237,199 @@ TEST(AccountRestore, NotAnArchive) {
     AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archives.file("x.kvb"), {});
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_FALSE(Done.Result.error.empty());
+}
+
+// A restore cut off at any moment: after the next finish the account is the old one or the
+// restored one, whole, and no staging folder is left.
+namespace {
+
+using kavio::test::BackUpTree;
+using kavio::test::ChangingWork;
+using kavio::test::EndedAtChange;
+using kavio::test::FinishWork;
+using kavio::test::FolderTree;
+using kavio::test::KilledAfterChanges;
+using kavio::test::Overlay;
+using kavio::test::ReadTree;
+using kavio::test::RestoreWork;
+using kavio::test::WriteTree;
+
+// Files replaced, files added in new folders, and files the archive lacks, which stay.
+struct CutOffAccounts {
+    FolderTree Old = {{"kavio.ini", "old settings"},
+                      {"pals", "old pals"},
+                      {"a.dif", "old a"},
+                      {"sub/", ""},
+                      {"sub/b.dif", "old b"},
+                      {"readme.txt", "not an account file"},
+                      {"skins/", ""},
+                      {"skins/x.bmp", "kept"}};
+    FolderTree Archived = {
+        {"kavio.ini", "new settings"}, {"pals", "new pals"}, {"a.dif", "new a"}, {"sub/", ""},
+        {"sub/b.dif", "new b"},        {"c.dif", "new c"},   {"deep/", ""},      {"deep/er/", ""},
+        {"deep/er/d.dif", "new d"}};
+    FolderTree New = Overlay(Old, Archived);
+    // One change on disk for each file unpacked, then the journal.
+    static constexpr int Unpacked = 6;
+    static constexpr int Journal = Unpacked + 1;
+
+    TempDir Archives;
+    std::string Archive = Archives.file("backup.kvb");
+    CutOffAccounts() { BackUpTree(Archived, Archive); }
+};
+
+} // namespace
+
+TEST(AccountRestoreCutOff, AtEachChangeTheNextFinishLeavesTheOldOrTheNewAccountWhole) {
+    CutOffAccounts Accounts;
+    int Step = 1;
+    for (;; ++Step) {
+        SCOPED_TRACE("restore cut off at change " + std::to_string(Step));
+        TempDir Root;
+        WriteTree(Root.path(), Accounts.Old);
+        if (!EndedAtChange(RestoreWork(Root.folder(), Accounts.Archive), Step)) {
+            EXPECT_EQ(ReadTree(Root.path()), Accounts.New);
+            break;
+        }
+        const FolderTree& Expected = Step < CutOffAccounts::Journal ? Accounts.Old : Accounts.New;
+        // The finish is cut off in turn, at each of its own changes, before one runs through.
+        TempDir Again;
+        for (int FinishStep = 1;; ++FinishStep) {
+            SCOPED_TRACE("finish cut off at change " + std::to_string(FinishStep));
+            std::filesystem::remove_all(Again.path());
+            std::filesystem::copy(Root.path(), Again.path(), std::filesystem::copy_options::recursive);
+            bool Ended = EndedAtChange(FinishWork(Again.folder()), FinishStep);
+            EXPECT_EQ(RestoreCommit::FinishInterrupted(Again.folder()), "");
+            ASSERT_EQ(ReadTree(Again.path()), Expected);
+            if (!Ended)
+                break;
+        }
+    }
+    EXPECT_GT(Step, CutOffAccounts::Journal + 7) << "every file unpacked and moved is a change";
+}
+
+TEST(AccountRestoreCutOff, AMoveThatFailsIsUndoneEvenWhenTheUndoIsCutOff) {
+    CutOffAccounts Accounts;
+    // A folder turns up where c.dif goes once the journal is written: that move fails, and the
+    // restore goes back, removing the folders it made.
+    const FolderTree Expected = Overlay(Accounts.Old, {{"c.dif/", ""}});
+    auto Blocked = [Archive = Accounts.Archive](const std::string& Root) -> ChangingWork {
+        return [=](const RestoreCommit::Checkpoint& AfterChange) {
+            int Changes = 0;
+            AccountRestore::Run(Root, Archive, {}, nullptr, {}, [&] {
+                if (++Changes == CutOffAccounts::Journal)
+                    std::filesystem::create_directory(Root + "c.dif");
+                AfterChange();
+            });
+        };
+    };
+    {
+        TempDir Root;
+        WriteTree(Root.path(), Accounts.Old);
+        Blocked(Root.folder())([] {});
+        EXPECT_EQ(ReadTree(Root.path()), Expected);
+        std::filesystem::remove(Root.path() / "c.dif");
+        AccountRestore::Outcome Done =
+            AccountRestore::Run(Root.folder(), Accounts.Archive, {}, nullptr, {}, [&] {
+                if (!std::filesystem::exists(Root.path() / "c.dif"))
+                    std::filesystem::create_directory(Root.path() / "c.dif");
+            });
+        EXPECT_FALSE(Done.Result.ok);
+        EXPECT_EQ(Done.Result.error, AccountRestore::NothingRestored);
+        ASSERT_EQ(Done.Failed.size(), 1u);
+        EXPECT_EQ(Done.Failed[0].Name, "c.dif");
+        EXPECT_THAT(Done.Failed[0].Reason, HasSubstr("a folder is in the way"));
+        EXPECT_EQ(ReadTree(Root.path()), Expected);
+    }
+    for (int Step = CutOffAccounts::Journal;; ++Step) {
+        SCOPED_TRACE("cut off at change " + std::to_string(Step));
+        TempDir Root;
+        WriteTree(Root.path(), Accounts.Old);
+        bool Ended = EndedAtChange(Blocked(Root.folder()), Step);
+        // Cut off right after the journal, the folder comes before the finish: it turns back.
+        std::filesystem::create_directories(Root.path() / "c.dif");
+        EXPECT_EQ(RestoreCommit::FinishInterrupted(Root.folder()), "");
+        ASSERT_EQ(ReadTree(Root.path()), Expected);
+        if (!Ended)
+            break;
+    }
+}
+
+TEST(AccountRestoreCutOff, KilledAtRandomTheNextFinishLeavesTheOldOrTheNewAccountWhole) {
+    FolderTree Old = {{"kavio.ini", "old settings"}, {"readme.txt", "kept"}}, Archived = {{"sub/", ""}};
+    constexpr int Replaced = 60, Added = 20;
+    for (int i = 0; i < Replaced; ++i) {
+        Old["m" + std::to_string(i) + ".dif"] = std::string(2048, static_cast<char>('a' + i % 26));
+        Archived["m" + std::to_string(i) + ".dif"] = std::string(2048, static_cast<char>('A' + i % 26));
+    }
+    for (int i = 0; i < Added; ++i)
+        Archived["sub/n" + std::to_string(i) + ".dif"] = "added " + std::to_string(i);
+    const FolderTree New = Overlay(Old, Archived);
+    TempDir Archives;
+    const std::string Archive = Archives.file("backup.kvb");
+    BackUpTree(Archived, Archive);
+
+    const unsigned Seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    std::mt19937 Random(Seed);
+    // Up to every unpack, the journal and every move: most kills land among the moves.
+    std::uniform_int_distribution<int> Changes(0, (Replaced + Added) + 1 + 2 * Replaced + Added);
+    for (int Round = 0; Round < 20; ++Round) {
+        TempDir Root;
+        WriteTree(Root.path(), Old);
+        const int Told = Changes(Random);
+        SCOPED_TRACE("killed after " + std::to_string(Told) + " changes");
+        KilledAfterChanges(RestoreWork(Root.folder(), Archive), Told);
+        EXPECT_EQ(RestoreCommit::FinishInterrupted(Root.folder()), "");
+        const FolderTree After = ReadTree(Root.path());
+        ASSERT_TRUE(After == Old || After == New) << After.size() << " entries";
+    }
+}
+
+TEST(AccountRestoreCutOff, TheNextBackupOrRestoreFinishesItFirst) {
+    CutOffAccounts Accounts;
+    const std::vector<
+        std::pair<std::string, std::function<void(const std::string& Root, const TempDir& Out)>>>
+        Next = {
+            {"backup",
+             [](const std::string& Root, const TempDir& Out) {
+                 TKWFileFinder Finder;
+                 ASSERT_TRUE(AccountBackup::Run(Finder, Root, Out.file("next.kvb"), true, {}).ok);
+             }},
+            {"restore",
+             [&](const std::string& Root, const TempDir&) {
+                 ASSERT_TRUE(AccountRestore::Run(Root, Accounts.Archive, {}).Result.ok);
+             }},
+        };
+    for (const auto& [Name, Run] : Next) {
+        SCOPED_TRACE(Name);
+        TempDir Root, Out;
+        WriteTree(Root.path(), Accounts.Old);
+        ASSERT_TRUE(EndedAtChange(RestoreWork(Root.folder(), Accounts.Archive), CutOffAccounts::Journal + 3));
+        Run(Root.folder(), Out);
+        EXPECT_EQ(ReadTree(Root.path()), Accounts.New);
+        if (Name == "backup") {
+            // The backup took the whole restored account.
+            TempDir Fresh;
+            ASSERT_TRUE(AccountRestore::Run(Fresh.folder(), Out.file("next.kvb"), {}).Result.ok);
+            EXPECT_EQ(ReadTree(Fresh.path()), Accounts.Archived);
+        }
+    }
+}
+
+TEST(AccountRestoreCutOff, ARestoreStillRunningIsLeftAlone) {
+    CutOffAccounts Accounts;
+    TempDir Root;
+    WriteTree(Root.path(), Accounts.Old);
+    int Changes = 0;
+    std::string Finished = "not called";
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Accounts.Archive, {}, nullptr, {}, [&] {
+        if (++Changes == CutOffAccounts::Journal + 2) {
+            Finished = RestoreCommit::FinishInterrupted(Root.folder());
+            kzip::RemoveStaleBuildFolders(Root.folder());
+        }
+    });
+    EXPECT_EQ(Finished, "");
+    EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_EQ(ReadTree(Root.path()), Accounts.New);
 }
