@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -99,6 +100,24 @@ void stripTags(const TDesC8& src, TDes8& dst) {
         dst.Zero();
         dst.Append(work.data(), kept);
     }
+}
+
+int htmlMarkAt(const TDesC8& text) {
+    static constexpr std::string_view kMark = "<html";
+    const uint8_t* p = text.Ptr();
+    int i = 0;
+    while (i < text.Length() && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) {
+        ++i;
+    }
+    if (text.Length() - i < static_cast<int>(kMark.size())) {
+        return -1;
+    }
+    for (size_t k = 0; k < kMark.size(); ++k) {
+        if (std::tolower(p[i + static_cast<int>(k)]) != kMark[k]) {
+            return -1;
+        }
+    }
+    return i;
 }
 
 TFixedBuf8<1500> stripMarkup(const TDesC8& text) {
