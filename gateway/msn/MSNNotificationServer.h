@@ -106,6 +106,10 @@ private:
                                                           const std::string& cookie);
 
     List* listOf(std::string_view word);
+    // Adds the entry; false when it was there or the list is full (logged once per list).
+    bool addTo(List& list, std::string_view name, const CContactElement& entry);
+    // The one log line of a list that has come to its limit.
+    void noteFull(const List& list, std::string_view name);
     void noteListChange(int transactionId, ListChange change);
     std::string groupNameById(const std::string& groupId) const;
     CContactElement contactFrom(const std::string& id, const std::string& encodedNick) const;
@@ -137,4 +141,6 @@ private:
     std::set<std::string> leavingBlockList;
     // List changes still waiting for their reply, by transaction id.
     std::map<int, ListChange> listRequests;
+    // Lists whose refusals for want of room have been logged.
+    std::set<const List*> fullListsLogged;
 };

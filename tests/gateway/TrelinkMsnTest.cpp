@@ -467,6 +467,28 @@ TEST_F(TrelinkMsn, ARepeatedAddChangesNothing) {
     EXPECT_EQ(count("auth dave@example.com"), 1u);
 }
 
+// A server that names contacts without end fills each list to its limit and no further: one log
+// line, and no request for the contacts it did not take.
+TEST_F(TrelinkMsn, AListTakesNoMoreThanItsLimit) {
+    signOn();
+    const size_t limit = 10000;
+    std::string adds;
+    for (size_t i = 0; i < limit + 3; ++i)
+        adds += fms::msnLine({"ADD", "0", "RL", "1300", "u" + std::to_string(i) + "@example.com", "U"});
+    service->notification.push(adds);
+    syncWithServer();
+    const auto requests = std::count_if(calls.begin(), calls.end(),
+                                        [](const std::string& c) { return c.rfind("auth u", 0) == 0; });
+    // Bob and Carol are on the reverse list since the login.
+    EXPECT_EQ(static_cast<size_t>(requests), limit - 2);
+    EXPECT_TRUE(called("auth u9997@example.com"));
+    EXPECT_FALSE(called("auth u9998@example.com"));
+    const std::string log = orbiLog();
+    const std::string refused = "list RL holds 10000 entries, further entries refused";
+    ASSERT_NE(log.find(refused), std::string::npos);
+    EXPECT_EQ(log.find(refused, log.find(refused) + 1), std::string::npos);
+}
+
 TEST_F(TrelinkMsn, InvitationsBeyondTheCapAreDeclinedAndSilentSwitchboardsEnd) {
     signOn();
     fms::FakeMsnServer silent;
