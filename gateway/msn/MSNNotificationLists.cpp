@@ -174,31 +174,34 @@ void CMSNNotificationServer::analyzeADG() {
 }
 
 void CMSNNotificationServer::addUser(const CContactElement& contact) {
-    sendADD(msn::kForwardList, contact, ListChange::AddContact);
+    const bool forwardAsked = sendADD(msn::kForwardList, contact, ListChange::AddContact);
+    // One add is one notice when refused: the allow-list step reports only when it is the only one.
     if (!blockList.contains(contact.getContactId()))
-        sendADD(msn::kAllowList, contact, ListChange::AddContact);
+        sendADD(msn::kAllowList, contact, forwardAsked ? ListChange::Other : ListChange::AddContact);
 }
 
 void CMSNNotificationServer::removeUser(const CContactElement& contact) {
     sendREM(msn::kForwardList, contact, ListChange::RemoveContact);
 }
 
-void CMSNNotificationServer::sendADD(std::string_view list, const CContactElement& contact,
+bool CMSNNotificationServer::sendADD(std::string_view list, const CContactElement& contact,
                                      ListChange change) {
     List* l = listOf(list);
     if (l && l != &reverseList && l->contains(contact.getContactId()))
-        return;
+        return false;
     std::string params =
         std::string(list) + " " + contact.getContactId() + " " + msn::urlEncode(contact.getNick());
     if (list == msn::kForwardList)
         params += " " + contact.getGroupId();
     if (params.size() > kAddParamsSize) {
         log("CMSNNotificationServer::sendADD(): parameters too long", TrelinkEvent::ErrorLog);
-        return;
+        return false;
     }
     const int id = transactionId;
-    if (transmit("ADD", params))
-        noteListChange(id, change);
+    if (!transmit("ADD", params))
+        return false;
+    noteListChange(id, change);
+    return true;
 }
 
 void CMSNNotificationServer::sendREM(std::string_view list, const CContactElement& contact,

@@ -46,7 +46,8 @@ public:
     void removeUser(const CContactElement& contact);
     void sendREM(std::string_view list, const CContactElement& contact,
                  ListChange change = ListChange::Other);
-    void sendADD(std::string_view list, const CContactElement& contact,
+    // False when nothing was sent (the contact is on the list, or the line does not fit).
+    bool sendADD(std::string_view list, const CContactElement& contact,
                  ListChange change = ListChange::Other);
     void sendADG(const CContactElement& group);
     void addUserToIgnorList(const CContactElement& contact);

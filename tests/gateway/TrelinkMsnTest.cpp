@@ -550,6 +550,10 @@ TEST_F(TrelinkMsn, ListChangesAreMadeOrTheirRefusalReported) {
         ASSERT_TRUE(pumpUntil([&] { return called(c.heard); })) << ::testing::PrintToString(calls);
     }
     EXPECT_THAT(service->notification.commands("REM").at(0).line(), testing::EndsWith("FL erin@example.com"));
+    // The refused add was asked on the forward and the allow list: one notice.
+    syncWithServer();
+    EXPECT_EQ(service->notification.commands("ADD").size(), 2u);
+    EXPECT_EQ(count("notice 1"), 1u);
 }
 
 TEST_F(TrelinkMsn, LogModeThreeKeepsNeitherPasswordNorTicket) {
