@@ -16,7 +16,7 @@ constexpr std::string_view kInviteHeaders =
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kTypingHeader = "TypingUser:";
 constexpr size_t kUsrParamsSize = 300;
-constexpr size_t kAnsParamsSize = 100;
+constexpr size_t kAnsParamsSize = 300;
 // Room on a line for "MSG", the transaction id, the acknowledgement type, the length and CR LF.
 constexpr size_t kMsgLineRoom = 32;
 // How often the silence timer looks at its deadline.

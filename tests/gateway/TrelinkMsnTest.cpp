@@ -489,6 +489,17 @@ TEST_F(TrelinkMsn, AListTakesNoMoreThanItsLimit) {
     EXPECT_EQ(log.find(refused, log.find(refused) + 1), std::string::npos);
 }
 
+// Session ids go back to the switchboard whole, also past the ten digits servers send.
+TEST_F(TrelinkMsn, AnInvitationsSessionIdGoesBackWhole) {
+    signOn();
+    const std::string session = "1175201311752013117520131175201311752013";
+    service->notification.push(fms::msnLine({"RNG", session, service->switchboard.address(), "CKI",
+                                             "849102291.520491113", "carol@example.com", "Carol"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("ANS").empty(); }));
+    EXPECT_EQ(service->switchboard.commands("ANS")[0].line(),
+              "ANS 1 kavio.user@example.com 849102291.520491113 " + session);
+}
+
 TEST_F(TrelinkMsn, InvitationsBeyondTheCapAreDeclinedAndSilentSwitchboardsEnd) {
     signOn();
     fms::FakeMsnServer silent;
