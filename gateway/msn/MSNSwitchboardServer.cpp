@@ -73,7 +73,8 @@ void CMSNSwitchboardServer::TimerExpired() {
 }
 
 bool CMSNSwitchboardServer::transmit(std::string_view verb, std::string_view parameters, bool withId) {
-    return sendLine(verb, parameters, withId);
+    // The cookie admits anyone to the session: the log shows it masked.
+    return sendLine(verb, parameters, withId, settings.getCookie());
 }
 
 void CMSNSwitchboardServer::sendUSR() {

@@ -500,6 +500,24 @@ TEST_F(TrelinkMsn, AnInvitationsSessionIdGoesBackWhole) {
               "ANS 1 kavio.user@example.com 849102291.520491113 " + session);
 }
 
+// The switchboard cookie admits anyone to the session: the log never shows it, neither as the
+// server sent it (XFR, RNG) nor as we sent it back (USR, ANS).
+TEST_F(TrelinkMsn, SwitchboardCookiesStayOutOfTheLog) {
+    signOn();
+    ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    const std::string cookie = "849102291.520491113";
+    service->notification.push(fms::msnLine(
+        {"RNG", "11752013", service->switchboard.address(), "CKI", cookie, "carol@example.com", "Carol"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("ANS").empty(); }));
+    dllDeinit();
+    const std::string log = orbiLog();
+    EXPECT_THAT(log, Not(HasSubstr(cookie)));
+    EXPECT_THAT(log, Not(HasSubstr("17262740.1050826919.32308")));
+    EXPECT_THAT(log, HasSubstr("CKI ******** carol@example.com"));
+    EXPECT_THAT(log, HasSubstr("ANS 1 kavio.user@example.com ******** 11752013"));
+}
+
 TEST_F(TrelinkMsn, InvitationsBeyondTheCapAreDeclinedAndSilentSwitchboardsEnd) {
     signOn();
     fms::FakeMsnServer silent;
