@@ -171,8 +171,11 @@ private:
     void raiseFailure(TrelinkEvent eventType);
     // The sender of an authorization request or added-you notice, raised as the event.
     void reportRequester(TrelinkEvent eventType, const char* method);
+    // Where the requester's name of a 13/19, 13/1B or 13/1C SNAC begins: after the leading block
+    // when there is one.
+    CByteReader requesterStart(const TDesC8& snac) const;
     // The counted screen name at in into the contact element's id; false (logged) when there is
-    // none or it does not lie inside the SNAC.
+    // none, it does not lie inside the SNAC, or it is no acceptable contact id.
     bool readRequester(CByteReader& in, const char* method);
     void analyzeSearchReply(const TDesC8& snac);
 
