@@ -1,6 +1,7 @@
 #include "MSNConnection.h"
 
 #include "LogMask.h"
+#include "MSNText.h"
 
 #include "SocketEngine.h"
 #include "TransportManager.h"
@@ -78,7 +79,7 @@ bool CMSNConnection::lineReady(uint8_t byte) {
     switch (commandLine.takeByte(byte)) {
     case CMSNCommandLine::Feed::Complete:
         log(std::string(texts.receive));
-        log(commandLine.line());
+        log(msn::withCookieMasked(commandLine.line(), kLogMask));
         return true;
     case CMSNCommandLine::Feed::Dropped:
         log(std::string(texts.prefix) + ": a received line longer than " +

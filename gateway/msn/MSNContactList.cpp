@@ -4,7 +4,7 @@ CMSNContactList::CMSNContactList(Key key) : key(std::move(key)) {}
 
 bool CMSNContactList::add(const CContactElement& entry) {
     const std::string k = key(entry);
-    if (contains(k))
+    if (contains(k) || isFull())
         return false;
     entries.push_back(entry);
     index.emplace(k, std::prev(entries.end()));

@@ -29,6 +29,21 @@ CMSNNotificationServer::List* CMSNNotificationServer::listOf(std::string_view wo
     return nullptr;
 }
 
+bool CMSNNotificationServer::addTo(List& list, std::string_view name, const CContactElement& entry) {
+    if (list.add(entry))
+        return true;
+    if (list.isFull())
+        noteFull(list, name);
+    return false;
+}
+
+void CMSNNotificationServer::noteFull(const List& list, std::string_view name) {
+    if (fullListsLogged.insert(&list).second)
+        log("CMSNNotificationServer: list " + std::string(name) + " holds " + std::to_string(List::kLimit) +
+                " entries, further entries refused",
+            TrelinkEvent::ErrorLog);
+}
+
 std::string CMSNNotificationServer::groupNameById(const std::string& groupId) const {
     const std::string id = groupId.substr(0, groupId.find(','));
     const CContactElement* group = groups.find(id);
@@ -53,7 +68,7 @@ void CMSNNotificationServer::analyzeLSG() {
     CContactElement group(settings.getNetworkId());
     group.setGroupId(cut(word(1), msn::kGroupSize));
     group.setGroupNameFromUtf8(msn::urlDecode(cut(word(2), msn::kGroupSize)));
-    if (groups.add(group))
+    if (addTo(groups, "of groups", group))
         raise(group, TrelinkEvent::AddGroupToContactList);
 }
 
@@ -70,12 +85,12 @@ void CMSNNotificationServer::analyzeLST() {
         log("CMSNNotificationServer::analyzeLST(): bad list bits " + word(3), TrelinkEvent::ErrorLog);
     const uint32_t b = bits.value_or(0);
     if (b & msn::kBlockBit)
-        blockList.add(contact);
+        addTo(blockList, msn::kBlockList, contact);
     if (b & msn::kAllowBit)
-        allowList.add(contact);
-    if ((b & msn::kForwardBit) && forwardList.add(contact))
+        addTo(allowList, msn::kAllowList, contact);
+    if ((b & msn::kForwardBit) && addTo(forwardList, msn::kForwardList, contact))
         raise(contact, TrelinkEvent::AddMeToContactList);
-    const bool newOnReverse = (b & msn::kReverseBit) && reverseList.add(contact);
+    const bool newOnReverse = (b & msn::kReverseBit) && addTo(reverseList, msn::kReverseList, contact);
     if (newOnReverse && !(b & (msn::kAllowBit | msn::kBlockBit)))
         raise(contact, TrelinkEvent::AuthorizationRequestReceived);
     if (listCountKnown && lstCounter >= listCount)
@@ -94,6 +109,11 @@ void CMSNNotificationServer::analyzeADD() {
     // A contact is on a list once: a repeated ADD changes nothing and tells nobody.
     if (l && l->contains(id))
         return;
+    // A full list takes nobody more, and nobody is told of a contact it did not take.
+    if (l && l->isFull()) {
+        noteFull(*l, list);
+        return;
+    }
     if (list == msn::kForwardList) {
         raise(contact, TrelinkEvent::AddMeToContactList);
     } else if (list == msn::kBlockList) {
@@ -149,36 +169,39 @@ void CMSNNotificationServer::analyzeADG() {
     CContactElement group(settings.getNetworkId());
     group.setGroupId(cut(word(4), msn::kGroupSize));
     group.setGroupNameFromUtf8(cut(msn::urlDecode(word(3)), msn::kGroupSize));
-    if (groups.add(group))
+    if (addTo(groups, "of groups", group))
         raise(group, TrelinkEvent::GroupAdded);
 }
 
 void CMSNNotificationServer::addUser(const CContactElement& contact) {
-    sendADD(msn::kForwardList, contact, ListChange::AddContact);
+    const bool forwardAsked = sendADD(msn::kForwardList, contact, ListChange::AddContact);
+    // One add is one notice when refused: the allow-list step reports only when it is the only one.
     if (!blockList.contains(contact.getContactId()))
-        sendADD(msn::kAllowList, contact, ListChange::AddContact);
+        sendADD(msn::kAllowList, contact, forwardAsked ? ListChange::Other : ListChange::AddContact);
 }
 
 void CMSNNotificationServer::removeUser(const CContactElement& contact) {
     sendREM(msn::kForwardList, contact, ListChange::RemoveContact);
 }
 
-void CMSNNotificationServer::sendADD(std::string_view list, const CContactElement& contact,
+bool CMSNNotificationServer::sendADD(std::string_view list, const CContactElement& contact,
                                      ListChange change) {
     List* l = listOf(list);
     if (l && l != &reverseList && l->contains(contact.getContactId()))
-        return;
+        return false;
     std::string params =
         std::string(list) + " " + contact.getContactId() + " " + msn::urlEncode(contact.getNick());
     if (list == msn::kForwardList)
         params += " " + contact.getGroupId();
     if (params.size() > kAddParamsSize) {
         log("CMSNNotificationServer::sendADD(): parameters too long", TrelinkEvent::ErrorLog);
-        return;
+        return false;
     }
     const int id = transactionId;
-    if (transmit("ADD", params))
-        noteListChange(id, change);
+    if (!transmit("ADD", params))
+        return false;
+    noteListChange(id, change);
+    return true;
 }
 
 void CMSNNotificationServer::sendREM(std::string_view list, const CContactElement& contact,

@@ -46,7 +46,8 @@ public:
     void removeUser(const CContactElement& contact);
     void sendREM(std::string_view list, const CContactElement& contact,
                  ListChange change = ListChange::Other);
-    void sendADD(std::string_view list, const CContactElement& contact,
+    // False when nothing was sent (the contact is on the list, or the line does not fit).
+    bool sendADD(std::string_view list, const CContactElement& contact,
                  ListChange change = ListChange::Other);
     void sendADG(const CContactElement& group);
     void addUserToIgnorList(const CContactElement& contact);
@@ -106,6 +107,10 @@ private:
                                                           const std::string& cookie);
 
     List* listOf(std::string_view word);
+    // Adds the entry; false when it was there or the list is full (logged once per list).
+    bool addTo(List& list, std::string_view name, const CContactElement& entry);
+    // The one log line of a list that has come to its limit.
+    void noteFull(const List& list, std::string_view name);
     void noteListChange(int transactionId, ListChange change);
     std::string groupNameById(const std::string& groupId) const;
     CContactElement contactFrom(const std::string& id, const std::string& encodedNick) const;
@@ -137,4 +142,6 @@ private:
     std::set<std::string> leavingBlockList;
     // List changes still waiting for their reply, by transaction id.
     std::map<int, ListChange> listRequests;
+    // Lists whose refusals for want of room have been logged.
+    std::set<const List*> fullListsLogged;
 };

@@ -16,7 +16,7 @@ constexpr std::string_view kInviteHeaders =
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kTypingHeader = "TypingUser:";
 constexpr size_t kUsrParamsSize = 300;
-constexpr size_t kAnsParamsSize = 100;
+constexpr size_t kAnsParamsSize = 300;
 // Room on a line for "MSG", the transaction id, the acknowledgement type, the length and CR LF.
 constexpr size_t kMsgLineRoom = 32;
 // How often the silence timer looks at its deadline.
@@ -73,7 +73,8 @@ void CMSNSwitchboardServer::TimerExpired() {
 }
 
 bool CMSNSwitchboardServer::transmit(std::string_view verb, std::string_view parameters, bool withId) {
-    return sendLine(verb, parameters, withId);
+    // The cookie admits anyone to the session: the log shows it masked.
+    return sendLine(verb, parameters, withId, settings.getCookie());
 }
 
 void CMSNSwitchboardServer::sendUSR() {

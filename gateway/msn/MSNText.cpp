@@ -162,4 +162,16 @@ std::vector<std::string> splitUtf8(std::string_view text, size_t maxBytes) {
     return pieces;
 }
 
+std::string withCookieMasked(std::string_view line, std::string_view mask) {
+    static constexpr std::string_view kMethod = " CKI ";
+    std::string shown(line);
+    const size_t method = shown.find(kMethod);
+    if (method == std::string::npos)
+        return shown;
+    const size_t from = method + kMethod.size();
+    const size_t to = shown.find_first_of(" \r\n", from);
+    shown.replace(from, (to == std::string::npos ? shown.size() : to) - from, mask);
+    return shown;
+}
+
 } // namespace msn

@@ -1,6 +1,7 @@
 #pragma once
 // Text forms of the MSN protocol: URL encoding of nicks and group names, the Y64 form of bodies
-// between clients of our own kind, the state words, the challenge answer and addresses.
+// between clients of our own kind, the state words, the challenge answer, addresses and the
+// cookie's mask in logged lines.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,8 @@ std::vector<std::string> splitUtf8(std::string_view text, size_t maxBytes);
 // The parameters of CVR and of USR TWN I; a login that does not fit leaves the fixed words.
 std::string clientVersionParameters(const std::string& login);
 std::string twnInitialParameters(const std::string& login);
+
+// The line as the log shows it: the switchboard cookie, the word after "CKI", becomes mask.
+std::string withCookieMasked(std::string_view line, std::string_view mask);
 
 } // namespace msn

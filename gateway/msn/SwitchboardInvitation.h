@@ -6,7 +6,9 @@
 #include <string>
 
 struct CSwitchboardInvitation {
-    static constexpr size_t kSessionIdSize = 30;
+    // Servers send decimal session ids of about ten digits; the bound only keeps a hostile line
+    // from being carried whole.
+    static constexpr size_t kSessionIdSize = 64;
 
     std::string sessionId;
     std::unique_ptr<CContactElement> contact;

@@ -139,7 +139,11 @@ private:
     void readIcqPresenceAt(const TDesC8& snac, int i);
     // The stored contact of the arrival in analysis, looked up on the first call.
     CContactElement* arrivalContact();
+    // Raises the text as it is as the message of the sender prepared.
     void deliverMessage(const TDesC8& text);
+    // Raises a received text: an HTML one (every AIM text, an ICQ text marked as HTML) without its
+    // tags (on AIM only when aimTagsStripped) and with its entities decoded, a plain one as it is.
+    void deliverText(const TDesC8& text, bool aimTagsStripped);
     void analyzeChannel1Text(const TDesC8& snac, int tlvOffset);
     // A text with the file-transfer marker goes to the file-transfer server (or is dropped) and
     // never reaches the host: true when text was one.
@@ -167,8 +171,11 @@ private:
     void raiseFailure(TrelinkEvent eventType);
     // The sender of an authorization request or added-you notice, raised as the event.
     void reportRequester(TrelinkEvent eventType, const char* method);
+    // Where the requester's name of a 13/19, 13/1B or 13/1C SNAC begins: after the leading block
+    // when there is one.
+    CByteReader requesterStart(const TDesC8& snac) const;
     // The counted screen name at in into the contact element's id; false (logged) when there is
-    // none or it does not lie inside the SNAC.
+    // none, it does not lie inside the SNAC, or it is no acceptable contact id.
     bool readRequester(CByteReader& in, const char* method);
     void analyzeSearchReply(const TDesC8& snac);
 

@@ -97,12 +97,26 @@ void CAIMReader::prepareSender() {
 }
 
 void CAIMReader::deliverMessage(const TDesC8& text) {
-    TDes8& plain = plainText_;
-    plain.Zero();
-    htmlUnescape(text, plain);
-    message_.setText(plain);
+    message_.setText(text);
     message_.setEventType(TrelinkEvent::MessageReceived);
     raise(message_);
+}
+
+void CAIMReader::deliverText(const TDesC8& text, bool aimTagsStripped) {
+    // AIM texts are HTML; an ICQ text only when it says so, any other is plain and goes as it is.
+    if (isIcq() && !isMarkedHtml(text)) {
+        deliverMessage(text);
+        return;
+    }
+    const TDesC8* html = &text;
+    if (isIcq() || aimTagsStripped) {
+        strippedText_.Zero();
+        stripTags(text, strippedText_);
+        html = &strippedText_;
+    }
+    plainText_.Zero();
+    htmlUnescape(*html, plainText_);
+    deliverMessage(plainText_);
 }
 
 bool CAIMReader::handOverFileTransfer(const TDesC8& text) {
@@ -149,10 +163,7 @@ void CAIMReader::analyzeChannel1Text(const TDesC8& snac, int tlvOffset) {
         utf8Text_ = stringLeft(text.toString(), kTextLimit);
         text = stringView8(utf8Text_);
     }
-    TDes8& stripped = strippedText_;
-    stripped.Zero();
-    stripTags(text, stripped);
-    deliverMessage(stripped);
+    deliverText(text, true);
 }
 
 void CAIMReader::analyzeRendezvous(const TDesC8& snac, int tlvOffset, const TDesC8& cookie) {
@@ -213,5 +224,5 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
     if (handOverFileTransfer(text)) {
         return;
     }
-    deliverMessage(text);
+    deliverText(text, false);
 }

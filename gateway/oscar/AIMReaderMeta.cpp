@@ -83,11 +83,18 @@ void CAIMReader::analyzeOfflineMessage(const TDesC8& snac) {
     }
     TFixedBuf8<1500> body;
     body.Append(TDes8("Offline Msg:"));
-    const TFixedBuf8<1500> stripped = stripMarkup(raw);
+    // A plain text goes as it is; only one marked as HTML loses its markup and entities.
+    const int mark = htmlMarkAt(raw);
+    const bool html = mark >= 0;
+    const TFixedBuf8<1500> kept = html ? stripMarkup(TDes8(raw.Ptr() + mark, raw.Length() - mark)) : raw;
     const int room = body.MaxLength() - body.Length();
-    body.Append(stripped.Ptr(), stripped.Length() < room ? stripped.Length() : room);
+    body.Append(kept.Ptr(), kept.Length() < room ? kept.Length() : room);
     TFixedBuf8<1500> text;
-    htmlUnescape(body, text);
+    if (html) {
+        htmlUnescape(body, text);
+    } else {
+        text = body;
+    }
 
     contact_.Clear();
     message_.Clear();

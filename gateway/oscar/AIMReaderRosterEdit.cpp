@@ -210,27 +210,49 @@ void CAIMReader::addGroupStep(CAIMRosterOperation& operation, uint16_t result) {
 
 namespace {
 
-// Moves in past the counted block some servers put before the data: announced by the SNAC's
-// flag, or, sent without it, by a first byte of 0 (a screen name is never empty, so that byte
-// can only be the high byte of the block's length). A block that runs past the SNAC fails in.
-void skipLeadingBlock(CByteReader& in, const TDesC8& snac) {
-    const bool flagged = (getU16(4, snac) & kSnacFlagLeadingBlock) != 0;
-    if (flagged || getU8(kSnacHeaderSize, snac) == 0) {
-        in.skip(in.u16());
-    }
-}
-
-} // namespace
-
-bool CAIMReader::readRequester(CByteReader& in, const char* method) {
+// The counted screen name at in, in its normal form; empty when it is missing, longer than the
+// limit or past the SNAC.
+TFixedBuf8<100> requesterNameAt(CByteReader& in) {
     const int length = in.u8();
     TFixedBuf8<kRequesterNameLimit> name;
     if (in.ok() && length <= kRequesterNameLimit) {
         in.bytes(length, name);
     }
-    const TFixedBuf8<100> id = normalizeScreenName(name);
+    return normalizeScreenName(name);
+}
+
+} // namespace
+
+CByteReader CAIMReader::requesterStart(const TDesC8& snac) const {
+    CByteReader plain(snac, kSnacHeaderSize);
+    CByteReader afterBlock(snac, kSnacHeaderSize);
+    afterBlock.skip(afterBlock.u16());
+    if ((getU16(4, snac) & kSnacFlagLeadingBlock) != 0) {
+        return afterBlock;
+    }
+    // Without the flag a block may still lead the data: the layout whose name passes as a contact
+    // id is the one. When both or neither do, a first byte of 0 can only be the high byte of the
+    // block's length (a screen name is never empty).
+    CByteReader plainName = plain;
+    CByteReader blockName = afterBlock;
+    const bool plainFits = isAcceptableContactId(requesterNameAt(plainName), isIcq());
+    const bool blockFits = afterBlock.ok() && isAcceptableContactId(requesterNameAt(blockName), isIcq());
+    if (plainFits != blockFits) {
+        return plainFits ? plain : afterBlock;
+    }
+    return getU8(kSnacHeaderSize, snac) == 0 ? afterBlock : plain;
+}
+
+bool CAIMReader::readRequester(CByteReader& in, const char* method) {
+    const TFixedBuf8<100> id = requesterNameAt(in);
     if (id.Length() == 0) {
         log(std::string(" CAIMReader::") + method + "()= uin not found  ", TrelinkEvent::ErrorLog);
+        return false;
+    }
+    if (!isAcceptableContactId(id, isIcq())) {
+        log(std::string(" CAIMReader::") + method + "()= contact id \"" + loggableText(id, true) +
+                "\" dropped  ",
+            TrelinkEvent::ErrorLog);
         return false;
     }
     contact_.setContactId(id.toString());
@@ -241,8 +263,7 @@ void CAIMReader::reportRequester(TrelinkEvent eventType, const char* method) {
     contact_.Clear();
     contact_.setEventType(eventType);
     const TDesC8& snac = packet_.payload();
-    CByteReader in(snac, kSnacHeaderSize);
-    skipLeadingBlock(in, snac);
+    CByteReader in = requesterStart(snac);
     if (readRequester(in, method)) {
         raise(contact_);
     }
@@ -260,8 +281,7 @@ void CAIMReader::authorizationAnswerReceived() {
     // The contact who answered our request, then whether it was granted.
     contact_.Clear();
     const TDesC8& snac = packet_.payload();
-    CByteReader in(snac, kSnacHeaderSize);
-    skipLeadingBlock(in, snac);
+    CByteReader in = requesterStart(snac);
     if (!readRequester(in, "authorizationAnswerReceived")) {
         return;
     }

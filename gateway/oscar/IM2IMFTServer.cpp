@@ -1,4 +1,5 @@
 #include "IM2IMFTServer.h"
+#include "OscarText.h"
 
 #include "ByteReader.h"
 #include "EventLoop.h"
@@ -31,23 +32,6 @@ uint64_t nowMs() {
     static const win32::SystemClock machine;
     const win32::EventLoop* loop = win32::EventLoop::current();
     return loop ? loop->clock().tickMs() : machine.tickMs();
-}
-
-// A peer's text as the log may show it: control characters as \xNN, so a name cannot forge
-// log lines or drive a terminal.
-std::string loggable(const TDesC8& text) {
-    std::string out;
-    for (int i = 0; i < text.Length(); ++i) {
-        const uint8_t c = text.Ptr()[i];
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 // Contact ids compare as the service does: case and blanks do not count.
@@ -220,7 +204,7 @@ void CIM2IMFTServer::analyzeFTAcceptionRequest(const CContactElement& contact, c
     request.setFileSize(static_cast<int>(size));
     request.setFD(fd);
     request.setLocalPath(local);
-    log(" FName: " + loggable(name) + " FD: " + loggable(path) + " FilePath: " + localPath);
+    log(" FName: " + loggableText(name) + " FD: " + loggableText(path) + " FilePath: " + localPath);
     log(" CIM2IMFTServer::analyzeFTAcceptionRequest()#0 ");
     log(" CIM2IMFTServer::analyzeFTAcceptionRequest()#1 ");
     receivers_.push_back(std::make_unique<Receiver>(Receiver{request, false, nowMs()}));

@@ -1,9 +1,12 @@
 #include "OscarText.h"
 
 #include "OscarCodec.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -99,6 +102,59 @@ void stripTags(const TDesC8& src, TDes8& dst) {
         dst.Zero();
         dst.Append(work.data(), kept);
     }
+}
+
+std::string loggableText(const TDesC8& text, bool escapeHighBytes) {
+    std::string out;
+    for (int i = 0; i < text.Length(); ++i) {
+        const uint8_t c = text.Ptr()[i];
+        if (c < 0x20 || c == 0x7F || (escapeHighBytes && c >= 0x80)) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool isAcceptableContactId(const TDesC8& id, bool icq) {
+    const uint8_t* p = id.Ptr();
+    const int n = id.Length();
+    if (n == 0) {
+        return false;
+    }
+    for (int i = 0; i < n;) {
+        uint32_t codePoint = 0;
+        const int length = utf8DecodeChar(codePoint, p + i, n - i);
+        if (length <= 0 || codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
+            return false;
+        }
+        if (icq && (codePoint < '0' || codePoint > '9')) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+int htmlMarkAt(const TDesC8& text) {
+    static constexpr std::string_view kMark = "<html";
+    const uint8_t* p = text.Ptr();
+    int i = 0;
+    while (i < text.Length() && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) {
+        ++i;
+    }
+    if (text.Length() - i < static_cast<int>(kMark.size())) {
+        return -1;
+    }
+    for (size_t k = 0; k < kMark.size(); ++k) {
+        if (std::tolower(p[i + static_cast<int>(k)]) != kMark[k]) {
+            return -1;
+        }
+    }
+    return i;
 }
 
 TFixedBuf8<1500> stripMarkup(const TDesC8& text) {

@@ -26,6 +26,21 @@ void stripTags(const TDesC8& src, TDes8& dst);
 // text comes back as it is. Cut to 1500 bytes.
 TFixedBuf8<1500> stripMarkup(const TDesC8& text);
 
+// Where the text's "<HTML" (in any case) begins when only blanks precede it, or -1: the mark of
+// an ICQ text that carries markup. Other ICQ texts are plain and reach the host as they are.
+int htmlMarkAt(const TDesC8& text);
+inline bool isMarkedHtml(const TDesC8& text) {
+    return htmlMarkAt(text) >= 0;
+}
+
+// A peer's text as the log may show it: control characters (and, with escapeHighBytes, every
+// byte from 0x80 up) as \xNN, so a name cannot forge log lines or drive a terminal.
+std::string loggableText(const TDesC8& text, bool escapeHighBytes = false);
+
+// True for a contact id the host may be handed: not empty, no control characters, valid UTF-8,
+// and on ICQ all digits (a UIN).
+bool isAcceptableContactId(const TDesC8& id, bool icq);
+
 // The bytes of a received field as a text, where they lie: one character per byte.
 inline std::string_view textView(const TDesC8& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.Ptr()), static_cast<size_t>(bytes.Length()));

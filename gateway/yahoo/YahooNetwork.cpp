@@ -12,6 +12,10 @@ constexpr uint8_t kSeparator1 = 0x80;
 // Socket failure codes of the engine.
 constexpr int kReadError = 0;
 constexpr int kWriteError = 1;
+// Not the engine's: the stream broke the protocol (a packet without its mark).
+constexpr int kProtocolError = 2;
+constexpr char kMark[] = "YMSG";
+constexpr int kMarkLength = 4;
 
 void putWord(TDes8& out, uint32_t value, int bytes) {
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
@@ -102,7 +106,7 @@ void CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status,
         return;
     }
     TFixedBuf8<kPacketLimit> packet;
-    packet.Append(reinterpret_cast<const uint8_t*>("YMSG"), 4);
+    packet.Append(reinterpret_cast<const uint8_t*>(kMark), kMarkLength);
     putWord(packet, kVersion, 2);
     putWord(packet, 0, 2);
     putWord(packet, static_cast<uint32_t>(body.Length()) & 0xFFFFu, 2);
@@ -138,6 +142,14 @@ void CYahooNetwork::ConnectionFailed(int code) {
     active_ = false;
 }
 
+void CYahooNetwork::endAsLost() {
+    outOfStep_ = true;
+    ConnectionFailed(kProtocolError);
+    if (engine_) {
+        engine_->Disconnect();
+    }
+}
+
 void CYahooNetwork::MeConnected() {
     if (cutOff_) {
         return;
@@ -148,7 +160,7 @@ void CYahooNetwork::MeConnected() {
 }
 
 void CYahooNetwork::meByteReceived(uint8_t byte) {
-    if (cutOff_) {
+    if (cutOff_ || outOfStep_) {
         return;
     }
     if (expectingHeader_) {
@@ -161,6 +173,13 @@ void CYahooNetwork::meByteReceived(uint8_t byte) {
         parseHeader();
         headerCount_ = 0;
         headerBuffer_.Zero();
+        if (!(header_.signature == TDes8(kMark))) {
+            // The stream is out of step (a length field that lied, or no Yahoo server at all):
+            // nothing after it can be read, the connection is lost.
+            printLog("CYahooNetwork: a packet without its YMSG mark, the connection ends");
+            endAsLost();
+            return;
+        }
         if (header_.bodyLength == 0) {
             fields_.clear();
             onPacket();

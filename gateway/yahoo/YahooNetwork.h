@@ -84,6 +84,8 @@ protected:
 private:
     void parseHeader();
     void packetDone();
+    // Reported as a lost connection, and the socket closed.
+    void endAsLost();
 
     CTransportSettings settings_;
     EngineFactory engineFactory_;
@@ -92,6 +94,8 @@ private:
     bool notConnected_ = true;
     bool active_ = false;
     bool cutOff_ = false;
+    // A packet came without its mark: nothing more of this stream is read.
+    bool outOfStep_ = false;
     bool expectingHeader_ = true;
     int headerCount_ = 0;
     int bodyCount_ = 0;

@@ -467,6 +467,57 @@ TEST_F(TrelinkMsn, ARepeatedAddChangesNothing) {
     EXPECT_EQ(count("auth dave@example.com"), 1u);
 }
 
+// A server that names contacts without end fills each list to its limit and no further: one log
+// line, and no request for the contacts it did not take.
+TEST_F(TrelinkMsn, AListTakesNoMoreThanItsLimit) {
+    signOn();
+    const size_t limit = 10000;
+    std::string adds;
+    for (size_t i = 0; i < limit + 3; ++i)
+        adds += fms::msnLine({"ADD", "0", "RL", "1300", "u" + std::to_string(i) + "@example.com", "U"});
+    service->notification.push(adds);
+    syncWithServer();
+    const auto requests = std::count_if(calls.begin(), calls.end(),
+                                        [](const std::string& c) { return c.rfind("auth u", 0) == 0; });
+    // Bob and Carol are on the reverse list since the login.
+    EXPECT_EQ(static_cast<size_t>(requests), limit - 2);
+    EXPECT_TRUE(called("auth u9997@example.com"));
+    EXPECT_FALSE(called("auth u9998@example.com"));
+    const std::string log = orbiLog();
+    const std::string refused = "list RL holds 10000 entries, further entries refused";
+    ASSERT_NE(log.find(refused), std::string::npos);
+    EXPECT_EQ(log.find(refused, log.find(refused) + 1), std::string::npos);
+}
+
+// Session ids go back to the switchboard whole, also past the ten digits servers send.
+TEST_F(TrelinkMsn, AnInvitationsSessionIdGoesBackWhole) {
+    signOn();
+    const std::string session = "1175201311752013117520131175201311752013";
+    service->notification.push(fms::msnLine({"RNG", session, service->switchboard.address(), "CKI",
+                                             "849102291.520491113", "carol@example.com", "Carol"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("ANS").empty(); }));
+    EXPECT_EQ(service->switchboard.commands("ANS")[0].line(),
+              "ANS 1 kavio.user@example.com 849102291.520491113 " + session);
+}
+
+// The switchboard cookie admits anyone to the session: the log never shows it, neither as the
+// server sent it (XFR, RNG) nor as we sent it back (USR, ANS).
+TEST_F(TrelinkMsn, SwitchboardCookiesStayOutOfTheLog) {
+    signOn();
+    ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    const std::string cookie = "849102291.520491113";
+    service->notification.push(fms::msnLine(
+        {"RNG", "11752013", service->switchboard.address(), "CKI", cookie, "carol@example.com", "Carol"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("ANS").empty(); }));
+    dllDeinit();
+    const std::string log = orbiLog();
+    EXPECT_THAT(log, Not(HasSubstr(cookie)));
+    EXPECT_THAT(log, Not(HasSubstr("17262740.1050826919.32308")));
+    EXPECT_THAT(log, HasSubstr("CKI ******** carol@example.com"));
+    EXPECT_THAT(log, HasSubstr("ANS 1 kavio.user@example.com ******** 11752013"));
+}
+
 TEST_F(TrelinkMsn, InvitationsBeyondTheCapAreDeclinedAndSilentSwitchboardsEnd) {
     signOn();
     fms::FakeMsnServer silent;
@@ -528,6 +579,10 @@ TEST_F(TrelinkMsn, ListChangesAreMadeOrTheirRefusalReported) {
         ASSERT_TRUE(pumpUntil([&] { return called(c.heard); })) << ::testing::PrintToString(calls);
     }
     EXPECT_THAT(service->notification.commands("REM").at(0).line(), testing::EndsWith("FL erin@example.com"));
+    // The refused add was asked on the forward and the allow list: one notice.
+    syncWithServer();
+    EXPECT_EQ(service->notification.commands("ADD").size(), 2u);
+    EXPECT_EQ(count("notice 1"), 1u);
 }
 
 TEST_F(TrelinkMsn, LogModeThreeKeepsNeitherPasswordNorTicket) {

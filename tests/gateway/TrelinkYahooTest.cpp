@@ -336,4 +336,21 @@ TEST_F(TrelinkYahoo, ALostSocketReconnectsWithAFreshObject) {
     EXPECT_EQ(server.received(84).size(), 2u);
 }
 
+// A length field that lies short leaves the stream out of step: the next header read is no
+// header, and the connection ends as lost instead of staying up deaf.
+TEST_F(TrelinkYahoo, APacketWithoutItsMarkEndsTheConnectionAsLost) {
+    signOn(1, 1);
+    std::string lying = ymsg::packet(6, 1, kSession, {{"5", kLogin}, {"4", "Alice"}, {"14", "first"}});
+    lying[9] = static_cast<char>(lying[9] - 2);
+    const std::string next = ymsg::packet(6, 1, kSession, {{"5", kLogin}, {"4", "Alice"}, {"14", "second"}});
+    server.push({lying + next});
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(kYahoo) == 0; }));
+    EXPECT_THAT(orbiLog(), HasSubstr("CYahooNetwork: a packet without its YMSG mark, the connection ends"));
+    advance(2100);
+    EXPECT_TRUE(called("notice 3 7"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return kavio::test::trelink::countOf(host.calls, "transportConnected 3") == 2; }));
+    EXPECT_FALSE(called("messageReceived 3 alice second"));
+}
+
 } // namespace

@@ -213,7 +213,7 @@ TEST_P(IcqJourney, TheOptionsStartTheNetworkItsContactsArePalsAndMessagesGoBothW
     EXPECT_TRUE(runUntil([&] { return composer.isNull() || !composer->isVisible(); }, 10000));
 
     // The contact answers: an unread message from the pal lights the indicator.
-    const std::string reply = "Got it: 2 &lt; 3, see <b>you</b>";
+    const std::string reply = "<HTML>Got it: 2 &lt; 3, see <b>you</b></HTML>";
     const std::string wire = GetParam().replyCharset == 2 ? ucs2(reply) : reply;
     bos_.push({{2, ofr::channel1Message("cookie01", kBuddy, wire, GetParam().replyCharset)}});
     ASSERT_TRUE(runUntil([&] { return f.sbMain->ItemState("QM"); }, 10000));

@@ -532,11 +532,16 @@ TEST(ListQueue, AGroupUpdateForAGroupNotListedEndsTheChange) {
 
 // ---- requests and notices of other users ----
 
+constexpr int kAim = 2;
+
 struct RequesterCase {
     const char* name;
     std::string body;
     uint16_t flags;
     std::string contactId; // empty: only the error log line
+    int networkId = 0;
+    // The id as the error log line shows it when it is dropped; empty for "uin not found".
+    std::string dropped = "";
 };
 
 void PrintTo(const RequesterCase& c, std::ostream* os) {
@@ -554,9 +559,13 @@ TEST_P(Requester, IsReportedByItsNormalName) {
     } kinds[] = {{0x19, E::AuthorizationRequestReceived, "authorizationRequestReceived"},
                  {0x1C, E::UserAddYou, "userAddYou"}};
     for (const auto& kind : kinds) {
-        ListEdit edit(0);
+        ListEdit edit(c.networkId);
         edit.feedSnac(0x13, kind.subtype, c.body, c.flags);
-        if (c.contactId.empty()) {
+        if (!c.dropped.empty()) {
+            EXPECT_THAT(edit.sink.raised(), IsEmpty());
+            EXPECT_THAT(edit.sink.errors(), ElementsAre(std::string(" CAIMReader::") + kind.method +
+                                                        "()= contact id \"" + c.dropped + "\" dropped  "));
+        } else if (c.contactId.empty()) {
             EXPECT_THAT(edit.sink.raised(), IsEmpty());
             EXPECT_THAT(edit.sink.errors(),
                         ElementsAre(std::string(" CAIMReader::") + kind.method + "()= uin not found  "));
@@ -611,7 +620,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Requester,
     ::testing::Values(
         RequesterCase{"PlainName", ofr::u8(7) + "1234567" + kReason, 0, "1234567"},
-        RequesterCase{"CapitalsAndBlanks", ofr::u8(9) + "Some Body" + kReason, 0, "somebody"},
+        RequesterCase{"CapitalsAndBlanks", ofr::u8(9) + "Some Body" + kReason, 0, "somebody", kAim},
+        RequesterCase{"Utf8NameOnAim", ofr::u8(5) + "J\xC3\xB6rg" + kReason, 0, "j\xC3\xB6rg", kAim},
         // The flag announces a block before the data, which is skipped whole.
         RequesterCase{"LeadingBlock", ofr::u16(6) + ofr::tlv(1, ofr::u16(2)) + ofr::u8(4) + "1001" + kReason,
                       0x8000, "1001"},
@@ -624,7 +634,16 @@ INSTANTIATE_TEST_SUITE_P(
         RequesterCase{"NameRunsPastTheSnac", ofr::u8(20) + "short", 0, ""},
         RequesterCase{"NameLongerThan50", ofr::u8(51) + std::string(51, 'a') + kReason, 0, ""},
         RequesterCase{"BlockRunsPastTheSnac", ofr::u16(40) + "xx", 0x8000, ""},
-        RequesterCase{"UnflaggedBlockRunsPastTheSnac", ofr::u16(40) + "xx", 0, ""}),
+        RequesterCase{"UnflaggedBlockRunsPastTheSnac", ofr::u16(40) + "xx", 0, ""},
+        // A block of 256 bytes or more sent without the flag: its length's first byte is not 0,
+        // and read as a name it gives "," (0x012C), no UIN.
+        RequesterCase{"LongLeadingBlockWithoutFlag",
+                      ofr::u16(300) + ofr::tlv(1, std::string(296, 'b')) + ofr::u8(4) + "1001" + kReason, 0,
+                      "1001"},
+        // Ids the host is never handed, logged escaped.
+        RequesterCase{"ControlBytes", ofr::u8(3) + "\x01\n\x7F" + kReason, 0, "", kAim, "\\x01\\x0A\\x7F"},
+        RequesterCase{"InvalidUtf8", ofr::u8(3) + "a\xC3(" + kReason, 0, "", kAim, "a\\xC3("},
+        RequesterCase{"NotDigitsOnIcq", ofr::u8(5) + "Alice" + kReason, 0, "", 0, "alice"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

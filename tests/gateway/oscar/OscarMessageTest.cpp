@@ -52,6 +52,10 @@ std::string ackBody(const std::string& contact, const std::string& text, uint16_
 
 TEST(OscarMessages, IncomingMessagesOnEachChannel) {
     const std::string longText(1600, 'x');
+    std::string markup;
+    while (markup.size() < 3000) {
+        markup += "<font color=\"#0000ff\">a &amp; b</font> ";
+    }
     const struct {
         const char* what;
         int networkId;
@@ -65,10 +69,19 @@ TEST(OscarMessages, IncomingMessagesOnEachChannel) {
          "word more <x> a & b <i", "", 0},
         {"channel 1 long", 0, "1001", channel1(longText), std::string(1499, 'x'), "", 0},
         {"channel 1 after user info", 0, "1001", ofr::tlv(6, ofr::u32(0)) + channel1("hi"), "hi", "", 0},
-        {"channel 2 on ICQ", 0, "1001", channel2("hello &gt; there", 0xFFF1), "hello > there",
-         "hello &gt; there", 0xFFF1},
-        {"channel 2 on AIM", 2, "1001", channel2("hello", 3), "hello", "", 0},
-        {"channel 4 on ICQ", 0, "1001", channel4("old style"), "old style", "old style", 0},
+        // ICQ texts are plain unless they begin with the HTML mark.
+        {"channel 1 plain on ICQ", 0, "1001", channel1("1<2 & 3>2 &lt;"), "1<2 & 3>2 &lt;", "", 0},
+        {"channel 1 markup on ICQ", 0, "1001", channel1(markup), markup.substr(0, 1499), "", 0},
+        {"channel 1 marked on ICQ", 0, "1001", channel1(" \r\n<hTmL><b>1 &lt; 2</b></HTML>"), " \r\n1 < 2",
+         "", 0},
+        {"channel 1 mark inside on ICQ", 0, "1001", channel1("x <HTML>"), "x <HTML>", "", 0},
+        {"channel 2 on ICQ", 0, "1001", channel2("hello &gt; <b>there</b>", 0xFFF1),
+         "hello &gt; <b>there</b>", "hello &gt; <b>there</b>", 0xFFF1},
+        {"channel 2 marked on ICQ", 0, "1001", channel2("<HTML><b>hello</b> &gt;", 7), "hello >",
+         "<HTML><b>hello</b> &gt;", 7},
+        {"channel 2 on AIM", 2, "1001", channel2("hello &lt;<b>", 3), "hello <<b>", "", 0},
+        {"channel 4 on ICQ", 0, "1001", channel4("old <i>style</i>"), "old <i>style</i>", "old <i>style</i>",
+         0},
         {"sender of 80 bytes", 0, std::string(80, 'N'), channel1("hi"), "hi", "", 0},
     };
     for (const auto& c : cases) {

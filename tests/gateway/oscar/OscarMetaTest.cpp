@@ -37,8 +37,11 @@ TEST(OscarMeta, OfflineMessagesAreAskedForDeliveredAndDeletedOnce) {
     for (uint32_t time : {1u, 1u, 1u}) {
         conn.feedSnac(0x13, 0x06, ofr::u8(0) + ofr::u16(0) + ofr::u32(time));
     }
-    for (const auto& [sender, text] : std::vector<std::pair<uint32_t, std::string>>{
-             {12345678, "<b>first</b>"}, {2002, "second &amp; more"}, {7, "refused"}, {3003, "third"}}) {
+    for (const auto& [sender, text] :
+         std::vector<std::pair<uint32_t, std::string>>{{12345678, " <html><b>first</b> &amp; more"},
+                                                       {2002, "1<2 & 3>2 &amp;"},
+                                                       {7, "refused"},
+                                                       {3003, "<b>third</b>"}}) {
         conn.feedSnac(0x15, 0x03, offlineMessage(sender, text));
     }
     conn.feedSnac(0x15, 0x03, metaReply(0x42, ofr::u8(0)));
@@ -47,11 +50,11 @@ TEST(OscarMeta, OfflineMessagesAreAskedForDeliveredAndDeletedOnce) {
     for (const auto& m : conn.sink.messages) {
         delivered.push_back(m.getContact().getContactId() + ": " + m.getText());
     }
-    EXPECT_EQ(delivered,
-              (std::vector<std::string>{"12345678: Offline Msg:first", "2002: Offline Msg:second & more",
-                                        "3003: Offline Msg:third"}));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"12345678: Offline Msg:first & more",
+                                                   "2002: Offline Msg:1<2 & 3>2 &amp;",
+                                                   "3003: Offline Msg:<b>third</b>"}));
     EXPECT_TRUE(conn.sink.logged(" CAIMReader::analyze0x15()=error in case 0x4100(received offline msg)"));
-    EXPECT_TRUE(conn.sink.logged("Offline msg received from:12345678; Size:d \n Msg Body:"));
+    EXPECT_TRUE(conn.sink.logged("Offline msg received from:12345678; Size:1f \n Msg Body:"));
 
     const auto names = OscarConnection::snacNames(conn.engine);
     EXPECT_EQ(count(names, "15/2"), 2u);

@@ -109,9 +109,18 @@ TEST_F(YahooNetworkTest, RebuildsPacketsFromTheByteStream) {
     net.feed(two);
     EXPECT_THAT(net.packets, ElementsAre("6: bob hi", "2:"));
     EXPECT_EQ(net.header().status, 0xFFFFFFFFu);
-    // A wrong signature is accepted like any other.
-    net.feed("XXXX" + ymsg::packet(1, 0, 9, {{"7", "x"}}).substr(4));
-    EXPECT_EQ(net.packets.back(), "1: x");
+}
+
+// A header without the mark means the stream is out of step: the connection is lost, the socket
+// closed, and nothing after it is read.
+TEST_F(YahooNetworkTest, AHeaderWithoutItsMarkEndsTheConnection) {
+    connect();
+    net.feed("YMSH" + ymsg::packet(1, 0, 9, {{"7", "x"}}).substr(4) + ymsg::packet(1, 0, 9, {{"7", "y"}}));
+    EXPECT_TRUE(net.packets.empty());
+    EXPECT_EQ(owner.disconnections, 1);
+    EXPECT_EQ(net.disconnectionReason(), CYahooNetwork::DISCONNECTION_STATUS_DISCONNECT_AND_RECONECT);
+    EXPECT_FALSE(net.engine->connected);
+    EXPECT_FALSE(net.isConnected());
 }
 
 TEST_F(YahooNetworkTest, AnOverlongBodyIsCountedThroughAndDropped) {
