@@ -1,11 +1,13 @@
 #include "KWFormUtils.h"
 
+#include "FrameWatch.h"
 #include "VclApplication.h"
 
 #include <QPoint>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace KWFormUtils {
@@ -85,13 +87,38 @@ void moveFrameTo(QWidget* form, const Point& p, const ScreenProvider& screens) {
         handle->setFramePosition(QPoint(p.X, p.Y));
 }
 
+// Runs a placement now and, while the window has no frame of its own yet (it was placed by a
+// borrowed frame or by none), once more when the window manager has framed it.
+void placeAndWatch(QWidget* form, const ScreenProvider& screens, const std::function<void()>& placement) {
+    placement();
+    if (!screens.reportedFrame(form))
+        FrameWatch::RunAgainWhenFramed(form, screens, placement);
+}
+
 template <typename Placement>
 void place(QWidget* form, const Rect& workArea, Placement placement, const ScreenProvider& screens) {
     if (!form)
         return;
+    placeAndWatch(form, screens, [form, workArea, placement, &screens] {
+        settleSize(form);
+        const QSize size = frameSize(form, screens);
+        moveFrameTo(form, placement(workArea, size.width(), size.height()), screens);
+    });
+}
+
+// Puts the saved frame inside the work area and the client area inside the frame.
+void applySaved(QWidget* form, const Rect& saved, const Rect& workArea, bool skipSize,
+                const ScreenProvider& screens) {
     settleSize(form);
-    const QSize size = frameSize(form, screens);
-    moveFrameTo(form, placement(workArea, size.width(), size.height()), screens);
+    const QMargins m = marginsOf(form, screens);
+    const QSize frame = form->size().grownBy(m);
+    const FormPlacement::RestorePlan plan =
+        FormPlacement::PlanRestore(saved, workArea, skipSize, frame.width(), frame.height());
+    if (plan.Height)
+        form->resize(form->width(), std::max(1, *plan.Height - m.top() - m.bottom()));
+    if (plan.Width)
+        form->resize(std::max(1, *plan.Width - m.left() - m.right()), form->height());
+    moveFrameTo(form, plan.TopLeft, screens);
 }
 
 FormState stateOf(const QWidget* form) {
@@ -152,11 +179,14 @@ void CenterForm(QWidget* form, const ScreenProvider& screens) {
 void PlaceFrameAt(QWidget* form, int left, int top, const ScreenProvider& screens) {
     if (!form)
         return;
-    settleSize(form);
-    const QSize size = frameSize(form, screens);
-    Rect r = FormPlacement::RectOf(left, top, size.width(), size.height());
-    KeepRectOnScreen(GetWorkArea(screens), r);
-    moveFrameTo(form, {r.Left, r.Top}, screens);
+    const Rect workArea = GetWorkArea(screens);
+    placeAndWatch(form, screens, [form, left, top, workArea, &screens] {
+        settleSize(form);
+        const QSize size = frameSize(form, screens);
+        Rect r = FormPlacement::RectOf(left, top, size.width(), size.height());
+        KeepRectOnScreen(workArea, r);
+        moveFrameTo(form, {r.Left, r.Top}, screens);
+    });
 }
 
 void CenterFormOnMonitorOf(QWidget* form, const QWidget* other, const ScreenProvider& screens) {
@@ -186,16 +216,9 @@ bool RestoreFormPositionAs(QWidget* form, const std::string& name, bool skipStat
         workArea = GetWorkArea(screens);
 
     // The saved edges are the frame's; the client area is what remains inside it.
-    settleSize(form);
-    const QMargins m = marginsOf(form, screens);
-    const QSize frame = form->size().grownBy(m);
-    const FormPlacement::RestorePlan plan =
-        FormPlacement::PlanRestore(*saved, *workArea, skipSize, frame.width(), frame.height());
-    if (plan.Height)
-        form->resize(form->width(), std::max(1, *plan.Height - m.top() - m.bottom()));
-    if (plan.Width)
-        form->resize(std::max(1, *plan.Width - m.left() - m.right()), form->height());
-    moveFrameTo(form, plan.TopLeft, screens);
+    placeAndWatch(form, screens, [form, saved = *saved, workArea = *workArea, skipSize, &screens] {
+        applySaved(form, saved, workArea, skipSize, screens);
+    });
 
     if (!skipState) {
         if (const std::optional<FormState> state = FormPlacement::ReadSavedState(name))

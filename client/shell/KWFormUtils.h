@@ -7,8 +7,9 @@
 // at the work area's top-left keeps its title bar on screen, and the same stored numbers give
 // the same place start after start. Where the frame is known (ScreenProvider::frameMargins)
 // the client area is set inside it; while no window has a frame yet the position is given as
-// the frame's for the window manager to honour. A window not yet shown is placed by the size
-// its first show gives it.
+// the frame's for the window manager to honour. A window placed before it had a frame of its
+// own is placed again once the window manager has framed it (FrameWatch), as frames differ
+// from window to window. A window not yet shown is placed by the size its first show gives it.
 // A form's entry is named after its objectName unless the caller gives a name.
 #include "FormPlacement.h"
 #include "ScreenProvider.h"

@@ -391,7 +391,9 @@ void TfrmDirectory::EIMButtonClick(int Network) {
         return;
     const Account& account = accounts[Network - DWYCO_EIM_ICQ];
     if (!account.name.empty() && !account.other.empty()) {
-        account.use = !account.use;
+        // The click goes by what the button shows: a network that ended by itself (a refused
+        // login) still has its flag on, and one click must turn it on again.
+        account.use = !(ConMan && ConMan->ExternalIMStatus(Network) == 1);
     } else {
         // Without account data the options window opens at the network's page.
         KAVIOglobal::OptionsNetworkPage = Network;

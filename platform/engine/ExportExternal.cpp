@@ -15,9 +15,8 @@ using namespace kavio::engine;
 
 namespace {
 
-// The own status a transport starts with, and how often it reconnects after a loss.
+// The own status a transport starts with.
 constexpr int32_t kOwnStatusOnline = 1;
-constexpr int32_t kReconnectAttempts = 3;
 // Service steps a handed-on message waits for a failed-send notice before it counts as sent.
 constexpr int kSendSettleSteps = 2;
 // The special quick messages that answer a pal-authorization request.
@@ -129,6 +128,12 @@ void networkDown(int network, bool stillRunning) {
     eng().refreshUsers = true;
 }
 
+// Ends the network's transport in the gateway, which then forgets the network's settings.
+void stopTransport(int network) {
+    if (eng().gateway.running())
+        eng().gateway.lib.stopTransport(static_cast<uint32_t>(GatewayHost::transportOf(network)));
+}
+
 void sendOutcome(const GatewaySend& s, bool sent) {
     if (sent && s.onSent)
         s.onSent();
@@ -161,12 +166,15 @@ void onNotice(int network, int code) {
             }
         break;
     }
+    // The network ends here, at once: a start, even right after, begins it afresh.
     case kLoggedInElsewhere:
-        networkDown(network, true);
+        stopTransport(network);
+        networkDown(network, false);
         report(network, "Logged in elsewhere", 0);
         break;
     case kLoginRefused:
-        networkDown(network, true);
+        stopTransport(network);
+        networkDown(network, false);
         report(network, "Login refused", 0);
         break;
     case kConnectionLost:
@@ -366,7 +374,7 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
         static_cast<uint32_t>(GatewayHost::transportOf(network)), n.name.c_str(),
         static_cast<int32_t>(n.name.size()), n.password.c_str(), static_cast<int32_t>(n.password.size()),
         server->host.c_str(), static_cast<int32_t>(server->host.size()), server->port, kOwnStatusOnline,
-        kReconnectAttempts);
+        GatewayHost::kReconnectAttempts);
     if (code != 0) {
         report(network, cb, "The gateway refused to start the network (code " + std::to_string(code) + ")",
                0);
@@ -384,8 +392,7 @@ int dwyco_eim_stop(int network) {
     auto it = eng().networks.find(network);
     if (it == eng().networks.end() || !it->second.running)
         return static_cast<int>(t.result(0));
-    if (eng().gateway.running())
-        eng().gateway.lib.stopTransport(static_cast<uint32_t>(GatewayHost::transportOf(network)));
+    stopTransport(network);
     networkDown(network, false);
     report(network, it->second.cb, "Stopped", 0);
     return static_cast<int>(t.result(1));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     static constexpr size_t kMaxContact = 80;
     static constexpr size_t kMaxNick = 100;
     static constexpr size_t kMaxMessage = 8192;
+    // A network that is on keeps trying until it is turned off or its login is refused. The
+    // gateway spends its attempts over the network's whole run (a reconnect does not give them
+    // back) and spaces them up to a minute apart, so the engine asks for as many as it can count.
+    static constexpr int32_t kReconnectAttempts = std::numeric_limits<int32_t>::max();
 
     // The library's transport id of a network, and back; -1 for none.
     static int transportOf(int network);

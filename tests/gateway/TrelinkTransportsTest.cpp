@@ -9,6 +9,7 @@
 #include "FakeOscarScripts.h"
 #include "FakeYahooServer.h"
 #include "GatewayFakes.h"
+#include "GatewayHost.h"
 #include "MsnTestTransports.h"
 #include "PassportHosts.h"
 #include "ServeUntil.h"
@@ -211,9 +212,11 @@ public:
         });
         server_.start();
     }
+    // The list closes the sign-on and brings the connected notice; a restart after a loss does not
+    // tell the contacts it already told.
     bool signedOn(int times) const override {
-        return count("contactAdded 3 carol carol 0") + count("contactAdded 3 carol carol 1") >=
-               static_cast<size_t>(times);
+        return count("transportConnected 3") >= static_cast<size_t>(times) &&
+               count("contactAdded 3 carol carol 0") + count("contactAdded 3 carol carol 1") >= 1;
     }
     std::string presence(const std::string& who, bool online) const override {
         return online ? ymsg::packet(1, 0, kSession,
@@ -384,6 +387,39 @@ TEST_P(TrelinkTransports, ATenSecondOutageWithThreeAttemptsReconnects) {
     EXPECT_EQ(count("notice " + num(id()) + " 8"), 0u);
     EXPECT_EQ(count("transportDisconnected " + num(id())), 0u);
     EXPECT_LE(service->connections(), 5);
+}
+
+// A network that is on keeps trying, however long the server is away: with the attempts the engine
+// asks for, a 20 s outage and then a three-minute one each end in a reconnect, and the restarts,
+// further apart each time, are never more than a minute apart.
+TEST_P(TrelinkTransports, WithTheEnginesAttemptsEveryOutageEndsInAReconnect) {
+    signOn(kavio::engine::GatewayHost::kReconnectAttempts);
+    const std::string connected = "transportConnected " + num(id());
+    int signOns = 1;
+    for (const uint64_t outage : {20000u, 180000u}) {
+        service->refuseClients(true);
+        service->dropClient();
+        ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(id()) == 0; }));
+        for (uint64_t t = 0; t < outage; t += 100) {
+            advance(100);
+            ASSERT_TRUE(
+                pumpUntil([&] { return isTransportStarted(id()) == 0 || getTransportState(id()) == 3; }));
+        }
+        service->refuseClients(false);
+        uint64_t waited = 0;
+        while (waited <= 61000 && count(connected) == static_cast<size_t>(signOns)) {
+            advance(100);
+            waited += 100;
+            pumpUntil([&] {
+                return isTransportStarted(id()) == 0 || count(connected) > static_cast<size_t>(signOns);
+            });
+        }
+        EXPECT_LE(waited, 60000u) << "after an outage of " << outage << " ms";
+        ++signOns;
+        ASSERT_TRUE(pumpUntil([&] { return service->signedOn(signOns); })) << ::testing::PrintToString(calls);
+    }
+    EXPECT_EQ(count("notice " + num(id()) + " 8"), 0u);
+    EXPECT_EQ(countStarting("transportDisconnected " + num(id())), 0u);
 }
 
 // A unit of the protocol cut short, with the connection left open, then going on one byte a second

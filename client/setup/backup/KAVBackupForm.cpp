@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,7 +168,8 @@ void TfrmKAVBackup::btnBackupClick() {
     if (Folder.empty())
         return;
     QDate Today = Today_();
-    dlgSave.folder = DialogFolder_;
+    // Not the account folder: a later backup of that folder would pack this archive too.
+    dlgSave.folder = KWFiles::AddBackslash(QDir::homePath().toStdString());
     dlgSave.fileName = KAVBackupFiles::DefaultArchiveName(Today.year(), Today.month(), Today.day());
     if (auto Chosen = vcl::dialogs().fileDialog(dlgSave))
         TfrmKAVBackupProgress::Backup(Folder, *Chosen, chkIncludeSaved->isChecked(), this);

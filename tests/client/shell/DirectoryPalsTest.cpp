@@ -467,6 +467,41 @@ TEST_F(DirectoryPals, NetworkButtonsShowTheStatusAndStartTheNetworkOrAskForTheAc
     EXPECT_EQ(starts.back().arg("network"), "2");
 }
 
+// The button goes by what it shows: a network that ended by itself while its flag stayed on (its
+// login refused, say) is turned on again by one click, and one that shows on is turned off.
+TEST_F(DirectoryPals, OneClickTurnsOnANetworkThatShowsOffAndOffOneThatShowsOn) {
+    TfrmDirectory& d = directory();
+    auto* aim = child<QToolButton>(d, "btnEIMAIM");
+    Settings->AIMName = "ally_a";
+    Settings->AIMPassword = "secret";
+    const auto aimCalls = [](const char* name) {
+        const auto all = dwyco_script::calls(name);
+        return std::count_if(all.begin(), all.end(),
+                             [](const auto& call) { return call.arg("network") == "2"; });
+    };
+    struct Case {
+        const char* shown; // the network's last status, as the engine reported it
+        int status;
+        bool before; // the flag before the click
+        bool after;
+    };
+    const Case cases[] = {{"Connected", 1, true, false},
+                          {"Login refused", 0, true, true},
+                          {"Connection lost, no reconnect attempt left", 0, true, true},
+                          {"Stopped", 0, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Settings->UseAIM = c.before;
+        ConMan->ExternalIMStatusCallback(DWYCO_EIM_AIM, c.shown, c.status);
+        const auto starts = aimCalls("dwyco_eim_start");
+        const auto stops = aimCalls("dwyco_eim_stop");
+        aim->click();
+        EXPECT_EQ(Settings->UseAIM, c.after);
+        EXPECT_EQ(aimCalls("dwyco_eim_start"), starts + (c.after ? 1 : 0));
+        EXPECT_EQ(aimCalls("dwyco_eim_stop"), stops + (c.after ? 0 : 1));
+    }
+}
+
 TEST_F(DirectoryPals, SelectingAPalFillsTheMiniProfileAndItsPictureOpensTheFullProfile) {
     TfrmDirectory& d = directory();
     addPals();

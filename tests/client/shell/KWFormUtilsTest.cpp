@@ -244,6 +244,53 @@ TEST_F(KWFormUtilsFramed, AWindowFramedOnlyWhenShownComesBackToTheSamePlaceStart
     EXPECT_EQ(stored_[2], stored_[0]);
 }
 
+// A window manager whose frames differ: the main window, of fixed size, has no resize handle at
+// its bottom; every other window gets one, and its frame only once it is shown.
+class FramesDiffer : public TwoMonitors {
+public:
+    static constexpr QMargins Fixed{1, 20, 1, 1};
+    static constexpr QMargins Sizable{1, 20, 1, 5};
+    explicit FramesDiffer(const QWidget& fixed) : fixed_(fixed) {}
+    std::optional<QMargins> reportedFrame(const QWidget* w) const override {
+        if (!w->isVisible())
+            return std::nullopt;
+        return w == &fixed_ ? Fixed : Sizable;
+    }
+
+private:
+    const QWidget& fixed_;
+};
+
+TEST_F(KWFormUtilsTest, AWindowPlacedByABorrowedFrameKeepsItsPlaceOverTenStarts) {
+    FramesDiffer wm(main);
+    main.show(); // its frame is the one the next window borrows
+    const QRect area(0, 40, 1280, 984);
+    std::vector<int> first;
+    for (int start = 0; start < 10; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        QWidget form;
+        form.setObjectName("frmDirectory");
+        // The fake draws the frame; the offscreen platform's own would move the window at its show.
+        form.setWindowFlag(Qt::FramelessWindowHint);
+        form.resize(720, 440);
+        if (!KWFormUtils::RestoreFormPosition(&form, true, false, wm))
+            KWFormUtils::PlaceBottomLeft(&form, wm);
+        form.show();
+        // Framed: the placement runs again from the event loop, with the window's own frame.
+        QCoreApplication::processEvents();
+        const QRect frame = form.geometry().marginsAdded(FramesDiffer::Sizable);
+        EXPECT_EQ(frame.bottom() + 1, area.bottom() + 1) << "the frame stands on the work area's bottom";
+        EXPECT_EQ(form.size(), QSize(720, 440));
+        KWFormUtils::SaveFormPosition(&form, wm);
+        const std::vector<int> edges{stored("frmDirectory", "Left"), stored("frmDirectory", "Top"),
+                                     stored("frmDirectory", "Right"), stored("frmDirectory", "Bottom")};
+        if (first.empty())
+            first = edges;
+        EXPECT_EQ(edges, first);
+    }
+    EXPECT_EQ(first, (std::vector<int>{0, 1024 - 465, 722, 1024}));
+}
+
 TEST_F(KWFormUtilsTest, ADialogIsCentredByTheSizeItWillBeShownWith) {
     QWidget form;
     form.setObjectName("frmCreateRoom");

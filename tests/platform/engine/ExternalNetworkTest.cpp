@@ -348,13 +348,20 @@ TEST_F(ExternalNetworkTest, OnYahooAnAuthorizationRequestReachesTheClientAndItsA
     EXPECT_EQ(dwyco_pal_type(dave.data(), 10), DWYCO_EIM_YAHOO);
 }
 
-TEST_F(ExternalNetworkTest, ARefusedLoginIsReported) {
+// A refused login ends the network: nothing is left to stop, and a start, even at once, tries again.
+TEST_F(ExternalNetworkTest, ARefusedLoginEndsTheNetworkAndAStartTriesAgain) {
     scriptServers(true);
     dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
     ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
     ASSERT_TRUE(serveUntil([] { return seen("1:Login refused:0"); })) << ::testing::PrintToString(eim);
-    EXPECT_THAT(eim, Contains("1:Connecting:0"));
-    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Login refused:0"));
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 0);
+
+    eim.clear();
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    ASSERT_TRUE(serveUntil([] { return seen("1:Login refused:0"); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Login refused:0"));
+    EXPECT_EQ(login.connections(), 2);
 }
 
 TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkThen) {

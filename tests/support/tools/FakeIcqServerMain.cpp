@@ -2,8 +2,9 @@
 //   fake_icq_server
 // It prints the two lines to put into eim.ini in the client folder; any UIN and password log
 // in. The contact list holds "Buddy One" (1001, who comes online once the client is ready and
-// answers every message) and "Carla Two" (1002, offline). The servers run until the program is
-// interrupted.
+// answers every message) and "Carla Two" (1002, offline). SIGUSR1 takes both servers down as a
+// restart does (the client's connection closed, new ones refused) and a second SIGUSR1 brings
+// them back on the same ports. The servers run until the program is interrupted.
 #include "FakeOscarScripts.h"
 
 #include <atomic>
@@ -19,9 +20,14 @@ namespace {
 
 constexpr char kBuddy[] = "1001";
 std::atomic<bool> interrupted{false};
+std::atomic<int> downUp{0};
 
 void onSignal(int) {
     interrupted = true;
+}
+
+void onDownUp(int) {
+    ++downUp;
 }
 
 // The text with &, < and > as entities: channel-1 texts are read as HTML.
@@ -77,9 +83,22 @@ int main(int argc, char**) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onDownUp);
     // The buddy comes online once a client has said it is ready (1/02), each time one signs on.
     int announced = 0;
+    int toggled = 0;
     while (!interrupted) {
+        if (const int asked = downUp; asked != toggled) {
+            toggled = asked;
+            const bool down = toggled % 2 == 1;
+            login.refuseClients(down);
+            bos.refuseClients(down);
+            if (down) {
+                login.closeClient();
+                bos.closeClient();
+            }
+            std::cout << (down ? "servers down" : "servers up") << std::endl;
+        }
         const int ready = static_cast<int>(bos.receivedSnacs(0x01, 0x02).size());
         if (ready > announced) {
             announced = ready;

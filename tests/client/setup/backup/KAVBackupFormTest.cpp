@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,27 @@ protected:
     vcl::ScriptedDialogs Dialogs;
 };
 
+// Points HOME at a folder for the life of the object.
+class HomeAt {
+public:
+    explicit HomeAt(const std::string& folder) {
+        if (const char* old = std::getenv("HOME"))
+            Old_ = old;
+        ::setenv("HOME", folder.c_str(), 1);
+    }
+    ~HomeAt() {
+        if (Old_)
+            ::setenv("HOME", Old_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+private:
+    std::optional<std::string> Old_;
+};
+
 } // namespace
 
 TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
@@ -97,9 +119,9 @@ TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
 }
 
 TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
+    HomeAt InOut(Out.path().string());
     TfrmKAVBackup Form(false);
     Form.SetClock([] { return QDate(2005, 3, 7); });
-    Form.SetDialogFolder(Out.folder());
     Form.editFolder->setText(QString::fromStdString(Home.app().path().string())); // no trailing "/"
     Form.chkIncludeSaved->setChecked(true);
     Dialogs.answerFileDialog(Out.file("03-07-05.kvb"), [&](const vcl::FileDialogRequest& r) {
@@ -118,6 +140,25 @@ TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
     struct stat St;
     ASSERT_EQ(::stat(Out.file("03-07-05.kvb").c_str(), &St), 0);
     EXPECT_EQ(St.st_mode & 0777, 0600u);
+}
+
+// Save As starts in the home folder, also when the client opens the window on its own folder, where
+// the archive would be packed into the next backup.
+TEST_F(KAVBackupFormTest, SaveAsStartsInTheHomeFolderNotInTheAccountFolder) {
+    TempDir User;
+    HomeAt InUser(User.path().string());
+    for (const bool FromClient : {true, false}) {
+        SCOPED_TRACE(FromClient ? "from the client" : "the backup program");
+        TfrmKAVBackup Form(FromClient);
+        Form.editFolder->setText(QString::fromStdString(Client));
+        Dialogs.answerFileDialog(std::nullopt, [&](const vcl::FileDialogRequest& r) {
+            return r.kind == vcl::FileDialogKind::Save && r.folder == User.folder();
+        });
+        Form.btnBackup->click();
+        EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(User.path()), {}), 0)
+        << "a cancelled Save As writes nothing";
 }
 
 TEST_F(KAVBackupFormTest, AFailedBackupKeepsTheOldArchiveAndSaysSo) {
