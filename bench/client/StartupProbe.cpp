@@ -3,6 +3,8 @@
 // named in KAVIO_BENCH_SCENE is reached, then stops watching.
 //   directory  the directory window lists its rows after loading (the default)
 //   call       then also the self view shown and a call to Echo with its video window open
+//   paused     the directory listed and the self view shown and paused
+//   networks   as paused, and ICQ and AIM signed on (their directory buttons show "on")
 #include "BenchReady.h"
 
 #include <QAbstractEventDispatcher>
@@ -40,14 +42,20 @@ class Probe : public QObject {
 public:
     // Looks each time the client's loop has nothing left to do and is about to wait: the scene
     // is seen as soon as the client has finished the work that made it, with no polling delay.
-    explicit Probe(bool call) : call_(call) {
+    enum class Scene { Directory, Call, Paused, Networks };
+
+    explicit Probe(Scene scene) : scene_(scene) {
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             watch_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { look(); });
     }
 
 private:
     void look() {
-        if (call_ ? !callRunning() : !filledDirectory())
+        const bool reached = scene_ == Scene::Call       ? callRunning()
+                             : scene_ == Scene::Paused   ? selfViewPaused()
+                             : scene_ == Scene::Networks ? selfViewPaused() && networksOn()
+                                                         : filledDirectory() != nullptr;
+        if (!reached)
             return;
         disconnect(watch_);
         kavio::bench::SignalReady();
@@ -65,14 +73,8 @@ private:
     // Shows the self view unless it shows already and calls Echo; true once both video windows
     // are up.
     bool callRunning() {
-        if (!selfViewAsked_ && !visibleForm("frmPreview")) {
-            QWidget* main = visibleForm("frmKAV2Main");
-            auto* selfView = main ? main->findChild<QToolButton*>("btnSelfView") : nullptr;
-            if (selfView && selfView->isEnabled()) {
-                QTimer::singleShot(0, selfView, [selfView] { selfView->click(); });
-                selfViewAsked_ = true;
-            }
-        }
+        if (!selfViewAsked_ && !visibleForm("frmPreview") && clickOnMain("btnSelfView"))
+            selfViewAsked_ = true;
         // The directory hides while the call runs.
         QTreeWidget* users = calledEcho_ ? nullptr : filledDirectory();
         if (users && rowNamed(*users, "Echo")) {
@@ -90,15 +92,62 @@ private:
         return calledEcho_ && visibleForm("frmPreview") && visibleForm("frmVideoWindow");
     }
 
-    const bool call_;
+    // Shows the self view and pauses it; true once the directory lists its rows and the self
+    // view is paused.
+    bool selfViewPaused() {
+        QWidget* preview = visibleForm("frmPreview");
+        if (!selfViewAsked_ && !preview && clickOnMain("btnSelfView"))
+            selfViewAsked_ = true;
+        auto* pause = preview ? preview->findChild<QToolButton*>("btnPauseVideo") : nullptr;
+        auto* size = preview ? preview->findChild<QLabel*>("lblSize") : nullptr;
+        const bool paused = size && size->text() == "Video Paused";
+        if (!pauseAsked_ && pause && pause->isVisible() && !paused) {
+            QTimer::singleShot(0, pause, [pause] { pause->click(); });
+            pauseAsked_ = true;
+        }
+        return paused && filledDirectory();
+    }
+
+    // Both networks' directory buttons show their "on" picture.
+    static bool networksOn() {
+        QWidget* directory = visibleForm("frmDirectory");
+        return networkOn(directory, "btnEIMICQ", "btnEIMICQon") &&
+               networkOn(directory, "btnEIMAIM", "btnEIMAIMon");
+    }
+
+    // Clicks the main window's tool button of that name once it is enabled.
+    static bool clickOnMain(const char* name) {
+        QWidget* main = visibleForm("frmKAV2Main");
+        auto* button = main ? main->findChild<QToolButton*>(name) : nullptr;
+        if (!button || !button->isEnabled())
+            return false;
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        return true;
+    }
+
+    static bool networkOn(QWidget* directory, const char* button, const char* onPicture) {
+        auto* shown = directory ? directory->findChild<QToolButton*>(button) : nullptr;
+        auto* on = directory ? directory->findChild<QToolButton*>(onPicture) : nullptr;
+        return shown && on && shown->icon().cacheKey() == on->icon().cacheKey();
+    }
+
+    const Scene scene_;
     QMetaObject::Connection watch_;
     bool selfViewAsked_ = false;
     bool calledEcho_ = false;
+    bool pauseAsked_ = false;
 };
 
 void startProbe() {
     const char* scene = std::getenv("KAVIO_BENCH_SCENE");
-    auto* probe = new Probe(scene && std::strcmp(scene, "call") == 0);
+    Probe::Scene which = Probe::Scene::Directory;
+    if (scene && std::strcmp(scene, "call") == 0)
+        which = Probe::Scene::Call;
+    else if (scene && std::strcmp(scene, "paused") == 0)
+        which = Probe::Scene::Paused;
+    else if (scene && std::strcmp(scene, "networks") == 0)
+        which = Probe::Scene::Networks;
+    auto* probe = new Probe(which);
     probe->setParent(QCoreApplication::instance());
 }
 

@@ -1,6 +1,7 @@
 // Video capture: the drivers are the world's cameras (test-pattern cameras), capture runs
 // between dwyco_start_vfw and dwyco_shutdown_vfw, and the own preview is a stream of the
-// camera's frames shown under its own ui id.
+// camera's frames shown under its own ui id. While the channels are paused the camera is
+// paused too: the preview keeps its ui id and delivers nothing.
 #include "Exports.h"
 
 using namespace kavio::engine;
@@ -124,6 +125,7 @@ int dwyco_enable_video_capture_preview(int on, int* ui_id) {
     } else if (!c.noVideo && validDriver(c.driver)) {
         c.previewUi = eng().newUiId();
         eng().streams.start(c.previewUi, -1);
+        eng().streams.hold(c.previewUi, eng().settings.paused != 0);
         result = 1;
     }
     if (ui_id && on)

@@ -138,6 +138,9 @@ int dwyco_pause_all_channels(int pause) {
     Trace t("dwyco_pause_all_channels");
     t.num("pause", pause);
     eng().settings.paused = pause;
+    // A paused camera sends no frames, to the channels or to the own preview, so an idle host
+    // showing a paused self view sleeps.
+    eng().streams.hold(eng().capture.previewUi, pause != 0);
     return static_cast<int>(t.result(1));
 }
 

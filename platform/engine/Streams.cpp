@@ -1,5 +1,6 @@
 #include "Streams.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kavio::engine {
@@ -17,8 +18,17 @@ int Streams::delivered(int uiId) const {
     return it == streams_.end() ? 0 : it->second.number;
 }
 
+bool Streams::active() const {
+    return std::any_of(streams_.begin(), streams_.end(), [](const auto& s) { return !s.second.held; });
+}
+
+void Streams::hold(int uiId, bool held) {
+    if (auto it = streams_.find(uiId); it != streams_.end())
+        it->second.held = held;
+}
+
 Streams::Clock::duration Streams::step(Clock::time_point now, const Deliver& deliver) {
-    if (streams_.empty())
+    if (!active())
         return Clock::duration::zero();
     if (now < next_)
         return next_ - now;
@@ -29,7 +39,7 @@ Streams::Clock::duration Streams::step(Clock::time_point now, const Deliver& del
         ids.push_back(id);
     for (int id : ids) {
         auto it = streams_.find(id);
-        if (it == streams_.end())
+        if (it == streams_.end() || it->second.held)
             continue;
         const int number = it->second.number++;
         if (it->second.framesLeft > 0)

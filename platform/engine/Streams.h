@@ -20,7 +20,10 @@ public:
     // Ends a stream without its end action; false when there is none.
     bool stop(int uiId);
     bool has(int uiId) const { return streams_.count(uiId) != 0; }
-    bool active() const { return !streams_.empty(); }
+    // Some stream delivers frames: one not held.
+    bool active() const;
+    // A held stream keeps its ui id and frame count but delivers nothing until let go.
+    void hold(int uiId, bool held);
     int delivered(int uiId) const;
 
     // Delivers the due frames; returns how long until the next frame is due.
@@ -34,6 +37,7 @@ private:
         int framesLeft = -1;
         int number = 0;
         std::function<void()> onEnd;
+        bool held = false;
     };
     std::map<int, Stream> streams_;
     Clock::time_point next_{};

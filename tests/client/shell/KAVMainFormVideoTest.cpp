@@ -128,7 +128,7 @@ TEST_F(MainFormVideo, PauseAndResumePauseTheChannelsAndFlipTheCameraIcon) {
     ASSERT_EQ(countOf("dwyco_pause_all_channels"), 1u);
     EXPECT_EQ(dwyco_script::calls("dwyco_pause_all_channels")[0].arg("pause"), "1");
     runFor(100);
-    EXPECT_EQ(preview->lblSize->text(), "Video Paused") << "frames go on arriving and are ignored";
+    EXPECT_EQ(preview->lblSize->text(), "Video Paused") << "the paused camera sends no frames to draw";
 
     preview->btnResumeVideo->click();
     EXPECT_FALSE(f.ConMan->Paused);

@@ -90,4 +90,28 @@ TEST_F(EngineServiceHandleTest, AFrameDueAtEveryStepIsPendingAndKeepsTheHandleRe
     EXPECT_TRUE(handleReadableWithin(kLateMs));
 }
 
+TEST_F(EngineServiceHandleTest, APausedCameraFeedsNoFramesAndLetsTheHostSleepUntilResumed) {
+    dwyco_script::setFrameInterval(0);
+    const int ui = startPreview();
+    EXPECT_GT(service(), 0);
+    ASSERT_EQ(frameUis.size(), 1u);
+
+    ASSERT_EQ(dwyco_pause_all_channels(1), 1);
+    EXPECT_EQ(service(), 0) << "no frame is due from a paused camera";
+    EXPECT_EQ(frameUis.size(), 1u);
+    EXPECT_FALSE(handleReadableWithin(kIntervalMs)) << "nothing wakes the host while paused";
+
+    // The preview turned off and on again while paused stays paused.
+    int off = ui;
+    ASSERT_EQ(dwyco_enable_video_capture_preview(0, &off), 1);
+    int again = -1;
+    ASSERT_EQ(dwyco_enable_video_capture_preview(1, &again), 1);
+    EXPECT_EQ(service(), 0);
+    EXPECT_EQ(frameUis.size(), 1u);
+
+    ASSERT_EQ(dwyco_pause_all_channels(0), 1);
+    EXPECT_GT(service(), 0) << "resumed, the next frame is due at once";
+    EXPECT_EQ(frameUis, (std::vector<int>{ui, again}));
+}
+
 } // namespace

@@ -1,10 +1,12 @@
-// Runs fake ICQ login and BOS servers by hand, e.g. to try an ICQ account in kavio5:
+// Runs fake ICQ (fake_icq_server) or AIM (fake_aim_server) login and BOS servers by hand, e.g.
+// to try an account in kavio5 or to keep one signed on in the idle bench:
 //   fake_icq_server
-// It prints the two lines to put into eim.ini in the client folder; any UIN and password log
-// in. The contact list holds "Buddy One" (1001, who comes online once the client is ready and
-// answers every message) and "Carla Two" (1002, offline). SIGUSR1 takes both servers down as a
-// restart does (the client's connection closed, new ones refused) and a second SIGUSR1 brings
-// them back on the same ports. The servers run until the program is interrupted.
+// It prints the two lines to put into eim.ini in the client folder; any UIN or screen name and
+// any password log in. The contact list holds "Buddy One" (ICQ 1001, AIM "alice"; comes online
+// once the client is ready and answers every message) and "Carla Two" (ICQ 1002, AIM "carla";
+// offline). SIGUSR1 takes both servers down as a restart does (the client's connection closed,
+// new ones refused) and a second SIGUSR1 brings them back on the same ports. The servers run
+// until the program is interrupted.
 #include "FakeOscarScripts.h"
 
 #include <atomic>
@@ -18,7 +20,19 @@ namespace ofr = kavio::test::oscar;
 
 namespace {
 
+#ifdef FAKE_OSCAR_AIM
+constexpr bool kAim = true;
+constexpr char kProgram[] = "fake_aim_server";
+constexpr char kHostKey[] = "AIM";
+constexpr char kBuddy[] = "alice";
+constexpr char kOffline[] = "carla";
+#else
+constexpr bool kAim = false;
+constexpr char kProgram[] = "fake_icq_server";
+constexpr char kHostKey[] = "ICQ";
 constexpr char kBuddy[] = "1001";
+constexpr char kOffline[] = "1002";
+#endif
 std::atomic<bool> interrupted{false};
 std::atomic<int> downUp{0};
 
@@ -30,7 +44,7 @@ void onDownUp(int) {
     ++downUp;
 }
 
-// The text with &, < and > as entities: channel-1 texts are read as HTML.
+// The text with &, < and > as entities: AIM texts are read as HTML (ICQ texts are plain).
 std::string entities(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -50,16 +64,20 @@ std::string entities(const std::string& text) {
 
 int main(int argc, char**) {
     if (argc > 1) {
-        std::cerr << "usage: fake_icq_server (no options)\n";
+        std::cerr << "usage: " << kProgram << " (no options)\n";
         return 2;
     }
     ofr::FakeOscarServer login;
     ofr::FakeOscarServer bos;
-    ofr::scriptIcqLogin(login, "127.0.0.1:" + std::to_string(bos.port()), std::string(256, '\x5A'));
+    const std::string bosAddress = "127.0.0.1:" + std::to_string(bos.port());
+    if constexpr (kAim)
+        ofr::scriptAimLogin(login, "4711", bosAddress, std::string(256, '\x5A'));
+    else
+        ofr::scriptIcqLogin(login, bosAddress, std::string(256, '\x5A'));
     ofr::scriptBos(bos,
                    {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
                                       ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
-                                      ofr::rosterItem("1002", 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
+                                      ofr::rosterItem(kOffline, 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
                                      0x3DFC5381)},
                    {});
     std::atomic<int> cookie{0};
@@ -73,13 +91,16 @@ int main(int argc, char**) {
         std::cout << "message to " << sent->recipient << ": " << text << std::endl;
         if (sent->recipient == kBuddy) {
             const std::string c = "reply" + std::to_string(++cookie % 1000);
-            out.push_back({2, ofr::channel1Message(c, kBuddy, entities("You wrote: " + text))});
+            const std::string reply = "You wrote: " + text;
+            out.push_back({2, ofr::channel1Message(c, kBuddy, kAim ? entities(reply) : reply)});
         }
         return out;
     });
     login.start();
     bos.start();
-    std::cout << "In eim.ini (client folder):\nICQHost=127.0.0.1\nICQPort=" << login.port() << std::endl;
+    std::cout << "In eim.ini (client folder):\n"
+              << kHostKey << "Host=127.0.0.1\n"
+              << kHostKey << "Port=" << login.port() << std::endl;
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
