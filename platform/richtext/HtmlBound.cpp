@@ -393,12 +393,7 @@ QString Flatten(QStringView Html) {
 }
 
 QString BoundedPlainText(const QString& Text) {
-    if (Text.size() <= MaxPlainSize)
-        return Text;
-    qsizetype keep = MaxPlainSize;
-    if (Text[keep - 1].isHighSurrogate())
-        --keep;
-    return Text.left(keep) + u'\n' + QLatin1String(CutLine);
+    return DisplayBounds::Bounded(Text);
 }
 
 } // namespace richtext::HtmlBound
