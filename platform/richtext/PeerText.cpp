@@ -27,6 +27,11 @@ constexpr qreal ParagraphMargin = 12;
 
 // Elements open at once that still add their format; deeper ones show their text only.
 constexpr qsizetype MaxOpen = 64;
+// Characters of one word before a place to wrap is made in it: Qt looks for a word's end at
+// every line of a long word, which costs the word's length each time.
+constexpr int MaxWordLength = 64;
+constexpr char16_t WrapPlace = 0x200B; // zero width space
+
 // Distinct font faces in one body: each new face costs a font lookup.
 constexpr qsizetype MaxFamilies = 8;
 
@@ -165,6 +170,7 @@ private:
         } else if (pendingBreak_) {
             at_.insertBlock(block, QTextCharFormat());
             ++count_;
+            wordLength_ = 0;
         }
         pendingBreak_ = false;
     }
@@ -192,13 +198,30 @@ private:
                 continue;
             }
             if (i > start)
-                at_.insertText(piece.mid(start, i - start), format);
+                insertWrapped(QStringView(piece).mid(start, i - start), format);
             insertEmoticon(code->tile);
+            wordLength_ = 0;
             i += code->code.size();
             start = i;
         }
         if (start < piece.size())
-            at_.insertText(start == 0 ? piece : piece.mid(start), format);
+            insertWrapped(QStringView(piece).mid(start), format);
+    }
+
+    // Inserts the text with a place to wrap in every long word.
+    void insertWrapped(QStringView text, const QTextCharFormat& format) {
+        QString out;
+        out.reserve(text.size() + text.size() / MaxWordLength + 1);
+        for (const QChar c : text) {
+            if (c.isSpace()) {
+                wordLength_ = 0;
+            } else if (++wordLength_ > MaxWordLength && !c.isLowSurrogate()) {
+                out += QChar(WrapPlace);
+                wordLength_ = 1;
+            }
+            out += c;
+        }
+        at_.insertText(out, format);
     }
 
     // The first code, in the order given, written at that place, without regard to case.
@@ -231,6 +254,7 @@ private:
     bool blockUsed_ = false;    // the cursor's paragraph holds something, or was made for it
     bool pendingBreak_ = false; // what comes next starts a new paragraph
     bool lastWasSpace_ = true;
+    int wordLength_ = 0;
     bool truncated_ = false;
     qsizetype count_ = 0;
     quint64 written_ = 0;

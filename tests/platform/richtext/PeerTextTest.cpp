@@ -308,11 +308,17 @@ TEST(PeerText, LongTextShowsItsFirstPartAndALineSayingTheRestIsKept) {
         Document doc;
         QTextCursor cursor(&doc);
         PeerText::WriteHtml(cursor, html, {});
-        EXPECT_THAT(kavio::test::paragraphs(doc), ElementsAre(QString(DisplayBounds::MaxChars, u'w'), cut));
+        const std::vector<QString> shown = kavio::test::paragraphs(doc);
+        ASSERT_THAT(shown, ElementsAre(::testing::_, cut));
+        // The word has places to wrap (zero width spaces) and is cut at the bound.
+        const QString wrapPlace(QChar(0x200B));
+        EXPECT_GT(shown[0].count(wrapPlace), DisplayBounds::MaxChars / 128);
+        const QString letters = QString(shown[0]).remove(wrapPlace);
+        EXPECT_EQ(letters, QString(DisplayBounds::MaxChars, u'w'));
     }
     Document doc;
     QTextCursor cursor(&doc);
-    const QString within(DisplayBounds::MaxChars, u'x');
+    const QString within = QStringLiteral("x ").repeated(DisplayBounds::MaxChars / 2 - 1) + u'x';
     PeerText::WriteHtml(cursor, "<i>" + within + "</i>", {});
     EXPECT_THAT(kavio::test::paragraphs(doc), ElementsAre(within));
 }

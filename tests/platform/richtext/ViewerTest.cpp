@@ -135,8 +135,11 @@ TEST(Viewer, BodiesBeyondTheBoundsOfLayoutShowAsTheirBoundedText) {
     richtext::Viewer viewer;
     viewer.resize(400, 300);
     viewer.appendHtml(QStringLiteral("<b>x</b>").repeated(10 << 20 >> 3)); // 10 MB
-    EXPECT_THAT(blocks(*viewer.document()),
-                ElementsAre(QString(richtext::HtmlBound::MaxPlainSize, u'x'), cut));
+    std::vector<QString> shown = blocks(*viewer.document());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], cut);
+    shown[0].remove(QChar(0x200B)); // the places to wrap the one long word
+    EXPECT_EQ(shown[0], QString(richtext::HtmlBound::MaxPlainSize, u'x'));
     EXPECT_FALSE(viewer.grab().isNull());
 
     viewer.clear();
