@@ -1,79 +1,115 @@
-// Showing a peer's message body in the message viewer and laying it out (the viewer painted
-// once), for the bodies that froze or crashed the client before they were bounded and for the
-// costliest body still shown as rich text, beside a plain 1 KB body in the same run. Goal:
-// every body within 200 times the 1 KB body (before the bound, 18 nested tables took 2.4 s and
-// 5,000 crashed). Counter: the characters shown.
+// Showing a peer's message body in the message viewer as the message center does (rebuilt,
+// emoticons and links marked, laid out and painted once at the viewer's size): how long the GUI
+// thread is blocked, for the bodies that blocked it for seconds or for good before peer text was
+// rebuilt, beside a plain 1 KB body in the same run. Goal, printed beside each figure: the GUI
+// thread blocked at most 250 ms for any of them. Counter: the characters shown.
 #include "HtmlBound.h"
 #include "OffscreenApplication.h"
 #include "Viewer.h"
 
-#include <QImage>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
-using richtext::HtmlBound::MaxElements;
-using richtext::HtmlBound::MaxTableDepth;
+constexpr double GoalMilliseconds = 250;
 
-QString nestedTables(int depth) {
-    return QStringLiteral("<table><tr><td>").repeated(depth);
+const richtext::EmoticonCodes& emoticons() {
+    static const richtext::EmoticonCodes codes = {{QStringLiteral(":-)"), 0}, {QStringLiteral(":-("), 1},
+                                                  {QStringLiteral(";-)"), 7}, {QStringLiteral("BRB"), 25},
+                                                  {QStringLiteral(":)"), 0},  {QStringLiteral(":("), 1},
+                                                  {QStringLiteral(";)"), 7}};
+    return codes;
 }
 
-// The most a body may cost and still be rich: tables nested to the bound, around as many
-// styled elements as may be, each with text.
-QString costliestRich() {
-    const int cells = 64;
-    QString row;
-    for (int i = 0; i < cells; ++i)
-        row += QStringLiteral("<td><b>cell</b></td>");
-    QString body = nestedTables(MaxTableDepth - 1) + QStringLiteral("<table><tr>") + row +
-                   QStringLiteral("</tr></table>");
-    const int left = MaxElements - (MaxTableDepth - 1) * 3 - 2 - cells * 2 - 8;
-    body += QStringLiteral("<span style=\"color:#ff0000\"><b>bold text here </b></span>").repeated(left / 2);
-    return body;
-}
-
-QString plainKilobyte() {
-    return QStringLiteral("<html><body><p>") + QString(1000, u'a') + QStringLiteral("</p></body></html>");
+QString inBody(const QString& content) {
+    return QStringLiteral("<html><body>") + content + QStringLiteral("</body></html>");
 }
 
 void show(benchmark::State& state, const QString& body) {
     qsizetype shown = 0;
+    double slowest = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         richtext::Viewer viewer;
+        viewer.setEmoticons(emoticons());
         viewer.resize(500, 400);
         viewer.appendHtml(body);
+        viewer.markLinks();
         const QPixmap painted = viewer.grab();
         benchmark::DoNotOptimize(painted.cacheKey());
         shown = viewer.document()->characterCount();
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["shown"] = double(shown);
+    state.counters["slowest_ms"] = slowest;
+    state.SetLabel(slowest <= GoalMilliseconds ? "goal: GUI blocked at most 250 ms: met"
+                                               : "goal: GUI blocked at most 250 ms: MISSED");
 }
 
 void BM_PlainKilobyte(benchmark::State& state) {
-    show(state, plainKilobyte());
+    show(state, inBody(QStringLiteral("<p>") + QString(1000, u'a') + QStringLiteral("</p>")));
 }
 BENCHMARK(BM_PlainKilobyte)->Unit(benchmark::kMillisecond);
 
-void BM_CostliestRich(benchmark::State& state) {
-    const QString body = costliestRich();
-    if (!richtext::HtmlBound::FitsLayout(body)) {
-        state.SkipWithError("the body is beyond the bounds: it would show as text");
-        return;
-    }
-    show(state, body);
+// Ten short paragraphs, each asking to be millions of pixels tall.
+void BM_TallThroughCssLengths(benchmark::State& state) {
+    show(state, inBody(QStringLiteral("<p style=\"line-height:9999999px;margin:9999999px;padding:9999999px;"
+                                      "font-size:9999999px\">a</p>")
+                           .repeated(10)));
 }
-BENCHMARK(BM_CostliestRich)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TallThroughCssLengths)->Unit(benchmark::kMillisecond);
 
-void BM_EighteenNestedTables(benchmark::State& state) {
-    show(state, nestedTables(18) + QStringLiteral("x"));
+void BM_TallThroughImageAttributes(benchmark::State& state) {
+    show(state, inBody(QStringLiteral("<img width=\"9999999\" height=\"9999999\">").repeated(10)));
 }
-BENCHMARK(BM_EighteenNestedTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TallThroughImageAttributes)->Unit(benchmark::kMillisecond);
+
+void BM_Emoticons(benchmark::State& state) {
+    show(state, inBody(QStringLiteral(":)").repeated(int(state.range(0)))));
+}
+BENCHMARK(BM_Emoticons)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_QuarterMegabyteWord(benchmark::State& state) {
+    show(state, inBody(QString(250 * 1000, u'w')));
+}
+BENCHMARK(BM_QuarterMegabyteWord)->Unit(benchmark::kMillisecond);
+
+void BM_TwoHundredThousandNuls(benchmark::State& state) {
+    show(state, inBody(QString(200000, QChar(0))));
+}
+BENCHMARK(BM_TwoHundredThousandNuls)->Unit(benchmark::kMillisecond);
+
+constexpr int TenMegabytes = 10 << 20;
+
+void BM_TenMegabytesOfTags(benchmark::State& state) {
+    show(state, QStringLiteral("<b>x</b>").repeated(TenMegabytes / 8));
+}
+BENCHMARK(BM_TenMegabytesOfTags)->Unit(benchmark::kMillisecond);
+
+void BM_TenMegabytesOfWords(benchmark::State& state) {
+    show(state, QStringLiteral("word ").repeated(TenMegabytes / 5));
+}
+BENCHMARK(BM_TenMegabytesOfWords)->Unit(benchmark::kMillisecond);
+
+void BM_TenMegabytesOfWhiteSpace(benchmark::State& state) {
+    show(state, QStringLiteral(" \r\n\t").repeated(TenMegabytes / 4) + QStringLiteral("x"));
+}
+BENCHMARK(BM_TenMegabytesOfWhiteSpace)->Unit(benchmark::kMillisecond);
+
+void BM_TwentyMegabyteDataUrl(benchmark::State& state) {
+    show(state, inBody(QStringLiteral("<img src=\"data:image/png;base64,") + QString(20 << 20, u'A') +
+                       QStringLiteral("\">")));
+}
+BENCHMARK(BM_TwentyMegabyteDataUrl)->Unit(benchmark::kMillisecond);
 
 void BM_FiveThousandNestedTables(benchmark::State& state) {
-    show(state, nestedTables(5000) + QStringLiteral("x"));
+    show(state, QStringLiteral("<table><tr><td>").repeated(5000) + QStringLiteral("x"));
 }
 BENCHMARK(BM_FiveThousandNestedTables)->Unit(benchmark::kMillisecond);
 
@@ -81,11 +117,6 @@ void BM_HundredThousandNestedDivs(benchmark::State& state) {
     show(state, QStringLiteral("<div>").repeated(100000) + QStringLiteral("x"));
 }
 BENCHMARK(BM_HundredThousandNestedDivs)->Unit(benchmark::kMillisecond);
-
-void BM_TenMegabytesOfBold(benchmark::State& state) {
-    show(state, QStringLiteral("<b>x</b>").repeated((10 << 20) / 8));
-}
-BENCHMARK(BM_TenMegabytesOfBold)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

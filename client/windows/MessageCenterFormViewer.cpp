@@ -85,17 +85,14 @@ std::string noteBlock(const std::string& note) {
 
 // The codes the viewer shows as pictures: the composer's in its strip order, then the short
 // forms of the first smiles.
-const std::vector<richtext::Viewer::EmoticonCode>& viewerEmoticons() {
-    static const std::vector<richtext::Viewer::EmoticonCode> codes = [] {
-        std::vector<richtext::Viewer::EmoticonCode> out;
-        for (size_t i = 0; i < KAVIOglobal::EmoticonCodes.size(); ++i)
-            out.emplace_back(QString::fromLatin1(KAVIOglobal::EmoticonCodes[i]), int(i));
-        out.emplace_back(QStringLiteral(":)"), 0);
-        out.emplace_back(QStringLiteral(":("), 1);
-        out.emplace_back(QStringLiteral(";)"), 7);
-        return out;
-    }();
-    return codes;
+richtext::EmoticonCodes viewerEmoticons() {
+    richtext::EmoticonCodes out;
+    for (size_t i = 0; i < KAVIOglobal::EmoticonCodes.size(); ++i)
+        out.push_back({QString::fromLatin1(KAVIOglobal::EmoticonCodes[i]), int(i)});
+    out.push_back({QStringLiteral(":)"), 0});
+    out.push_back({QStringLiteral(":("), 1});
+    out.push_back({QStringLiteral(";)"), 7});
+    return out;
 }
 
 QTreeWidgetItem* selectedRow(const vcl::ListView* list) {
@@ -184,6 +181,7 @@ void TfrmMessageCenter::CreateViewer(QWidget* Host) {
 
     rvMessage = new richtext::Viewer(area);
     rvMessage->setObjectName("rvMessage");
+    rvMessage->setEmoticons(viewerEmoticons());
     rvMessage->setContextMenuPolicy(Qt::CustomContextMenu);
     top->addWidget(rvMessage, 1);
     connect(rvMessage, &richtext::Viewer::linkClicked, this,
@@ -408,7 +406,6 @@ void TfrmMessageCenter::DisplayText(const std::string& Text, bool Extended, bool
     else
         rvMessage->appendPlainText(text);
     rvMessage->markLinks();
-    rvMessage->showEmoticons(viewerEmoticons());
 }
 
 void TfrmMessageCenter::ShowAttachment(bool Saved, const std::string& Attachment) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DisplayBounds.h"
 #include "FormControls.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -109,7 +110,8 @@ void TfrmProfileGet::ShowProfile(bool Success, const std::string& /*Reason*/,
             if (const std::optional<std::string>& value = profile.Value(field))
                 edit->setText(QString::fromStdString(*value));
         if (const std::optional<std::string>& notes = profile.Value(TProfileField::Notes))
-            memNotes->setPlainText(QString::fromStdString(*notes).replace("\r\n", "\n"));
+            memNotes->setPlainText(
+                richtext::DisplayBounds::Bounded(QString::fromStdString(*notes).replace("\r\n", "\n")));
         btnCall->setEnabled(true);
         btnSendMessage->setEnabled(true);
     }

@@ -1,5 +1,7 @@
 #include "HtmlBound.h"
 
+#include "HtmlElements.h"
+#include "HtmlEntities.h"
 #include "HtmlScanner.h"
 
 #include <QList>
@@ -17,25 +19,19 @@ namespace {
 
 using Kind = HtmlScanner::Kind;
 
-bool isOneOf(QStringView name, std::initializer_list<const char16_t*> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [name](const char16_t* n) { return name == QStringView(n); });
-}
+using HtmlElements::IsOneOf;
 
 // The elements Qt never gives children.
 bool isVoid(QStringView name) {
-    return isOneOf(name, {u"br", u"img", u"hr", u"meta"});
+    return IsOneOf(name, {u"br", u"img", u"hr", u"meta"});
 }
 
-// Elements whose content is not shown as text.
 bool isHidden(QStringView name) {
-    return isOneOf(name, {u"style", u"script", u"title"});
+    return HtmlElements::IsHidden(name);
 }
 
 bool isBlock(QStringView name) {
-    return isOneOf(name,
-                   {u"p",  u"div", u"tr",         u"li",  u"table", u"hr", u"h1", u"h2", u"h3", u"h4",
-                    u"h5", u"h6",  u"blockquote", u"pre", u"ul",    u"ol", u"dl", u"dt", u"dd", u"center"});
+    return HtmlElements::IsBlock(name);
 }
 
 // A table as Qt will build it at most: a grid of its rows by its widest row, and by the columns
@@ -82,7 +78,7 @@ bool isPlacedCell(const QList<Open>& stack) {
 bool holdsRows(const QList<Open>& stack, qsizetype levels) {
     const QStringView name = outer(stack, levels);
     return name == u"table" ||
-           (isOneOf(name, {u"tbody", u"thead", u"tfoot"}) && outer(stack, levels + 1) == u"table");
+           (IsOneOf(name, {u"tbody", u"thead", u"tfoot"}) && outer(stack, levels + 1) == u"table");
 }
 
 // A row right in a table; anywhere else, next to an open row or in a cell too, Qt may make a
@@ -192,7 +188,7 @@ public:
                 if (!out_.isEmpty() && !out_.endsWith(u' ') && !out_.endsWith(u'\n'))
                     out_ += u' ';
             } else if (c == u'&') {
-                i = entity(run, i);
+                i = AppendEntity(run, i, out_);
             } else {
                 out_ += c;
             }
@@ -200,36 +196,6 @@ public:
     }
 
 private:
-    // Decodes the entity at run[at]; returns the index of its last character.
-    qsizetype entity(QStringView run, qsizetype at) {
-        static constexpr qsizetype LongestEntity = 10;
-        const qsizetype end = run.indexOf(u';', at);
-        if (end < 0 || end - at > LongestEntity) {
-            out_ += u'&';
-            return at;
-        }
-        const QStringView name = run.mid(at + 1, end - at - 1);
-        static const std::initializer_list<std::pair<const char16_t*, char16_t>> named = {
-            {u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u' '}};
-        for (const auto& [entityName, character] : named)
-            if (name == QStringView(entityName)) {
-                out_ += QChar(character);
-                return end;
-            }
-        if (name.startsWith(u'#')) {
-            bool ok = false;
-            const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
-            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-            if (ok && code > 0 && code <= 0x10FFFF && !QChar::isSurrogate(code)) {
-                const char32_t wide = code;
-                out_ += QString::fromUcs4(&wide, 1);
-                return end;
-            }
-        }
-        out_ += u'&';
-        return at;
-    }
-
     QString out_;
 };
 
@@ -258,7 +224,7 @@ HtmlCost Measure(QStringView Html) {
             // A name with an entity in it may be any element: a row, a cell and a table.
             const bool row = token.anyName || token.text == u"tr";
             const bool cell = token.anyName || token.text == u"td" || token.text == u"th";
-            const bool rowGroup = isOneOf(token.text, {u"tbody", u"thead", u"tfoot"});
+            const bool rowGroup = IsOneOf(token.text, {u"tbody", u"thead", u"tfoot"});
             if ((row && !isPlacedRow(stack)) || (cell && !isPlacedCell(stack)) ||
                 (rowGroup && outer(stack, 0) != u"table")) {
                 grids.openTable();
@@ -275,7 +241,7 @@ HtmlCost Measure(QStringView Html) {
             Open open{token.text.toString(), token.anyName || token.text == u"table", token.text == u"style",
                       token.uncertain};
             open.sealed =
-                open.table && isOneOf(outer(stack, 0), {u"tr", u"table", u"tbody", u"thead", u"tfoot"});
+                open.table && IsOneOf(outer(stack, 0), {u"tr", u"table", u"tbody", u"thead", u"tfoot"});
             if (open.table)
                 grids.openTable();
             if (token.selfClosed && !token.anyName) {
@@ -308,7 +274,7 @@ HtmlCost Measure(QStringView Html) {
             // In a table Qt made, a closing tag of table structure ends its row and cell.
             const auto innermostTable =
                 std::find_if(stack.rbegin(), stack.rend(), [](const Open& open) { return open.table; });
-            if (closeAt < 0 && isOneOf(token.text, {u"table", u"tbody", u"thead", u"tfoot", u"tr"}) &&
+            if (closeAt < 0 && IsOneOf(token.text, {u"table", u"tbody", u"thead", u"tfoot", u"tr"}) &&
                 innermostTable != stack.rend() && innermostTable->name == ImplicitTable)
                 closeAt = stack.rend() - innermostTable;
             if (closeAt >= 0) {
@@ -393,12 +359,7 @@ QString Flatten(QStringView Html) {
 }
 
 QString BoundedPlainText(const QString& Text) {
-    if (Text.size() <= MaxPlainSize)
-        return Text;
-    qsizetype keep = MaxPlainSize;
-    if (Text[keep - 1].isHighSurrogate())
-        --keep;
-    return Text.left(keep) + u'\n' + QLatin1String(CutLine);
+    return DisplayBounds::Bounded(Text);
 }
 
 } // namespace richtext::HtmlBound

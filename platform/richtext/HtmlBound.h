@@ -8,6 +8,8 @@
 // lenient parser builds tables the scan can only estimate. A body within the bounds is shown
 // as rich text, any other as its plain text, cut to a size that lays out quickly, with a line
 // saying so.
+#include "DisplayBounds.h"
+
 #include <QString>
 #include <QStringView>
 #include <QTextDocumentFragment>
@@ -45,10 +47,10 @@ inline constexpr int MaxCells = 1024;
 // Style rules are matched against every element: their text is kept short.
 inline constexpr qsizetype MaxStyleSheet = 8 * 1024;
 // The most characters of text shown; the rest is cut.
-inline constexpr qsizetype MaxPlainSize = 32 * 1024;
+inline constexpr qsizetype MaxPlainSize = DisplayBounds::MaxChars;
 
 // The line put below a text that was cut.
-inline constexpr const char* CutLine = "[The rest of this message is too long to show.]";
+inline constexpr const char* CutLine = DisplayBounds::CutLine;
 
 HtmlCost Measure(QStringView Html);
 bool FitsLayout(const HtmlCost& Cost);

@@ -31,7 +31,9 @@ const QRegularExpression& addressPattern() {
     return pattern;
 }
 
-QString hrefOf(const QString& address) {
+QString hrefOf(QString address) {
+    // Places to wrap that the viewer put into long words are no part of an address.
+    address.remove(QChar(0x200B));
     if (address.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
         return QStringLiteral("http://") + address;
     return address;

@@ -1,12 +1,11 @@
 #pragma once
-// A read-only rich-text viewer for message bodies, which are peer text: HTML goes through Qt's
-// parser into a Document, so no picture, style sheet or page is loaded from a file or the
-// network; plain text shows as plain text. Both are bounded first (HtmlBound). Links are
-// reported, never followed here.
-#include <QTextBrowser>
+// A read-only rich-text viewer for message bodies, which are peer text: both HTML and plain
+// text are written into its Document by PeerText, so no picture, style sheet or page is loaded
+// from a file or the network and no peer length reaches layout; emoticon codes become their
+// pictures on the way. Long words wrap anywhere. Links are reported, never followed here.
+#include "Emoticons.h"
 
-#include <utility>
-#include <vector>
+#include <QTextBrowser>
 
 namespace richtext {
 
@@ -15,22 +14,20 @@ class Document;
 class Viewer : public QTextBrowser {
     Q_OBJECT
 public:
-    // A code typed for an emoticon and the strip's tile that shows it.
-    using EmoticonCode = std::pair<QString, int>;
-
     explicit Viewer(QWidget* parent = nullptr);
 
     Document* richDocument() const { return document_; }
 
-    // Appends an HTML body at the end; one beyond the bounds of layout as its plain text.
+    // The codes shown as pictures in what is appended from now on: at each place the first
+    // code of the list written there, without regard to case.
+    void setEmoticons(EmoticonCodes codes) { emoticons_ = std::move(codes); }
+
+    // Appends an HTML body at the end, rebuilt (PeerText::WriteHtml).
     void appendHtml(const QString& html);
     // Appends plain text at the end, one paragraph per line (CR LF, LF or CR), cut when too long.
     void appendPlainText(const QString& text);
     // Turns web addresses into links (as the composer does); true when anything changed.
     bool markLinks();
-    // Replaces every occurrence of each code, in the order given and without regard to case,
-    // by the picture of its tile. Returns how many were replaced.
-    int showEmoticons(const std::vector<EmoticonCode>& codes);
 
 signals:
     // A link was clicked; the owner decides whether and how it opens.
@@ -41,6 +38,7 @@ protected:
 
 private:
     Document* document_;
+    EmoticonCodes emoticons_;
 };
 
 } // namespace richtext

@@ -275,7 +275,9 @@ TEST_F(MessageCenterViewerTest, BodiesBeyondTheBoundsOfLayoutShowAsBoundedText) 
     const std::vector<std::string> lines = shown();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), richtext::HtmlBound::CutLine);
-    EXPECT_LE(form_->rvMessage->toPlainText().size(), richtext::HtmlBound::MaxPlainSize + 64);
+    // Without the places to wrap the viewer puts into long words.
+    EXPECT_LE(form_->rvMessage->toPlainText().remove(QChar(0x200B)).size(),
+              richtext::HtmlBound::MaxPlainSize + 64);
     EXPECT_LE(form_->memoBody->toPlainText().size(), richtext::HtmlBound::MaxPlainSize + 64);
     EXPECT_FALSE(form_->grab().isNull());
 }

@@ -78,12 +78,11 @@ TEST(Viewer, PlainTextShowsAsPlainTextOneParagraphPerLine) {
 
 TEST(Viewer, EmoticonCodesBecomeTheirTilesWithoutRegardToCase) {
     richtext::Viewer viewer;
+    viewer.setEmoticons({{QStringLiteral(":-)"), 0},
+                         {QStringLiteral("BRB"), 25},
+                         {QStringLiteral(":)"), 0},
+                         {QStringLiteral(";)"), 7}});
     viewer.appendPlainText(QStringLiteral("hi :-) and :) then brb ;) :-)"));
-    const int replaced = viewer.showEmoticons({{QStringLiteral(":-)"), 0},
-                                               {QStringLiteral("BRB"), 25},
-                                               {QStringLiteral(":)"), 0},
-                                               {QStringLiteral(";)"), 7}});
-    EXPECT_EQ(replaced, 5);
     const std::vector<QString> names = pictures(*viewer.document());
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names[0], names[1]) << "\":-)\" and \":)\" are the same picture";
@@ -136,8 +135,11 @@ TEST(Viewer, BodiesBeyondTheBoundsOfLayoutShowAsTheirBoundedText) {
     richtext::Viewer viewer;
     viewer.resize(400, 300);
     viewer.appendHtml(QStringLiteral("<b>x</b>").repeated(10 << 20 >> 3)); // 10 MB
-    EXPECT_THAT(blocks(*viewer.document()),
-                ElementsAre(QString(richtext::HtmlBound::MaxPlainSize, u'x'), cut));
+    std::vector<QString> shown = blocks(*viewer.document());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], cut);
+    shown[0].remove(QChar(0x200B)); // the places to wrap the one long word
+    EXPECT_EQ(shown[0], QString(richtext::HtmlBound::MaxPlainSize, u'x'));
     EXPECT_FALSE(viewer.grab().isNull());
 
     viewer.clear();
@@ -148,15 +150,12 @@ TEST(Viewer, BodiesBeyondTheBoundsOfLayoutShowAsTheirBoundedText) {
     EXPECT_FALSE(viewer.grab().isNull());
 }
 
-TEST(Viewer, ABodyWithinTheBoundsStaysRich) {
+TEST(Viewer, ATableShowsAsTheTextOfItsCells) {
     richtext::Viewer viewer;
     viewer.appendHtml(QStringLiteral("<table><tr><td><table><tr><td><b>inner</b></td></tr></table></td>"
                                      "<td>next</td></tr></table>"));
-    const QList<QTextFrame*> tables = viewer.document()->rootFrame()->childFrames();
-    ASSERT_EQ(tables.size(), 1);
-    EXPECT_NE(qobject_cast<QTextTable*>(tables[0]), nullptr);
-    EXPECT_EQ(tables[0]->childFrames().size(), 1);
-    EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("inner")));
+    EXPECT_TRUE(viewer.document()->rootFrame()->childFrames().isEmpty());
+    EXPECT_THAT(blocks(*viewer.document()), ElementsAre("inner", "next"));
 }
 
 } // namespace

@@ -1,0 +1,408 @@
+#include "PeerText.h"
+
+#include "DisplayBounds.h"
+#include "Document.h"
+#include "HtmlBound.h"
+#include "HtmlElements.h"
+#include "HtmlEntities.h"
+#include "HtmlScanner.h"
+#include "PeerStyle.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <array>
+#include <initializer_list>
+
+namespace richtext::PeerText {
+
+namespace {
+
+using Kind = HtmlScanner::Kind;
+using WhiteSpace = PeerStyle::WhiteSpace;
+
+// The space Qt's own parser puts above and below a paragraph; our composer's are without it.
+constexpr qreal ParagraphMargin = 12;
+
+// Elements open at once that still add their format; deeper ones show their text only.
+constexpr qsizetype MaxOpen = 64;
+// Characters of one word before a place to wrap is made in it: Qt looks for a word's end at
+// every line of a long word, which costs the word's length each time.
+constexpr int MaxWordLength = 64;
+constexpr char16_t WrapPlace = 0x200B; // zero width space
+
+// Distinct font faces in one body: each new face costs a font lookup.
+constexpr qsizetype MaxFamilies = 8;
+
+using HtmlElements::IsBlock;
+using HtmlElements::IsHidden;
+using HtmlElements::IsOneOf;
+
+bool isVoid(QStringView name) {
+    return IsOneOf(name, {u"br", u"img", u"hr", u"meta", u"link", u"input", u"area", u"base", u"col",
+                          u"param", u"wbr", u"embed", u"source", u"track"});
+}
+
+// White space that HTML runs together.
+bool isCollapsible(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// Control characters show as nothing, and each would cost a font lookup.
+bool isControl(QChar c) {
+    return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
+}
+
+// How a paragraph is laid out: nothing of it is the peer's own length.
+struct BlockLook {
+    Qt::Alignment align;
+    qreal topMargin = 0;
+    qreal bottomMargin = 0;
+};
+
+// Writes paragraphs, text, line breaks and pictures at a cursor, counting what it wrote.
+class Writer {
+public:
+    Writer(QTextCursor& at, const EmoticonCodes& codes, bool bounded)
+        : at_(at), codes_(codes), bounded_(bounded) {
+        for (const EmoticonCode& code : codes_)
+            if (!code.code.isEmpty() && code.tile >= 0 && code.tile < EmoticonCount)
+                firsts_ += code.code[0].toCaseFolded();
+        at_.movePosition(QTextCursor::End);
+        blockUsed_ = !at_.document()->isEmpty();
+        pendingBreak_ = blockUsed_;
+        // One edit: the layout is told once, and no insertion measures the line it lands in
+        // (each would, and a long line would cost its length every time).
+        at_.beginEditBlock();
+    }
+    ~Writer() { at_.endEditBlock(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool truncated() const { return truncated_; }
+    // Grows with everything written: an element that saw no growth was empty.
+    quint64 written() const { return written_; }
+
+    void blockBreak() { pendingBreak_ = true; }
+
+    // Text as written in the body (entities decoded), white space run together or kept.
+    void text(QStringView run, const QTextCharFormat& format, const BlockLook& look, bool keepSpace) {
+        QString piece;
+        bool space = lastWasSpace_ || pendingBreak_ || !blockUsed_;
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QChar c = run[i];
+            if (keepSpace && (c == u'\n' || c == u'\r')) {
+                write(piece, format, look);
+                piece.clear();
+                ensureBlock(look);
+                pendingBreak_ = true;
+                space = true;
+                if (c == u'\r' && i + 1 < run.size() && run[i + 1] == u'\n')
+                    ++i;
+            } else if (!keepSpace && isCollapsible(c)) {
+                if (!space)
+                    piece += u' ';
+                space = true;
+            } else if (!isControl(c)) {
+                piece += c;
+                space = false;
+            }
+        }
+        write(piece, format, look);
+        lastWasSpace_ = space;
+    }
+
+    void lineBreak(const QTextCharFormat& format, const BlockLook& look) {
+        write(QString(QChar::LineSeparator), format, look);
+        lastWasSpace_ = true;
+    }
+
+    void picture(const QString& name, const BlockLook& look) {
+        if (!room(1))
+            return;
+        ensureBlock(look);
+        QTextImageFormat image;
+        image.setName(name);
+        at_.insertImage(image);
+        ++count_;
+        ++written_;
+        lastWasSpace_ = false;
+    }
+
+    // A paragraph kept empty.
+    void emptyParagraph(const BlockLook& look) {
+        if (!room(1))
+            return;
+        pendingBreak_ = true;
+        ensureBlock(look);
+        ++written_;
+        pendingBreak_ = true;
+    }
+
+    void finish() {
+        if (!truncated_)
+            return;
+        at_.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        at_.insertText(QLatin1String(DisplayBounds::CutLine));
+    }
+
+private:
+    // True when that many more characters may be written; marks the text cut when not.
+    bool room(qsizetype wanted) {
+        if (!bounded_ || count_ + wanted <= DisplayBounds::MaxChars)
+            return true;
+        truncated_ = true;
+        return false;
+    }
+
+    void ensureBlock(const BlockLook& look) {
+        QTextBlockFormat block;
+        if (look.align)
+            block.setAlignment(look.align);
+        if (look.topMargin > 0)
+            block.setTopMargin(look.topMargin);
+        if (look.bottomMargin > 0)
+            block.setBottomMargin(look.bottomMargin);
+        if (!blockUsed_) {
+            at_.setBlockFormat(block);
+            blockUsed_ = true;
+        } else if (pendingBreak_) {
+            at_.insertBlock(block, QTextCharFormat());
+            ++count_;
+            wordLength_ = 0;
+        }
+        pendingBreak_ = false;
+    }
+
+    void write(QString piece, const QTextCharFormat& format, const BlockLook& look) {
+        if (piece.isEmpty())
+            return;
+        if (!room(piece.size())) {
+            qsizetype keep = std::max<qsizetype>(0, DisplayBounds::MaxChars - count_);
+            if (keep > 0 && piece[keep - 1].isHighSurrogate())
+                --keep;
+            piece.truncate(keep);
+            if (piece.isEmpty())
+                return;
+        }
+        ensureBlock(look);
+        count_ += piece.size();
+        ++written_;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < piece.size();) {
+            const EmoticonCode* code =
+                firsts_.contains(piece[i].toCaseFolded()) ? emoticonAt(piece, i) : nullptr;
+            if (!code) {
+                ++i;
+                continue;
+            }
+            if (i > start)
+                insertWrapped(QStringView(piece).mid(start, i - start), format);
+            insertEmoticon(code->tile);
+            wordLength_ = 0;
+            i += code->code.size();
+            start = i;
+        }
+        if (start < piece.size())
+            insertWrapped(QStringView(piece).mid(start), format);
+    }
+
+    // Inserts the text with a place to wrap in every long word.
+    void insertWrapped(QStringView text, const QTextCharFormat& format) {
+        QString out;
+        out.reserve(text.size() + text.size() / MaxWordLength + 1);
+        for (const QChar c : text) {
+            if (c.isSpace()) {
+                wordLength_ = 0;
+            } else if (++wordLength_ > MaxWordLength && !c.isLowSurrogate()) {
+                out += QChar(WrapPlace);
+                wordLength_ = 1;
+            }
+            out += c;
+        }
+        at_.insertText(out, format);
+    }
+
+    // The first code, in the order given, written at that place, without regard to case.
+    const EmoticonCode* emoticonAt(QStringView text, qsizetype at) const {
+        for (const EmoticonCode& code : codes_)
+            if (!code.code.isEmpty() && code.tile >= 0 && code.tile < EmoticonCount &&
+                text.mid(at, code.code.size()).compare(code.code, Qt::CaseInsensitive) == 0)
+                return &code;
+        return nullptr;
+    }
+
+    void insertEmoticon(int tile) {
+        const QUrl name = EmoticonTileName(tile);
+        if (!tilesAdded_[size_t(tile)]) {
+            QTextDocument* doc = at_.document();
+            if (!doc->resource(QTextDocument::ImageResource, name).isValid())
+                doc->addResource(QTextDocument::ImageResource, name, EmoticonTile(tile));
+            tilesAdded_[size_t(tile)] = true;
+        }
+        QTextImageFormat image;
+        image.setName(name.toString());
+        at_.insertImage(image);
+    }
+
+    QTextCursor& at_;
+    const EmoticonCodes& codes_;
+    const bool bounded_;
+    QString firsts_; // the first character of every code, case folded
+    std::array<bool, EmoticonCount> tilesAdded_{};
+    bool blockUsed_ = false;    // the cursor's paragraph holds something, or was made for it
+    bool pendingBreak_ = false; // what comes next starts a new paragraph
+    bool lastWasSpace_ = true;
+    int wordLength_ = 0;
+    bool truncated_ = false;
+    qsizetype count_ = 0;
+    quint64 written_ = 0;
+};
+
+// An element open while the body is read, with what it gives the text inside.
+struct Open {
+    QString name;
+    QTextCharFormat chars;
+    BlockLook look;
+    bool keepSpace = false;
+    bool emptyParagraph = false;
+    bool block = false;
+    quint64 writtenAt = 0;
+};
+
+// A picture a body may show: one of ours that the document answers.
+bool isOwnPicture(const QTextDocument* doc, const QString& name) {
+    const QUrl url(name);
+    return Document::IsInternalName(url) && doc->resource(QTextDocument::ImageResource, url).isValid();
+}
+
+QString attributeOf(const HtmlScanner::Token& token, QStringView key) {
+    for (const HtmlScanner::Attribute& attribute : token.attributes)
+        if (attribute.key == key)
+            return DecodeEntities(attribute.value);
+    return {};
+}
+
+} // namespace
+
+void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
+    if (!HtmlBound::FitsLayout(Html)) {
+        WritePlain(At, HtmlBound::Flatten(Html), Codes);
+        return;
+    }
+    Writer out(At, Codes, true);
+    QList<Open> stack{Open{}};
+    QStringList families;
+    int hidden = 0;
+    bool inStyleSheet = false;
+    // Our own composer keeps the white space of its paragraphs through its style sheet.
+    bool keepParagraphSpace = false;
+
+    HtmlScanner scanner(Html);
+    for (HtmlScanner::Token token = scanner.next(); token.kind != Kind::End && !out.truncated();
+         token = scanner.next()) {
+        const Open& top = stack.last();
+        if (token.kind == Kind::Text) {
+            if (hidden > 0) {
+                if (inStyleSheet && token.text.contains(u"pre-wrap"))
+                    keepParagraphSpace = true;
+                continue;
+            }
+            out.text(DecodeEntities(token.text), top.chars, top.look, top.keepSpace);
+            continue;
+        }
+        if (token.kind != Kind::Open && token.kind != Kind::Close)
+            continue;
+        const QStringView name = token.anyName ? QStringView() : token.text;
+        if (token.kind == Kind::Close) {
+            if (IsHidden(name)) {
+                hidden = std::max(0, hidden - 1);
+                inStyleSheet = inStyleSheet && name != u"style";
+                continue;
+            }
+            qsizetype at = stack.size() - 1;
+            while (at > 0 && stack[at].name != name)
+                --at;
+            if (at == 0) {
+                if (IsBlock(name))
+                    out.blockBreak();
+                continue;
+            }
+            for (qsizetype i = stack.size() - 1; i >= at; --i) {
+                if (!stack[i].block)
+                    continue;
+                if (stack[i].name == u"p" && stack[i].writtenAt == out.written())
+                    out.emptyParagraph(stack[i].look);
+                out.blockBreak();
+            }
+            stack.resize(at);
+            continue;
+        }
+        if (IsHidden(name)) {
+            if (!token.selfClosed) {
+                ++hidden;
+                inStyleSheet = inStyleSheet || name == u"style";
+            }
+            continue;
+        }
+        if (name == u"br") {
+            if (!top.emptyParagraph)
+                out.lineBreak(top.chars, top.look);
+            continue;
+        }
+        if (name == u"img") {
+            const QString source = attributeOf(token, u"src");
+            if (isOwnPicture(At.document(), source))
+                out.picture(source, top.look);
+            continue;
+        }
+        if (name == u"hr") {
+            out.blockBreak();
+            continue;
+        }
+        if (name == u"td" || name == u"th")
+            out.text(u" ", top.chars, top.look, false);
+        if (isVoid(name))
+            continue;
+        PeerStyle style = PeerStyle::Of(name, token.attributes);
+        const bool block = IsBlock(name);
+        if (block)
+            out.blockBreak();
+        if (token.selfClosed || stack.size() >= MaxOpen)
+            continue;
+        if (style.chars.hasProperty(QTextFormat::FontFamilies)) {
+            const QString family = style.chars.fontFamilies().toStringList().value(0);
+            if (!families.contains(family)) {
+                if (families.size() < MaxFamilies)
+                    families.append(family);
+                else
+                    style.chars.clearProperty(QTextFormat::FontFamilies);
+            }
+        }
+        Open open{name.toString(),      top.chars, top.look,     top.keepSpace,
+                  style.emptyParagraph, block,     out.written()};
+        if (block)
+            open.look = BlockLook{open.look.align};
+        if (name == u"p") {
+            open.look.topMargin = style.noTopMargin ? 0 : ParagraphMargin;
+            open.look.bottomMargin = style.noBottomMargin ? 0 : ParagraphMargin;
+        }
+        if (style.align)
+            open.look.align = *style.align;
+        open.chars.merge(style.chars);
+        if (style.whiteSpace != WhiteSpace::Inherit)
+            open.keepSpace = style.whiteSpace == WhiteSpace::Keep;
+        else if (keepParagraphSpace && (name == u"p" || name == u"li"))
+            open.keepSpace = true;
+        stack.append(std::move(open));
+    }
+    out.finish();
+}
+
+void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes) {
+    Writer out(At, Codes, false);
+    out.text(DisplayBounds::Bounded(Text.toString()), QTextCharFormat(), BlockLook(), true);
+}
+
+} // namespace richtext::PeerText

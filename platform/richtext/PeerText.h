@@ -1,0 +1,23 @@
+#pragma once
+// A peer's message text written into a document of our own making. The body is read with our
+// own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs and line
+// breaks, the formats our composer makes (PeerStyle), our emoticon pictures for their codes
+// and the pictures the document itself answers, at their own size. Everything else becomes
+// its text. At most DisplayBounds::MaxChars characters are written, then a line saying the rest
+// is kept. One pass over the body: emoticons go in as the text does.
+#include "Emoticons.h"
+
+#include <QStringView>
+
+class QTextCursor;
+
+namespace richtext::PeerText {
+
+// Writes an HTML body at the cursor (at the document's end), in paragraphs after any already
+// there. A body beyond HtmlBound's bounds is written as its flattened text.
+void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes);
+
+// Writes plain text at the cursor, one paragraph per line (CR LF, LF or CR).
+void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes);
+
+} // namespace richtext::PeerText

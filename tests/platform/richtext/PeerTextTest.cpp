@@ -1,0 +1,326 @@
+#include "PeerText.h"
+#include "DisplayBounds.h"
+#include "Document.h"
+#include "Editor.h"
+#include "Emoticons.h"
+#include "ExportHtml.h"
+#include "MarkLinks.h"
+
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFragment>
+#include <QTextFrame>
+
+#include "DocumentParts.h"
+#include "QtTestEnvironment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace richtext;
+using ::testing::ElementsAre;
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
+
+const EmoticonCodes Codes = {{QStringLiteral(":-)"), 0},
+                             {QStringLiteral(">-@"), 11},
+                             {QStringLiteral("BRB"), 25},
+                             {QStringLiteral(":)"), 0}};
+
+// What a reader sees of a document: per paragraph its alignment and margins, and its runs of
+// text of one look (links marked as the viewer marks them).
+QString looks(QTextDocument& doc) {
+    MarkLinks(doc);
+    QString out;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat b = block.blockFormat();
+        out += QStringLiteral("[align %1 margins %2 %3 %4 %5 indent %6]")
+                   .arg(int(b.alignment()))
+                   .arg(b.topMargin())
+                   .arg(b.bottomMargin())
+                   .arg(b.leftMargin())
+                   .arg(b.rightMargin())
+                   .arg(b.textIndent());
+        QString last;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat c = it.fragment().charFormat();
+            QString look;
+            if (c.isImageFormat())
+                look = QStringLiteral("picture %1").arg(c.toImageFormat().name());
+            else
+                look =
+                    QStringLiteral("weight %1 italic %2 underline %3 strike %4 colour %5 font %6 %7pt %8px "
+                                   "adjust %9 link %10")
+                        .arg(c.fontWeight())
+                        .arg(c.fontItalic())
+                        .arg(c.fontUnderline())
+                        .arg(c.fontStrikeOut())
+                        .arg(c.hasProperty(QTextFormat::ForegroundBrush) ? c.foreground().color().name()
+                                                                         : QStringLiteral("-"))
+                        .arg(c.fontFamilies().toStringList().join(u','))
+                        .arg(c.fontPointSize())
+                        .arg(c.intProperty(QTextFormat::FontPixelSize))
+                        .arg(c.intProperty(QTextFormat::FontSizeAdjustment))
+                        .arg(c.anchorHref());
+            if (look != last)
+                out += QStringLiteral("\n  {") + look + QStringLiteral("} ");
+            last = look;
+            out += it.fragment().text();
+        }
+        out += u'\n';
+    }
+    return out;
+}
+
+QString rebuilt(const QString& html) {
+    Document doc;
+    QTextCursor cursor(&doc);
+    PeerText::WriteHtml(cursor, html, {});
+    return looks(doc);
+}
+
+// How Qt's own parser shows the body.
+QString parsedByQt(const QString& html) {
+    Document doc;
+    QTextCursor(&doc).insertFragment(QTextDocumentFragment::fromHtml(html, &doc));
+    return looks(doc);
+}
+
+// A body our composer writes: the editor's document as the composer sends it.
+QString composed(const std::function<void(Editor&, QTextCursor&)>& type) {
+    Editor editor;
+    editor.document()->setDefaultFont(QFont(QStringLiteral("Arial"), 11));
+    QTextCursor cursor(editor.document());
+    type(editor, cursor);
+    MarkLinks(*editor.document());
+    return QString::fromStdString(ExportHtml(*editor.document(), QStringLiteral("Untitled")));
+}
+
+QTextCharFormat charFormat(const std::function<void(QTextCharFormat&)>& set) {
+    QTextCharFormat format;
+    set(format);
+    return format;
+}
+
+TEST(PeerText, OurOwnBodiesLookAsQtShowsThem) {
+    const QTextCharFormat plain;
+    const QTextCharFormat bold = charFormat([](auto& f) { f.setFontWeight(QFont::Bold); });
+    const QTextCharFormat italic = charFormat([](auto& f) { f.setFontItalic(true); });
+    const QTextCharFormat underline = charFormat([](auto& f) { f.setFontUnderline(true); });
+    const QTextCharFormat strike = charFormat([](auto& f) { f.setFontStrikeOut(true); });
+    const QTextCharFormat red = charFormat([](auto& f) { f.setForeground(QColor(200, 0, 0)); });
+    const QTextCharFormat all = charFormat([](auto& f) {
+        f.setFontWeight(QFont::Bold);
+        f.setFontItalic(true);
+        f.setFontUnderline(true);
+        f.setForeground(QColor(0, 128, 0));
+    });
+    const QTextCharFormat face = charFormat([](auto& f) {
+        f.setFontFamilies({QStringLiteral("Courier New")});
+        f.setFontPointSize(14);
+    });
+    const std::vector<std::pair<const char*, QString>> bodies = {
+        {"empty", composed([](Editor&, QTextCursor&) {})},
+        {"one line",
+         composed([&](Editor&, QTextCursor& c) { c.insertText(QStringLiteral("hello there"), plain); })},
+        {"every style the buttons make", composed([&](Editor&, QTextCursor& c) {
+             c.insertText(QStringLiteral("plain "), plain);
+             c.insertText(QStringLiteral("bold "), bold);
+             c.insertText(QStringLiteral("italic "), italic);
+             c.insertText(QStringLiteral("underline "), underline);
+             c.insertText(QStringLiteral("red "), red);
+             c.insertText(QStringLiteral("all at once"), all);
+         })},
+        {"strike-out, face and size", composed([&](Editor&, QTextCursor& c) {
+             c.insertText(QStringLiteral("gone "), strike);
+             c.insertText(QStringLiteral("typewriter"), face);
+         })},
+        {"paragraphs, empty lines, a line break and kept spaces", composed([&](Editor&, QTextCursor& c) {
+             c.insertText(QStringLiteral("first  with   spaces\tand a tab"), plain);
+             c.insertBlock();
+             c.insertBlock();
+             c.insertText(QStringLiteral("third") + QChar(QChar::LineSeparator) +
+                          QStringLiteral("same paragraph"));
+             c.insertBlock();
+         })},
+        {"alignment", composed([&](Editor&, QTextCursor& c) {
+             c.insertText(QStringLiteral("left"));
+             QTextBlockFormat centre;
+             centre.setAlignment(Qt::AlignHCenter);
+             c.insertBlock(centre);
+             c.insertText(QStringLiteral("centre"));
+             QTextBlockFormat right;
+             right.setAlignment(Qt::AlignRight);
+             c.insertBlock(right);
+             c.insertText(QStringLiteral("right"));
+         })},
+        {"links and emoticon codes", composed([&](Editor& e, QTextCursor&) {
+             e.insertAtCaret(
+                 QStringLiteral("see www.example.invalid and http://example.invalid/a?b=1&c=2 :-) "));
+         })},
+        {"text that looks like markup", composed([&](Editor&, QTextCursor& c) {
+             c.insertText(
+                 QStringLiteral("<b>not bold</b> &amp; 1 < 2 > 0 \"quoted\" \u00e9\u00e8 \u00a0nbsp"));
+         })},
+        {"Echo's answer",
+         QStringLiteral("<html><body><p>Thanks for your message! This is Echo, the test user.</p>"
+                        "</body></html>")},
+        {"the viewer's own lines", QStringLiteral("<html><body><DIV><FONT size=\"2\" face=\"tahoma\" "
+                                                  "color=\"#000000\"><b>From: Echo</b></FONT></DIV>"
+                                                  "<DIV><FONT size=\"2\" face=\"tahoma\" color=\"#000000\">"
+                                                  "<b>[Click play to show Audio/Video]</b></FONT></DIV>text"
+                                                  "</body></html>")},
+    };
+    for (const auto& [name, html] : bodies)
+        EXPECT_EQ(rebuilt(html).toStdString(), parsedByQt(html).toStdString()) << name << "\n"
+                                                                               << html.toStdString();
+}
+
+// Every property a peer's body may leave on what is laid out.
+void expectOnlyAllowedFormats(const QTextDocument& doc, const std::string& name) {
+    static const QList<int> allowedChars = {
+        QTextFormat::FontWeight,         QTextFormat::FontItalic,    QTextFormat::FontUnderline,
+        QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut, QTextFormat::ForegroundBrush,
+        QTextFormat::FontFamilies,       QTextFormat::FontPointSize, QTextFormat::FontPixelSize,
+        QTextFormat::FontSizeAdjustment, QTextFormat::ObjectType,    QTextFormat::ImageName};
+    EXPECT_TRUE(doc.rootFrame()->childFrames().isEmpty()) << name;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        // Alignment, and a paragraph's own space above and below, as Qt gives it.
+        const QTextBlockFormat format = block.blockFormat();
+        for (const int property : format.properties().keys())
+            EXPECT_TRUE(property == QTextFormat::BlockAlignment || property == QTextFormat::BlockTopMargin ||
+                        property == QTextFormat::BlockBottomMargin)
+                << name << " block property " << property;
+        EXPECT_LE(std::max(format.topMargin(), format.bottomMargin()), 12) << name;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            for (const int property : format.properties().keys())
+                EXPECT_TRUE(allowedChars.contains(property)) << name << " property " << property;
+            if (format.hasProperty(QTextFormat::FontPointSize))
+                EXPECT_LE(format.fontPointSize(), 72) << name;
+            if (format.hasProperty(QTextFormat::FontPixelSize))
+                EXPECT_LE(format.intProperty(QTextFormat::FontPixelSize), 96) << name;
+            if (format.isImageFormat())
+                EXPECT_TRUE(Document::IsInternalName(QUrl(format.toImageFormat().name()))) << name;
+        }
+    }
+}
+
+TEST(PeerText, NoPeerLengthOrPictureReachesLayout) {
+    const QString huge = QStringLiteral("99999999");
+    const std::vector<std::pair<const char*, QString>> bodies = {
+        {"line height", "<p style=\"line-height:" + huge + "px\">a</p>"},
+        {"margins and padding", "<p style=\"margin-top:" + huge + "px;padding:" + huge + "px\">a</p>"},
+        {"text indent", "<p style=\"text-indent:" + huge + "px;-qt-block-indent:" + huge + "\">a</p>"},
+        {"block margins by attribute", "<blockquote>a</blockquote><ul><li>b</li></ul>"},
+        {"font size",
+         "<span style=\"font-size:" + huge + "pt\">a</span><font size=\"" + huge + "\">b</font>"},
+        {"font size in pixels", "<span style=\"font-size:" + huge + "px\">a</span>"},
+        {"letter and word spacing",
+         "<span style=\"letter-spacing:" + huge + "px;word-spacing:" + huge + "px\">a</span>"},
+        {"width and height", "<div style=\"width:" + huge + "px;height:" + huge + "px\">a</div>"},
+        {"positions", "<span style=\"position:absolute;top:" + huge + "px;vertical-align:super\">a</span>"},
+        {"image sizes", "<img src=\"" + QString::fromLatin1(EmoticonStripName) + "\" width=\"" + huge +
+                            "\" height=\"" + huge + "\"><img width=\"" + huge + "\" height=\"" + huge +
+                            "\">"},
+        {"outside pictures", "<img src=\"file:///etc/passwd\"><img src=\"http://example.invalid/x.png\">"
+                             "<img src=\"qrc:/other/x.png\">"},
+        {"tables", "<table border=\"" + huge + "\" cellpadding=\"" + huge + "\"><tr><td width=\"" + huge +
+                       "\">a</td><td>b</td></tr></table>"},
+        {"links, lists and rules", "<a href=\"http://example.invalid\" style=\"font-size:" + huge +
+                                       "px\">a</a><ol><li>b</li></ol><hr width=\"" + huge + "\">"},
+        {"backgrounds",
+         "<body bgcolor=\"red\" style=\"background-image:url(x)\"><span style=\"background:red\">a"},
+        {"style sheet",
+         "<style>p { line-height:" + huge + "px; margin:" + huge + "px }</style><p>a</p><p>b</p>"},
+    };
+    for (const auto& [name, html] : bodies) {
+        Document doc;
+        QTextCursor cursor(&doc);
+        PeerText::WriteHtml(cursor, html, {});
+        expectOnlyAllowedFormats(doc, name);
+        doc.setTextWidth(400);
+        // A few short lines, at most a line of the tallest allowed font each.
+        EXPECT_LT(doc.size().height(), 1000) << name;
+        EXPECT_FALSE(doc.toPlainText().trimmed().isEmpty() &&
+                     std::string(name).find("picture") == std::string::npos &&
+                     std::string(name).find("image") == std::string::npos)
+            << name << ": the text stays";
+    }
+}
+
+TEST(PeerText, TheBodysTextStays) {
+    const std::vector<std::pair<QString, std::vector<QString>>> cases = {
+        {"<html><head><title>T</title><style>p { }</style><script>hidden</script></head><body><p>one &amp; "
+         "two"
+         "</p><p>three<br>four</p></body></html>",
+         {"one & two", QStringLiteral("three\u2028four")}},
+        {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", {"a b", "c"}},
+        {"  spread \r\n  over\tlines  <unknown attr=1>x</unknown>", {"spread over lines x"}},
+        {"<pre>kept\n  space</pre>after", {"kept", "  space", "after"}},
+        {QStringLiteral("a") + QChar(0) + "b" + QChar(1) + "c" + QChar(0x7f), {"abc"}},
+        {"<div <table>unclosed", {"unclosed"}},
+    };
+    for (const auto& [html, paragraphs] : cases) {
+        Document doc;
+        QTextCursor cursor(&doc);
+        PeerText::WriteHtml(cursor, html, {});
+        EXPECT_EQ(kavio::test::paragraphs(doc), paragraphs) << html.toStdString();
+    }
+}
+
+TEST(PeerText, EmoticonsBecomeTheirTilesInOnePass) {
+    Document doc;
+    QTextCursor cursor(&doc);
+    PeerText::WriteHtml(cursor, QStringLiteral("hi :-) and :) <b>then brb</b> &gt;-@ :-)) x"), Codes);
+    const std::vector<QString> names = kavio::test::pictures(doc);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0], EmoticonTileName(0).toString());
+    EXPECT_EQ(names[1], names[0]) << "\":-)\" and \":)\" are the same picture";
+    EXPECT_EQ(names[2], EmoticonTileName(25).toString());
+    EXPECT_EQ(names[3], EmoticonTileName(11).toString());
+    EXPECT_EQ(names[4], names[0]) << "the first code written there wins";
+    EXPECT_EQ(doc.toPlainText().count(QChar::ObjectReplacementCharacter), 5);
+    EXPECT_TRUE(doc.toPlainText().endsWith(QStringLiteral(") x")));
+    for (const QString& name : names) {
+        const QVariant tile = doc.resource(QTextDocument::ImageResource, QUrl(name));
+        ASSERT_EQ(tile.userType(), QMetaType::QImage) << name.toStdString();
+        EXPECT_EQ(tile.value<QImage>().size(), QSize(EmoticonSize, EmoticonSize));
+    }
+
+    Document many;
+    QTextCursor end(&many);
+    PeerText::WritePlain(end, QStringLiteral(":-)").repeated(10000), Codes);
+    EXPECT_EQ(many.toPlainText(), QString(10000, QChar::ObjectReplacementCharacter));
+}
+
+TEST(PeerText, LongTextShowsItsFirstPartAndALineSayingTheRestIsKept) {
+    const QString cut = QLatin1String(DisplayBounds::CutLine);
+    const QString word(250 * 1024, u'w');
+    for (const QString& html : {word, "<p><b>" + word + "</b></p>"}) {
+        Document doc;
+        QTextCursor cursor(&doc);
+        PeerText::WriteHtml(cursor, html, {});
+        const std::vector<QString> shown = kavio::test::paragraphs(doc);
+        ASSERT_THAT(shown, ElementsAre(::testing::_, cut));
+        // The word has places to wrap (zero width spaces) and is cut at the bound.
+        const QString wrapPlace(QChar(0x200B));
+        EXPECT_GT(shown[0].count(wrapPlace), DisplayBounds::MaxChars / 128);
+        const QString letters = QString(shown[0]).remove(wrapPlace);
+        EXPECT_EQ(letters, QString(DisplayBounds::MaxChars, u'w'));
+    }
+    Document doc;
+    QTextCursor cursor(&doc);
+    const QString within = QStringLiteral("x ").repeated(DisplayBounds::MaxChars / 2 - 1) + u'x';
+    PeerText::WriteHtml(cursor, "<i>" + within + "</i>", {});
+    EXPECT_THAT(kavio::test::paragraphs(doc), ElementsAre(within));
+}
+
+} // namespace
