@@ -4,6 +4,7 @@
 // more line after a long run of ordinary lines (the scroll-back bound at work). Goal: at most
 // 250 ms for each (before the bounds, a 1 MB line blocked the private chat 58 s). Counters:
 // blocked_ms beside goal_ms, and the characters shown.
+#include "KeystrokeMemo.h"
 #include "OffscreenApplication.h"
 #include "PrivChatForm.h"
 #include "PublicChatForm.h"
@@ -14,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
 
 namespace {
