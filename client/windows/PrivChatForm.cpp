@@ -1,5 +1,6 @@
 #include "PrivChatForm.h"
 
+#include "ChatBounds.h"
 #include "ChatFont.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
@@ -617,6 +618,7 @@ void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int
     // While the box holds the text's tail as it stands it takes the same edit; otherwise it
     // shows a bounded view, made again once a burst of commands has been applied.
     if (remoteShownFrom_ != NotShownWhole && editAt >= remoteShownFrom_ &&
+        inserted.size() <= ChatBounds::MaxPaneShown &&
         remoteText_.LinesWithin(editAt, editAt + static_cast<int>(inserted.size()))) {
         if (removed > 0 || !inserted.isEmpty()) {
             QTextCursor cursor = memoRemote->CursorOver({editAt - remoteShownFrom_, removed});

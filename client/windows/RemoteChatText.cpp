@@ -13,7 +13,7 @@ int TRemoteChatText::Clamp(int Pos) const {
     return std::clamp(Pos, 0, Length());
 }
 
-void TRemoteChatText::Replace(int Start, int Length, QStringView Text) {
+void TRemoteChatText::Replace(int Start, int Length, const QString& Text) {
     const int start = Clamp(Start);
     const int end = std::clamp(start + std::max(Length, 0), start, this->Length());
     const int delta = static_cast<int>(Text.size()) - (end - start);
@@ -27,7 +27,11 @@ void TRemoteChatText::Replace(int Start, int Length, QStringView Text) {
         *it += delta;
     const auto at = breaks_.erase(first, last);
     breaks_.insert(at, inserted.begin(), inserted.end());
-    text_.replace(start, end - start, Text.toString());
+    // A first text is shared, not copied: a peer's paste may be megabytes.
+    if (text_.isEmpty())
+        text_ = Text;
+    else
+        text_.replace(start, end - start, Text);
 }
 
 int TRemoteChatText::LineOf(int Pos) const {

@@ -35,7 +35,7 @@ public:
     int Clamp(int Pos) const;
 
     // Replaces Length characters from Start (both clamped) by Text.
-    void Replace(int Start, int Length, QStringView Text);
+    void Replace(int Start, int Length, const QString& Text);
 
     // True when the lines that hold a position of From..To are within the shown line bound.
     bool LinesWithin(int From, int To) const;
