@@ -7,6 +7,7 @@
 #include "KAV2Settings.h"
 #include "KAVIOShareFiles.h"
 #include "KAVIOglobal.h"
+#include "KAVMainForm.h"
 #include "KWFiles.h"
 #include "KWFormUtils.h"
 #include "RestoreCommit.h"
@@ -50,6 +51,10 @@ vcl::HelpWindow::Hooks HelpWindowHooks() {
             KWFormUtils::CenterForm(window);
     };
     hooks.SavePosition = [](QWidget* window) { KWFormUtils::SaveFormPosition(window); };
+    hooks.KeyReleased = [](int key, Qt::KeyboardModifiers modifiers) {
+        if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
+            main->HandlePanicKey(key, modifiers);
+    };
     return hooks;
 }
 

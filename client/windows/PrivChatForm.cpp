@@ -1,5 +1,6 @@
 #include "PrivChatForm.h"
 
+#include "ChatBounds.h"
 #include "ChatFont.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
@@ -23,6 +24,7 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +49,10 @@ constexpr int NoCharacter = -1;
 constexpr int CtrlBackspace = 127;
 constexpr int CtrlReturn = TfrmPrivChat::chLineFeed;
 constexpr int CharCodeMask = 0xFF;
+// memoRemote shows a bounded view of the peer's text.
+constexpr int NotShownWhole = -1;
+// A bounded view is made again at most this often while commands arrive.
+constexpr int RemoteViewDelay = 50;
 
 TfrmKAV2Main* mainWindow() {
     return TfrmKAV2Main::Current();
@@ -135,12 +141,11 @@ bool isSent(int code) {
            (code >= FirstSentPrintable && code <= LastSentPrintable);
 }
 
-// Inserts one character at the cursor in place of its selection; a line break as a new line.
-void insertCharacter(QTextCursor& cursor, int code) {
+// The text one character types; a line break as a new line.
+QString characterText(int code) {
     if (code == TfrmPrivChat::chReturn || code == TfrmPrivChat::chLineFeed)
-        cursor.insertText(QStringLiteral("\n"));
-    else
-        cursor.insertText(QString(QChar(static_cast<char16_t>(code))));
+        return QStringLiteral("\n");
+    return QString(QChar(static_cast<char16_t>(code)));
 }
 
 // The peer's text with its line breaks (CR LF, CR or LF) as our editors keep them.
@@ -167,6 +172,11 @@ TfrmPrivChat::TfrmPrivChat(QWidget* parent) : QWidget(parent, Qt::Window) {
     setMinimumSize(300, 300);
     resize(462, 271);
     BuildControls();
+
+    remoteViewTimer_ = new QTimer(this);
+    remoteViewTimer_->setSingleShot(true);
+    remoteViewTimer_->setInterval(RemoteViewDelay);
+    connect(remoteViewTimer_, &QTimer::timeout, this, &TfrmPrivChat::ShowRemoteText);
 
     // Creation.
     RemoteSelStart = 0;
@@ -200,6 +210,8 @@ void TfrmPrivChat::BuildControls() {
     memoRemote->setReadOnly(true);
     memoRemote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memoRemote->setMinimumHeight(20);
+    memoRemote->setUndoRedoEnabled(false);
+    memoRemote->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     remote->addWidget(memoRemote, 1);
 
     pnlLocal = pane(splitter, "pnlLocal");
@@ -437,7 +449,7 @@ bool TfrmPrivChat::TypeCharacter(int Code) {
 
 void TfrmPrivChat::TypeLocally(int Code) {
     QTextCursor cursor = memoLocal->textCursor();
-    insertCharacter(cursor, Code);
+    cursor.insertText(characterText(Code));
     memoLocal->setTextCursor(cursor);
 }
 
@@ -543,59 +555,113 @@ void TfrmPrivChat::PasteText(const QString& Text) {
 void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int P4, const char* P5, int P6) {
     const char letter = Com ? *Com : '\0';
     // The peer's caret; positions are clamped, as the text may have changed since.
-    QTextCursor cursor = memoRemote->CursorOver({RemoteSelStart, RemoteSelEnd - RemoteSelStart});
-    const int caret = cursor.selectionStart();
+    const int start = remoteText_.Clamp(RemoteSelStart);
+    const int end = std::max(start, remoteText_.Clamp(RemoteSelEnd));
+    // What the command does: Removed characters from EditAt give way to Inserted (nothing
+    // changes when both are empty), and the peer's selection becomes Sel.
+    int editAt = start;
+    int removed = 0;
+    QString inserted;
+    Span sel{start, end - start};
     switch (letter) {
     case cmdBell:
         if (TfrmKAV2Main* main = mainWindow())
             main->PlaySoundEvent("PrivateChatBell");
         break;
     case cmdClear:
-        memoRemote->clear();
-        cursor = memoRemote->textCursor();
+        editAt = 0;
+        removed = remoteText_.Length();
+        sel = {};
         break;
     case cmdDelete:
-        if (!cursor.hasSelection())
-            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+        removed = end > start ? end - start : std::min(1, remoteText_.Length() - start);
+        sel = {start, 0};
         break;
     case cmdKey: {
         const int code = P3 & CharCodeMask;
         if (code == chBackspace) {
             // A break before the caret goes as one: it is the peer's CR LF.
-            cursor.setPosition(caret);
-            if (caret >= 1)
-                cursor.deletePreviousChar();
+            editAt = std::max(start - 1, 0);
+            removed = start - editAt;
+            sel = {editAt, 0};
         } else {
-            insertCharacter(cursor, code);
+            removed = end - start;
+            inserted = characterText(code);
+            sel = {start + 1, 0};
         }
         break;
     }
     case cmdMove:
-        cursor.setPosition(KeystrokePositions::FromWire(memoRemote->Breaks(), P3));
+        sel = {KeystrokePositions::FromWire(remoteText_.Breaks(), P3), 0};
         break;
-    case cmdSelect: {
-        const Span s = KeystrokePositions::FromWire(memoRemote->Breaks(), P3, P4);
-        cursor.setPosition(s.Start);
-        cursor.setPosition(s.Start + s.Length, QTextCursor::KeepAnchor);
+    case cmdSelect:
+        sel = KeystrokePositions::FromWire(remoteText_.Breaks(), P3, P4);
         break;
-    }
-    case cmdText: {
-        const int length = P5 ? std::max(P6, 0) : 0;
-        cursor.insertText(editorText(QString::fromUtf8(P5, length)));
-        const int at = cursor.position();
-        const int wireAt = KeystrokePositions::ToWire(memoRemote->Breaks(), at);
-        const Span s = KeystrokePositions::FromWire(memoRemote->Breaks(), wireAt, P6);
-        cursor.setPosition(s.Start);
-        cursor.setPosition(s.Start + s.Length, QTextCursor::KeepAnchor);
+    case cmdText:
+        removed = end - start;
+        inserted = editorText(QString::fromUtf8(P5, P5 ? std::max(P6, 0) : 0));
         break;
-    }
     default:
         // Nothing changes, but the box shows where the peer stands.
-        memoRemote->setTextCursor(cursor);
+        ShowRemoteSelection();
         return;
     }
-    memoRemote->setTextCursor(cursor);
-    RemoteSelStart = cursor.selectionStart();
-    RemoteSelEnd = cursor.selectionEnd();
+    if (removed > 0 || !inserted.isEmpty())
+        remoteText_.Replace(editAt, removed, inserted);
+    if (letter == cmdText) {
+        const int at = start + static_cast<int>(inserted.size());
+        sel = KeystrokePositions::FromWire(remoteText_.Breaks(),
+                                           KeystrokePositions::ToWire(remoteText_.Breaks(), at), P6);
+    }
+    RemoteSelStart = sel.Start;
+    RemoteSelEnd = sel.Start + sel.Length;
+    // While the box holds the text's tail as it stands it takes the same edit; otherwise it
+    // shows a bounded view, made again once a burst of commands has been applied.
+    if (remoteShownFrom_ != NotShownWhole && editAt >= remoteShownFrom_ &&
+        inserted.size() <= ChatBounds::MaxPaneShown &&
+        remoteText_.LinesWithin(editAt, editAt + static_cast<int>(inserted.size()))) {
+        if (removed > 0 || !inserted.isEmpty()) {
+            QTextCursor cursor = memoRemote->CursorOver({editAt - remoteShownFrom_, removed});
+            cursor.insertText(inserted);
+            DropRemoteScrollBack();
+        }
+        ShowRemoteSelection();
+        return;
+    }
+    remoteShownFrom_ = NotShownWhole;
+    if (!remoteViewTimer_->isActive())
+        remoteViewTimer_->start();
+}
+
+void TfrmPrivChat::DropRemoteScrollBack() {
+    const int tail = remoteText_.TailStart();
+    if (tail <= remoteShownFrom_)
+        return;
+    QTextCursor cursor = memoRemote->CursorOver({0, tail - remoteShownFrom_});
+    cursor.removeSelectedText();
+    remoteShownFrom_ = tail;
+}
+
+void TfrmPrivChat::ShowRemoteSelection() {
+    if (remoteShownFrom_ == NotShownWhole)
+        return;
+    const auto shown = [this](int pos) { return std::max(remoteText_.Clamp(pos) - remoteShownFrom_, 0); };
+    memoRemote->Select({shown(RemoteSelStart), shown(RemoteSelEnd) - shown(RemoteSelStart)});
+}
+
+void TfrmPrivChat::ShowRemoteText() {
+    remoteViewTimer_->stop();
+    if (remoteShownFrom_ != NotShownWhole)
+        return;
+    const int tail = remoteText_.TailStart();
+    if (remoteText_.LinesWithin(tail, remoteText_.Length())) {
+        remoteShownFrom_ = tail;
+        memoRemote->setPlainText(remoteText_.Text().mid(tail));
+        ShowRemoteSelection();
+        return;
+    }
+    const TRemoteChatText::View view = remoteText_.Shown();
+    memoRemote->setPlainText(view.Text);
+    const int from = view.ViewPosition(remoteText_.Clamp(RemoteSelStart));
+    memoRemote->Select({from, view.ViewPosition(remoteText_.Clamp(RemoteSelEnd)) - from});
 }

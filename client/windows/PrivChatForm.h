@@ -12,6 +12,7 @@
 #include <string>
 
 #include "KeystrokePositions.h"
+#include "RemoteChatText.h"
 
 class QAction;
 class QKeyEvent;
@@ -19,6 +20,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QToolButton;
 class TKeystrokeMemo;
 struct TKAV2Font;
@@ -54,7 +56,12 @@ public:
     void ApplyFonts();
     // One command of the peer: the letter is the first character of Com; P5 is P6 bytes long and
     // read only during the call. The ui id is not used here.
+    // Every command applies to the peer's whole text (RemoteText); memoRemote shows its tail, or
+    // a bounded view of it made shortly after, when a line is too long to show.
     void ApplyRemoteCommand(int UIId, const char* Com, int P3, int P4, const char* P5, int P6);
+    const TRemoteChatText& RemoteText() const { return remoteText_; }
+    // Makes memoRemote's bounded view now, when one is due.
+    void ShowRemoteText();
 
     // One character reaching memoLocal, typed or pasted: sent and typed, taken as a command, or
     // dropped. True when it was sent.
@@ -70,7 +77,7 @@ public:
 
     int32_t UIId = 0;
     int32_t ChannelId = 0;
-    // The peer's caret and selection end in memoRemote, as editor positions.
+    // The peer's caret and selection end in its text, as editor positions.
     int32_t RemoteSelStart = 0;
     int32_t RemoteSelEnd = 0;
     std::string PeerUid;
@@ -124,7 +131,15 @@ private:
     bool LocalKeyRelease(QKeyEvent* Key);
     bool RemoteKeyPress(QKeyEvent* Key);
     void RemoteMemoLayout();
+    // memoRemote shows the peer's caret and selection, while it holds the text's tail.
+    void ShowRemoteSelection();
+    // memoRemote lets go of the lines before the text's tail.
+    void DropRemoteScrollBack();
 
+    TRemoteChatText remoteText_;
+    // Where the text memoRemote holds starts in the peer's text; -1 while it holds a bounded view.
+    int remoteShownFrom_ = 0;
+    QTimer* remoteViewTimer_ = nullptr;
     bool released_ = false;
     // The channel's end was asked for and its report is due.
     bool endRequested_ = false;

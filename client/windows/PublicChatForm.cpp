@@ -1,5 +1,6 @@
 #include "PublicChatForm.h"
 
+#include "ChatBounds.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOWinMan.h"
@@ -20,6 +21,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,6 +116,8 @@ void TfrmPublicChat::BuildControls() {
     memoIn->setObjectName("memoIn");
     memoIn->setReadOnly(true);
     memoIn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoIn->setUndoRedoEnabled(false);
+    memoIn->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     column->addWidget(memoIn, 1);
     txtSend = new QLineEdit(right);
     txtSend->setObjectName("txtSend");
@@ -173,13 +179,26 @@ void TfrmPublicChat::AddLine(const std::string& Name, const std::string& Text) {
     const bool reading = memoIn->hasFocus();
     QScrollBar* bar = memoIn->verticalScrollBar();
     const int kept = bar->value();
-    memoIn->appendPlainText(QString::fromStdString(Name + ":  " + Text));
+    memoIn->appendPlainText(ChatBounds::BoundedLine(Name + ":  " + Text));
+    DropScrollBack();
     if (reading) {
         bar->setValue(kept);
         return;
     }
     memoIn->moveCursor(QTextCursor::End);
     memoIn->ensureCursorVisible();
+}
+
+void TfrmPublicChat::DropScrollBack() {
+    QTextDocument* doc = memoIn->document();
+    const int excess = doc->characterCount() - ChatBounds::MaxPaneShown;
+    if (excess <= 0)
+        return;
+    // Whole lines go, up to the first that ends past the excess.
+    const QTextBlock last = doc->findBlock(excess);
+    QTextCursor cursor(doc);
+    cursor.setPosition(last.position() + last.length(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void TfrmPublicChat::AddUser(const std::string& Name, const std::string& UserID, int ChanId) {

@@ -41,7 +41,8 @@ public:
 
     explicit TfrmPublicChat(QWidget* parent = nullptr);
 
-    // Appends "Name:  Text" to memoIn; a system line of the kinds the boxes suppress is dropped.
+    // Appends "Name:  Text" to memoIn, cut to the shown line bound; a system line of the kinds the
+    // boxes suppress is dropped. memoIn keeps the last lines up to the shown pane bound.
     void AddLine(const std::string& Name, const std::string& Text);
     // Appends a row, not marked as a recipient.
     void AddUser(const std::string& Name, const std::string& UserID, int ChanId);
@@ -80,6 +81,8 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
+    // The first lines go while memoIn holds more than the pane bound.
+    void DropScrollBack();
     // The selected row's index into users_, or -1.
     int SelectedIndex() const;
 

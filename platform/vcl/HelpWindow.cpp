@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,6 +112,9 @@ HelpWindow::HelpWindow(const QString& folder, Hooks hooks, QWidget* parent)
             [this](QListWidgetItem* item) { FollowLink(item->data(UrlRole).toUrl()); });
     connect(txtPage, &QTextBrowser::anchorClicked, this, &HelpWindow::FollowLink);
     connect(txtPage, &QTextBrowser::sourceChanged, this, &HelpWindow::PageChanged);
+    installEventFilter(this);
+    for (QWidget* control : findChildren<QWidget*>())
+        control->installEventFilter(this);
 }
 
 HelpWindow::~HelpWindow() {
@@ -179,6 +183,17 @@ void HelpWindow::closeEvent(QCloseEvent* event) {
     if (hooks_.SavePosition)
         hooks_.SavePosition(this);
     QWidget::closeEvent(event);
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Seen once, where the key goes first (the focused control), before it may take it; it goes
+    // on to the control.
+    QWidget* first = focusWidget() ? focusWidget() : this;
+    if (event->type() == QEvent::KeyRelease && hooks_.KeyReleased && watched == first) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        hooks_.KeyReleased(key->key(), key->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpWindow::ShowNotice(const QString& text) {

@@ -32,6 +32,8 @@ public:
         std::function<void(QWidget* window)> RestorePosition;
         // Called when the window is closed and when it goes.
         std::function<void(QWidget* window)> SavePosition;
+        // Every key released in the window, whichever control has the focus (the panic key).
+        std::function<void(int key, Qt::KeyboardModifiers modifiers)> KeyReleased;
     };
 
     // The default size: a page of the help reads without scrolling sideways.
@@ -57,6 +59,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowNotice(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "DialogService.h"
 
+#include <QApplication>
+
 namespace vcl {
 
 WindowHelpService::WindowHelpService(std::string folder, HelpWindow::Hooks hooks)
@@ -27,6 +29,14 @@ void WindowHelpService::showTopic(const std::string& /*helpFile*/, const std::st
     }
     if (!window_)
         window_ = new HelpWindow(folder, hooks_);
+    // While a modal dialog runs, only it and its own windows take input: the help window goes
+    // with it (and with it, when it is freed), and is the program's own again afterwards.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (window_->parentWidget() != owner) {
+        const QRect frame = window_->geometry();
+        window_->setParent(owner, Qt::Window);
+        window_->setGeometry(frame);
+    }
     window_->ShowTopic(topic);
     window_->PlaceOnce();
     if (window_->isMinimized())

@@ -79,7 +79,9 @@ TfrmKAVBackup::TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent)
     urlOnlineHelp = new QLabel(this);
     urlOnlineHelp->setObjectName("urlOnlineHelp");
     urlOnlineHelp->setTextFormat(Qt::RichText);
-    urlOnlineHelp->setOpenExternalLinks(true);
+    // Opened as the client opens its web pages: a desktop without a browser is told so.
+    connect(urlOnlineHelp, &QLabel::linkActivated, this,
+            [](const QString& Link) { KWFiles::OpenDocument(Link.toStdString()); });
 
     for (QPushButton* Button : {btnBrowseFolder, btnBackup, btnRestore, btnClose})
         Button->setAutoDefault(false);

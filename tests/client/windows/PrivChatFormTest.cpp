@@ -1,4 +1,5 @@
 #include "PrivChatForm.h"
+#include "ChatBounds.h"
 #include "KAV2Settings.h"
 #include "KWIni.h"
 #include "KeystrokeMemo.h"
@@ -11,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +48,7 @@ protected:
 TEST_P(PrivChatRemote, AppliesThePeersCommand) {
     const RemoteCase& c = GetParam();
     TfrmPrivChat chat;
-    chat.memoRemote->setPlainText(QString::fromUtf8(c.text));
+    chat.ApplyRemoteCommand(7, "p", 0, 0, c.text, static_cast<int>(std::strlen(c.text)));
     chat.RemoteSelStart = c.selStart;
     chat.RemoteSelEnd = c.selEnd;
     chat.ApplyRemoteCommand(7, c.com, c.p3, c.p4, c.p5, c.p6);
@@ -92,6 +97,97 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"an unknown letter changes nothing", "abc", 1, 2, "z", 'x', 3, nullptr, 0, "abc", 1, 2},
         RemoteCase{"an empty command changes nothing", "abc", 1, 2, "", 'x', 3, nullptr, 0, "abc", 1, 2}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The peer's text as memoRemote must show it: its tail within the pane bound while every line
+// there is short enough, else its last lines cut to the line bound.
+std::string shownOf(const std::string& text) {
+    const auto keep = [](const std::string& line) {
+        if (line.size() <= size_t(ChatBounds::MaxLineShown))
+            return line;
+        return line.substr(0, size_t(ChatBounds::MaxLineShown)) + "\n" +
+               ChatBounds::CutLine(qsizetype(line.size()) - ChatBounds::MaxLineShown).toStdString();
+    };
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+        const size_t brk = text.find('\n', from);
+        lines.push_back(text.substr(from, brk - from));
+        if (brk == std::string::npos)
+            break;
+        from = brk + 1;
+    }
+    size_t counted = 0;
+    auto first = lines.end();
+    for (; first != lines.begin(); --first) {
+        const std::string& line = *(first - 1);
+        counted += std::min(line.size(), size_t(ChatBounds::MaxLineShown)) + (first == lines.end() ? 0 : 1);
+        if (counted > size_t(ChatBounds::MaxPaneShown))
+            break;
+    }
+    std::string shown;
+    for (auto line = first; line != lines.end(); ++line)
+        shown += (line == first ? "" : "\n") + keep(*line);
+    return shown;
+}
+
+// Commands of the peer that make its text long: the whole text is kept and every command keeps
+// applying to it as at the peer, while memoRemote shows a bounded part of it.
+TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    const auto paste = [&](const std::string& text) {
+        chat.ApplyRemoteCommand(7, "p", 0, 0, text.data(), static_cast<int>(text.size()));
+    };
+    const auto key = [&](int code) { chat.ApplyRemoteCommand(7, "k", code, 0, nullptr, 0); };
+    const auto move = [&](int wire) { chat.ApplyRemoteCommand(7, "m", wire, 0, nullptr, 0); };
+    const std::string longLine(size_t(ChatBounds::MaxLineShown) + 100, 'w');
+    std::string ordinary;
+    while (ordinary.size() <= size_t(ChatBounds::MaxPaneShown))
+        ordinary += "hello there how are you today\r\n";
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        std::string text; // the kept text after it, line breaks as '\n'
+    };
+    std::string lines;
+    for (size_t at = 0; at < ordinary.size(); at = ordinary.find('\n', at) + 1)
+        lines += ordinary.substr(at, ordinary.find('\r', at) - at) + "\n";
+    const std::vector<Step> steps = {
+        {"a short line is shown as it is", [&] { paste("ab\r\ncd"); }, "ab\ncd"},
+        {"a long line is cut", [&] { paste(longLine); }, "ab\ncd" + longLine},
+        {"the peer's positions still count the whole line",
+         [&] {
+             move(6);
+             key('X');
+         },
+         "ab\ncdX" + longLine},
+        {"a key at the end, far past what is shown",
+         [&] {
+             move(1 << 30);
+             key('!');
+         },
+         "ab\ncdX" + longLine + "!"},
+        {"clearing shows the box whole again", [&] { chat.ApplyRemoteCommand(7, "c", 0, 0, nullptr, 0); },
+         ""},
+        {"lines past the pane bound scroll back", [&] { paste(ordinary); }, lines},
+        {"typing at the end keeps the tail", [&] { key('z'); }, lines + "z"},
+        {"an edit in the lines scrolled back",
+         [&] {
+             move(1);
+             key(8);
+             key('Y');
+         },
+         "Y" + lines.substr(1) + "z"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        EXPECT_EQ(chat.RemoteText().Text().toStdString(), step.text);
+        chat.ShowRemoteText();
+        const std::string shown = chat.memoRemote->toPlainText().toStdString();
+        EXPECT_LE(shown.size(), size_t(ChatBounds::MaxPaneShown) + 100);
+        EXPECT_EQ(shown, shownOf(step.text));
+    }
+}
 
 TEST(PrivChatFormTest, ControlsAndPeer) {
     kavio::test::TempHome home;

@@ -2,6 +2,8 @@
 // close that only hides. Sending through the engine is tested through the main window.
 #include "PublicChatForm.h"
 
+#include "ChatBounds.h"
+
 #include "KWFormUtils.h"
 #include "ListView.h"
 #include "TempDir.h"
@@ -94,6 +96,50 @@ TEST_F(PublicChatFormTest, LinesAndNamesAreShownAsPlainText) {
     EXPECT_EQ(f.memoIn->toPlainText().toStdString(), "<b>Eve</b>:  <img src=\"x.png\">&amp;\nBob:  second");
     f.AddUser("<i>Eve</i>", "6b6176696f6576653030", 4);
     EXPECT_THAT(rows(), ElementsAre("<i>Eve</i>/0"));
+}
+
+// A line past the line bound shows its first part and a line saying how much more it had; a
+// character cut by the bound (UTF-8 decoded only as far as needed) is not half shown.
+TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
+    const int bound = ChatBounds::MaxLineShown;
+    const std::string e = "\xC3\xA9"; // é
+    std::string accented;
+    for (int i = 0; i < bound + 3; ++i)
+        accented += e;
+    struct Case {
+        const char* what;
+        std::string text;
+        QString shown; // after "Eve:  "
+    };
+    const std::string head = "Eve:  ";
+    const qsizetype room = bound - qsizetype(head.size());
+    const std::vector<Case> cases = {
+        {"just within the bound", std::string(size_t(room), 'a'), QString(room, u'a')},
+        {"one past it", std::string(size_t(room) + 1, 'a'),
+         QString(room, u'a') + "\n" + ChatBounds::CutLine(1)},
+        {"ten megabytes", std::string(10u << 20, 'a'),
+         QString(room, u'a') + "\n" + ChatBounds::CutLine((10 << 20) - room)},
+        {"two-byte characters", accented,
+         QString(room, u'\u00e9') + "\n" + ChatBounds::CutLine(bound + 3 - room)},
+    };
+    for (const Case& c : cases) {
+        f.memoIn->clear();
+        f.AddLine("Eve", c.text);
+        EXPECT_EQ(f.memoIn->toPlainText(), "Eve:  " + c.shown) << c.what;
+    }
+}
+
+// The pane keeps whole lines, the last ones, up to the pane bound.
+TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
+    const std::string text(100, 'x');
+    const int lines = ChatBounds::MaxPaneShown / 100 + 50;
+    for (int i = 0; i < lines; ++i)
+        f.AddLine("Bob", std::to_string(i) + text);
+    const QString shown = f.memoIn->toPlainText();
+    EXPECT_LE(shown.size(), ChatBounds::MaxPaneShown);
+    EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - 200);
+    EXPECT_TRUE(shown.startsWith("Bob:  ")) << "whole lines go";
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString("Bob:  " + std::to_string(lines - 1) + text)));
 }
 
 TEST_F(PublicChatFormTest, RowsAndRecordsComeAndGoTogether) {

@@ -11,11 +11,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -193,6 +196,36 @@ TEST_F(HelpWindowTest, SearchListsThePagesHoldingEveryWord) {
     window.findChild<QToolButton*>("btnSearch")->click();
     EXPECT_EQ(results->count(), 0);
     EXPECT_THAT(notice()->text().toStdString(), HasSubstr("No page"));
+}
+
+// Help asked for from a modal dialog takes the keyboard while the dialog stays open, and passes
+// the keys its controls leave unused on to the program (the panic key).
+TEST_F(HelpWindowTest, HelpFromAModalDialogTakesInputWhileTheDialogRuns) {
+    std::vector<int> released;
+    hooks_.KeyReleased = [&](int key, Qt::KeyboardModifiers) { released.push_back(key); };
+    service_ = std::make_unique<WindowHelpService>(help().string(), hooks_);
+    setHelp(service_.get());
+    QDialog dialog;
+    QString typed;
+    bool stillModal = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        HelpWindow& window = shown("HCI_A");
+        auto* search = window.findChild<QLineEdit*>("edSearch");
+        search->setFocus();
+        window.activateWindow();
+        for (const Qt::Key key : {Qt::Key_Z, Qt::Key_E, Qt::Key_B})
+            QTest::keyClick(window.windowHandle(), key);
+        QTest::keyClick(window.windowHandle(), Qt::Key_F12);
+        typed = search->text();
+        stillModal = QApplication::activeModalWidget() == &dialog;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(stillModal);
+    EXPECT_EQ(typed, "zeb");
+    EXPECT_THAT(released, ::testing::Contains(int(Qt::Key_F12)));
+    // Afterwards the window is the program's own again.
+    EXPECT_EQ(shown("HCI_INTRO").parentWidget(), nullptr);
 }
 
 TEST_F(HelpWindowTest, AMissingHelpFolderIsToldOnceAndNamed) {
