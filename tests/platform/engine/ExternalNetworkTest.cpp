@@ -218,8 +218,8 @@ TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPa
     signOn();
     const std::string buddy = palNamed("Buddy One");
     dwyco_set_rescan_messages(0);
-    // The gateway reads the text as HTML; what it hands on is kept as it is.
-    bos.push({{2, ofr::channel1Message("cookie01", kBuddy, "a &lt;b&gt; &amp; c\r\nname=x")}});
+    // An ICQ text not marked as HTML is plain; what the gateway hands on is kept as it is.
+    bos.push({{2, ofr::channel1Message("cookie01", kBuddy, "a <b> & c\r\nname=x")}});
     ASSERT_TRUE(serveUntil([] { return dwyco_get_rescan_messages() != 0; }));
 
     DWYCO_LIST l = nullptr;
