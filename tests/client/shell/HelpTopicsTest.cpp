@@ -21,18 +21,23 @@
 #include "PublicChatForm.h"
 #include "SkinChooserForm.h"
 #include "SoundsForm.h"
+#include "WhenModal.h"
 #include "WindowHelpService.h"
 #include "emailForm.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -144,5 +149,88 @@ TEST_F(HelpTopics, EveryHelpCommandShowsItsPageInTheOneHelpWindow) {
     first->close();
     EXPECT_TRUE(FormPlacement::ReadSavedRect(first->objectName().toStdString()).has_value());
 }
+
+// A window that runs modal: how it is opened from the started client, and how it is ended
+// without a person's answers once the look at it is done.
+using LookAtDialog = std::function<void(QDialog&)>;
+struct ModalWindow {
+    const char* name;
+    const char* topic;
+    std::function<void(const std::function<TfrmKAV2Main&()>& start, LookAtDialog look)> run;
+};
+
+void PrintTo(const ModalWindow& w, std::ostream* os) {
+    *os << w.name;
+}
+
+// What the help window took while the dialog ran.
+struct HelpSeen {
+    bool opened = false;
+    std::string page;
+    bool active = false;
+    QString typed;
+    int results = 0;
+    bool dialogStillModal = false;
+};
+
+class HelpFromModal : public HelpTopics, public ::testing::WithParamInterface<ModalWindow> {};
+
+TEST_P(HelpFromModal, TheHelpWindowTakesTheKeyboardWhileTheDialogRuns) {
+    ASSERT_EQ(service_.window(), nullptr);
+    HelpSeen seen;
+    bool answered = false;
+    // The look only records; the run ends the dialog after it whatever was seen, so its loop ends.
+    const auto start = [this]() -> TfrmKAV2Main& { return started(); };
+    GetParam().run(start, [&](QDialog& dialog) {
+        answered = true;
+        if (auto* button = dialog.findChild<QAbstractButton*>("btnHelp"))
+            button->click();
+        vcl::HelpWindow* window = service_.window();
+        seen.opened = window && window->isVisible();
+        if (seen.opened) {
+            seen.page = window->findChild<vcl::HelpBrowser*>("txtPage")->source().fileName().toStdString();
+            seen.active = runUntil([window] { return QApplication::activeWindow() == window; });
+            auto* search = window->findChild<QLineEdit*>("edSearch");
+            search->setFocus();
+            for (const Qt::Key key : {Qt::Key_H, Qt::Key_E, Qt::Key_L, Qt::Key_P})
+                QTest::keyClick(window->windowHandle(), key);
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+            seen.typed = search->text();
+            seen.results = window->findChild<QListWidget*>("lstResults")->count();
+        }
+        seen.dialogStillModal = QApplication::activeModalWidget() == &dialog;
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(seen.page, std::string(GetParam().topic) + ".html");
+    EXPECT_TRUE(seen.active);
+    EXPECT_EQ(seen.typed, "help");
+    EXPECT_GT(seen.results, 0) << "Return in the search field runs the search";
+    EXPECT_TRUE(seen.dialogStillModal);
+}
+
+void runFirstRunWizard(const std::function<TfrmKAV2Main&()>& start, LookAtDialog look) {
+    Settings->FirstRun = true;
+    Settings->ShowDirectory = false;
+    kavio::test::whenModal<TfrmFirstRun>([look](TfrmFirstRun& wizard) {
+        look(wizard);
+        wizard.done(vcl::mrCancel);
+    });
+    start();
+}
+
+void runOptions(const std::function<TfrmKAV2Main&()>& start, LookAtDialog look) {
+    TfrmKAV2Main& main = start();
+    kavio::test::whenModal<TfrmOptions>([look](TfrmOptions& options) {
+        look(options);
+        options.btnCancel->click();
+    });
+    main.ShowOptions();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, HelpFromModal,
+                         ::testing::Values(ModalWindow{"firstRunWizard", "HCI_FIRSTRUN", runFirstRunWizard},
+                                           ModalWindow{"options", "HCI_OPTIONS", runOptions}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
