@@ -61,6 +61,8 @@ public:
     // The first bytes of a unit of the protocol that announces many more.
     virtual std::string cutUnit() const = 0;
     virtual void pushBytes(const std::string& bytes) = 0;
+    // Everything pushed so far has been written to the connection.
+    virtual bool pushesWritten() const = 0;
     // The server ends the connection the transport is on.
     virtual void dropClient() = 0;
     // The servers the transport connects to first refuse every client while on.
@@ -124,6 +126,7 @@ public:
                ofr::snac(0x03, 0x0B, 0).substr(0, 10);
     }
     void pushBytes(const std::string& bytes) override { bos_.pushBytes(bytes); }
+    bool pushesWritten() const override { return bos_.pushesWritten(); }
     void dropClient() override {
         loginServer_.closeClient();
         bos_.closeClient();
@@ -171,6 +174,7 @@ public:
         return fms::msnLine({"MSG", "Hotmail", "Hotmail", "1000"}) + "MIME-Versi";
     }
     void pushBytes(const std::string& bytes) override { service_->notification.push(bytes); }
+    bool pushesWritten() const override { return service_->notification.pushesWritten(); }
     void dropClient() override { service_->notification.closeClient(); }
     void refuseClients(bool on) override { service_->dispatch.refuseClients(on); }
     int connections() const override { return service_->dispatch.connections(); }
@@ -228,6 +232,7 @@ public:
         return ymsg::packet(6, 1, kSession, std::string(1000, 'x')).substr(0, 30);
     }
     void pushBytes(const std::string& bytes) override { server_.push({bytes}); }
+    bool pushesWritten() const override { return server_.pushesWritten(); }
     void dropClient() override { server_.closeClient(); }
     void refuseClients(bool on) override { server_.refuseClients(on); }
     int connections() const override { return server_.connections(); }
@@ -422,18 +427,28 @@ TEST_P(TrelinkTransports, WithTheEnginesAttemptsEveryOutageEndsInAReconnect) {
     EXPECT_EQ(countStarting("transportDisconnected " + num(id())), 0u);
 }
 
-// A unit of the protocol cut short, with the connection left open, then going on one byte a second
-// and never finishing: after a minute the connection ends as lost.
+// A unit of the protocol cut short, with the connection left open, then going on a byte every ten
+// seconds for well over a minute and never finishing: the connection ends as lost a minute after
+// the unit began, however recent its latest byte.
 TEST_P(TrelinkTransports, AStalledConnectionEndsAsLost) {
     signOn();
     // The marker's presence comes in the same write, so the cut unit is there once it is heard.
     syncWithServer(service->cutUnit());
-    int second = 0;
-    for (; second < 70 && isTransportStarted(id()) == 1; ++second) {
-        service->pushBytes("x");
-        advance(1000);
+    const uint64_t begun = clock->tickMs();
+    constexpr uint64_t kTrickleMs = 10000;
+    constexpr uint64_t kLimitMs = 60000;
+    while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 3 * kLimitMs) {
+        advance(100);
+        if ((clock->tickMs() - begun) % kTrickleMs == 0) {
+            service->pushBytes("x");
+            // Written before the clock moves on, ten seconds of virtual time before the next one.
+            ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
+        }
     }
-    EXPECT_GE(second, 59) << "not before a minute";
+    const uint64_t lostAfter = clock->tickMs() - begun;
+    EXPECT_GE(lostAfter, kLimitMs) << "not before a minute";
+    EXPECT_LE(lostAfter, kLimitMs + 1100)
+        << orbiLog() << "a minute from the unit's start, not from its latest byte";
     EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
     EXPECT_EQ(isTransportStarted(id()), 0u);
 }

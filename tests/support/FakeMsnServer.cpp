@@ -90,6 +90,7 @@ void FakeMsnServer::push(const std::string& bytes, int connection) {
     {
         std::lock_guard lock(mutex_);
         pushed_.emplace_back(connection, bytes);
+        ++pushes_;
     }
     wake();
 }
@@ -184,10 +185,12 @@ void FakeMsnServer::serve() {
             [[maybe_unused]] auto n = ::read(wakeFd_, &v, sizeof v);
             std::vector<std::pair<int, std::string>> pushed;
             std::vector<int> closes;
+            uint64_t taken = 0;
             {
                 std::lock_guard lock(mutex_);
                 pushed.swap(pushed_);
                 closes.swap(closeRequests_);
+                taken = pushes_;
             }
             const int last = connections_ - 1;
             for (auto& [connection, bytes] : pushed) {
@@ -196,6 +199,7 @@ void FakeMsnServer::serve() {
                         send(c, {bytes});
                 }
             }
+            written_ = taken;
             for (int connection : closes) {
                 for (Client& c : clients_) {
                     if (c.index == (connection == -1 ? last : connection))

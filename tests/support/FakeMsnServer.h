@@ -50,6 +50,8 @@ public:
 
     // Thread-safe: sent on the connection (the last accepted for -1) on the server's next turn.
     void push(const std::string& bytes, int connection = -1);
+    // Everything pushed so far has been written to the client (or dropped with a client that went).
+    bool pushesWritten() const { return written_ == pushes_; }
     // Thread-safe: the server closes the connection on its next turn.
     void closeClient(int connection = -1);
     // Thread-safe: while on, every new client is refused, as by a server that is down.
@@ -87,6 +89,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<MsnCommand> received_;
     std::vector<std::pair<int, std::string>> pushed_;
+    std::atomic<uint64_t> pushes_{0};
+    std::atomic<uint64_t> written_{0};
     std::vector<int> closeRequests_;
     std::vector<Client> clients_;
 };

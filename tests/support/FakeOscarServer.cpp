@@ -62,11 +62,13 @@ void FakeOscarServer::push(std::vector<Reply> frames) {
     for (Reply& r : frames) {
         pushed_.push_back(std::move(r));
     }
+    ++pushes_;
 }
 
 void FakeOscarServer::pushBytes(std::string bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     pushedBytes_ += bytes;
+    ++pushes_;
 }
 
 void FakeOscarServer::closeClient() {
@@ -125,6 +127,7 @@ void FakeOscarServer::serveClient(int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
         pushed_.clear();
         pushedBytes_.clear();
+        written_ = pushes_.load();
     }
     closeRequested_ = false;
     accepted_ = true;
@@ -134,13 +137,16 @@ void FakeOscarServer::serveClient(int fd) {
     while (!stop_) {
         std::vector<Reply> pushed;
         std::string bytes;
+        uint64_t taken = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pushed.swap(pushed_);
             bytes.swap(pushedBytes_);
+            taken = pushes_;
         }
         send(fd, pushed);
         sendAll(fd, bytes);
+        written_ = taken;
         if (closeRequested_) {
             closeRequested_ = false;
             return;

@@ -48,6 +48,8 @@ public:
     void push(std::vector<Reply> frames);
     // Thread-safe: bytes as they stand (a frame cut short, say), sent on the server's next turn.
     void pushBytes(std::string bytes);
+    // Everything pushed so far has been written to the client (or dropped with a client that went).
+    bool pushesWritten() const { return written_ == pushes_; }
     // Thread-safe: the server closes the current client's connection on its next turn.
     void closeClient();
     // Thread-safe: while on, every new client is refused, as by a server that is down.
@@ -100,6 +102,8 @@ private:
     std::atomic<bool> refusing_{false};
     std::vector<Reply> pushed_;
     std::string pushedBytes_;
+    std::atomic<uint64_t> pushes_{0};
+    std::atomic<uint64_t> written_{0};
     mutable std::mutex mutex_;
     std::vector<Flap> received_;
     uint16_t sequence_ = 0x1000;

@@ -34,6 +34,7 @@ void FakeYahooServer::push(std::vector<std::string> pieces) {
     for (auto& p : pieces) {
         pushed_.push_back(std::move(p));
     }
+    ++pushes_;
 }
 
 std::vector<Packet> FakeYahooServer::received() const {
@@ -85,17 +86,21 @@ void FakeYahooServer::serveClient(int fd) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pushed_.clear();
+        written_ = pushes_.load();
     }
     closeRequested_ = false;
     ++connections_;
     std::string stream;
     while (!stop_) {
         std::vector<std::string> pushed;
+        uint64_t taken = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pushed.swap(pushed_);
+            taken = pushes_;
         }
         write(fd, pushed);
+        written_ = taken;
         if (closeRequested_.exchange(false)) {
             return;
         }

@@ -32,6 +32,8 @@ public:
     // Thread-safe: written to the current client on the server's next turn, each piece in a write
     // of its own.
     void push(std::vector<std::string> pieces);
+    // Everything pushed so far has been written to the client (or dropped with a client that went).
+    bool pushesWritten() const { return written_ == pushes_; }
     // Thread-safe: the server closes the current client's connection on its next turn.
     void closeClient() { closeRequested_ = true; }
     // Thread-safe: while on, every new client is refused, as by a server that is down.
@@ -59,6 +61,8 @@ private:
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> pushed_;
+    std::atomic<uint64_t> pushes_{0};
+    std::atomic<uint64_t> written_{0};
     std::vector<Packet> received_;
 };
 

@@ -1,4 +1,5 @@
 #include "ObservedTickTimer.h"
+#include "StallWatch.h"
 #include "StaticResolver.h"
 #include "TaskScheduler.h"
 #include "TickTimer.h"
@@ -321,4 +322,42 @@ TEST_F(ActiveTimers, TimersDueInOneTurnRunInTheOrderTheyWereMade) {
     clock->advance(200);
     loop.processEvents(0);
     EXPECT_EQ(order, (std::vector<char>{'1', '2', '3'}));
+}
+
+// A unit begun and never finished ends the connection a minute after it began, however often a
+// byte of it trickles in; a finished unit with the next one open starts the minute again.
+TEST_F(ActiveTimers, AStallWatchCountsFromTheUnitsBeginningNotFromItsLatestByte) {
+    uint64_t stalledAt = 0;
+    CStallWatch watch([&] { stalledAt = clock->tickMs(); });
+    const auto trickleUntilStalled = [&](uint64_t begun) {
+        // A byte every 10 s, for well over a minute: re-armed by each, it would never stall.
+        while (stalledAt == 0 && clock->tickMs() - begun < 3 * CStallWatch::kStallLimitMs) {
+            run(10000, 100);
+            if (stalledAt == 0)
+                watch.received(false, true);
+        }
+        ASSERT_NE(stalledAt, 0u);
+        EXPECT_GE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs});
+        EXPECT_LE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs} + 1000);
+    };
+
+    uint64_t begun = clock->tickMs();
+    watch.received(false, true);
+    trickleUntilStalled(begun);
+
+    // Half a minute into the next unit it is finished and another begins: a minute from there.
+    stalledAt = 0;
+    watch.received(false, true);
+    run(30000, 100);
+    begun = clock->tickMs();
+    watch.received(true, true);
+    trickleUntilStalled(begun);
+
+    // A unit finished with none open stops the watch.
+    stalledAt = 0;
+    watch.received(false, true);
+    run(30000, 100);
+    watch.received(true, false);
+    run(3 * CStallWatch::kStallLimitMs, 100);
+    EXPECT_EQ(stalledAt, 0u);
 }
