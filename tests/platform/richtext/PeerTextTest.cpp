@@ -194,21 +194,26 @@ void expectOnlyAllowedFormats(const QTextDocument& doc, const std::string& name)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         // Alignment, and a paragraph's own space above and below, as Qt gives it.
         const QTextBlockFormat format = block.blockFormat();
-        for (const int property : format.properties().keys())
+        for (const int property : format.properties().keys()) {
             EXPECT_TRUE(property == QTextFormat::BlockAlignment || property == QTextFormat::BlockTopMargin ||
                         property == QTextFormat::BlockBottomMargin)
                 << name << " block property " << property;
+        }
         EXPECT_LE(std::max(format.topMargin(), format.bottomMargin()), 12) << name;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
-            for (const int property : format.properties().keys())
+            for (const int property : format.properties().keys()) {
                 EXPECT_TRUE(allowedChars.contains(property)) << name << " property " << property;
-            if (format.hasProperty(QTextFormat::FontPointSize))
+            }
+            if (format.hasProperty(QTextFormat::FontPointSize)) {
                 EXPECT_LE(format.fontPointSize(), 72) << name;
-            if (format.hasProperty(QTextFormat::FontPixelSize))
+            }
+            if (format.hasProperty(QTextFormat::FontPixelSize)) {
                 EXPECT_LE(format.intProperty(QTextFormat::FontPixelSize), 96) << name;
-            if (format.isImageFormat())
+            }
+            if (format.isImageFormat()) {
                 EXPECT_TRUE(Document::IsInternalName(QUrl(format.toImageFormat().name()))) << name;
+            }
         }
     }
 }
