@@ -1,5 +1,6 @@
 #include "KAVBackupProgram.h"
 
+#include "AccountLock.h"
 #include "ClientFolderRegistry.h"
 #include "KAVBackupForm.h"
 #include "RestoreCommit.h"
@@ -13,9 +14,11 @@ int Run(QApplication& App) {
     vcl::Application::instance().setTitle(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     App.setQuitOnLastWindowClosed(true);
-    // A restore into the client's folder cut off by a crash is finished (or undone) first.
+    // A restore into the client's folder cut off by a crash is finished (or undone) first,
+    // unless the account is held: whoever holds it finishes such a restore itself.
     if (std::string Folder = ClientFolderRegistry::FindClientFolder(); !Folder.empty())
-        RestoreCommit::FinishInterrupted(Folder);
+        if (AccountLock Account = AccountLock::Take(Folder); Account.Held())
+            RestoreCommit::FinishInterrupted(Folder);
 
     TfrmKAVBackup Form(false);
     vcl::Application::instance().setMainForm(&Form);

@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include "AccountLock.h"
 #include "ClientFolder.h"
 #include "ClientFolderRegistry.h"
+#include "DialogService.h"
 #include "KAV2Settings.h"
 #include "KAVIOShareFiles.h"
 #include "KAVIOglobal.h"
@@ -21,6 +23,17 @@ int Initialize() {
     // A fresh user has no client folder yet; without it nothing could be written back. It
     // holds passwords, so it is the user's alone, and what a cut-off write or backup left goes.
     ClientFolder::Prepare(KWFiles::AppFolder());
+    // The backup program holds the account while it backs it up or restores it; a client
+    // started now would read it half restored and write its own files over it at exit.
+    AccountLock Account = AccountLock::Take(KWFiles::AppFolder());
+    if (Account.state() == AccountLock::State::Busy) {
+        vcl::messageBox("KAVIO",
+                        "The account in " + KWFiles::AppFolder() +
+                            " is being backed up or restored by the backup program. KAVIO cannot start "
+                            "until that has finished: wait for it to complete, then start KAVIO again.",
+                        vcl::MsgIcon::Warning, vcl::mbOK);
+        return 1;
+    }
     // A restore cut off by a crash is finished (or undone) before anything reads the account.
     RestoreCommit::FinishInterrupted(KWFiles::AppFolder());
     kzip::RemoveStaleBuildFolders(KWFiles::AppFolder());

@@ -16,8 +16,9 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // restore that a crash cut off in it (RestoreCommit), copies the
 // share folder's missing files into it (KAVIOShareFiles), names it in the uninstall key for the
 // backup program, creates the settings object in the global Settings (which reads kavio.ini)
-// and sets the rates from the connection type. 0 on success; non-zero, with Settings left
-// empty, when the settings could not be created.
+// and sets the rates from the connection type, all under the account's lock (AccountLock).
+// 0 on success; non-zero, with Settings left empty, when the settings could not be created or
+// the backup program holds the account (the user is told so).
 int Initialize();
 
 // The help folder of the program's share folder, and what the help window borrows of the

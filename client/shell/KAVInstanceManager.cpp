@@ -2,8 +2,6 @@
 
 #include "UniqueFd.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -11,10 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +18,6 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -42,51 +37,6 @@ KAVInstanceManager* runningGuard = nullptr;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// A folder we may keep a socket in: a real directory (no link), ours, closed to others.
-bool privateFolder(const std::string& dir) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-std::string fallbackFolder(std::string& error) {
-    const std::string dir = "/tmp/kavio-" + std::to_string(::geteuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = systemError("cannot create " + dir);
-        return {};
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        error = dir + " is not a folder of this user";
-        return {};
-    }
-    // Ours but opened up by hand: close it again rather than give up.
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        error = systemError("cannot restrict " + dir);
-        return {};
-    }
-    return dir;
-}
-
-// The client folder as one stable name, whatever trailing separator or link led to it.
-std::string folderKey(const std::string& appFolder) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(appFolder, ec);
-    if (ec)
-        p = std::filesystem::absolute(appFolder, ec);
-    std::string key = p.lexically_normal().string();
-    while (key.size() > 1 && key.back() == '/')
-        key.pop_back();
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256);
-    return digest.toHex().left(16).toStdString();
-}
-
-bool fitsSocketAddress(const std::string& path) {
-    return path.size() < sizeof(sockaddr_un{}.sun_path);
 }
 
 sockaddr_un socketAddress(const std::string& path) {
@@ -262,28 +212,10 @@ HandOver handOnce(const std::string& socketFile, const std::string& param, Clock
 
 } // namespace
 
-InstancePlaces KAVInstanceManager::PlacesFor(const std::string& appFolder, std::string& error) {
-    std::string dir;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && privateFolder(runtime))
-        dir = runtime;
-    const std::string base = "/kavio5-" + folderKey(appFolder);
-    if (dir.empty() || !fitsSocketAddress(dir + base + ".sock")) {
-        dir = fallbackFolder(error);
-        if (dir.empty())
-            return {};
-    }
-    if (!fitsSocketAddress(dir + base + ".sock")) {
-        error = "instance socket path too long in " + dir;
-        return {};
-    }
-    return {dir, dir + base + ".lock", dir + base + ".sock"};
-}
-
 KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder, const std::string& param,
                                                     int timeoutMs) {
     Claim claim;
-    InstancePlaces places = PlacesFor(appFolder, claim.Error);
+    InstancePlaces places = InstancePlaces::For(appFolder, claim.Error);
     if (places.Folder.empty())
         return claim;
 

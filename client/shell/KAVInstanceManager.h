@@ -1,9 +1,9 @@
 #pragma once
 // The single-instance guard: one client per client folder. The first start holds a lock file
 // for its whole life and listens on a local socket; a later start on the same folder hands
-// its first command-line parameter to the running client and ends. Both files live in a
-// folder only the user can enter and are named after the client folder, so clients of
-// different folders never meet.
+// its first command-line parameter to the running client and ends. Where both files are:
+// InstancePlaces.
+#include "InstancePlaces.h"
 #include "UniqueFd.h"
 
 #include <QObject>
@@ -14,13 +14,6 @@
 #include <string>
 
 class QSocketNotifier;
-
-// Where the guard of one client folder keeps its two files.
-struct InstancePlaces {
-    std::string Folder;     // the per-user folder holding both
-    std::string LockFile;   // held with flock while the first instance runs
-    std::string SocketFile; // the first instance's listening socket
-};
 
 class KAVInstanceManager : public QObject {
     Q_OBJECT
@@ -44,10 +37,6 @@ public:
         std::unique_ptr<KAVInstanceManager> Guard;
         std::string Error;
     };
-
-    // The guard's files for a client folder, creating the per-user folder when needed.
-    // Empty Folder (and Error set) when no safe folder could be had.
-    static InstancePlaces PlacesFor(const std::string& appFolder, std::string& error);
 
     // Runs before the application object exists: takes the lock of the client folder and
     // opens the listening socket, or hands Param to the client already running there.

@@ -1,3 +1,4 @@
+#include "AccountLock.h"
 #include "ClientFolderRegistry.h"
 #include "CutOffRestore.h"
 #include "KAVBackupForm.h"
@@ -23,8 +24,9 @@ char* argv[] = {name, nullptr};
 
 } // namespace
 
-// One application object per process: this program starts once, after a restore into the
-// registered client folder was cut off among its moves.
+// One application object per process: this program starts twice in it, after a restore into
+// the registered client folder was cut off among its moves: first while another backup or
+// restore holds the account, which leaves the cut-off one to that holder, then alone.
 TEST(KAVBackupStart, ARestoreCutOffInTheClientFolderIsFinishedBeforeTheWindowShows) {
     TempHome Home;
     TempDir Client, Archives;
@@ -41,13 +43,22 @@ TEST(KAVBackupStart, ARestoreCutOffInTheClientFolderIsFinishedBeforeTheWindowSho
 
     QApplication App(argc, argv);
     vcl::ScriptedDialogs Dialogs;
-    FolderTree Shown;
-    QTimer::singleShot(0, [&] {
-        Shown = ReadTree(Client.path());
-        for (QWidget* Window : QApplication::topLevelWidgets())
-            if (auto* Form = qobject_cast<TfrmKAVBackup*>(Window); Form && Form->isVisible())
-                Form->btnClose->click();
-    });
-    EXPECT_EQ(KAVBackupProgram::Run(App), 0);
-    EXPECT_EQ(Shown, Overlay(Old, Archived));
+    auto ShownTree = [&] {
+        FolderTree Shown;
+        QTimer::singleShot(0, [&] {
+            Shown = ReadTree(Client.path());
+            for (QWidget* Window : QApplication::topLevelWidgets())
+                if (auto* Form = qobject_cast<TfrmKAVBackup*>(Window); Form && Form->isVisible())
+                    Form->btnClose->click();
+        });
+        EXPECT_EQ(KAVBackupProgram::Run(App), 0);
+        return Shown;
+    };
+    {
+        const FolderTree CutOff = ReadTree(Client.path());
+        const AccountLock Held = AccountLock::Take(Client.folder());
+        ASSERT_TRUE(Held.Held());
+        EXPECT_EQ(ShownTree(), CutOff);
+    }
+    EXPECT_EQ(ShownTree(), Overlay(Old, Archived));
 }

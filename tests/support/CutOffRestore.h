@@ -2,6 +2,7 @@
 // A restore cut off as a crash would cut it off, in a child process, and the folder trees to
 // compare afterwards. For the tests of programs that link the account backup.
 #include "AccountBackup.h"
+#include "AccountLock.h"
 #include "AccountRestore.h"
 #include "RestoreCommit.h"
 #include "TempDir.h"
@@ -17,13 +18,15 @@
 namespace kavio::test {
 
 // Every file and folder below a folder by relative path: a file maps to its bytes, a folder
-// ("name/") and a link ("name@") to nothing.
+// ("name/") and a link ("name@") to nothing. The account's lock, no account file, is left out.
 using FolderTree = std::map<std::string, std::string>;
 
 inline FolderTree ReadTree(const std::filesystem::path& Root) {
     FolderTree Tree;
     for (const auto& Entry : std::filesystem::recursive_directory_iterator(Root)) {
         std::string Name = std::filesystem::relative(Entry.path(), Root).string();
+        if (Name == AccountLock::FileName)
+            continue;
         if (Entry.is_symlink())
             Tree[Name + "@"];
         else if (Entry.is_directory())
@@ -119,5 +122,60 @@ inline void KilledAfterChanges(const ChangingWork& Work, int Changes) {
     ::waitpid(Child, nullptr, 0);
     ::close(Pipe[0]);
 }
+
+// Runs the work in a child process that stops after its Step-th change until it is let go: a
+// backup or restore caught in the middle, alive and holding what it holds. Let go and waited
+// for when the object goes, at the latest.
+class PausedWork {
+public:
+    PausedWork(const ChangingWork& Work, int Step) {
+        int Told[2], Go[2];
+        if (::pipe(Told) != 0 || ::pipe(Go) != 0)
+            throw std::runtime_error("pipe");
+        Child_ = ::fork();
+        if (Child_ == 0) {
+            ::close(Told[0]);
+            ::close(Go[1]);
+            int Changes = 0;
+            Work([&] {
+                if (++Changes != Step)
+                    return;
+                char Byte = 1;
+                if (::write(Told[1], &Byte, 1) != 1)
+                    ::_exit(1);
+                // Going on when the parent closes its end.
+                while (::read(Go[0], &Byte, 1) > 0) {
+                }
+            });
+            ::_exit(0);
+        }
+        ::close(Told[1]);
+        ::close(Go[0]);
+        Go_ = Go[1];
+        char Byte;
+        // Nothing comes when the work ended before its Step-th change.
+        Paused_ = ::read(Told[0], &Byte, 1) == 1;
+        ::close(Told[0]);
+    }
+    ~PausedWork() { LetGo(); }
+    PausedWork(const PausedWork&) = delete;
+    PausedWork& operator=(const PausedWork&) = delete;
+
+    bool Paused() const { return Paused_; }
+
+    // Lets the work go on and waits until the child has ended.
+    void LetGo() {
+        if (Child_ <= 0)
+            return;
+        ::close(Go_);
+        ::waitpid(Child_, nullptr, 0);
+        Child_ = -1;
+    }
+
+private:
+    pid_t Child_ = -1;
+    int Go_ = -1;
+    bool Paused_ = false;
+};
 
 } // namespace kavio::test

@@ -44,6 +44,15 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
 kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop,
                     const kzip::ZipWriterOptions& Options) {
+    return Run(Finder, AccountLock::Take(Root), ArchiveName, IncludeSaved, Events, Stop, Options);
+}
+
+kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std::string& ArchiveName,
+                    bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop,
+                    const kzip::ZipWriterOptions& Options) {
+    if (!Account.Held())
+        return kzip::ZipResult::failure(Account.Error());
+    const std::string& Root = Account.Folder();
     if (Events.OnStep)
         Events.OnStep("Building File List...");
     if (Events.OnStatus)

@@ -1,6 +1,7 @@
 #pragma once
 // Backs the account files of a client folder up into one archive, without any window: the
 // progress window runs it on a worker thread and shows its events.
+#include "AccountLock.h"
 #include "KWFileFinder.h"
 #include "ZipResult.h"
 #include "ZipWriter.h"
@@ -26,8 +27,13 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
                                               const std::atomic<bool>* Stop = nullptr);
 
 // Collects the files and writes the archive. The archive replaces an old one of the same
-// name only once it is complete; on failure the old one stays.
+// name only once it is complete; on failure the old one stays. Runs under the account's lock,
+// taken here: refused when a restore or another backup holds it.
 kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::string& ArchiveName,
+                    bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop = nullptr,
+                    const kzip::ZipWriterOptions& Options = {});
+// The same under a lock the caller took: refused, with the lock's error, when it is not held.
+kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop = nullptr,
                     const kzip::ZipWriterOptions& Options = {});
 

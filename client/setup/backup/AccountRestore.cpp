@@ -85,7 +85,18 @@ std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
             const std::atomic<bool>* Stop, const Limits& Limits,
             const RestoreCommit::Checkpoint& AfterChange) {
+    return Run(AccountLock::Take(Root), ArchiveName, Events, Stop, Limits, AfterChange);
+}
+
+Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Events& Events,
+            const std::atomic<bool>* Stop, const Limits& Limits,
+            const RestoreCommit::Checkpoint& AfterChange) {
     Outcome Out;
+    if (!Account.Held()) {
+        Out.Result = kzip::ZipResult::failure(Account.Error());
+        return Out;
+    }
+    const std::string& Root = Account.Folder();
     if (Events.OnStep)
         Events.OnStep("Restoring Files...");
     if (Events.OnStatus)

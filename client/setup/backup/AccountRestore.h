@@ -1,6 +1,7 @@
 #pragma once
 // Puts the account files of an archive back into a client folder, without any window. Only
 // entries that a backup would have taken are written, and only inside the folder.
+#include "AccountLock.h"
 #include "RestoreCommit.h"
 #include "ZipResult.h"
 
@@ -70,7 +71,12 @@ inline constexpr const char* NothingToRestore = "The backup file holds no accoun
 // too tightly, damaged or not writable fails the restore, and the account stays as it was.
 // A crash at any moment leaves the old account or the restored one once the next start, backup
 // or restore has finished what this one began (RestoreCommit). AfterChange is for tests.
+// Runs under the account's lock, taken here; refused when another backup or restore holds it.
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
+            const std::atomic<bool>* Stop = nullptr, const Limits& Limits = {},
+            const RestoreCommit::Checkpoint& AfterChange = {});
+// The same under a lock the caller took: refused, with the lock's error, when it is not held.
+Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Events& Events,
             const std::atomic<bool>* Stop = nullptr, const Limits& Limits = {},
             const RestoreCommit::Checkpoint& AfterChange = {});
 

@@ -1,5 +1,6 @@
 #include "KAVBackupForm.h"
 
+#include "AccountLock.h"
 #include "ClientFolder.h"
 #include "ClientFolderRegistry.h"
 #include "KAVBackupFiles.h"
@@ -37,7 +38,8 @@ bool IsFile(const std::string& Path) {
     return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
-// A folder that does not exist yet, or one with nothing in it; a link is neither.
+// A folder that does not exist yet, or one with nothing in it but the lock of a backup or
+// restore that was refused or failed; a link is neither.
 bool IsNewOrEmptyFolder(const std::string& Path) {
     struct stat St;
     if (::lstat(Path.c_str(), &St) != 0)
@@ -45,7 +47,10 @@ bool IsNewOrEmptyFolder(const std::string& Path) {
     if (!S_ISDIR(St.st_mode))
         return false;
     std::error_code Ec;
-    return std::filesystem::is_empty(Path, Ec) && !Ec;
+    for (std::filesystem::directory_iterator It(Path, Ec), End; !Ec && It != End; It.increment(Ec))
+        if (It->path().filename() != AccountLock::FileName)
+            return false;
+    return !Ec;
 }
 
 } // namespace
@@ -174,7 +179,8 @@ void TfrmKAVBackup::btnBackupClick() {
     dlgSave.folder = KWFiles::AddBackslash(QDir::homePath().toStdString());
     dlgSave.fileName = KAVBackupFiles::DefaultArchiveName(Today.year(), Today.month(), Today.day());
     if (auto Chosen = vcl::dialogs().fileDialog(dlgSave))
-        TfrmKAVBackupProgress::Backup(Folder, *Chosen, chkIncludeSaved->isChecked(), this);
+        TfrmKAVBackupProgress::Backup(Folder, *Chosen, chkIncludeSaved->isChecked(), this,
+                                      RunningClientIn(Folder));
 }
 
 void TfrmKAVBackup::btnRestoreClick() {
@@ -191,14 +197,20 @@ void TfrmKAVBackup::btnRestoreClick() {
         ShowIncorrectFolder();
         return;
     }
-    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Restore(Folder, *Chosen, this);
-    std::error_code Ignored;
-    if (OpenedFromClient_ && Done.Restored > 0 &&
-        std::filesystem::equivalent(Folder, KWFiles::AppFolder(), Ignored)) {
+    const AccountLock::RunningClient Client = RunningClientIn(Folder);
+    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Restore(Folder, *Chosen, this, Client);
+    if (Client == AccountLock::RunningClient::Allowed && Done.Restored > 0) {
         // The client's own files in memory would overwrite the restored ones: it has to end.
         RestoredInsideClient_ = true;
         accept();
     }
+}
+
+AccountLock::RunningClient TfrmKAVBackup::RunningClientIn(const std::string& Folder) const {
+    std::error_code Ignored;
+    return OpenedFromClient_ && std::filesystem::equivalent(Folder, KWFiles::AppFolder(), Ignored)
+               ? AccountLock::RunningClient::Allowed
+               : AccountLock::RunningClient::Refused;
 }
 
 void TfrmKAVBackup::btnCloseClick() {

@@ -2,6 +2,7 @@
 // The account backup window: the user picks the client folder and backs its account files
 // up into an archive or restores them from one. The client opens it on its own folder; the
 // backup program shows it as its main window with the folder from the registry.
+#include "AccountLock.h"
 #include "DialogService.h"
 
 #include <QDate>
@@ -65,6 +66,9 @@ private:
     // comes back.
     std::string CheckedFolder(bool ForRestore);
     void ShowIncorrectFolder();
+    // The client that opened this window runs on its own folder, and may back it up and
+    // restore it; a client running on any other folder refuses both.
+    AccountLock::RunningClient RunningClientIn(const std::string& Folder) const;
 
     bool OpenedFromClient_ = false;
     bool RestoredInsideClient_ = false;

@@ -69,24 +69,28 @@ TfrmKAVBackupProgress::~TfrmKAVBackupProgress() {
 
 TfrmKAVBackupProgress::Outcome TfrmKAVBackupProgress::Backup(const std::string& Folder,
                                                              const std::string& ArchiveName,
-                                                             bool IncludeSaved, QWidget* Parent) {
+                                                             bool IncludeSaved, QWidget* Parent,
+                                                             AccountLock::RunningClient Client) {
     TfrmKAVBackupProgress Form(Parent);
     Form.setWindowTitle("Backing Up Files");
     Form.RootFolder = Folder;
     Form.ArchiveName = ArchiveName;
     Form.IncludeSaved = IncludeSaved;
     Form.BackupFlag = true;
+    Form.Client_ = Client;
     Form.exec();
     return Form.Outcome_;
 }
 
-TfrmKAVBackupProgress::Outcome
-TfrmKAVBackupProgress::Restore(const std::string& Folder, const std::string& ArchiveName, QWidget* Parent) {
+TfrmKAVBackupProgress::Outcome TfrmKAVBackupProgress::Restore(const std::string& Folder,
+                                                              const std::string& ArchiveName, QWidget* Parent,
+                                                              AccountLock::RunningClient Client) {
     TfrmKAVBackupProgress Form(Parent);
     Form.setWindowTitle("Restoring Files");
     Form.RootFolder = Folder;
     Form.ArchiveName = ArchiveName;
     Form.BackupFlag = false;
+    Form.Client_ = Client;
     Form.exec();
     return Form.Outcome_;
 }
@@ -168,8 +172,8 @@ void TfrmKAVBackupProgress::Timer1Timer() {
     Events.OnTotalParts = [this](int n) { Post([this, n] { SetTotalParts(n); }); };
     Events.OnPercent = [this](int p) { Post([this, p] { SetPercent(p); }); };
     RunOnWorker([this, Events] {
-        kzip::ZipResult Result =
-            AccountBackup::Run(KWFileFinder1, RootFolder, ArchiveName, IncludeSaved, Events, &Stop_);
+        kzip::ZipResult Result = AccountBackup::Run(KWFileFinder1, AccountLock::Take(RootFolder, Client_),
+                                                    ArchiveName, IncludeSaved, Events, &Stop_);
         Post([this, Result] { BackupDone(Result.ok, Result.cancelled, Result.error); });
     });
 }
@@ -184,7 +188,8 @@ void TfrmKAVBackupProgress::Timer2Timer() {
     Events.OnTotalParts = [this](int n) { Post([this, n] { SetTotalParts(n); }); };
     Events.OnPercent = [this](int p) { Post([this, p] { SetPercent(p); }); };
     RunOnWorker([this, Events] {
-        AccountRestore::Outcome Done = AccountRestore::Run(RootFolder, ArchiveName, Events, &Stop_);
+        AccountRestore::Outcome Done =
+            AccountRestore::Run(AccountLock::Take(RootFolder, Client_), ArchiveName, Events, &Stop_);
         Post([this, Done] { RestoreDone(Done); });
     });
 }

@@ -2,6 +2,7 @@
 // The modal progress window of one backup or restore. The work runs on a worker thread and
 // reports through queued calls, so the window paints and answers while it runs; closing the
 // window asks the work to stop and waits for it.
+#include "AccountLock.h"
 #include "AccountRestore.h"
 #include "KWFileFinder.h"
 
@@ -27,12 +28,16 @@ public:
         std::size_t Restored = 0; // files written by a restore
     };
 
-    // Backs the account files of Folder (with a trailing "/") up into ArchiveName.
+    // Backs the account files of Folder (with a trailing "/") up into ArchiveName. Both take
+    // the account's lock first, and say so when another backup or restore holds it or, unless
+    // Client allows it, a client runs on the folder.
     static Outcome Backup(const std::string& Folder, const std::string& ArchiveName, bool IncludeSaved,
-                          QWidget* Parent = nullptr);
+                          QWidget* Parent = nullptr,
+                          AccountLock::RunningClient Client = AccountLock::RunningClient::Refused);
     // Restores the account files of ArchiveName into Folder.
     static Outcome Restore(const std::string& Folder, const std::string& ArchiveName,
-                           QWidget* Parent = nullptr);
+                           QWidget* Parent = nullptr,
+                           AccountLock::RunningClient Client = AccountLock::RunningClient::Refused);
 
     explicit TfrmKAVBackupProgress(QWidget* Parent = nullptr);
     ~TfrmKAVBackupProgress() override;
@@ -69,6 +74,7 @@ private:
     std::string ArchiveName;
     bool IncludeSaved = false;
     bool BackupFlag = false;
+    AccountLock::RunningClient Client_ = AccountLock::RunningClient::Refused;
 
     std::atomic<bool> Stop_{false};
     std::thread Worker_;

@@ -3,6 +3,7 @@
 #include "CutOffRestore.h"
 #include "KAV2Settings.h"
 #include "KAVIOglobal.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 
 #include "AccountBackup.h"
@@ -252,4 +253,40 @@ TEST(KAVIOStartupTest, TheNextStartFinishesACutOffRestore) {
         else
             EXPECT_TRUE(After == Old || After == New) << After.size() << " entries";
     }
+}
+
+// While the backup program restores the account, a start says so and ends: it neither reads the
+// account nor adds to it, and leaves the restore to run.
+TEST(KAVIOStartupTest, AStartWhileARestoreHoldsTheAccountSaysSoAndEnds) {
+    using namespace kavio::test;
+    TempHome Home;
+    const fs::path App = Home.app().path();
+    const FolderTree Old = {{"kavio.ini", "[General]\r\nFirstRun=0\r\nold=1\r\n"}};
+    const FolderTree Archived = {{"kavio.ini", "[General]\r\nFirstRun=0\r\nnew=1\r\n"}, {"a.dif", "new a"}};
+    WriteTree(App, Old);
+    TempDir Archives;
+    BackUpTree(Archived, Archives.file("b.kvb"));
+    // Two files unpacked, the journal, kavio.ini put aside.
+    PausedWork Restore(RestoreWork(Home.app().folder(), Archives.file("b.kvb")), 4);
+    ASSERT_TRUE(Restore.Paused());
+    const FolderTree During = ReadTree(App);
+
+    vcl::ScriptedDialogs Dialogs;
+    Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& r) {
+        return r.caption == "KAVIO" && r.icon == vcl::MsgIcon::Warning &&
+               r.text ==
+                   "The account in " + Home.app().folder() +
+                       " is being backed up or restored by the backup program. KAVIO cannot start until "
+                       "that has finished: wait for it to complete, then start KAVIO again.";
+    });
+    EXPECT_NE(KAVIOStartup::Initialize(), 0);
+    EXPECT_FALSE(Settings);
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_EQ(ReadTree(App), During);
+
+    Restore.LetGo();
+    EXPECT_EQ(readFile(App / "kavio.ini"), Archived.at("kavio.ini"));
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    Settings->WriteOnFree = false;
+    Settings.reset();
 }

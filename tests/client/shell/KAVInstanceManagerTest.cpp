@@ -130,7 +130,7 @@ protected:
 
     InstancePlaces places(const std::string& folder) {
         std::string error;
-        InstancePlaces p = KAVInstanceManager::PlacesFor(folder, error);
+        InstancePlaces p = InstancePlaces::For(folder, error);
         EXPECT_FALSE(p.Folder.empty()) << error;
         return p;
     }
@@ -240,6 +240,20 @@ TEST_F(KAVInstanceManagerTest, StaleSocketAndFreedLockAreTakenOver) {
     auto next = firstInstance(client_.folder());
     ASSERT_TRUE(next);
     EXPECT_EQ(startElsewhere(client_.folder(), "b").Result, Outcome::HandedOver);
+}
+
+// What the backup program looks at to leave a running client's folder alone.
+TEST_F(KAVInstanceManagerTest, OthersSeeThatAClientRunsWhileTheGuardLives) {
+    TempDir other;
+    EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
+    EXPECT_TRUE(InstancePlaces::ClientRuns(client_.path().string()));
+    EXPECT_FALSE(InstancePlaces::ClientRuns(other.folder()));
+    EXPECT_EQ(startElsewhere(client_.folder(), "").Result, Outcome::HandedOver) << "the look holds nothing";
+    guard.reset();
+    EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
 }
 
 TEST_F(KAVInstanceManagerTest, GuardGivesBackEveryFileItOpened) {

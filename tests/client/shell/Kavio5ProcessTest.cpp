@@ -9,13 +9,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -129,17 +127,7 @@ protected:
 
     InstancePlaces placesOf(const std::string& home) const {
         std::string error;
-        return KAVInstanceManager::PlacesFor(home, error);
-    }
-
-    // True once some process holds the lock of the client folder; our look does not keep it.
-    bool lockTaken(const std::string& home) const {
-        const int fd = ::open(placesOf(home).LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        return taken;
+        return InstancePlaces::For(home, error);
     }
 
     // Waits until the client of home holds its lock and answers a later start, which means its
@@ -147,7 +135,7 @@ protected:
     bool serving(const std::string& home, Client& client) {
         const auto end = Clock::now() + Deadline;
         while (Clock::now() < end && client.running()) {
-            if (lockTaken(home)) {
+            if (InstancePlaces::ClientRuns(home)) {
                 KAVInstanceManager::Claim look = KAVInstanceManager::Start(home, "", 1000);
                 if (look.Result == KAVInstanceManager::Outcome::HandedOver)
                     return true;

@@ -1,4 +1,5 @@
 #include "AccountBackup.h"
+#include "AccountLock.h"
 #include "AccountRestore.h"
 #include "KAVBackupFiles.h"
 #include "ZipReader.h"
@@ -106,10 +107,10 @@ TEST(AccountBackup, RoundTripRestoresEveryFileByteForByte) {
             << Name;
     }
     EXPECT_EQ(Done.Restored.size(), EntryNames(Archive).size());
-    // Nothing else: no temporary files, nothing that was not selected.
+    // Nothing else but the account's lock: no temporary files, nothing that was not selected.
     std::size_t Count = 0;
     for (auto& e : fs::recursive_directory_iterator(Target.path()))
-        Count += e.is_regular_file();
+        Count += e.is_regular_file() && e.path() != Target.path() / AccountLock::FileName;
     EXPECT_EQ(Count, Done.Restored.size());
 }
 

@@ -1,7 +1,9 @@
 #include "AccountRestore.h"
 
+#include "AccountLock.h"
 #include "CutOffRestore.h"
 #include "TempDir.h"
+#include "ZipReader.h"
 #include "ZipWriter.h"
 
 #include <gmock/gmock.h>
@@ -44,12 +46,14 @@ std::string MakeArchive(const TempDir& Dir, const std::vector<FixtureEntry>& Ent
     return Path;
 }
 
+// Every entry below Root but the account's lock, which every restore takes.
 std::vector<std::string> Tree(const fs::path& Root) {
     std::vector<std::string> Out;
     for (auto& e : fs::recursive_directory_iterator(Root))
-        Out.push_back(fs::relative(e.path(), Root).string() + (e.is_symlink()     ? "@"
-                                                               : e.is_directory() ? "/"
-                                                                                  : ""));
+        if (e.path().filename() != AccountLock::FileName)
+            Out.push_back(fs::relative(e.path(), Root).string() + (e.is_symlink()     ? "@"
+                                                                   : e.is_directory() ? "/"
+                                                                                      : ""));
     std::sort(Out.begin(), Out.end());
     return Out;
 }
@@ -105,7 +109,11 @@ TEST(AccountRestore, LinksInTheFolderAreNotFollowed) {
     EXPECT_EQ(readFile(Root.path() / "kavio.ini"), "restored");
     EXPECT_EQ(Tree(Outside.path()), (std::vector<std::string>{"target"}));
     EXPECT_EQ(readFile(Outside.path() / "target"), "outside");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Root.path()), {}), 2) << "no staging folder is left";
+    std::vector<std::string> Left;
+    for (const auto& e : fs::directory_iterator(Root.path()))
+        Left.push_back(e.path().filename().string());
+    EXPECT_THAT(Left, ::testing::UnorderedElementsAre(AccountLock::FileName, "kavio.ini", "sub"))
+        << "no staging folder is left";
 }
 
 TEST(AccountRestore, ADamagedEntryLeavesTheAccountAsItWas) {
@@ -169,13 +177,13 @@ TEST(AccountRestore, AnEntryBeyondItsKindsSizeFailsTheRestoreAndWritesNothing) {
     EXPECT_FALSE(Done.Result.cancelled);
     EXPECT_THAT(Done.Result.error, HasSubstr("kavio.ini"));
     EXPECT_THAT(Done.Restored, IsEmpty());
-    EXPECT_TRUE(fs::is_empty(Root.path()));
+    EXPECT_THAT(Tree(Root.path()), IsEmpty());
 
     // The same with a sound entry beside it: the refusal holds the whole archive back.
     Archive = MakeArchive(Archives, {{"pals", std::string(5u << 20, 'p')}, {"a.dif", "record"}});
     Done = AccountRestore::Run(Root.folder(), Archive, {});
     EXPECT_FALSE(Done.Result.ok);
-    EXPECT_TRUE(fs::is_empty(Root.path()));
+    EXPECT_THAT(Tree(Root.path()), IsEmpty());
 }
 
 TEST(AccountRestore, AnEntryPackedFarTighterThanAccountFilesFailsTheRestore) {
@@ -186,7 +194,7 @@ TEST(AccountRestore, AnEntryPackedFarTighterThanAccountFilesFailsTheRestore) {
     AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_THAT(Done.Result.error, HasSubstr("m.dyc"));
-    EXPECT_TRUE(fs::is_empty(Root.path()));
+    EXPECT_THAT(Tree(Root.path()), IsEmpty());
 }
 
 TEST(AccountRestore, TheTotalIsCapped) {
@@ -198,7 +206,7 @@ TEST(AccountRestore, TheTotalIsCapped) {
     AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Total);
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_THAT(Done.Restored, IsEmpty());
-    EXPECT_TRUE(fs::is_empty(Root.path()));
+    EXPECT_THAT(Tree(Root.path()), IsEmpty());
 }
 
 TEST(AccountRestore, FilesAreWrittenUnderTheNamesTheClientReads) {
@@ -228,7 +236,7 @@ TEST(AccountRestore, AnArchiveWithoutAccountFilesFails) {
     AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_EQ(Done.Result.error, AccountRestore::NothingToRestore);
-    EXPECT_TRUE(fs::is_empty(Root.path()));
+    EXPECT_THAT(Tree(Root.path()), IsEmpty());
 }
 
 TEST(AccountRestore, NotAnArchive) {
@@ -432,4 +440,66 @@ TEST(AccountRestoreCutOff, ARestoreStillRunningIsLeftAlone) {
     EXPECT_EQ(Finished, "");
     EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
     EXPECT_EQ(ReadTree(Root.path()), Accounts.New);
+}
+
+// A restore caught among its moves holds the account: a second restore of another archive, or
+// a backup, started meanwhile is refused and says why, and the first ends with its account whole.
+TEST(AccountRestoreTogether, ASecondRestoreOrABackupIsRefusedWhileOneRuns) {
+    using kavio::test::PausedWork;
+    CutOffAccounts Accounts;
+    // Other bytes under the same names, and a file of its own.
+    const FolderTree Other = {{"kavio.ini", "other settings"},
+                              {"pals", "other pals"},
+                              {"a.dif", "other a"},
+                              {"y.dif", "other only"}};
+    const std::string OtherArchive = Accounts.Archives.file("other.kvb");
+    BackUpTree(Other, OtherArchive);
+
+    const std::vector<
+        std::pair<std::string, std::function<kzip::ZipResult(const std::string&, const TempDir&)>>>
+        Second = {
+            {"restore", [&](const std::string& Root,
+                            const TempDir&) { return AccountRestore::Run(Root, OtherArchive, {}).Result; }},
+            {"backup",
+             [](const std::string& Root, const TempDir& Out) {
+                 TKWFileFinder Finder;
+                 return AccountBackup::Run(Finder, Root, Out.file("second.kvb"), true, {});
+             }},
+        };
+    for (const auto& [Name, Run] : Second) {
+        SCOPED_TRACE(Name);
+        TempDir Root, Out;
+        WriteTree(Root.path(), Accounts.Old);
+        PausedWork First(RestoreWork(Root.folder(), Accounts.Archive), CutOffAccounts::Journal + 3);
+        ASSERT_TRUE(First.Paused());
+        kzip::ZipResult Refused = Run(Root.folder(), Out);
+        EXPECT_FALSE(Refused.ok);
+        EXPECT_THAT(Refused.error, HasSubstr("Another backup or restore of the account in " + Root.folder() +
+                                             " is running."));
+        First.LetGo();
+        EXPECT_EQ(ReadTree(Root.path()), Accounts.New);
+        EXPECT_FALSE(fs::exists(Out.file("second.kvb")));
+        // The account is free again once the first has ended.
+        EXPECT_TRUE(Run(Root.folder(), Out).ok);
+    }
+}
+
+// The account's lock is no account file: a backup leaves it out, a restore does not write it.
+TEST(AccountRestore, TheAccountsLockIsNeitherBackedUpNorRestored) {
+    TempDir Root, Out;
+    writeFile(Root.file("kavio.ini"), "settings");
+    writeFile(Root.file(AccountLock::FileName), "");
+    TKWFileFinder Finder;
+    ASSERT_TRUE(AccountBackup::Run(Finder, Root.folder(), Out.file("b.kvb"), true, {}).ok);
+    kzip::ZipReader Reader;
+    ASSERT_TRUE(Reader.open(Out.file("b.kvb")).ok);
+    ASSERT_EQ(Reader.entries().size(), 1u);
+    EXPECT_EQ(Reader.entries()[0].name, "kavio.ini");
+
+    const std::string Archive =
+        MakeArchive(Out, {{"kavio.ini", "restored"}, {AccountLock::FileName, "written"}});
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_THAT(Done.Restored, ElementsAre("kavio.ini"));
+    EXPECT_EQ(readFile(Root.file(AccountLock::FileName)), "");
 }

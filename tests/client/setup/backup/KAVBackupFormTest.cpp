@@ -1,5 +1,6 @@
 #include "KAVBackupForm.h"
 #include "AccountBackup.h"
+#include "InstancePlaces.h"
 #include "KAVBackupProgressForm.h"
 #include "ScriptedDialogs.h"
 #include "ZipModule.h"
@@ -7,6 +8,7 @@
 
 #include "QtTestEnvironment.h"
 #include "TempDir.h"
+#include "UniqueFd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,9 +19,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +87,20 @@ public:
 
 private:
     std::optional<std::string> Old_;
+};
+
+// Holds the instance lock of a client folder as a client running there does.
+class RunningClientOn {
+public:
+    explicit RunningClientOn(const std::string& Folder) {
+        std::string Error;
+        const InstancePlaces Places = InstancePlaces::For(Folder, Error);
+        Lock_.reset(::open(Places.LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        EXPECT_EQ(::flock(Lock_.get(), LOCK_EX | LOCK_NB), 0) << Places.LockFile << Error;
+    }
+
+private:
+    win32::UniqueFd Lock_;
 };
 
 } // namespace
@@ -317,4 +335,46 @@ TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
         EXPECT_TRUE(Done.Completed);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
+}
+
+// A client writes its own files back when it ends, over a restore: the backup program leaves the
+// folder of a running client alone and says so. The client's own window works on its own folder.
+TEST_F(KAVBackupFormTest, TheFolderOfARunningClientIsLeftAloneButForTheClientsOwnWindow) {
+    TempDir Other;
+    writeFile(Other.file("kavio.ini"), "restored");
+    TKWFileFinder Finder;
+    ASSERT_TRUE(AccountBackup::Run(Finder, Other.folder(), Out.file("b.kvb"), false, {}).ok);
+    const std::string Before = readFile(Client + "kavio.ini");
+    const RunningClientOn Kavio5(Client);
+
+    const std::vector<std::pair<std::string, QPushButton* TfrmKAVBackup::*>> Refused = {
+        {Out.file("new.kvb"), &TfrmKAVBackup::btnBackup},
+        {Out.file("b.kvb"), &TfrmKAVBackup::btnRestore},
+    };
+    for (const auto& [Archive, Button] : Refused) {
+        TfrmKAVBackup Form(false);
+        Form.editFolder->setText(QString::fromStdString(Client));
+        Dialogs.answerFileDialog(Archive);
+        Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& r) {
+            return r.icon == vcl::MsgIcon::Error &&
+                   r.text.find("KAVIO is running on the account in " + Client +
+                               ". Close KAVIO first, then back up or restore the account.") !=
+                       std::string::npos;
+        });
+        (Form.*Button)->click();
+    }
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_THAT(Dialogs.messageBoxes(),
+                Not(Contains(Field(&vcl::MessageBoxRequest::caption, std::string("Backup Complete")))));
+    EXPECT_EQ(readFile(Client + "kavio.ini"), Before);
+    EXPECT_FALSE(fs::exists(Out.file("new.kvb")));
+
+    TfrmKAVBackup Own(true);
+    Own.editFolder->setText(QString::fromStdString(Client));
+    Dialogs.answerFileDialog(Out.file("b.kvb"));
+    Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+    Own.btnRestore->click();
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_TRUE(Own.RestoredInsideClient());
+    EXPECT_EQ(readFile(Client + "kavio.ini"), "restored");
 }

@@ -1,0 +1,60 @@
+#include "AccountLock.h"
+
+#include "InstancePlaces.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace {
+
+std::string BusyText(const std::string& Folder) {
+    return "Another backup or restore of the account in " + Folder +
+           " is running. Wait until it has finished, then try again.";
+}
+
+std::string ClientRunsText(const std::string& Folder) {
+    return "KAVIO is running on the account in " + Folder +
+           ". Close KAVIO first, then back up or restore the account.";
+}
+
+} // namespace
+
+AccountLock AccountLock::Take(const std::string& Folder, RunningClient Client) {
+    AccountLock Lock;
+    Lock.Folder_ = Folder;
+    if (Folder.empty()) {
+        Lock.Error_ = "No folder was given for the account.";
+        return Lock;
+    }
+    const std::string Path = Folder + (Folder.back() == '/' ? "" : "/") + FileName;
+    Lock.Fd_.reset(::open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    int Rc = -1;
+    if (Lock.Fd_) {
+        while ((Rc = ::flock(Lock.Fd_.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+    }
+    const bool RefuseClient = Client == RunningClient::Refused;
+    if (Rc != 0) {
+        const int Error = errno;
+        Lock.Fd_.reset();
+        if (Error == EWOULDBLOCK) {
+            // The client's start or its own backup window may be the holder.
+            const bool ClientRuns = RefuseClient && InstancePlaces::ClientRuns(Folder);
+            Lock.State_ = ClientRuns ? State::ClientRuns : State::Busy;
+            Lock.Error_ = ClientRuns ? ClientRunsText(Folder) : BusyText(Folder);
+        } else {
+            Lock.Error_ = "The account in " + Folder + " could not be locked: " + std::strerror(Error);
+        }
+        return Lock;
+    }
+    if (RefuseClient && InstancePlaces::ClientRuns(Folder)) {
+        Lock.Fd_.reset();
+        Lock.State_ = State::ClientRuns;
+        Lock.Error_ = ClientRunsText(Folder);
+        return Lock;
+    }
+    Lock.State_ = State::Held;
+    return Lock;
+}
