@@ -16,9 +16,10 @@ int Run(QApplication& App) {
     App.setQuitOnLastWindowClosed(true);
     // A restore into the client's folder cut off by a crash is finished (or undone) first,
     // unless the account is held: whoever holds it finishes such a restore itself.
-    if (std::string Folder = ClientFolderRegistry::FindClientFolder(); !Folder.empty())
+    if (std::string Folder = ClientFolderRegistry::FindClientFolder(); !Folder.empty()) {
         if (AccountLock Account = AccountLock::Take(Folder); Account.Held())
             RestoreCommit::FinishInterrupted(Folder);
+    }
 
     TfrmKAVBackup Form(false);
     vcl::Application::instance().setMainForm(&Form);

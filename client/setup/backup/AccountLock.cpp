@@ -35,24 +35,24 @@ AccountLock AccountLock::Take(const std::string& Folder, RunningClient Client) {
         while ((Rc = ::flock(Lock.Fd_.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
     }
-    const bool RefuseClient = Client == RunningClient::Refused;
-    if (Rc != 0) {
-        const int Error = errno;
-        Lock.Fd_.reset();
-        if (Error == EWOULDBLOCK) {
-            // The client's start or its own backup window may be the holder.
-            const bool ClientRuns = RefuseClient && InstancePlaces::ClientRuns(Folder);
-            Lock.State_ = ClientRuns ? State::ClientRuns : State::Busy;
-            Lock.Error_ = ClientRuns ? ClientRunsText(Folder) : BusyText(Folder);
-        } else {
-            Lock.Error_ = "The account in " + Folder + " could not be locked: " + std::strerror(Error);
-        }
-        return Lock;
-    }
-    if (RefuseClient && InstancePlaces::ClientRuns(Folder)) {
+    const int Error = Rc == 0 ? 0 : errno;
+    // Looked at under the lock, and when it is busy: the client's start or the client's own
+    // backup window may hold it.
+    if ((Rc == 0 || Error == EWOULDBLOCK) && Client == RunningClient::Refused &&
+        InstancePlaces::ClientRuns(Folder)) {
         Lock.Fd_.reset();
         Lock.State_ = State::ClientRuns;
         Lock.Error_ = ClientRunsText(Folder);
+        return Lock;
+    }
+    if (Rc != 0) {
+        Lock.Fd_.reset();
+        if (Error == EWOULDBLOCK) {
+            Lock.State_ = State::Busy;
+            Lock.Error_ = BusyText(Folder);
+        } else {
+            Lock.Error_ = "The account in " + Folder + " could not be locked: " + std::strerror(Error);
+        }
         return Lock;
     }
     Lock.State_ = State::Held;
