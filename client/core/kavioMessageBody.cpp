@@ -38,18 +38,18 @@ std::string bodyContent(const std::string& html) {
 
 } // namespace
 
-void TkavioMessageBody::SetRaw(const std::string& text) {
-    Raw = text;
+void TkavioMessageBody::SetRaw(std::string text) {
+    Raw = std::move(text);
     Parse();
 }
 
 void TkavioMessageBody::Parse() {
     Extended.clear();
-    Plain = Raw;
-    IsExtended = false;
-    if (Raw.find(ExtendedStart) == std::string::npos)
+    IsExtended = Raw.find(ExtendedStart) != std::string::npos;
+    if (!IsExtended) {
+        Plain = Raw;
         return;
-    IsExtended = true;
+    }
     Extended = textBetween(Raw, ExtendedStart, ExtendedEnd);
     Plain = textBetween(Raw, PlainStart, PlainEnd);
 }

@@ -10,7 +10,7 @@
 class TkavioMessageBody {
 public:
     // Raw := text, then Parse.
-    void SetRaw(const std::string& text);
+    void SetRaw(std::string text);
     // Recomputes Plain, Extended and IsExtended from Raw. Each end mark is looked for after
     // its start mark; a part whose marks are missing is empty.
     void Parse();
