@@ -30,6 +30,11 @@ public:
     // The text with &, <, >, " and ' written as HTML entities.
     static std::string EscapeHtml(const std::string& text);
 
+    // Cuts a raw body down to what Parse would make its Extended (Html) or Plain part, in place,
+    // so that a long body is not copied; returns whether the body is extended (a body that is
+    // not is left whole: its plain part).
+    static bool CutToPart(std::string& Raw, bool Html);
+
     // Plain as one line for a message list: line breaks removed, trimmed, its first 75
     // characters (a multi-byte character is never split), "[No Text Included]" when empty.
     std::string ShortText() const;

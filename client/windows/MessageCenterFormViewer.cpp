@@ -349,12 +349,12 @@ void TfrmMessageCenter::ShowMessage() {
 
 void TfrmMessageCenter::ShowUnreadBody(const std::string& Header, std::string Raw, bool HasAttachment,
                                        int Kind) {
-    // A body may be megabytes long: it is moved rather than copied where it can be, and only
-    // what can be shown is put into the memo and decoded.
-    TkavioMessageBody body;
+    // A body may be megabytes long: the part shown is cut out of it in place rather than
+    // copied, and only what can be shown goes into the memo and is decoded.
+    std::string text = std::move(Raw);
+    const bool extended = TkavioMessageBody::CutToPart(text, FRichView);
+    const bool rich = FRichView && extended;
     memoBody->clear();
-    body.SetRaw(std::move(Raw));
-    const bool rich = FRichView && body.IsExtended;
 
     std::string note;
     if (Kind == NotSpecial)
@@ -366,10 +366,10 @@ void TfrmMessageCenter::ShowUnreadBody(const std::string& Header, std::string Ra
         note = rich ? "<p>" + PalApprovedNote + "</p>" : CRLF + PalApprovedNote + CRLF;
     }
 
-    std::string text;
     std::string memo;
     if (rich) {
-        text = body.Extended.empty() ? NoTextHtml : std::move(body.Extended);
+        if (text.empty())
+            text = NoTextHtml;
         // Each goes in right after the body tag, the last one first: the note, the header,
         // then the click-play line.
         text = InsertIntoBody(std::move(text),
@@ -377,7 +377,10 @@ void TfrmMessageCenter::ShowUnreadBody(const std::string& Header, std::string Ra
                                   (HasAttachment ? ClickPlayBlock : std::string()),
                               true);
     } else {
-        text = body.Plain.empty() ? NoText + CRLF : CRLF + body.Plain;
+        if (text.empty())
+            text = NoText + CRLF;
+        else
+            text.insert(0, CRLF);
         if (HasAttachment)
             memo = ClickPlayText + CRLF;
         memo += Header + note;
@@ -386,7 +389,7 @@ void TfrmMessageCenter::ShowUnreadBody(const std::string& Header, std::string Ra
     const std::string& shown = rich ? text : memo;
     memoBody->setPlainText(
         richtext::HtmlBound::BoundedPlainText(richtext::DisplayBounds::DecodeFront(shown).text));
-    DisplayText(shown, body.IsExtended, false);
+    DisplayText(shown, extended, false);
     FLastText = std::move(text);
 }
 
