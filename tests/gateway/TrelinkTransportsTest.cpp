@@ -71,6 +71,9 @@ public:
     virtual int connections() const = 0;
     // The transport closes the connection itself on a refused login, before the server can.
     virtual bool closesOnRefusal() const { return false; }
+    // The server has answered every step of the sign-on, so bytes pushed now come whole between
+    // its answers.
+    virtual bool signOnAnswered() const { return true; }
 
     const std::vector<std::string>* calls = nullptr;
 
@@ -179,6 +182,8 @@ public:
     void refuseClients(bool on) override { service_->dispatch.refuseClients(on); }
     int connections() const override { return service_->dispatch.connections(); }
     bool closesOnRefusal() const override { return true; }
+    // The challenge after the first own status is the last step; its answer follows the client's.
+    bool signOnAnswered() const override { return !service_->notification.commands("QRY").empty(); }
 
 private:
     std::unique_ptr<fms::FakeMsnService> service_;
@@ -307,6 +312,29 @@ protected:
         service->pushBytes(service->presence(service->marker(), markerOnline) + behind);
         ASSERT_TRUE(pumpUntil([&] { return count(heard) > before; }));
     }
+    // A unit cut short, then a byte every ten seconds: the connection ends as lost a minute after
+    // the unit began.
+    void expectCutUnitEndsTheConnection() {
+        // The marker's presence comes in the same write, so the cut unit is there once it is heard.
+        syncWithServer(service->cutUnit());
+        const uint64_t begun = clock->tickMs();
+        constexpr uint64_t kTrickleMs = 10000;
+        constexpr uint64_t kLimitMs = 60000;
+        while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 3 * kLimitMs) {
+            advance(100);
+            if ((clock->tickMs() - begun) % kTrickleMs == 0) {
+                service->pushBytes("x");
+                // Written before the clock moves on, ten seconds of virtual time before the next one.
+                ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
+            }
+        }
+        const uint64_t lostAfter = clock->tickMs() - begun;
+        EXPECT_GE(lostAfter, kLimitMs) << "not before a minute";
+        EXPECT_LE(lostAfter, kLimitMs + 1100)
+            << orbiLog() << "a minute from the unit's start, not from its latest byte";
+        EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
+        EXPECT_EQ(isTransportStarted(id()), 0u);
+    }
     std::string orbiLog() const { return kavio::test::readFile(dir.file("orbi.log")); }
     size_t count(const std::string& call) const {
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
@@ -432,25 +460,20 @@ TEST_P(TrelinkTransports, WithTheEnginesAttemptsEveryOutageEndsInAReconnect) {
 // the unit began, however recent its latest byte.
 TEST_P(TrelinkTransports, AStalledConnectionEndsAsLost) {
     signOn();
-    // The marker's presence comes in the same write, so the cut unit is there once it is heard.
-    syncWithServer(service->cutUnit());
-    const uint64_t begun = clock->tickMs();
-    constexpr uint64_t kTrickleMs = 10000;
-    constexpr uint64_t kLimitMs = 60000;
-    while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 3 * kLimitMs) {
-        advance(100);
-        if ((clock->tickMs() - begun) % kTrickleMs == 0) {
-            service->pushBytes("x");
-            // Written before the clock moves on, ten seconds of virtual time before the next one.
-            ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
-        }
-    }
-    const uint64_t lostAfter = clock->tickMs() - begun;
-    EXPECT_GE(lostAfter, kLimitMs) << "not before a minute";
-    EXPECT_LE(lostAfter, kLimitMs + 1100)
-        << orbiLog() << "a minute from the unit's start, not from its latest byte";
-    EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
-    EXPECT_EQ(isTransportStarted(id()), 0u);
+    expectCutUnitEndsTheConnection();
+}
+
+// As above, after a unit that came in two reads and was finished with nothing open behind it.
+TEST_P(TrelinkTransports, AStallAfterASplitUnitEndsAsLost) {
+    signOn();
+    ASSERT_TRUE(pumpUntil([&] { return service->signOnAnswered(); }));
+    const std::string unit = service->presence(service->buddy(), true);
+    const size_t half = unit.size() / 2;
+    // The first half comes behind the marker's presence, so it has been read once that is heard.
+    syncWithServer(unit.substr(0, half));
+    service->pushBytes(unit.substr(half));
+    ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
+    expectCutUnitEndsTheConnection();
 }
 
 // An empty text is refused, whatever the transport.
