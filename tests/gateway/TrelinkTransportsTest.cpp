@@ -69,6 +69,8 @@ public:
     virtual void refuseClients(bool on) = 0;
     // Connections the first server has served.
     virtual int connections() const = 0;
+    // Messages with the text that the server got for the contact.
+    virtual int messagesTo(const std::string& who, const std::string& text) const = 0;
     // The transport closes the connection itself on a refused login, before the server can.
     virtual bool closesOnRefusal() const { return false; }
     // The server has answered every step of the sign-on, so bytes pushed now come whole between
@@ -136,6 +138,17 @@ public:
     }
     void refuseClients(bool on) override { loginServer_.refuseClients(on); }
     int connections() const override { return loginServer_.connections(); }
+    int messagesTo(const std::string& who, const std::string& text) const override {
+        int n = 0;
+        for (const ofr::Flap& f : bos_.received()) {
+            const auto s = f.channel == 2 ? ofr::parseSnac(f.payload) : std::nullopt;
+            const auto sent =
+                s && s->family == 4 && s->subtype == 6 ? ofr::sentChannel1Text(*s) : std::nullopt;
+            if (sent && sent->recipient == who && ofr::readable(*sent).find(text) != std::string::npos)
+                ++n;
+        }
+        return n;
+    }
 
 private:
     bool icq_;
@@ -181,6 +194,15 @@ public:
     void dropClient() override { service_->notification.closeClient(); }
     void refuseClients(bool on) override { service_->dispatch.refuseClients(on); }
     int connections() const override { return service_->dispatch.connections(); }
+    int messagesTo(const std::string& who, const std::string& text) const override {
+        // The switchboard brings in the one contact of the account.
+        if (who != service_->account.contact)
+            return 0;
+        const auto sent = service_->switchboard.commands("MSG");
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const auto& m) {
+            return m.payload.find(text) != std::string::npos;
+        }));
+    }
     bool closesOnRefusal() const override { return true; }
     // The challenge after the first own status is the last step; its answer follows the client's.
     bool signOnAnswered() const override { return !service_->notification.commands("QRY").empty(); }
@@ -241,6 +263,15 @@ public:
     void dropClient() override { server_.closeClient(); }
     void refuseClients(bool on) override { server_.refuseClients(on); }
     int connections() const override { return server_.connections(); }
+    int messagesTo(const std::string& who, const std::string& text) const override {
+        int n = 0;
+        for (const ymsg::Packet& p : server_.received(6)) {
+            if (ymsg::values(p, "5") == std::vector<std::string>{who} &&
+                ymsg::values(p, "14") == std::vector<std::string>{text})
+                ++n;
+        }
+        return n;
+    }
 
 private:
     ymsg::FakeYahooServer server_;
@@ -474,6 +505,29 @@ TEST_P(TrelinkTransports, AStallAfterASplitUnitEndsAsLost) {
     service->pushBytes(unit.substr(half));
     ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
     expectCutUnitEndsTheConnection();
+}
+
+// A message to a contact on the list, sent as the host hears of the connection: before the list
+// is in on some networks. It goes out once the sign-on is through, or the call says it failed;
+// it is never taken and then lost.
+TEST_P(TrelinkTransports, AMessageSentAtTheConnectedNoticeIsNeverLost) {
+    const std::string connected = "transportConnected " + num(id());
+    const std::string to = service->buddy();
+    uint32_t result = 0xFFFF;
+    host.onCall = [&](const std::string& call) {
+        if (call == connected && result == 0xFFFF)
+            result = sendMessage(id(), "early", 5, to.c_str(), static_cast<int32_t>(to.size()));
+    };
+    signOn();
+    host.onCall = nullptr;
+    syncWithServer();
+    if (result == 0) {
+        EXPECT_TRUE(pumpUntil([&] { return service->messagesTo(to, "early") == 1; }));
+        EXPECT_EQ(count("notice " + num(id()) + " 4"), 0u);
+    } else {
+        EXPECT_TRUE(result == 7 || result == 9) << result;
+        EXPECT_EQ(service->messagesTo(to, "early"), 0);
+    }
 }
 
 // An empty text is refused, whatever the transport.
