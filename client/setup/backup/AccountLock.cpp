@@ -16,7 +16,7 @@ std::string BusyText(const std::string& Folder) {
 
 std::string ClientRunsText(const std::string& Folder) {
     return "KAVIO is running on the account in " + Folder +
-           ". Close KAVIO first, then back up or restore the account.";
+           ": close KAVIO first, then back up or restore the account.";
 }
 
 } // namespace

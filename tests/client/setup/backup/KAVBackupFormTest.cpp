@@ -361,7 +361,7 @@ TEST_F(KAVBackupFormTest, TheFolderOfARunningClientIsLeftAloneButForTheClientsOw
         Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& r) {
             return r.icon == vcl::MsgIcon::Error &&
                    r.text.find("KAVIO is running on the account in " + Client +
-                               ". Close KAVIO first, then back up or restore the account.") !=
+                               ": close KAVIO first, then back up or restore the account.") !=
                        std::string::npos;
         });
         (Form.*Button)->click();
