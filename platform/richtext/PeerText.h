@@ -1,10 +1,10 @@
 #pragma once
 // A peer's message text written into a document of our own making. The body is read with our
-// own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs and line
-// breaks, the formats our composer makes (PeerStyle), our emoticon pictures for their codes
-// and the pictures the document itself answers, at their own size. Everything else becomes
-// its text. At most DisplayBounds::MaxChars characters are written, then a line saying the rest
-// is kept. One pass over the body: emoticons go in as the text does.
+// own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs, line
+// breaks, headings and lists, the formats our composer can hold (PeerStyle), our emoticon
+// pictures for their codes and the pictures the document itself answers, at their own size.
+// Everything else becomes its text. At most DisplayBounds::MaxChars characters are written, then a line
+// saying the rest is kept. One pass over the body: emoticons go in as the text does.
 #include "Emoticons.h"
 
 #include <QStringView>
