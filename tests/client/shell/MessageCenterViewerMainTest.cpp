@@ -3,6 +3,7 @@
 
 #include "ComposeMessageForm.h"
 #include "Editor.h"
+#include "KAVBackupForm.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "ListView.h"
@@ -13,14 +14,19 @@
 #include "dwyco.h"
 #include "kavioUserMan.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using namespace mainform_test;
 using ::testing::HasSubstr;
@@ -32,6 +38,14 @@ namespace {
 const std::string EchoUid = "6b6176696f6563686f31";
 
 class MessageCenterViewerMain : public MainFormFixture {
+public:
+    // Ends the client and its engine, as quitting the program does.
+    void quitClient() {
+        form_.reset();
+        Settings.reset();
+        dwyco_script::reset();
+    }
+
 protected:
     TfrmMessageCenter& center() {
         if (!form().FMessageCenter)
@@ -58,20 +72,6 @@ protected:
         EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
     }
 
-    // Shows the one message saved for oneself.
-    TfrmMessageCenter& showSavedToSelf(const std::string& self) {
-        TfrmMessageCenter& mc = center();
-        // The engine's user list does not hold oneself: the row is made as the list makes rows.
-        int row = rowOf(mc.lvUsers, self);
-        if (row < 0)
-            row = mc.lvUsers->indexOfTopLevelItem(
-                mc.lvUsers->AddItem({"Me"}, TfrmMessageCenter::UserImageUser, QString::fromStdString(self)));
-        selectRow(mc.lvUsers, row);
-        EXPECT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
-        selectRow(mc.lvMsg, 0);
-        return mc;
-    }
-
     // The messages the engine keeps for the user, saved and sent.
     static int storedMessages(const std::string& uid) {
         const auto id = UserId::fromHex(uid);
@@ -90,12 +90,38 @@ protected:
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
+    // Shows the one saved message of the user's row and checks its picture is the test pattern,
+    // upright: red along the top, blue down the left side.
+    void expectPictureOfOnlyMessage(TfrmMessageCenter& mc, int userRow) {
+        selectRow(mc.lvUsers, userRow);
+        ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
+        selectRow(mc.lvMsg, 0);
+        ASSERT_TRUE(runUntil([&] { return !mc.imgVideo->Picture().isNull(); }));
+        const QImage shown = mc.imgVideo->Picture();
+        ASSERT_EQ(shown.size(), QSize(160, 120));
+        const QColor top = shown.pixelColor(shown.width() / 2, 2);
+        const QColor left = shown.pixelColor(2, shown.height() / 2);
+        EXPECT_GT(top.red(), 180);
+        EXPECT_LT(top.blue(), 80);
+        EXPECT_GT(left.blue(), 180);
+        EXPECT_LT(left.red(), 80);
+    }
+
     // The row whose data is the text, or -1.
     static int rowOf(vcl::ListView* list, const std::string& data) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (vcl::ListView::Data(list->topLevelItem(i)).toString().toStdString() == data)
                 return i;
         return -1;
+    }
+
+    // The user row of oneself. The engine's user list does not hold oneself: the row is made as
+    // the list makes rows.
+    static int selfRow(TfrmMessageCenter& mc, const std::string& self) {
+        const int row = rowOf(mc.lvUsers, self);
+        return row >= 0 ? row
+                        : mc.lvUsers->indexOfTopLevelItem(mc.lvUsers->AddItem(
+                              {"Me"}, TfrmMessageCenter::UserImageUser, QString::fromStdString(self)));
     }
 };
 
@@ -124,18 +150,8 @@ TEST_F(MessageCenterViewerMain, APictureSentToOneselfShowsUprightFromTheSavedLis
     // The engine files it a service step or two after the composer closes.
     ASSERT_TRUE(runUntil([&] { return storedMessages(self) == 1; }));
 
-    TfrmMessageCenter& mc = showSavedToSelf(self);
-    ASSERT_TRUE(runUntil([&] { return !mc.imgVideo->Picture().isNull(); }));
-
-    // The test pattern: red along the top, blue down the left side.
-    const QImage shown = mc.imgVideo->Picture();
-    ASSERT_EQ(shown.size(), QSize(160, 120));
-    const QColor top = shown.pixelColor(shown.width() / 2, 2);
-    const QColor left = shown.pixelColor(2, shown.height() / 2);
-    EXPECT_GT(top.red(), 180);
-    EXPECT_LT(top.blue(), 80);
-    EXPECT_GT(left.blue(), 180);
-    EXPECT_LT(left.red(), 80);
+    TfrmMessageCenter& mc = center();
+    expectPictureOfOnlyMessage(mc, selfRow(mc, self));
     EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("a picture of me"));
 }
 
@@ -149,7 +165,10 @@ TEST_F(MessageCenterViewerMain, APastedListHeadingAndHighlightShowAsTheComposerH
                        "<li><span style=\"background-color:#ffff00\">cheese</span></li></ol>"
                        "<p>H<sub>2</sub>O</p>"));
     ASSERT_TRUE(runUntil([&] { return storedMessages(self) == 1; }));
-    TfrmMessageCenter& mc = showSavedToSelf(self);
+    TfrmMessageCenter& mc = center();
+    selectRow(mc.lvUsers, selfRow(mc, self));
+    ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
+    selectRow(mc.lvMsg, 0);
     ASSERT_TRUE(runUntil([&] { return mc.rvMessage->toPlainText().contains("cheese"); }));
 
     // Each paragraph of the body as a reader sees it: its number or heading, and the text.
@@ -174,6 +193,56 @@ TEST_F(MessageCenterViewerMain, APastedListHeadingAndHighlightShowAsTheComposerH
                                               "1. bread", "2. milk", "a. whole", "3. cheese", "H2O"));
     EXPECT_TRUE(highlighted);
     EXPECT_TRUE(lowered);
+}
+
+// A backup with saved messages, restored on a new machine, shows the picture of a sent message.
+TEST_F(MessageCenterViewerMain, ASentPictureShowsAfterARestoreIntoANewFolder) {
+    kavio::test::TempDir archives;
+    const std::string archive = archives.file("backup.kvb");
+    const std::string servers = "ICQHost=127.0.0.1\r\nICQPort=5190\r\n";
+    {
+        loggedIn();
+        kavio::test::writeFile(KWFiles::AppFolder() + "eim.ini", servers);
+        sendPicture("Echo", EchoUid, "a picture for Echo");
+        ASSERT_TRUE(runUntil([&] { return storedMessages(EchoUid) == 1; })); // the copy kept of it
+        TfrmKAVBackup backup(true);
+        backup.show();
+        backup.chkIncludeSaved->setChecked(true);
+        dialogs_.answerFileDialog(archive);
+        dialogs_.answerMessageBox(vcl::mrOk, false, "The Backup Operation has Completed!");
+        backup.btnBackup->click();
+    }
+    ASSERT_TRUE(std::filesystem::exists(archive));
+    quitClient();
+
+    // The new machine: an empty client folder that the backup program fills.
+    kavio::test::TempHome machine;
+    // The client there goes before its folder does, also when a check below ends the test.
+    struct QuitFirst {
+        MessageCenterViewerMain* test;
+        ~QuitFirst() { test->quitClient(); }
+    } quitFirst{this};
+    {
+        TfrmKAVBackup restore(false);
+        restore.editFolder->setText(QString::fromStdString(machine.app().folder()));
+        dialogs_.answerFileDialog(archive);
+        dialogs_.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+        restore.btnRestore->click();
+    }
+    EXPECT_EQ(kavio::test::readFile(machine.app().file("eim.ini")), servers);
+
+    // The client starts there as the fixture starts it.
+    dwyco_script::loadDefaultWorld();
+    KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
+    Settings = std::make_unique<TKAV2Settings>();
+    Settings->FirstRun = false;
+    loggedIn();
+    TfrmMessageCenter& mc = center();
+    mc.chkShowSentMessages->click();
+    const int echo = rowOf(mc.lvUsers, EchoUid);
+    ASSERT_GE(echo, 0);
+    expectPictureOfOnlyMessage(mc, echo);
+    EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("a picture for Echo"));
 }
 
 } // namespace
