@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -52,6 +54,7 @@ TEST_P(PrivChatRemote, AppliesThePeersCommand) {
     chat.RemoteSelStart = c.selStart;
     chat.RemoteSelEnd = c.selEnd;
     chat.ApplyRemoteCommand(7, c.com, c.p3, c.p4, c.p5, c.p6);
+    chat.ShowRemoteText();
     EXPECT_EQ(chat.memoRemote->toPlainText().toStdString(), c.textAfter);
     EXPECT_EQ(chat.RemoteSelStart, c.startAfter);
     EXPECT_EQ(chat.RemoteSelEnd, c.endAfter);
@@ -98,6 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"an empty command changes nothing", "abc", 1, 2, "", 'x', 3, nullptr, 0, "abc", 1, 2}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// Long texts compared, told apart by their sizes and ends rather than printed whole.
+::testing::AssertionResult same(const std::string& shown, const std::string& expected) {
+    if (shown == expected)
+        return ::testing::AssertionSuccess();
+    const auto end = [](const std::string& s) { return s.substr(s.size() - std::min<size_t>(s.size(), 80)); };
+    return ::testing::AssertionFailure()
+           << shown.size() << " characters ending \"" << end(shown) << "\", not " << expected.size()
+           << " ending \"" << end(expected) << "\"";
+}
+
 // The peer's text as memoRemote must show it: its tail within the pane bound while every line
 // there is short enough, else its last lines cut to the line bound.
 std::string shownOf(const std::string& text) {
@@ -129,8 +142,8 @@ std::string shownOf(const std::string& text) {
     return shown;
 }
 
-// Commands of the peer that make its text long: the whole text is kept and every command keeps
-// applying to it as at the peer, while memoRemote shows a bounded part of it.
+// Commands of the peer that make its text long, within the kept bound: the text is kept and every
+// command keeps applying to it as at the peer, while memoRemote shows a bounded part of it.
 TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
     kavio::test::TempHome home;
     TfrmPrivChat chat;
@@ -140,6 +153,7 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
     const auto key = [&](int code) { chat.ApplyRemoteCommand(7, "k", code, 0, nullptr, 0); };
     const auto move = [&](int wire) { chat.ApplyRemoteCommand(7, "m", wire, 0, nullptr, 0); };
     const std::string longLine(size_t(ChatBounds::MaxLineShown) + 100, 'w');
+    const std::string paneLine(size_t(ChatBounds::MaxPaneShown) + 50000, 'v');
     std::string ordinary;
     while (ordinary.size() <= size_t(ChatBounds::MaxPaneShown))
         ordinary += "hello there how are you today\r\n";
@@ -168,6 +182,19 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
          "ab\ncdX" + longLine + "!"},
         {"clearing shows the box whole again", [&] { chat.ApplyRemoteCommand(7, "c", 0, 0, nullptr, 0); },
          ""},
+        {"a line longer than the pane, then Enter, shows its end",
+         [&] {
+             paste(paneLine);
+             key(13);
+         },
+         paneLine + "\n"},
+        {"and the next line typed below it",
+         [&] {
+             key('o');
+             key('k');
+         },
+         paneLine + "\nok"},
+        {"clearing again", [&] { chat.ApplyRemoteCommand(7, "c", 0, 0, nullptr, 0); }, ""},
         {"lines past the pane bound scroll back", [&] { paste(ordinary); }, lines},
         {"typing at the end keeps the tail", [&] { key('z'); }, lines + "z"},
         {"an edit in the lines scrolled back",
@@ -181,11 +208,125 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.apply();
-        EXPECT_EQ(chat.RemoteText().Text().toStdString(), step.text);
+        EXPECT_TRUE(same(chat.RemoteText().Kept().toStdString(), step.text));
         chat.ShowRemoteText();
         const std::string shown = chat.memoRemote->toPlainText().toStdString();
         EXPECT_LE(shown.size(), size_t(ChatBounds::MaxPaneShown) + 100);
-        EXPECT_EQ(shown, shownOf(step.text));
+        EXPECT_TRUE(same(shown, shownOf(step.text)));
+    }
+}
+
+// Much more text than is kept: the kept part stays bounded while positions count the whole
+// text; the pane shows the text's last lines as a view of the whole text shows them; an edit
+// before the kept part changes nothing shown.
+TEST(PrivChatFormTest, MuchTextKeepsOnlyItsEndAndEditsBeforeItShowNothing) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    const TRemoteChatText& kept = chat.RemoteText();
+    const auto command = [&](const char* com, int p3, const std::string& p5 = {}) {
+        chat.ApplyRemoteCommand(7, com, p3, 0, p5.data(), static_cast<int>(p5.size()));
+        chat.ShowRemoteText();
+        return chat.memoRemote->toPlainText().toStdString();
+    };
+    const std::string body(size_t(1) << 19, 'w');
+    std::string whole; // as the editor keeps it
+    const int lines = 8;
+    for (int i = 0; i < lines; ++i) {
+        command("p", 0, std::to_string(i) + body + "\r\n");
+        whole += std::to_string(i) + body + "\n";
+    }
+    EXPECT_LE(kept.Kept().size(), TRemoteChatText::KeptBound + ChatBounds::MaxLineShown);
+    EXPECT_GT(kept.KeptFrom(), 0);
+    EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
+    EXPECT_EQ(kept.KeptFrom() + kept.Kept().size(), kept.Length());
+    const std::string shown = command("m", 0);
+    const std::string ideal = shownOf(whole);
+    ASSERT_GT(shown.size(), size_t(ChatBounds::MaxLineShown));
+    ASSERT_LE(shown.size(), ideal.size());
+    EXPECT_TRUE(same(ideal.substr(ideal.size() - shown.size()), shown))
+        << "the end of the view of the whole text";
+    EXPECT_TRUE(shown.size() == ideal.size() || ideal[ideal.size() - shown.size() - 1] == '\n')
+        << "from a line on";
+
+    // Edits at the text's start, long gone from the kept part.
+    EXPECT_TRUE(same(command("m", 3), shown));
+    EXPECT_TRUE(same(command("k", 'x'), shown));
+    EXPECT_LT(chat.RemoteSelStart, kept.KeptFrom());
+    EXPECT_TRUE(same(command("m", 0), shown));
+    EXPECT_TRUE(same(command("d", 0), shown));
+    EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
+    // Positions after them still count every character and line break the peer sent.
+    EXPECT_TRUE(same(command("m", std::numeric_limits<int>::max()), shown));
+    EXPECT_EQ(chat.RemoteSelStart, kept.Length());
+    EXPECT_TRUE(same(command("k", '!'), shown + "!"));
+    const int lastLine = static_cast<int>(whole.size()) + lines; // as the peer counts: CR LF
+    EXPECT_TRUE(same(command("m", lastLine), shown + "!"));
+    EXPECT_TRUE(same(command("k", 'A'), shown + "A!"));
+
+    EXPECT_EQ(command("c", 0), "");
+    EXPECT_EQ(kept.Length(), 0);
+    EXPECT_EQ(kept.KeptFrom(), 0);
+    EXPECT_EQ(command("k", 'z'), "z");
+}
+
+// A line is cut on a whole character, and the cut line counts characters, not UTF-16 units.
+TEST(PrivChatFormTest, ALineIsCutOnAWholeCharacter) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QByteArray line = ("a" + emoji.repeated(9000)).toUtf8();
+    chat.ApplyRemoteCommand(7, "p", 0, 0, line.data(), static_cast<int>(line.size()));
+    chat.ShowRemoteText();
+    // 'a' and 8191 pairs fill the bound but one unit, which would take half a pair.
+    EXPECT_TRUE(same(chat.memoRemote->toPlainText().toStdString(),
+                     ("a" + emoji.repeated(8191) + "\n" + ChatBounds::CutLine(809)).toStdString()));
+}
+
+// Keys that arrive in one turn of the loop reach memoRemote as one edit. A key at the end of a
+// line longer than the line bound changes only the line that counts what is left out, not the
+// part shown, which is not laid out again.
+TEST(PrivChatFormTest, TheKeysOfOneTurnAreOneEditAndALongLineIsNotShownAgain) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    chat.show();
+    struct Edit {
+        int at;
+        int removed;
+        int added;
+    };
+    std::vector<Edit> edits;
+    QObject::connect(chat.memoRemote->document(), &QTextDocument::contentsChange,
+                     [&](int at, int removed, int added) {
+                         edits.push_back({at, removed, added});
+                     });
+    // Keys in one burst, then the turn of the loop ends.
+    const auto burst = [&](int keys) {
+        edits.clear();
+        for (int i = 0; i < keys; ++i)
+            chat.ApplyRemoteCommand(7, "k", 'w', 0, nullptr, 0);
+        QCoreApplication::processEvents();
+        return chat.memoRemote->toPlainText();
+    };
+    const int bound = ChatBounds::MaxLineShown;
+    const QString head(bound, u'w');
+    struct Case {
+        const char* what;
+        int keys;
+        QString shown;
+        int keptBefore; // what stays of the box's text before the edit
+    };
+    const Case cases[] = {
+        {"a burst", 2000, QString(2000, u'w'), 0},
+        {"one key", 1, QString(2001, u'w'), 2000},
+        {"a burst past the line bound", bound, head + "\n" + ChatBounds::CutLine(2001), 2001},
+        {"one key at the end of the long line", 1, head + "\n" + ChatBounds::CutLine(2002), bound + 1},
+        {"a burst at its end", 500, head + "\n" + ChatBounds::CutLine(2502), bound + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(same(burst(c.keys).toStdString(), c.shown.toStdString()));
+        ASSERT_EQ(edits.size(), 1u);
+        EXPECT_GE(edits.front().at, c.keptBefore);
     }
 }
 
