@@ -28,11 +28,10 @@ size_t WholeCharacters(std::string_view Utf8, size_t Bytes) {
     return Bytes;
 }
 
-qsizetype ShownLength(QStringView Line) {
-    if (Line.size() <= MaxLineShown)
+qsizetype ShownLength(QStringView Line, int Bound) {
+    if (Line.size() <= Bound)
         return Line.size();
-    return Line[MaxLineShown].isLowSurrogate() && Line[MaxLineShown - 1].isHighSurrogate() ? MaxLineShown - 1
-                                                                                           : MaxLineShown;
+    return Line[Bound].isLowSurrogate() && Line[Bound - 1].isHighSurrogate() ? Bound - 1 : Bound;
 }
 
 qsizetype Characters(QStringView Text) {

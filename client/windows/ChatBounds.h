@@ -17,6 +17,8 @@ namespace ChatBounds {
 
 // The most UTF-16 units of one line shown.
 inline constexpr int MaxLineShown = 16 * 1024;
+// The most UTF-16 units shown of the line a peer is typing in, laid out again at every key.
+inline constexpr int MaxCurrentLineShown = 1024;
 // The most UTF-16 units a chat pane shows.
 inline constexpr int MaxPaneShown = 256 * 1024;
 
@@ -24,7 +26,7 @@ inline constexpr int MaxPaneShown = 256 * 1024;
 QString CutLine(qsizetype More);
 
 // How much of a line is shown: all of it within the bound, else the whole characters that fit.
-qsizetype ShownLength(QStringView Line);
+qsizetype ShownLength(QStringView Line, int Bound = MaxLineShown);
 // The characters of a text: a surrogate pair counts once.
 qsizetype Characters(QStringView Text);
 

@@ -604,7 +604,7 @@ void TfrmPrivChat::ShowRemoteLater() {
 
 void TfrmPrivChat::ShowRemoteText() {
     remoteViewTimer_->stop();
-    TRemoteChatText::View view = remoteText_.Shown();
+    TRemoteChatText::View view = remoteText_.Shown(RemoteSelStart);
     // The box takes one edit for all the commands since it was last shown, and only where the
     // view changed: the lines that scrolled back go, then the part that differs is replaced, so
     // the lines that stay are not laid out again.

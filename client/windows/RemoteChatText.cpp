@@ -2,13 +2,16 @@
 
 #include "ChatBounds.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace {
 
 // A long text goes into the kept part this much at a time, each part trimmed before the next.
-constexpr qsizetype PartUnits = TRemoteChatText::KeptBound;
-constexpr size_t PartBytes = TRemoteChatText::KeptBound;
+constexpr qsizetype PartUnits = 256 * 1024;
+constexpr size_t PartBytes = 256 * 1024;
 // A line that starts within this much before the kept part's bound is kept whole.
 constexpr int WholeLineSlack = ChatBounds::MaxLineShown;
 } // namespace
@@ -80,7 +83,11 @@ void TRemoteChatText::ReplaceKept(int Start, int Length, QStringView Text) {
         *it += delta;
     const auto at = breaks_.erase(first, last);
     breaks_.insert(at, inserted.begin(), inserted.end());
-    kept_.replace(start, Length, Text.data(), Text.size());
+    // A key at the end grows the text in place.
+    if (Length == 0)
+        kept_.insert(start, Text.data(), Text.size());
+    else
+        kept_.replace(start, Length, Text.data(), Text.size());
 }
 
 TRemoteChatText::Position TRemoteChatText::ReplaceUtf8(Position Start, Position Length,
@@ -88,16 +95,32 @@ TRemoteChatText::Position TRemoteChatText::ReplaceUtf8(Position Start, Position 
     Replace(Start, Length, {});
     const Position start = Clamp(Start);
     Position at = start;
+    // Every part is decoded into the same buffer.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString part;
     while (!Utf8.empty()) {
         // A part of whole characters, with a CR LF pair in one piece.
         size_t bytes = ChatBounds::WholeCharacters(Utf8, PartBytes);
         if (bytes < Utf8.size() && Utf8[bytes - 1] == '\r' && Utf8[bytes] == '\n')
             ++bytes;
-        QString part = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(bytes));
-        part.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        part.replace(QChar('\r'), QChar('\n'));
-        Replace(at, 0, part);
-        at += part.size();
+        const QByteArrayView bytesView(Utf8.data(), static_cast<qsizetype>(bytes));
+        part.resize(decoder.requiredSpace(bytesView.size()));
+        QChar* const first = part.data();
+        QChar* end = decoder.appendToBuffer(first, bytesView);
+        if (bytesView.contains('\r')) {
+            // CR LF and CR alone as '\n'.
+            QChar* out = first;
+            for (const QChar* in = first; in != end; ++in) {
+                if (*in != QChar('\r'))
+                    *out++ = *in;
+                else if (in + 1 == end || in[1] != QChar('\n'))
+                    *out++ = QChar('\n');
+            }
+            end = out;
+        }
+        const QStringView text(first, end);
+        Replace(at, 0, text);
+        at += text.size();
         Utf8.remove_prefix(bytes);
     }
     return at - start;
@@ -171,8 +194,9 @@ TRemoteChatText::Span TRemoteChatText::FromWire(int64_t WireStart, int64_t WireL
     return {from, FromWire(end) - from};
 }
 
-TRemoteChatText::View TRemoteChatText::Shown() const {
+TRemoteChatText::View TRemoteChatText::Shown(Position Caret) const {
     const int lines = static_cast<int>(breaks_.size()) + 1;
+    const int current = Caret >= dropped_ ? LineOf(static_cast<int>(Clamp(Caret) - dropped_)) : -1;
     const auto whole = [this](int line) {
         const int from = LineStart(line);
         return QStringView(kept_).sliced(from, LineEnd(line) - from);
@@ -180,8 +204,9 @@ TRemoteChatText::View TRemoteChatText::Shown() const {
     // A first line kept from within shows the first units it had.
     const auto partial = [this](int line) { return line == 0 && headMissing_ > 0; };
     const auto shownOf = [&](int line) {
-        const QStringView text = whole(line);
-        return partial(line) ? QStringView(head_) : text.first(ChatBounds::ShownLength(text));
+        const QStringView text = partial(line) ? QStringView(head_) : whole(line);
+        return text.first(ChatBounds::ShownLength(text, line == current ? ChatBounds::MaxCurrentLineShown
+                                                                        : ChatBounds::MaxLineShown));
     };
     // From the last line up, as long as the pane has room for the next one.
     int budget = ChatBounds::MaxPaneShown;

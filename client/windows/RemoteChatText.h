@@ -32,7 +32,8 @@ public:
 
     // A bounded view of the text: its last lines up to the pane bound, each cut to the line
     // bound with the cut line below it, and where each shown line stands in the text and in the
-    // view.
+    // view. The line that holds the peer's caret, laid out again at each of its keys, is cut to
+    // the current line's bound.
     struct View {
         QString Text;
         struct Line {
@@ -71,7 +72,7 @@ public:
     // A negative length selects nothing; the run ends at the end of the text at the latest.
     Span FromWire(int64_t WireStart, int64_t WireLength) const;
 
-    View Shown() const;
+    View Shown(Position Caret) const;
 
 private:
     KeystrokePositions::LineBreaks Breaks() const;

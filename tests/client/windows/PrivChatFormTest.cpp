@@ -111,15 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
            << " ending \"" << end(expected) << "\"";
 }
 
-// The peer's text as memoRemote must show it: its tail within the pane bound while every line
-// there is short enough, else its last lines cut to the line bound.
-std::string shownOf(const std::string& text) {
-    const auto keep = [](const std::string& line) {
-        if (line.size() <= size_t(ChatBounds::MaxLineShown))
-            return line;
-        return line.substr(0, size_t(ChatBounds::MaxLineShown)) + "\n" +
-               ChatBounds::CutLine(qsizetype(line.size()) - ChatBounds::MaxLineShown).toStdString();
-    };
+// The peer's text as memoRemote must show it, with the peer's caret at Caret: its last lines up
+// to the pane bound, each cut to the line bound (the caret's line to the current line's).
+std::string shownOf(const std::string& text, size_t caret) {
     std::vector<std::string> lines;
     for (size_t from = 0;;) {
         const size_t brk = text.find('\n', from);
@@ -128,17 +122,24 @@ std::string shownOf(const std::string& text) {
             break;
         from = brk + 1;
     }
+    const auto current = size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(caret), '\n'));
+    const auto bound = [&](size_t line) {
+        return size_t(line == current ? ChatBounds::MaxCurrentLineShown : ChatBounds::MaxLineShown);
+    };
     size_t counted = 0;
-    auto first = lines.end();
-    for (; first != lines.begin(); --first) {
-        const std::string& line = *(first - 1);
-        counted += std::min(line.size(), size_t(ChatBounds::MaxLineShown)) + (first == lines.end() ? 0 : 1);
+    size_t first = lines.size();
+    for (; first > 0; --first) {
+        counted += std::min(lines[first - 1].size(), bound(first - 1)) + (first == lines.size() ? 0 : 1);
         if (counted > size_t(ChatBounds::MaxPaneShown))
             break;
     }
     std::string shown;
-    for (auto line = first; line != lines.end(); ++line)
-        shown += (line == first ? "" : "\n") + keep(*line);
+    for (size_t line = first; line < lines.size(); ++line) {
+        shown += line == first ? "" : "\n";
+        shown += lines[line].substr(0, bound(line));
+        if (lines[line].size() > bound(line))
+            shown += "\n" + ChatBounds::CutLine(qsizetype(lines[line].size() - bound(line))).toStdString();
+    }
     return shown;
 }
 
@@ -212,7 +213,7 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
         chat.ShowRemoteText();
         const std::string shown = chat.memoRemote->toPlainText().toStdString();
         EXPECT_LE(shown.size(), size_t(ChatBounds::MaxPaneShown) + 100);
-        EXPECT_TRUE(same(shown, shownOf(step.text)));
+        EXPECT_TRUE(same(shown, shownOf(step.text, size_t(chat.RemoteSelStart))));
     }
 }
 
@@ -240,7 +241,7 @@ TEST(PrivChatFormTest, MuchTextKeepsOnlyItsEndAndEditsBeforeItShowNothing) {
     EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
     EXPECT_EQ(kept.KeptFrom() + kept.Kept().size(), kept.Length());
     const std::string shown = command("m", 0);
-    const std::string ideal = shownOf(whole);
+    const std::string ideal = shownOf(whole, whole.size());
     ASSERT_GT(shown.size(), size_t(ChatBounds::MaxLineShown));
     ASSERT_LE(shown.size(), ideal.size());
     EXPECT_TRUE(same(ideal.substr(ideal.size() - shown.size()), shown))
@@ -274,59 +275,77 @@ TEST(PrivChatFormTest, ALineIsCutOnAWholeCharacter) {
     kavio::test::TempHome home;
     TfrmPrivChat chat;
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    const QByteArray line = ("a" + emoji.repeated(9000)).toUtf8();
+    const QByteArray line = ("a" + emoji.repeated(9000) + "\r\n").toUtf8();
     chat.ApplyRemoteCommand(7, "p", 0, 0, line.data(), static_cast<int>(line.size()));
     chat.ShowRemoteText();
     // 'a' and 8191 pairs fill the bound but one unit, which would take half a pair.
     EXPECT_TRUE(same(chat.memoRemote->toPlainText().toStdString(),
-                     ("a" + emoji.repeated(8191) + "\n" + ChatBounds::CutLine(809)).toStdString()));
+                     ("a" + emoji.repeated(8191) + "\n" + ChatBounds::CutLine(809) + "\n").toStdString()));
 }
 
-// Keys that arrive in one turn of the loop reach memoRemote as one edit. A key at the end of a
-// line longer than the line bound changes only the line that counts what is left out, not the
-// part shown, which is not laid out again.
+// A long text is decoded a part at a time: a character or a CR LF pair that a part's end would
+// cut is taken whole (shifted by up to two bytes, the text puts a part's end at every place of
+// its characters).
+TEST(PrivChatFormTest, ALongTextKeepsItsCharactersAndLineBreaksWhole) {
+    kavio::test::TempHome home;
+    struct Case {
+        const char* utf8;
+        const char16_t* kept;
+    };
+    for (const Case c : {Case{"\xE2\x82\xAC", u"\u20ac"}, Case{"\r\n", u"\n"}}) {
+        for (int shift = 0; shift < 3; ++shift) {
+            SCOPED_TRACE(std::string(c.utf8) + " shifted by " + std::to_string(shift));
+            TfrmPrivChat chat;
+            std::string text(size_t(shift), 'x');
+            QString kept(shift, u'x');
+            while (text.size() < (1u << 20))
+                text += c.utf8;
+            kept += QString::fromUtf16(c.kept).repeated(qsizetype(text.size() - size_t(shift)) /
+                                                        qsizetype(std::strlen(c.utf8)));
+            chat.ApplyRemoteCommand(7, "p", 0, 0, text.data(), static_cast<int>(text.size()));
+            EXPECT_TRUE(chat.RemoteText().Kept() == kept);
+            EXPECT_EQ(chat.RemoteSelStart, kept.size());
+        }
+    }
+}
+
+// Keys that arrive in one turn of the loop reach memoRemote as one edit. The line the peer types
+// in is cut to the current line's bound, so a key at the end of a long one changes only the line
+// that counts what is left out, and the part shown is not laid out again; once the peer goes to
+// the next line, the line is shown to the line bound.
 TEST(PrivChatFormTest, TheKeysOfOneTurnAreOneEditAndALongLineIsNotShownAgain) {
     kavio::test::TempHome home;
     TfrmPrivChat chat;
     chat.show();
-    struct Edit {
-        int at;
-        int removed;
-        int added;
-    };
-    std::vector<Edit> edits;
+    std::vector<int> edits; // where each edit of the box starts
     QObject::connect(chat.memoRemote->document(), &QTextDocument::contentsChange,
-                     [&](int at, int removed, int added) {
-                         edits.push_back({at, removed, added});
-                     });
-    // Keys in one burst, then the turn of the loop ends.
-    const auto burst = [&](int keys) {
-        edits.clear();
-        for (int i = 0; i < keys; ++i)
-            chat.ApplyRemoteCommand(7, "k", 'w', 0, nullptr, 0);
-        QCoreApplication::processEvents();
-        return chat.memoRemote->toPlainText();
-    };
-    const int bound = ChatBounds::MaxLineShown;
+                     [&](int at, int, int) { edits.push_back(at); });
+    const int bound = ChatBounds::MaxCurrentLineShown;
     const QString head(bound, u'w');
     struct Case {
         const char* what;
         int keys;
+        int code;
         QString shown;
         int keptBefore; // what stays of the box's text before the edit
     };
     const Case cases[] = {
-        {"a burst", 2000, QString(2000, u'w'), 0},
-        {"one key", 1, QString(2001, u'w'), 2000},
-        {"a burst past the line bound", bound, head + "\n" + ChatBounds::CutLine(2001), 2001},
-        {"one key at the end of the long line", 1, head + "\n" + ChatBounds::CutLine(2002), bound + 1},
-        {"a burst at its end", 500, head + "\n" + ChatBounds::CutLine(2502), bound + 1},
+        {"a burst", 500, 'w', QString(500, u'w'), 0},
+        {"one key", 1, 'w', QString(501, u'w'), 500},
+        {"a burst past the current line's bound", bound, 'w', head + "\n" + ChatBounds::CutLine(501), 501},
+        {"one key at the end of the long line", 1, 'w', head + "\n" + ChatBounds::CutLine(502), bound + 1},
+        {"a burst at its end", 500, 'w', head + "\n" + ChatBounds::CutLine(1002), bound + 1},
+        {"Enter", 1, 13, QString(bound + 1002, u'w') + "\n", bound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(same(burst(c.keys).toStdString(), c.shown.toStdString()));
+        edits.clear();
+        for (int i = 0; i < c.keys; ++i)
+            chat.ApplyRemoteCommand(7, "k", c.code, 0, nullptr, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(same(chat.memoRemote->toPlainText().toStdString(), c.shown.toStdString()));
         ASSERT_EQ(edits.size(), 1u);
-        EXPECT_GE(edits.front().at, c.keptBefore);
+        EXPECT_GE(edits.front(), c.keptBefore);
     }
 }
 
