@@ -167,12 +167,14 @@ void BM_PrivateChatPacedKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_PrivateChatPacedKeys)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Lines of 10 MB, each shown before the next: memory after the first and after all.
+// Lines of 10 MB, each shown before the next: memory after the first and after all, and the
+// time a line blocks (the mean and the worst).
 void BM_PrivateChatLongLines(benchmark::State& state) {
     const std::string line = std::string(LongLineBytes, 'w') + "\r\n";
     double afterOne = 0;
     double afterAll = 0;
     double worst = 0;
+    double total = 0;
     for (auto _ : state) {
         TfrmPrivChat chat;
         chat.show();
@@ -182,18 +184,21 @@ void BM_PrivateChatLongLines(benchmark::State& state) {
             chat.ApplyRemoteCommand(1, "p", 0, 0, line.data(), int(line.size()));
             QCoreApplication::processEvents();
             benchmark::DoNotOptimize(chat.grab().cacheKey());
-            worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            worst = std::max(worst, ms);
+            total += ms;
             if (i == 0)
                 afterOne = residentMb();
         }
         afterAll = residentMb();
-        state.SetIterationTime(worst / 1e3);
+        state.SetIterationTime(total / 1e3);
     }
     state.counters["rss_after_one_mb"] = afterOne;
     state.counters["rss_after_all_mb"] = afterAll;
     state.counters["growth_mb"] = afterAll - afterOne;
     state.counters["goal_growth_mb"] = GoalGrowthMb;
-    state.counters["blocked_ms"] = worst;
+    state.counters["line_ms"] = total / LongLines;
+    state.counters["worst_line_ms"] = worst;
     state.counters["goal_ms"] = GoalMs;
 }
 BENCHMARK(BM_PrivateChatLongLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -30,8 +30,8 @@ qsizetype ShownLength(QStringView Line, int Bound = MaxLineShown);
 // The characters of a text: a surrogate pair counts once.
 qsizetype Characters(QStringView Text);
 
-// Bytes of UTF-8 text, fewer where they would end within a character (past at most three bytes
-// that continue one).
+// The first Bytes of UTF-8 text (all of it when shorter), fewer where they would end inside a
+// character.
 size_t WholeCharacters(std::string_view Utf8, size_t Bytes);
 
 // The line shown of UTF-8 text, decoding no more of it than it needs; when the text was longer,
