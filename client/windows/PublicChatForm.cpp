@@ -121,6 +121,8 @@ void TfrmPublicChat::BuildControls() {
     column->addWidget(memoIn, 1);
     txtSend = new QLineEdit(right);
     txtSend->setObjectName("txtSend");
+    // No longer a line than a receiver shows.
+    txtSend->setMaxLength(ChatBounds::MaxLineShown);
     txtSend->installEventFilter(this);
     column->addWidget(txtSend);
     auto* suppress = new QHBoxLayout;
