@@ -153,6 +153,7 @@ TEST_F(EngineDefaultWorldTest, EnteringAnotherRoomOpensItsOwnChatAndEnteringTheS
     enter("kavioroom1");
     EXPECT_EQ(roomEvents, (std::vector<std::string>{"enter_room 1", "listed Echo", "listed Alice"}));
     EXPECT_EQ(dwyco_line_from_keyboard(lobbyChat, "still", 5), 1);
+    service();
 
     enter("kavioroom2");
     EXPECT_EQ(roomEvents, (std::vector<std::string>{"enter_room 1", "room chat", "listed Echo"}));
