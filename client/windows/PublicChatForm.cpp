@@ -246,6 +246,17 @@ void TfrmPublicChat::SendLine() {
     txtSend->clear();
 }
 
+void TfrmPublicChat::SetInRoom(bool InRoom) {
+    txtSend->setEnabled(InRoom);
+}
+
+void TfrmPublicChat::RoomLeft() {
+    users_.clear();
+    lvUsers->clear();
+    AddLine(SystemName, RoomLeftText);
+    SetInRoom(false);
+}
+
 int TfrmPublicChat::SelectedIndex() const {
     const QList<QTreeWidgetItem*> selected = lvUsers->selectedItems();
     if (selected.isEmpty())
