@@ -32,8 +32,8 @@ TEST(KAVBackupStart, ARestoreCutOffInTheClientFolderIsFinishedBeforeTheWindowSho
     const FolderTree Archived = {{"kavio.ini", "new settings"}, {"pals", "new pals"}, {"a.dif", "new a"}};
     WriteTree(Client.path(), Old);
     BackUpTree(Archived, Archives.file("backup.kvb"));
-    // Three files unpacked, the journal, the first file moved aside and in.
-    ASSERT_TRUE(EndedAtChange(RestoreWork(Client.folder(), Archives.file("backup.kvb")), 6));
+    // Three files unpacked, the two journals, the first file moved aside and in.
+    ASSERT_TRUE(EndedAtChange(RestoreWork(Client.folder(), Archives.file("backup.kvb")), 7));
     ASSERT_NE(ReadTree(Client.path()), Overlay(Old, Archived));
     ASSERT_TRUE(
         registry::RegistryKey::create(registry::Root::LocalMachine, ClientFolderRegistry::UninstallKeys[0])

@@ -63,9 +63,10 @@ Result Complete(const ConfinedFolder& Account, const ConfinedFolder& Staged, Res
         if (Out.Error.empty()) {
             Out.Restored = true;
         } else {
-            Journal.Way = RestoreJournal::Direction::Back;
-            if (std::string Error = Journal.Save(Staged); !Error.empty()) {
+            // One rename: a restore that ran out of room on the disk still goes back.
+            if (std::string Error = Journal.TurnBack(Staged); !Error.empty()) {
                 Out.Whole = false;
+                Out.Error += "\n" + Error;
                 return Out;
             }
             Tick(AfterChange);

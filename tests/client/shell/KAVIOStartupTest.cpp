@@ -226,7 +226,7 @@ TEST(KAVIOStartupTest, TheNextStartFinishesACutOffRestore) {
         return Part;
     };
 
-    const int Unpacked = 1 + 2 * Files, Journal = Unpacked + 1;
+    const int Unpacked = 1 + 2 * Files, Journal = Unpacked + 2;
     const unsigned Seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(Seed));
     std::mt19937 Random(Seed);
