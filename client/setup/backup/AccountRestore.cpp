@@ -139,8 +139,8 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
     }
 
     // A restore cut off earlier is finished first: its kept files are still in its staging folder.
-    if (std::string Error = RestoreCommit::FinishInterrupted(Root); !Error.empty()) {
-        Out.Result = kzip::ZipResult::failure(InterruptedNotFinished + ("\n" + Error));
+    if (std::string Message = RestoreCommit::FinishBeforeUse(Root); !Message.empty()) {
+        Out.Result = kzip::ZipResult::failure(Message);
         return Out;
     }
     ConfinedFolder Folder(Root);

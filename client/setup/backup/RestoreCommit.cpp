@@ -122,4 +122,13 @@ std::string FinishInterrupted(const std::string& Root, const Checkpoint& AfterCh
     return Errors;
 }
 
+std::string FinishBeforeUse(const std::string& Root) {
+    std::string Error = FinishInterrupted(Root);
+    if (Error.empty())
+        return {};
+    return "A restore into the KAVIO folder " + Root + " was cut off and could not be finished:\n" + Error +
+           "\n\nThe account in that folder may be partly restored, so it is not used until the restore is "
+           "finished. Free some space on its disk, then start again.";
+}
+
 } // namespace RestoreCommit
