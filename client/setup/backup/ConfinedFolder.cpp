@@ -4,7 +4,6 @@
 #include "RelativePath.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -26,28 +25,7 @@ bool IsFolderAt(int Folder, const std::string& Name) {
     return ::fstatat(Folder, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(St.st_mode);
 }
 
-std::atomic<int>& OutOfInodesHeld() {
-    static std::atomic<int> Held{0};
-    return Held;
-}
-
-// True, with errno set, when no new file or folder may be made.
-bool OutOfInodesNow() {
-    if (OutOfInodesHeld().load() == 0)
-        return false;
-    errno = ENOSPC;
-    return true;
-}
-
 } // namespace
-
-ConfinedFolder::OutOfInodes::OutOfInodes() {
-    ++OutOfInodesHeld();
-}
-
-ConfinedFolder::OutOfInodes::~OutOfInodes() {
-    --OutOfInodesHeld();
-}
 
 ConfinedFolder::ConfinedFolder(const std::string& root)
     : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -89,7 +67,7 @@ win32::UniqueFd ConfinedFolder::openParent(const std::string& RelativePath, std:
                     *Opened = i;
                 return {};
             }
-            if (OutOfInodesNow() || (::mkdirat(Folder.get(), Name, 0700) != 0 && errno != EEXIST)) {
+            if (::mkdirat(Folder.get(), Name, 0700) != 0 && errno != EEXIST) {
                 Error = Why(Walked);
                 return {};
             }
@@ -111,7 +89,7 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
     if (!Folder)
         return Error;
     std::string Temp = OwnTemporary::NameFor(Base);
-    win32::UniqueFd File(OutOfInodesNow() ? -1 : OwnTemporary::Create(Folder.get(), Temp));
+    win32::UniqueFd File(OwnTemporary::Create(Folder.get(), Temp));
     if (File.get() < 0)
         return Why(RelativePath);
     std::string WriteError;

@@ -17,16 +17,6 @@ public:
     // Fills the file through the sink; returns an error text, empty on success.
     using Producer = std::function<std::string(const Sink&)>;
 
-    // While one lives, no file or folder can be made below any ConfinedFolder: that fails as
-    // on a disk out of inodes (ENOSPC), while renames and removals go on. For tests.
-    class OutOfInodes {
-    public:
-        OutOfInodes();
-        ~OutOfInodes();
-        OutOfInodes(const OutOfInodes&) = delete;
-        OutOfInodes& operator=(const OutOfInodes&) = delete;
-    };
-
     explicit ConfinedFolder(const std::string& root);
     // A folder that is open already; the descriptor is the object's.
     explicit ConfinedFolder(win32::UniqueFd root);

@@ -9,7 +9,9 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -17,7 +19,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using ::testing::IsEmpty;
 
@@ -459,6 +463,50 @@ namespace {
 
 using kavio::test::FolderTree;
 
+// While set, this program cannot make a file or a folder, as on a disk out of inodes (ENOSPC);
+// renames and removals go on.
+bool OutOfInodes = false;
+
+// Holds the disk full for as long as it lives.
+struct FullDisk {
+    FullDisk() { OutOfInodes = true; }
+    ~FullDisk() { OutOfInodes = false; }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+} // namespace
+
+// This program's calls that make files and folders stand in for the C library's, so that the
+// disk can run out of inodes at a chosen point of a restore.
+extern "C" int mkdirat(int Folder, const char* Name, mode_t Mode) noexcept {
+    if (OutOfInodes) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_mkdirat, Folder, Name, Mode));
+}
+
+extern "C" int openat(int Folder, const char* Name, int Flags, ...) {
+    const bool Makes = (Flags & O_CREAT) != 0 || (Flags & O_TMPFILE) == O_TMPFILE;
+    mode_t Mode = 0;
+    if (Makes) {
+        std::va_list Rest;
+        va_start(Rest, Flags);
+        Mode = va_arg(Rest, mode_t);
+        va_end(Rest);
+    }
+    if (OutOfInodes && Makes) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_openat, Folder, Name, Flags, Mode));
+}
+
+extern "C" int openat64(int Folder, const char* Name, int Flags, ...) __attribute__((alias("openat")));
+
+namespace {
+
 struct OutOfInodesMidMove {
     FolderTree Old = {{"kavio.ini", "old settings"}, {"pals", "old pals"}, {"readme.txt", "kept"}};
     TempDir Archives;
@@ -489,6 +537,26 @@ struct OutOfInodesMidMove {
     }
 };
 
+// Gives this process a mount namespace of its own, within a user namespace of its own where it
+// may not have one otherwise; false where it cannot have one.
+bool OwnMountNamespace() {
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const std::string Uid = std::to_string(::geteuid()), Gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    // The user keeps their own ids inside, so that what is made there is theirs.
+    auto Write = [](const char* File, const std::string& Text) {
+        const int Fd = ::open(File, O_WRONLY | O_CLOEXEC);
+        const bool Written = Fd >= 0 && ::write(Fd, Text.data(), Text.size()) == ssize_t(Text.size());
+        if (Fd >= 0)
+            ::close(Fd);
+        return Written;
+    };
+    return Write("/proc/self/setgroups", "deny") && Write("/proc/self/uid_map", Uid + " " + Uid + " 1") &&
+           Write("/proc/self/gid_map", Gid + " " + Gid + " 1");
+}
+
 } // namespace
 
 TEST(AccountRestoreOutOfInodes, TheMovesAreUndoneWithoutANewFileOrFolder) {
@@ -496,7 +564,7 @@ TEST(AccountRestoreOutOfInodes, TheMovesAreUndoneWithoutANewFileOrFolder) {
     {
         TempDir Root;
         kavio::test::WriteTree(Root.path(), Case.Old);
-        std::optional<ConfinedFolder::OutOfInodes> Full;
+        std::optional<FullDisk> Full;
         AccountRestore::Outcome Done = Case.Restore(Root.folder(), [&] { Full.emplace(); });
         EXPECT_EQ(OutOfInodesMidMove::FailedForWantOfInodes(Done), "");
         EXPECT_EQ(kavio::test::ReadTree(Root.path()), Case.Old) << "no staging folder is left either";
@@ -508,12 +576,12 @@ TEST(AccountRestoreOutOfInodes, TheMovesAreUndoneWithoutANewFileOrFolder) {
         kavio::test::WriteTree(Root.path(), Case.Old);
         bool Ended = kavio::test::EndedAtChange(
             [&](const RestoreCommit::Checkpoint& AfterChange) {
-                std::optional<ConfinedFolder::OutOfInodes> Full;
+                std::optional<FullDisk> Full;
                 Case.Restore(
                     Root.folder(), [&] { Full.emplace(); }, AfterChange);
             },
             Step);
-        ConfinedFolder::OutOfInodes Full;
+        FullDisk Full;
         EXPECT_EQ(RestoreCommit::FinishInterrupted(Root.folder()), "");
         ASSERT_EQ(kavio::test::ReadTree(Root.path()), Case.Old);
         if (!Ended)
@@ -530,8 +598,7 @@ TEST(AccountRestoreOutOfInodes, OnASmallTmpfsTheOldAccountStaysWhole) {
     pid_t Child = ::fork();
     if (Child == 0) {
         // In a mount namespace of the child's own, which goes with it.
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=4m,nr_inodes=64,mode=0700") != 0)
             ::_exit(CannotMount);
         kavio::test::WriteTree(Root.path(), Case.Old);
