@@ -36,8 +36,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSplitter>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -876,9 +876,12 @@ void TfrmMessageCenter::lvUnreadSelectItem(bool Selected) {
 
 void TfrmMessageCenter::timerDeselectTimer() {
     timerDeselect->stop();
+    const QPointer<TfrmMessageCenter> alive(this);
     if (lvUnread->selectedItems().size() == 1)
         ShowMessage();
-    UpdateCommands();
+    // Showing lets events run, which may close the window.
+    if (alive)
+        UpdateCommands();
 }
 
 void TfrmMessageCenter::lvMsgSelectItem(bool Selected) {
@@ -1031,7 +1034,7 @@ void TfrmMessageCenter::Reply() {
     SplitCaption(row, name, location);
     SetRowState(row, dataOf(row), RowReplied);
     std::string text;
-    const QString quoted = rvMessage ? rvMessage->textCursor().selectedText() : QString();
+    const QString quoted = rvMessage ? rvMessage->selectedText() : QString();
     if (!quoted.isEmpty())
         text = YouWrote + quoted.toStdString();
     KAVIOWinMan::ComposeMessage(name, location, GetSelectedUid(), -1, text, "");
