@@ -2,6 +2,7 @@
 
 #include "AccountLock.h"
 #include "ClientFolderRegistry.h"
+#include "DialogService.h"
 #include "KAVBackupForm.h"
 #include "RestoreCommit.h"
 #include "VclApplication.h"
@@ -15,10 +16,15 @@ int Run(QApplication& App) {
     QApplication::setApplicationDisplayName(ApplicationTitle);
     App.setQuitOnLastWindowClosed(true);
     // A restore into the client's folder cut off by a crash is finished (or undone) first,
-    // unless the account is held: whoever holds it finishes such a restore itself.
+    // unless the account is held: whoever holds it finishes such a restore itself. One that
+    // cannot be finished leaves that account mixed: the program ends, as the client does,
+    // rather than back it up or restore over it.
     if (std::string Folder = ClientFolderRegistry::FindClientFolder(); !Folder.empty()) {
         if (AccountLock Account = AccountLock::Take(Folder); Account.Held())
-            RestoreCommit::FinishInterrupted(Folder);
+            if (std::string Message = RestoreCommit::FinishBeforeUse(Folder); !Message.empty()) {
+                vcl::messageBox(RestoreCommit::NotFinishedCaption, Message, vcl::MsgIcon::Error, vcl::mbOK);
+                return 1;
+            }
     }
 
     TfrmKAVBackup Form(false);

@@ -34,8 +34,12 @@ int Initialize() {
                         vcl::MsgIcon::Warning, vcl::mbOK);
         return 1;
     }
-    // A restore cut off by a crash is finished (or undone) before anything reads the account.
-    RestoreCommit::FinishInterrupted(KWFiles::AppFolder());
+    // A restore cut off by a crash is finished (or undone) before anything reads the account;
+    // one that cannot be finished leaves it mixed, and the client does not start on it.
+    if (std::string Message = RestoreCommit::FinishBeforeUse(KWFiles::AppFolder()); !Message.empty()) {
+        vcl::messageBox(RestoreCommit::NotFinishedCaption, Message, vcl::MsgIcon::Error, vcl::mbOK);
+        return 1;
+    }
     kzip::RemoveStaleBuildFolders(KWFiles::AppFolder());
     // What an installer would have put there: skins, sounds and a first kavio.ini.
     KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
