@@ -58,6 +58,8 @@ function(kavio_library name)
   if(K_SHARED)
     add_library(${name} SHARED ${K_SOURCES})
     set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    # The programs load our shared libraries from the library folder beside theirs.
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   elseif(K_OBJECT)
     add_library(${name} OBJECT ${K_SOURCES})
   else()

@@ -1,17 +1,25 @@
 // Showing a peer's message body in the message viewer as the message center does (rebuilt,
 // emoticons and links marked, laid out and painted once at the viewer's size): how long the GUI
 // thread is blocked, for the bodies that blocked it for seconds or for good before peer text was
-// rebuilt, beside a plain 1 KB body in the same run. Goal, printed beside each figure: the GUI
-// thread blocked at most 250 ms for any of them. Counter: the characters shown.
+// rebuilt, beside a plain 1 KB body in the same run. The 10 MB bodies of words go through the
+// message center's own path from the raw body the engine hands over (memo, viewer, kept text).
+// Goal, printed beside each figure: the GUI thread blocked at most 250 ms for any of them.
+// Counter: the characters shown.
 #include "HtmlBound.h"
+#include "KAV2Settings.h"
+#include "MessageCenterForm.h"
 #include "OffscreenApplication.h"
 #include "Viewer.h"
+#include "kavioMessageBody.h"
 
+#include <QApplication>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -29,6 +37,17 @@ QString inBody(const QString& content) {
     return QStringLiteral("<html><body>") + content + QStringLiteral("</body></html>");
 }
 
+void report(benchmark::State& state, qsizetype shown, double slowest) {
+    state.counters["shown"] = double(shown);
+    state.counters["slowest_ms"] = slowest;
+    state.SetLabel(slowest <= GoalMilliseconds ? "goal: GUI blocked at most 250 ms: met"
+                                               : "goal: GUI blocked at most 250 ms: MISSED");
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void show(benchmark::State& state, const QString& body) {
     qsizetype shown = 0;
     double slowest = 0;
@@ -42,14 +61,36 @@ void show(benchmark::State& state, const QString& body) {
         const QPixmap painted = viewer.grab();
         benchmark::DoNotOptimize(painted.cacheKey());
         shown = viewer.document()->characterCount();
-        slowest = std::max(
-            slowest,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        slowest = std::max(slowest, millisecondsSince(start));
     }
-    state.counters["shown"] = double(shown);
-    state.counters["slowest_ms"] = slowest;
-    state.SetLabel(slowest <= GoalMilliseconds ? "goal: GUI blocked at most 250 ms: met"
-                                               : "goal: GUI blocked at most 250 ms: MISSED");
+    report(state, shown, slowest);
+}
+
+// An unread message's raw body, as the engine hands it over, shown by the message center (its
+// memo, its viewer painted, the text kept for Forward).
+void showInMessageCenter(benchmark::State& state, const std::string& raw) {
+    if (!Settings) {
+        Settings = std::make_unique<TKAV2Settings>();
+        Settings->WriteOnFree = false;
+    }
+    TfrmMessageCenter form;
+    form.resize(700, 560);
+    form.show();
+    QApplication::processEvents();
+    qsizetype shown = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string handedOver = raw;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        form.ShowUnreadBody("From: Ann@Paris\r\n", std::move(handedOver), false, -1);
+        const QPixmap painted = form.rvMessage->grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        shown = form.rvMessage->document()->characterCount();
+        slowest = std::max(slowest, millisecondsSince(start));
+    }
+    report(state, shown, slowest);
 }
 
 void BM_PlainKilobyte(benchmark::State& state) {
@@ -96,6 +137,33 @@ void BM_TenMegabytesOfWords(benchmark::State& state) {
     show(state, QStringLiteral("word ").repeated(TenMegabytes / 5));
 }
 BENCHMARK(BM_TenMegabytesOfWords)->Unit(benchmark::kMillisecond);
+
+std::string tenMegabytesOfWords() {
+    std::string words;
+    words.reserve(TenMegabytes);
+    while (words.size() + 5 <= size_t(TenMegabytes))
+        words += "word ";
+    return words;
+}
+
+void BM_TenMegabytesOfWordsInTheMessageCenter(benchmark::State& state) {
+    showInMessageCenter(state, tenMegabytesOfWords());
+}
+BENCHMARK(BM_TenMegabytesOfWordsInTheMessageCenter)->Unit(benchmark::kMillisecond);
+
+// A rich body carries the words twice: its plain part and its HTML.
+void BM_TenMegabytesOfRichWordsInTheMessageCenter(benchmark::State& state) {
+    const std::string words = tenMegabytesOfWords();
+    showInMessageCenter(
+        state, TkavioMessageBody::Assemble(words, "<html><body><p>" + words + "</p></body></html>", false));
+}
+BENCHMARK(BM_TenMegabytesOfRichWordsInTheMessageCenter)->Unit(benchmark::kMillisecond);
+
+// 64 Ki no-break spaces, which Qt's line breaking takes as one word.
+void BM_NoBreakSpaces(benchmark::State& state) {
+    show(state, inBody(QString(64 * 1024, QChar(char16_t(state.range(0))))));
+}
+BENCHMARK(BM_NoBreakSpaces)->Arg(0x00A0)->Arg(0x202F)->Unit(benchmark::kMillisecond);
 
 void BM_TenMegabytesOfWhiteSpace(benchmark::State& state) {
     show(state, QStringLiteral(" \r\n\t").repeated(TenMegabytes / 4) + QStringLiteral("x"));

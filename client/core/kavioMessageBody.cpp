@@ -1,5 +1,6 @@
 #include "kavioMessageBody.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -9,17 +10,24 @@ const std::string PlainEnd = "</plain>";
 const std::string ExtendedStart = "<extended>";
 const std::string ExtendedEnd = "</extended>";
 
-// The text after the first start mark up to the first end mark that follows it; empty when
-// either is missing.
-std::string textBetween(const std::string& text, const std::string& start, const std::string& end) {
+// Where the text after the first start mark up to the first end mark that follows it lies;
+// none when either is missing.
+std::optional<std::pair<size_t, size_t>> partOf(const std::string& text, const std::string& start,
+                                                const std::string& end) {
     size_t from = text.find(start);
     if (from == std::string::npos)
-        return {};
+        return std::nullopt;
     from += start.size();
-    size_t to = text.find(end, from);
+    const size_t to = text.find(end, from);
     if (to == std::string::npos)
-        return {};
-    return text.substr(from, to - from);
+        return std::nullopt;
+    return std::pair{from, to};
+}
+
+// That text; empty when either mark is missing.
+std::string textBetween(const std::string& text, const std::string& start, const std::string& end) {
+    const auto part = partOf(text, start, end);
+    return part ? text.substr(part->first, part->second - part->first) : std::string();
 }
 
 // The part of an HTML text inside its body element: after the first "<BODY" tag, up to
@@ -38,20 +46,33 @@ std::string bodyContent(const std::string& html) {
 
 } // namespace
 
-void TkavioMessageBody::SetRaw(const std::string& text) {
-    Raw = text;
+void TkavioMessageBody::SetRaw(std::string text) {
+    Raw = std::move(text);
     Parse();
 }
 
 void TkavioMessageBody::Parse() {
     Extended.clear();
-    Plain = Raw;
-    IsExtended = false;
-    if (Raw.find(ExtendedStart) == std::string::npos)
+    IsExtended = Raw.find(ExtendedStart) != std::string::npos;
+    if (!IsExtended) {
+        Plain = Raw;
         return;
-    IsExtended = true;
+    }
     Extended = textBetween(Raw, ExtendedStart, ExtendedEnd);
     Plain = textBetween(Raw, PlainStart, PlainEnd);
+}
+
+bool TkavioMessageBody::CutToPart(std::string& Raw, bool Html) {
+    if (Raw.find(ExtendedStart) == std::string::npos)
+        return false;
+    const auto part = Html ? partOf(Raw, ExtendedStart, ExtendedEnd) : partOf(Raw, PlainStart, PlainEnd);
+    if (!part) {
+        Raw.clear();
+        return true;
+    }
+    Raw.erase(part->second);
+    Raw.erase(0, part->first);
+    return true;
 }
 
 std::string TkavioMessageBody::ShortText() const {

@@ -10,7 +10,7 @@
 class TkavioMessageBody {
 public:
     // Raw := text, then Parse.
-    void SetRaw(const std::string& text);
+    void SetRaw(std::string text);
     // Recomputes Plain, Extended and IsExtended from Raw. Each end mark is looked for after
     // its start mark; a part whose marks are missing is empty.
     void Parse();
@@ -29,6 +29,11 @@ public:
                                      const std::string& creatorHex, const std::string& creatorName);
     // The text with &, <, >, " and ' written as HTML entities.
     static std::string EscapeHtml(const std::string& text);
+
+    // Cuts a raw body down to what Parse would make its Extended (Html) or Plain part, in place,
+    // so that a long body is not copied; returns whether the body is extended (a body that is
+    // not is left whole: its plain part).
+    static bool CutToPart(std::string& Raw, bool Html);
 
     // Plain as one line for a message list: line breaks removed, trimmed, its first 75
     // characters (a multi-byte character is never split), "[No Text Included]" when empty.

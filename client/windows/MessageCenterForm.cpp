@@ -36,8 +36,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSplitter>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1031,7 +1031,7 @@ void TfrmMessageCenter::Reply() {
     SplitCaption(row, name, location);
     SetRowState(row, dataOf(row), RowReplied);
     std::string text;
-    const QString quoted = rvMessage ? rvMessage->textCursor().selectedText() : QString();
+    const QString quoted = rvMessage ? rvMessage->selectedText() : QString();
     if (!quoted.isEmpty())
         text = YouWrote + quoted.toStdString();
     KAVIOWinMan::ComposeMessage(name, location, GetSelectedUid(), -1, text, "");

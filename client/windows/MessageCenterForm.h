@@ -26,6 +26,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QPlainTextEdit;
 class QTextEdit;
 class QTimer;
 class QToolButton;
@@ -113,9 +114,11 @@ public:
     void OpenLink(const QString& Link);
     // Inserts Insertion right after Text's opening body tag (AfterOpening) or before its end
     // tag; without the tag Text is left as it is.
-    static std::string InsertIntoBody(const std::string& Text, const std::string& Insertion,
-                                      bool AfterOpening);
+    static std::string InsertIntoBody(std::string Text, const std::string& Insertion, bool AfterOpening);
     void DisplayText(const std::string& Text, bool Extended, bool PlainOnly);
+    // Shows an unread message's raw body under its header and the note of its special kind,
+    // and keeps the text that Forward uses.
+    void ShowUnreadBody(const std::string& Header, std::string Raw, bool HasAttachment, int Kind);
     void ShowAttachment(bool Saved, const std::string& Attachment);
     // Shows a quick message's picture file (rows bottom-up, red and blue exchanged) upright.
     bool LoadPicture(const std::string& File);
@@ -166,7 +169,8 @@ public:
     QWidget* pnlVideoHost = nullptr;
     TVideoImage* imgVideo = nullptr;
     richtext::Viewer* rvMessage = nullptr;
-    QTextEdit* memoBody = nullptr;
+    // Plain text, laid out only where shown: it never is.
+    QPlainTextEdit* memoBody = nullptr;
     QWidget* pnlRejectMessages = nullptr;
     QCheckBox* chkRefuse = nullptr;
     QWidget* pnlPalAuthAccept = nullptr;

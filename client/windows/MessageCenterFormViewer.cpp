@@ -3,6 +3,7 @@
 
 #include "AppFolderFile.h"
 #include "DialogService.h"
+#include "DisplayBounds.h"
 #include "Emoticons.h"
 #include "HtmlBound.h"
 #include "KAVIOConMan.h"
@@ -24,6 +25,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
@@ -35,6 +37,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,9 +74,12 @@ enum ServerStatus : int {
 // Pictures larger than this many pixels are not decoded (a camera picture is far smaller).
 constexpr qint64 MaxPicturePixels = qint64(4096) * 4096;
 
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
+// Where the lower-case word first stands in the text, in any case; the text is not copied.
+size_t findWithoutCase(const std::string& text, std::string_view lowerWord) {
+    const auto at =
+        std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                    [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+    return at == text.end() ? std::string::npos : size_t(at - text.begin());
 }
 
 std::string headerBlock(const std::string& header) {
@@ -198,7 +205,7 @@ void TfrmMessageCenter::CreateViewer(QWidget* Host) {
     connect(rvMessage, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pumRich->popup(rvMessage->viewport()->mapToGlobal(at)); });
 
-    memoBody = new QTextEdit(area);
+    memoBody = new QPlainTextEdit(area);
     memoBody->setObjectName("memoBody");
     memoBody->setReadOnly(true);
     memoBody->hide();
@@ -306,44 +313,7 @@ void TfrmMessageCenter::ShowMessage() {
         ConMan->MessageBodyGetUnread(id, attachment, raw);
         if (attachment.empty())
             attachment = NoAttachment;
-        memoBody->clear();
-        body.SetRaw(raw);
-        const bool rich = FRichView && body.IsExtended;
-        const bool hasAttachment = attachment != NoAttachment;
-
-        std::string text;
-        std::string memo;
-        if (rich) {
-            text = body.Extended.empty() ? NoTextHtml : body.Extended;
-            if (hasAttachment)
-                text = InsertIntoBody(text, ClickPlayBlock, true);
-        } else {
-            text = body.Plain.empty() ? NoText + CRLF : CRLF + body.Plain;
-            if (hasAttachment)
-                memo = ClickPlayText + CRLF;
-        }
-
-        std::string note;
-        const int kind = ConMan->GetSpecialMessageKind(id);
-        if (kind == NotSpecial)
-            pnlPalAuthAccept->hide();
-        if (kind == PalAuthRequest) {
-            pnlPalAuthAccept->show();
-            note = rich ? "<p>" + PalRequestNote + "</p>" : CRLF + PalRequestNote + CRLF;
-        } else if (kind == PalAuthApproved) {
-            note = rich ? "<p>" + PalApprovedNote + "</p>" : CRLF + PalApprovedNote + CRLF;
-        }
-
-        if (rich) {
-            text = InsertIntoBody(text, headerBlock(TkavioMessageBody::EscapeHtml(header)), true);
-            text = InsertIntoBody(text, noteBlock(note), true);
-            memo = text;
-        } else {
-            memo += header + note + text;
-        }
-        memoBody->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(memo)));
-        DisplayText(memo, body.IsExtended, false);
-        FLastText = text;
+        ShowUnreadBody(header, std::move(raw), attachment != NoAttachment, ConMan->GetSpecialMessageKind(id));
         ShowAttachment(false, attachment);
     } else {
         ClearView();
@@ -353,17 +323,17 @@ void TfrmMessageCenter::ShowMessage() {
         ConMan->MessageBodyGetSaved(id, GetSelectedUid(), attachment, sender, raw);
         if (attachment.empty())
             attachment = NoAttachment;
-        body.SetRaw(raw);
+        body.SetRaw(std::move(raw));
         const bool rich = FRichView && body.IsExtended;
         const bool hasAttachment = attachment != NoAttachment;
-        std::string text = rich ? body.Extended : body.Plain;
+        std::string text = rich ? std::move(body.Extended) : std::move(body.Plain);
         const std::string header = "From: " + sender;
         ShowAttachment(true, attachment);
         if (rich) {
             if (text.empty())
                 text = NoTextHtml;
             if (hasAttachment)
-                text = InsertIntoBody(text, ClickPlayBlock, true);
+                text = InsertIntoBody(std::move(text), ClickPlayBlock, true);
             DisplayText(text, true, false);
         } else {
             if (text.empty())
@@ -371,40 +341,84 @@ void TfrmMessageCenter::ShowMessage() {
             DisplayText((hasAttachment ? ClickPlayText + CRLF : std::string()) + header + CRLF + CRLF + text,
                         false, false);
         }
-        FLastText = text;
+        FLastText = std::move(text);
     }
     UpdateRefuseBox();
     UpdateCommands();
 }
 
-std::string TfrmMessageCenter::InsertIntoBody(const std::string& Text, const std::string& Insertion,
+void TfrmMessageCenter::ShowUnreadBody(const std::string& Header, std::string Raw, bool HasAttachment,
+                                       int Kind) {
+    // A body may be megabytes long: the part shown is cut out of it in place rather than
+    // copied, and only what can be shown goes into the memo and is decoded.
+    std::string text = std::move(Raw);
+    const bool extended = TkavioMessageBody::CutToPart(text, FRichView);
+    const bool rich = FRichView && extended;
+    memoBody->clear();
+
+    std::string note;
+    if (Kind == NotSpecial)
+        pnlPalAuthAccept->hide();
+    if (Kind == PalAuthRequest) {
+        pnlPalAuthAccept->show();
+        note = rich ? "<p>" + PalRequestNote + "</p>" : CRLF + PalRequestNote + CRLF;
+    } else if (Kind == PalAuthApproved) {
+        note = rich ? "<p>" + PalApprovedNote + "</p>" : CRLF + PalApprovedNote + CRLF;
+    }
+
+    std::string memo;
+    if (rich) {
+        if (text.empty())
+            text = NoTextHtml;
+        // Each goes in right after the body tag, the last one first: the note, the header,
+        // then the click-play line.
+        text = InsertIntoBody(std::move(text),
+                              noteBlock(note) + headerBlock(TkavioMessageBody::EscapeHtml(Header)) +
+                                  (HasAttachment ? ClickPlayBlock : std::string()),
+                              true);
+    } else {
+        if (text.empty())
+            text = NoText + CRLF;
+        else
+            text.insert(0, CRLF);
+        if (HasAttachment)
+            memo = ClickPlayText + CRLF;
+        memo += Header + note;
+        memo.append(text, 0, richtext::DisplayBounds::MaxUtf8Bytes);
+    }
+    const std::string& shown = rich ? text : memo;
+    memoBody->setPlainText(
+        richtext::HtmlBound::BoundedPlainText(richtext::DisplayBounds::DecodeFront(shown).text));
+    DisplayText(shown, extended, false);
+    FLastText = std::move(text);
+}
+
+std::string TfrmMessageCenter::InsertIntoBody(std::string Text, const std::string& Insertion,
                                               bool AfterOpening) {
-    const std::string lowered = lowerCase(Text);
     if (AfterOpening) {
-        const size_t tag = lowered.find("<body");
+        const size_t tag = findWithoutCase(Text, "<body");
         if (tag == std::string::npos)
             return Text;
-        const size_t end = lowered.find('>', tag);
+        const size_t end = Text.find('>', tag);
         if (end == std::string::npos)
             return Text;
-        std::string out = Text;
-        out.insert(end + 1, Insertion);
-        return out;
+        Text.insert(end + 1, Insertion);
+        return Text;
     }
-    const std::string close = "</body>";
-    const size_t at = lowered.find(close);
+    const std::string_view close = "</body>";
+    const size_t at = findWithoutCase(Text, close);
     if (at == std::string::npos)
         return Text;
-    return Text.substr(0, at) + Insertion + close + Text.substr(at + close.size());
+    Text.replace(at, close.size(), Insertion + std::string(close));
+    return Text;
 }
 
 void TfrmMessageCenter::DisplayText(const std::string& Text, bool Extended, bool PlainOnly) {
     rvMessage->clear();
-    const QString text = QString::fromStdString(Text);
     if (FRichView && Extended && !PlainOnly)
-        rvMessage->appendHtml(text);
+        rvMessage->appendHtmlUtf8(Text);
     else
-        rvMessage->appendPlainText(text);
+        rvMessage->appendPlainTextUtf8(Text);
     rvMessage->markLinks();
 }
 

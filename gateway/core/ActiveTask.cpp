@@ -55,8 +55,10 @@ void CActiveTask::rescheduleAfterRun() {
 }
 
 void CActiveTask::SetActive() {
+    // Without a timer nothing runs that a restart would have to cancel: a cancel here would wipe
+    // the work the caller has just armed (After after StopTimer).
     if (timerId_ == 0)
-        RestartTimer(tickInterval_);
+        startTimer(tickInterval_);
     inactive_ = false;
     Reschedule();
 }

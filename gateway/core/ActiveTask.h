@@ -25,7 +25,8 @@ public:
     CActiveTask(const CActiveTask&) = delete;
     CActiveTask& operator=(const CActiveTask&) = delete;
 
-    // Starts the timer again when it has none; then ticks run RunL.
+    // Starts the timer again when it has none, keeping what the object has armed (a StopTimer
+    // before it already cancelled); then ticks run RunL.
     void SetActive();
     void Deactivate();
     // From outside RunL on an active object: DoCancel, and the object stays active. Inside RunL or

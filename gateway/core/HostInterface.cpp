@@ -153,12 +153,16 @@ bool CHostInterface::findContactOrReport(int network, const std::string& contact
                                          CContactElement& stored) {
     if (listener_->findContact(contact, network, stored))
         return true;
+    reportUnknown(network, contact, eventType);
+    return false;
+}
+
+void CHostInterface::reportUnknown(int network, const std::string& contact, TrelinkEvent eventType) {
     // The host learns of the unknown contact through an event, not through the result code.
     CContactElement missing(network);
     missing.setContactId(contact);
     missing.setEventType(eventType);
     manager_->meEventReceived(missing);
-    return false;
 }
 
 void CHostInterface::stopAllStarted() {
@@ -253,15 +257,25 @@ uint32_t CHostInterface::sendMessage(uint32_t id, const char* text, int32_t text
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
+    // While the transport signs on its contact list is not in: the message waits, and its
+    // contact is looked up when the list is.
+    const bool signingOn = manager_->signingOn(network);
     CContactElement stored;
-    if (!findContactOrReport(network, contactText.value, TrelinkEvent::SendMessageFailed, stored))
-        return kDone;
-    if ((isNetwork(id, TrelinkNetwork::Msn) || isNetwork(id, TrelinkNetwork::Aim)) &&
-        stored.getStatus() == 0) {
+    if (!listener_->findContact(contactText.value, network, stored)) {
+        if (!signingOn) {
+            reportUnknown(network, contactText.value, TrelinkEvent::SendMessageFailed);
+            return kDone;
+        }
+        stored = CContactElement(network);
+        stored.setContactId(contactText.value);
+    } else if ((isNetwork(id, TrelinkNetwork::Msn) || isNetwork(id, TrelinkNetwork::Aim)) &&
+               stored.getStatus() == 0) {
         stored.setEventType(TrelinkEvent::SendMessageFailed);
         manager_->meEventReceived(stored);
         return kNotSupported;
     }
+    if (signingOn && !manager_->roomToWait(network))
+        return kNotReady;
     CMessageElement element(stored, message.value);
     element.setNetworkId(network);
     manager_->sendMessage(element);

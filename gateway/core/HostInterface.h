@@ -82,6 +82,7 @@ private:
     // Finds a contact of the transport; an unknown one is reported to the host as eventType.
     bool findContactOrReport(int network, const std::string& contact, TrelinkEvent eventType,
                              CContactElement& stored);
+    void reportUnknown(int network, const std::string& contact, TrelinkEvent eventType);
     uint32_t addOrRemoveIgnored(uint32_t id, const char* contact, int32_t contactLength, bool add);
     void stopAllStarted();
     void destroyNow();

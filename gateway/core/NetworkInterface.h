@@ -46,6 +46,11 @@ public:
     virtual void rejectFile(CFileTransferElement& transfer) = 0;
     virtual void setOption(int value) = 0;
     virtual bool offers(ContactOperation) const { return true; }
+    // True from the start until the sign-on has brought the contact list in, while the connection
+    // runs; meanwhile the manager holds the host's messages (for a transport whose list comes
+    // before its connected event there is no such time). The transport ends it with
+    // CTransportManager::signOnCompleted.
+    virtual bool signingOn() const { return false; }
 
     // The manager has let the transport go: from now on no socket notification or timer may reach
     // it. It is deleted on a later turn of the pump, never inside one of its own calls.

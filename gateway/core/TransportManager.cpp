@@ -34,6 +34,10 @@ CTransportManager::CTransportManager(COrbiListener* listener, CTransportFactory 
     eventMessage = std::make_unique<CMessageElement>(*eventContact);
     eventMessage->setEventType(TrelinkEvent::Log);
     setListener(listener);
+    for (int id = 0; id < kTransportCount; ++id) {
+        entries[static_cast<size_t>(id)].waiting = std::make_unique<CSignOnQueue>(
+            [this, id](const CMessageElement& late) { messageFailed(id, late.getContact()); });
+    }
     timer = CObservedTickTimer::create(10, *this);
     timer->After(kCheckInterval);
     keepAliveRound = 0;
@@ -71,8 +75,12 @@ CTransportManager& CTransportManager::setListener(COrbiListener* newListener) {
 void CTransportManager::shutdown() {
     timer.reset();
     for (int id = 0; id < kTransportCount; ++id) {
-        if (entries[static_cast<size_t>(id)].network)
-            retire(std::move(entries[static_cast<size_t>(id)].network));
+        Entry& entry = entries[static_cast<size_t>(id)];
+        // Nothing reaches the host any more: what waited goes without a word.
+        while (entry.waiting && entry.waiting->take()) {
+        }
+        if (entry.network)
+            retire(std::move(entry.network));
         transportState[static_cast<size_t>(id)] = 3;
     }
     setListener(nullptr);
@@ -228,6 +236,7 @@ void CTransportManager::stopTransport(int networkId, bool keepSettings) {
     lastStatus[static_cast<size_t>(networkId)].clear();
     retire(std::move(entry->network));
     transportState[static_cast<size_t>(networkId)] = 3;
+    failWaiting(networkId);
     if (!entry->settings || !keepSettings) {
         entry->settings.reset();
         entry->retryDelay = kFirstRetryDelay;
@@ -283,9 +292,69 @@ int CTransportManager::sendMessage(CMessageElement& message) {
     if (!networkOf(id))
         return 1;
     log(logName(id) + " Transport: try to send message");
-    if (CNetworkInterface* network = networkOf(id))
-        network->sendMessage(message);
+    CNetworkInterface* network = networkOf(id);
+    if (!network)
+        return 1;
+    if (network->signingOn()) {
+        if (entryOf(id)->waiting->add(message))
+            log(logName(id) + " Transport: the message waits for the sign-on");
+        else
+            messageFailed(id, message.getContact());
+        return 1;
+    }
+    network->sendMessage(message);
     return 1;
+}
+
+bool CTransportManager::signingOn(int networkId) {
+    CNetworkInterface* network = networkOf(networkId);
+    return network && network->signingOn();
+}
+
+bool CTransportManager::roomToWait(int networkId) const {
+    return validId(networkId) && !entries[static_cast<size_t>(networkId)].waiting->full();
+}
+
+void CTransportManager::signOnCompleted(int networkId) {
+    Entry* entry = entryOf(networkId);
+    CNetworkInterface* network = entry ? entry->network.get() : nullptr;
+    if (!network || network->signingOn())
+        return;
+    // A host callback below may stop the transport (which fails what still waits) or start a new
+    // one, whose messages wait for its own sign-on.
+    while (entry->network.get() == network) {
+        std::optional<CMessageElement> message = entry->waiting->take();
+        if (!message)
+            break;
+        const CContactElement* stored = findContact(message->getContact().getContactId(), networkId);
+        if (!stored) {
+            messageFailed(networkId, message->getContact());
+            continue;
+        }
+        CMessageElement out(*stored, message->getText());
+        out.setNetworkId(networkId);
+        network->sendMessage(out);
+    }
+}
+
+void CTransportManager::messageFailed(int networkId, const CContactElement& contact) {
+    CContactElement failed(contact);
+    failed.setNetworkId(networkId);
+    failed.setEventType(TrelinkEvent::SendMessageFailed);
+    meEventReceived(failed);
+}
+
+void CTransportManager::failWaiting(int networkId) {
+    Entry* entry = entryOf(networkId);
+    if (!entry)
+        return;
+    // One at a time: a host callback may send again, and that message waits for the next start.
+    for (size_t left = entry->waiting->size(); left > 0; --left) {
+        std::optional<CMessageElement> message = entry->waiting->take();
+        if (!message)
+            break;
+        messageFailed(networkId, message->getContact());
+    }
 }
 
 void CTransportManager::authorizationAnswer(CContactElement& contact) {

@@ -17,6 +17,7 @@
 #include "MessageElement.h"
 #include "NetworkInterface.h"
 #include "ObservedTickTimer.h"
+#include "SignOnQueue.h"
 #include "TickTimerObserver.h"
 #include "TransportFactory.h"
 #include "TransportSettings.h"
@@ -55,7 +56,12 @@ public:
     bool isTransportStarted(int networkId);
     // Whether the started transport carries the operation (false when none is started).
     bool transportOffers(int networkId, CNetworkInterface::ContactOperation operation);
+    // While the transport signs on, a message waits in the manager for the end of the sign-on.
     int sendMessage(CMessageElement& message);
+    // The started transport is still signing on: its contact list is not in yet.
+    bool signingOn(int networkId);
+    // A message sent now would find room to wait for the sign-on.
+    bool roomToWait(int networkId) const;
     void changeStatus(int networkId, int status);
     void addUser(CContactElement& contact);
     void removeUser(CContactElement& contact);
@@ -97,6 +103,10 @@ public:
     bool isOrbiUser(const CContactElement& contact) const;
     void dropOrbiUsersOfNetwork(int networkId);
 
+    // A transport's contact list is in: each message that waited goes out to its contact on the
+    // list, and one to a contact not on it fails, as at the call.
+    void signOnCompleted(int networkId);
+
     // Supervision.
     void networkDisconnected();
     void TimerExpired() override;
@@ -125,6 +135,8 @@ private:
         // The restarts after losses: the wait before the next one and when it may start.
         uint32_t retryDelay = kFirstRetryDelay;
         uint64_t retryAt = 0;
+        // The host's messages waiting for the sign-on of the current network object.
+        std::unique_ptr<CSignOnQueue> waiting;
     };
 
     // Counts a call towards the host; when the outermost ends, the retired transports may go.
@@ -160,6 +172,10 @@ private:
     bool firstRefusal(int networkId);
     void failure(CEventElement& element, TrelinkEvent canonical);
     void resolveSender(CMessageElement& message);
+    // Tells the host that a message to the contact was not sent.
+    void messageFailed(int networkId, const CContactElement& contact);
+    // The connection ended before the sign-on: what waited for it fails.
+    void failWaiting(int networkId);
 
     void superviseNetwork(int networkId);
     void raiseConnectionEvent(int networkId, TrelinkEvent type);

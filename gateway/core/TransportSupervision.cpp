@@ -146,5 +146,7 @@ void CTransportManager::networkDisconnected() {
         default:
             break;
         }
+        if (state != 0)
+            failWaiting(id);
     }
 }

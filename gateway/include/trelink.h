@@ -65,9 +65,11 @@ uint32_t stopTransport(uint32_t id);
 uint32_t getTransportState(uint32_t id);
 /* 1 when started and running, else 0. */
 uint32_t isTransportStarted(uint32_t id);
-/* On ICQ and AIM the connected notice comes before the sign-on is through: a message sent in
- * between waits and goes out when the sign-on completes, or fails with notice 4 if the
- * connection ends first. */
+/* On ICQ, AIM and Yahoo the connected notice comes before the sign-on is through (the contact
+ * list follows it). A message sent from the start until then waits, also to a contact not yet
+ * known, and goes out when the sign-on completes; it fails with notice 4 then if its contact is
+ * not on the list, after 60 s of waiting, or when the connection ends or the transport is stopped
+ * first. At most 32 wait: a further one returns 7 and is not sent. */
 uint32_t sendMessage(uint32_t id, const char* text, int32_t textLength, const char* contact,
                      int32_t contactLength);
 uint32_t changeStatus(uint32_t id, int32_t status);

@@ -125,21 +125,12 @@ void CAIMNetwork::bosEngineCreated(CSocketEngine* engine) {
 
 void CAIMNetwork::signOnCompleted() {
     signedOn_ = true;
-    std::vector<CMessageElement> waiting;
-    waiting.swap(waitingMessages_);
-    for (CMessageElement& message : waiting) {
-        sendMessage(message);
-    }
+    // The messages the manager kept for the sign-on come back through sendMessage.
+    manager_.signOnCompleted(settings_->getNetworkId());
 }
 
 void CAIMNetwork::disconnected(int reason) {
     disconnectReason = reason;
-    // The connection ended before the sign-on: what waited for it fails.
-    std::vector<CMessageElement> waiting;
-    waiting.swap(waitingMessages_);
-    for (const CMessageElement& message : waiting) {
-        messageFailed(message);
-    }
     // A refused login is raised by the reader itself; the manager's check ends the transport.
     if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
         manager_.networkDisconnected();

@@ -11,7 +11,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 class CAIMDirectSenderList;
 class CAIMReader;
@@ -49,6 +48,7 @@ public:
     void changeNick(CContactElement& contact) override;
     void addGroup(CContactElement& contact) override;
     int getState() override { return disconnectReason; }
+    bool signingOn() const override { return disconnectReason == DISCONNECTION_STATUS_RUNNING && !signedOn_; }
     void signOnCompleted() override;
     void disconnected(int reason) override;
     void addUserToIgnorList(CContactElement&) override {}
@@ -101,8 +101,6 @@ private:
     std::unique_ptr<CAIMDirectSenderList> directSenders_;
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
-    // Messages the host sent before the sign-on completed, in order.
-    std::vector<CMessageElement> waitingMessages_;
     bool signedOn_ = false;
     int currentStatus = -1;
 };

@@ -1,5 +1,6 @@
 // The manager's operations on a signed-on connection: own status, messages, contact-list and
-// authorization requests and searches. Each is dropped silently before the sign-on.
+// authorization requests and searches. Each is dropped silently before the sign-on, but for
+// messages, which the manager holds until then.
 #include "AIMNetwork.h"
 
 #include "AIMReader.h"
@@ -64,8 +65,9 @@ void CAIMNetwork::applyStatusAtSignOn(int status) {
 
 void CAIMNetwork::sendMessage(CMessageElement& message) {
     if (!signedOn_) {
-        log("CAIMNetwork::sendMessage(): the message waits for the sign-on ");
-        waitingMessages_.push_back(message);
+        // The manager holds messages until the sign-on; one that comes anyway is not lost silently.
+        log("CAIMNetwork::sendMessage(): not signed on, message not sent", TrelinkEvent::ErrorLog);
+        messageFailed(message);
         return;
     }
     if (!isIcq()) {

@@ -42,6 +42,8 @@ public:
     void changeNick(CContactElement&) override {}
     void addGroup(CContactElement&) override {}
     int getState() override { return disconnectionReason(); }
+    // Until the last part of the first buddy list.
+    bool signingOn() const override { return disconnectionReason() == 0 && !listComplete_; }
     // The connection reports for itself (CYahooNetwork::disconnected).
     void disconnected(int) override {}
     void addUserToIgnorList(CContactElement&) override {}
@@ -77,6 +79,7 @@ private:
     void receiveLoginRequestAnswer();
     void receiveAuthResponse();
     void receiveContactList();
+    void readContactList();
     void receiveStatus();
     void receiveLogOff();
     void receiveIdle();
@@ -108,5 +111,7 @@ private:
     CContactArray groups_;
     bool back_ = false;
     bool firstList_ = false;
+    // The last part of the first buddy list has come.
+    bool listComplete_ = false;
     int option_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "MessageElement.h"
 #include "TextHelpers.h"
+#include "YahooOwner.h"
 #include "YahooService.h"
 
 #include <vector>
@@ -168,6 +169,17 @@ void CYahooMain::receiveContactList() {
         firstList_ = false;
         changeStatus(settings().getStatus());
     }
+    readContactList();
+    // The connected event comes with the first part; messages wait until the last is read.
+    if (!listComplete_ && header().status != kYahooStatusContinued && !isCutOff()) {
+        listComplete_ = true;
+        if (owner_) {
+            owner_->signOnCompleted(networkId());
+        }
+    }
+}
+
+void CYahooMain::readContactList() {
     const int at = fields().findKey("87");
     if (at < 0) {
         printLog("CYahooMain::Receive_ContactList(): 87 Not Found");

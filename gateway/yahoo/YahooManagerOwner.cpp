@@ -9,3 +9,7 @@ void CYahooManagerOwner::meEventReceived(CEventElement& element) {
 void CYahooManagerOwner::networkDisconnected() {
     manager_.networkDisconnected();
 }
+
+void CYahooManagerOwner::signOnCompleted(int networkId) {
+    manager_.signOnCompleted(networkId);
+}

@@ -10,6 +10,7 @@ public:
 
     void meEventReceived(CEventElement& element) override;
     void networkDisconnected() override;
+    void signOnCompleted(int networkId) override;
 
 private:
     CTransportManager& manager_;

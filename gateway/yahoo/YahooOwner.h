@@ -13,4 +13,6 @@ public:
     virtual void meEventReceived(CEventElement& element) = 0;
     // The connection recorded why it ended; the owner reads the reason through getState.
     virtual void networkDisconnected() = 0;
+    // The whole buddy list is in: the sign-on is complete.
+    virtual void signOnCompleted(int /*networkId*/) {}
 };

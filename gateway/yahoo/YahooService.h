@@ -28,3 +28,5 @@ constexpr uint8_t toByte(YahooService service) {
 inline constexpr uint32_t kYahooFixedWord = 0x5A55AA56u;
 // A header status that marks a refused login or a log-off from elsewhere.
 inline constexpr uint32_t kYahooStatusFailed = 0xFFFFFFFFu;
+// A header status that says more packets of the same kind follow (a buddy list in parts).
+inline constexpr uint32_t kYahooStatusContinued = 5;

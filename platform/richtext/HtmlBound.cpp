@@ -358,6 +358,17 @@ QString Flatten(QStringView Html) {
     return out.text();
 }
 
+QString FlattenFront(QStringView Front) {
+    qsizetype end = Front.size();
+    const qsizetype tag = Front.lastIndexOf(u'<');
+    if (tag >= 0 && Front.indexOf(u'>', tag) < 0)
+        end = tag;
+    const qsizetype entity = Front.left(end).lastIndexOf(u'&');
+    if (entity >= 0 && end - entity <= LongestEntity && !Front.mid(entity, end - entity).contains(u';'))
+        end = entity;
+    return Flatten(Front.left(end));
+}
+
 QString BoundedPlainText(const QString& Text) {
     return DisplayBounds::Bounded(Text);
 }

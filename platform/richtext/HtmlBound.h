@@ -70,6 +70,9 @@ std::optional<QTextDocumentFragment> Parse(const QString& Html, const QTextDocum
 // breaks, white space collapsed, the common entities decoded. At most MaxPlainSize + 1
 // characters, so that BoundedPlainText still sees what was cut.
 QString Flatten(QStringView Html);
+// Flatten of the front of a longer body: a tag or an entity that the front's end cuts is left
+// out, so that the result is the start of the whole body's flattened text.
+QString FlattenFront(QStringView Front);
 
 // The text as it may be laid out: at most MaxPlainSize characters, and when it was longer, a
 // line break and CutLine after them.

@@ -6,7 +6,6 @@
 namespace richtext {
 
 qsizetype AppendEntity(QStringView Text, qsizetype At, QString& Out) {
-    static constexpr qsizetype LongestEntity = 10;
     const qsizetype end = Text.indexOf(u';', At);
     if (end < 0 || end - At > LongestEntity) {
         Out += u'&';

@@ -5,6 +5,9 @@
 
 namespace richtext {
 
+// The most characters from a reference's "&" to its ";".
+inline constexpr qsizetype LongestEntity = 10;
+
 // Appends what the reference at Text[At] (an "&") stands for, or the "&" itself when it is
 // none we know; returns the index of the reference's last character.
 qsizetype AppendEntity(QStringView Text, qsizetype At, QString& Out);

@@ -23,10 +23,10 @@ struct Span {
 const QColor LinkColor(0, 0, 255);
 
 // An address starts after a character that is neither a letter nor a digit, and ends before
-// a blank; closing punctuation at its end belongs to the sentence.
+// a blank or a picture; closing punctuation at its end belongs to the sentence.
 const QRegularExpression& addressPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral(R"((?<![\p{L}\p{N}])(?:https?://|www\.)[^\s]*[^\s.,;:!?'")\]}>])"),
+        QStringLiteral(R"((?<![\p{L}\p{N}])(?:https?://|www\.)[^\s\x{FFFC}]*[^\s\x{FFFC}.,;:!?'")\]}>])"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -42,12 +42,9 @@ QString hrefOf(QString address) {
 std::vector<Span> addressesOf(const QTextBlock& block) {
     std::vector<Span> spans;
     const QString text = block.text();
-    auto it = addressPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        spans.push_back({block.position() + int(m.capturedStart()), block.position() + int(m.capturedEnd()),
-                         hrefOf(m.captured())});
-    }
+    for (const AddressSpan& address : FindAddresses(text))
+        spans.push_back({block.position() + address.start, block.position() + address.end,
+                         hrefOf(text.mid(address.start, address.end - address.start))});
     return spans;
 }
 
@@ -116,6 +113,16 @@ void mark(QTextDocument& doc, const Span& span) {
 }
 
 } // namespace
+
+std::vector<AddressSpan> FindAddresses(const QString& Text) {
+    std::vector<AddressSpan> spans;
+    auto it = addressPattern().globalMatch(Text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+    }
+    return spans;
+}
 
 bool MarkLinks(QTextDocument& doc) {
     bool changed = false;

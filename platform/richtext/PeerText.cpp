@@ -6,14 +6,19 @@
 #include "HtmlElements.h"
 #include "HtmlEntities.h"
 #include "HtmlScanner.h"
+#include "MarkLinks.h"
 #include "PeerStyle.h"
+#include "WrapPlace.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace richtext::PeerText {
 
@@ -27,10 +32,8 @@ constexpr qreal ParagraphMargin = 12;
 
 // Elements open at once that still add their format; deeper ones show their text only.
 constexpr qsizetype MaxOpen = 64;
-// Characters of one word before a place to wrap is made in it: Qt looks for a word's end at
-// every line of a long word, which costs the word's length each time.
+// Characters of one word before a place to wrap is made in it.
 constexpr int MaxWordLength = 64;
-constexpr char16_t WrapPlace = 0x200B; // zero width space
 
 // Distinct font faces in one body: each new face costs a font lookup.
 constexpr qsizetype MaxFamilies = 8;
@@ -52,6 +55,12 @@ bool isCollapsible(QChar c) {
 // Control characters show as nothing, and each would cost a font lookup.
 bool isControl(QChar c) {
     return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F;
+}
+
+// A place where Qt may wrap a line. The no-break spaces hold their neighbours together, so a run
+// of them is one long word.
+bool isWrappingSpace(QChar c) {
+    return c.isSpace() && c != QChar::Nbsp && c != u'\u2007' && c != u'\u202F';
 }
 
 // How a paragraph is laid out: nothing of it is the peer's own length.
@@ -76,7 +85,10 @@ public:
         // (each would, and a long line would cost its length every time).
         at_.beginEditBlock();
     }
-    ~Writer() { at_.endEditBlock(); }
+    ~Writer() {
+        placeEmoticons();
+        at_.endEditBlock();
+    }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -143,6 +155,7 @@ public:
     void finish() {
         if (!truncated_)
             return;
+        placeEmoticons();
         at_.insertBlock(QTextBlockFormat(), QTextCharFormat());
         at_.insertText(QLatin1String(DisplayBounds::CutLine));
     }
@@ -168,6 +181,7 @@ private:
             at_.setBlockFormat(block);
             blockUsed_ = true;
         } else if (pendingBreak_) {
+            placeEmoticons();
             at_.insertBlock(block, QTextCharFormat());
             ++count_;
             wordLength_ = 0;
@@ -199,9 +213,12 @@ private:
             }
             if (i > start)
                 insertWrapped(QStringView(piece).mid(start, i - start), format);
-            insertEmoticon(code->tile);
-            wordLength_ = 0;
-            i += code->code.size();
+            // Written as text for now: it becomes its picture unless it lies in a web address.
+            const qsizetype length = code->code.size();
+            codesWritten_.push_back({at_.position(), int(length), code->tile});
+            at_.insertText(piece.mid(i, length), format);
+            wordLength_ += int(length);
+            i += length;
             start = i;
         }
         if (start < piece.size())
@@ -210,18 +227,45 @@ private:
 
     // Inserts the text with a place to wrap in every long word.
     void insertWrapped(QStringView text, const QTextCharFormat& format) {
-        QString out;
-        out.reserve(text.size() + text.size() / MaxWordLength + 1);
-        for (const QChar c : text) {
-            if (c.isSpace()) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (isWrappingSpace(c)) {
                 wordLength_ = 0;
             } else if (++wordLength_ > MaxWordLength && !c.isLowSurrogate()) {
-                out += QChar(WrapPlace);
+                at_.insertText(text.mid(start, i - start).toString(), format);
+                at_.insertText(QString(QChar(WrapPlace::Character)), WrapPlace::Format(format));
+                start = i;
                 wordLength_ = 1;
             }
-            out += c;
         }
-        at_.insertText(out, format);
+        at_.insertText(text.mid(start).toString(), format);
+    }
+
+    // The emoticon codes written in the cursor's paragraph become their pictures, last to first,
+    // except those in a web address: links are marked from the text, and a picture would cut
+    // the address.
+    void placeEmoticons() {
+        if (codesWritten_.empty())
+            return;
+        const QTextBlock block = at_.block();
+        const std::vector<AddressSpan> addresses = FindAddresses(block.text());
+        QTextCursor code(at_.document());
+        for (auto written = codesWritten_.rbegin(); written != codesWritten_.rend(); ++written) {
+            const int start = written->position - block.position();
+            const int end = start + written->length;
+            const bool inAddress = std::any_of(addresses.begin(), addresses.end(), [&](const AddressSpan& a) {
+                return a.start < end && start < a.end;
+            });
+            if (inAddress)
+                continue;
+            code.setPosition(written->position);
+            code.setPosition(written->position + written->length, QTextCursor::KeepAnchor);
+            code.removeSelectedText();
+            insertEmoticon(code, written->tile);
+        }
+        codesWritten_.clear();
+        at_.movePosition(QTextCursor::End);
     }
 
     // The first code, in the order given, written at that place, without regard to case.
@@ -233,7 +277,7 @@ private:
         return nullptr;
     }
 
-    void insertEmoticon(int tile) {
+    void insertEmoticon(QTextCursor& at, int tile) {
         const QUrl name = EmoticonTileName(tile);
         if (!tilesAdded_[size_t(tile)]) {
             QTextDocument* doc = at_.document();
@@ -243,8 +287,15 @@ private:
         }
         QTextImageFormat image;
         image.setName(name.toString());
-        at_.insertImage(image);
+        at.insertImage(image);
     }
+
+    // An emoticon code written as text, waiting for its paragraph's end.
+    struct CodeWritten {
+        int position; // in the document
+        int length;
+        int tile;
+    };
 
     QTextCursor& at_;
     const EmoticonCodes& codes_;
@@ -255,6 +306,7 @@ private:
     bool pendingBreak_ = false; // what comes next starts a new paragraph
     bool lastWasSpace_ = true;
     int wordLength_ = 0;
+    std::vector<CodeWritten> codesWritten_;
     bool truncated_ = false;
     qsizetype count_ = 0;
     quint64 written_ = 0;
@@ -402,7 +454,28 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
 
 void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes) {
     Writer out(At, Codes, false);
-    out.text(DisplayBounds::Bounded(Text.toString()), QTextCharFormat(), BlockLook(), true);
+    out.text(DisplayBounds::Bounded(Text), QTextCharFormat(), BlockLook(), true);
+}
+
+void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes) {
+    // A body past the rich bound shows as its flattened text; how much of the body that takes
+    // depends on its markup, so more is decoded until the text fills the bound.
+    for (qsizetype units = HtmlBound::MaxRichSize;; units *= 2) {
+        const DisplayBounds::Utf8Front front = DisplayBounds::DecodeFront(Html, units);
+        if (front.whole) {
+            WriteHtml(At, front.text, Codes);
+            return;
+        }
+        const QString flat = HtmlBound::FlattenFront(front.text);
+        if (flat.size() > DisplayBounds::MaxChars) {
+            WritePlain(At, flat, Codes);
+            return;
+        }
+    }
+}
+
+void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes) {
+    WritePlain(At, DisplayBounds::DecodeFront(Text).text, Codes);
 }
 
 } // namespace richtext::PeerText

@@ -4,10 +4,13 @@
 // breaks, the formats our composer makes (PeerStyle), our emoticon pictures for their codes
 // and the pictures the document itself answers, at their own size. Everything else becomes
 // its text. At most DisplayBounds::MaxChars characters are written, then a line saying the rest
-// is kept. One pass over the body: emoticons go in as the text does.
+// is kept. One pass over the body: emoticon codes go in as the text does and become their
+// pictures at their paragraph's end, except where they lie in a web address.
 #include "Emoticons.h"
 
 #include <QStringView>
+
+#include <string_view>
 
 class QTextCursor;
 
@@ -19,5 +22,9 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes);
 
 // Writes plain text at the cursor, one paragraph per line (CR LF, LF or CR).
 void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes);
+
+// The same for UTF-8 text, of which only the front that is shown is decoded.
+void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes);
+void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes);
 
 } // namespace richtext::PeerText

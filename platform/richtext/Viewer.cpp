@@ -3,7 +3,9 @@
 #include "Document.h"
 #include "MarkLinks.h"
 #include "PeerText.h"
+#include "WrapPlace.h"
 
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextOption>
 #include <QUrl>
@@ -37,8 +39,30 @@ void Viewer::appendPlainText(const QString& text) {
     PeerText::WritePlain(cursor, text, emoticons_);
 }
 
+void Viewer::appendHtmlUtf8(std::string_view html) {
+    QTextCursor cursor(document_);
+    PeerText::WriteHtmlUtf8(cursor, html, emoticons_);
+}
+
+void Viewer::appendPlainTextUtf8(std::string_view text) {
+    QTextCursor cursor(document_);
+    PeerText::WritePlainUtf8(cursor, text, emoticons_);
+}
+
 bool Viewer::markLinks() {
     return MarkLinks(*document_);
+}
+
+QString Viewer::selectedText() const {
+    return WrapPlace::SelectedText(textCursor());
+}
+
+QMimeData* Viewer::createMimeDataFromSelection() const {
+    const QTextDocumentFragment selection = WrapPlace::Selection(textCursor());
+    auto* data = new QMimeData;
+    data->setText(selection.toPlainText());
+    data->setHtml(selection.toHtml());
+    return data;
 }
 
 } // namespace richtext

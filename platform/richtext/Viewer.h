@@ -2,10 +2,13 @@
 // A read-only rich-text viewer for message bodies, which are peer text: both HTML and plain
 // text are written into its Document by PeerText, so no picture, style sheet or page is loaded
 // from a file or the network and no peer length reaches layout; emoticon codes become their
-// pictures on the way. Long words wrap anywhere. Links are reported, never followed here.
+// pictures on the way. Long words wrap anywhere: what is copied or dragged holds none of the
+// places to wrap made in them. Links are reported, never followed here.
 #include "Emoticons.h"
 
 #include <QTextBrowser>
+
+#include <string_view>
 
 namespace richtext {
 
@@ -26,8 +29,14 @@ public:
     void appendHtml(const QString& html);
     // Appends plain text at the end, one paragraph per line (CR LF, LF or CR), cut when too long.
     void appendPlainText(const QString& text);
+    // The same for UTF-8 bodies, of which only what is shown is decoded.
+    void appendHtmlUtf8(std::string_view html);
+    void appendPlainTextUtf8(std::string_view text);
     // Turns web addresses into links (as the composer does); true when anything changed.
     bool markLinks();
+
+    // The selected text as QTextCursor::selectedText gives it, as the body wrote it.
+    QString selectedText() const;
 
 signals:
     // A link was clicked; the owner decides whether and how it opens.
@@ -35,6 +44,7 @@ signals:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     Document* document_;

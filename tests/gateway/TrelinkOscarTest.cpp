@@ -1112,6 +1112,45 @@ TEST_P(TrelinkOscarHandshake, SignsOnAsksForTheRatesOnceAndCarriesPresenceAndMes
     EXPECT_EQ(framesToBos("1/6"), 1u);
 }
 
+// Messages sent as the host hears of the connection, before the list (in two replies) is in: the
+// one to a contact on the list goes out once the sign-on is through, the other fails then.
+TEST_P(TrelinkOscarHandshake, AMessageSentBeforeTheListGoesOutWhenTheSignOnCompletes) {
+    const Account& account = std::get<0>(GetParam());
+    const std::string id = num(account.id);
+    std::vector<uint32_t> results;
+    hostReacts = [&](const std::string& call) {
+        if (call != "connected " + id) {
+            return;
+        }
+        for (const std::string& to : {account.buddy, std::string("nobody")}) {
+            results.push_back(
+                sendMessage(account.id, "early", 5, to.c_str(), static_cast<int32_t>(to.size())));
+        }
+    };
+    scriptServers(account);
+    ASSERT_EQ(start(account), 0u);
+    ASSERT_TRUE(signedOn(account));
+    hostReacts = nullptr;
+    EXPECT_EQ(results, (std::vector<uint32_t>{0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return framesToBos("4/6") >= 1; }));
+    syncWithServer(account.id);
+
+    std::vector<std::string> names;
+    std::vector<std::string> recipients;
+    for (const auto& f : bos.received()) {
+        names.push_back(nameOf(f));
+        if (names.back() == "4/6") {
+            const auto sent = ofr::sentChannel1Text(*ofr::parseSnac(f.payload));
+            ASSERT_TRUE(sent.has_value());
+            recipients.push_back(sent->recipient + " " + ofr::readable(*sent));
+        }
+    }
+    EXPECT_EQ(recipients, (std::vector<std::string>{account.buddy + " early"}));
+    const auto ready = std::find(names.begin(), names.end(), "1/2");
+    EXPECT_LT(ready, std::find(names.begin(), names.end(), "4/6")) << "not before the client is ready";
+    EXPECT_EQ(count("notice " + id + " 4"), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarHandshake,
                          ::testing::Combine(::testing::Values(kIcq, kAim),
                                             ::testing::Values(ofr::MessageOfTheDay::After,

@@ -69,8 +69,13 @@ public:
     virtual void refuseClients(bool on) = 0;
     // Connections the first server has served.
     virtual int connections() const = 0;
+    // Messages with the text that the server got for the contact.
+    virtual int messagesTo(const std::string& who, const std::string& text) const = 0;
     // The transport closes the connection itself on a refused login, before the server can.
     virtual bool closesOnRefusal() const { return false; }
+    // The server has answered every step of the sign-on, so bytes pushed now come whole between
+    // its answers.
+    virtual bool signOnAnswered() const { return true; }
 
     const std::vector<std::string>* calls = nullptr;
 
@@ -133,6 +138,17 @@ public:
     }
     void refuseClients(bool on) override { loginServer_.refuseClients(on); }
     int connections() const override { return loginServer_.connections(); }
+    int messagesTo(const std::string& who, const std::string& text) const override {
+        int n = 0;
+        for (const ofr::Flap& f : bos_.received()) {
+            const auto s = f.channel == 2 ? ofr::parseSnac(f.payload) : std::nullopt;
+            const auto sent =
+                s && s->family == 4 && s->subtype == 6 ? ofr::sentChannel1Text(*s) : std::nullopt;
+            if (sent && sent->recipient == who && ofr::readable(*sent).find(text) != std::string::npos)
+                ++n;
+        }
+        return n;
+    }
 
 private:
     bool icq_;
@@ -178,7 +194,18 @@ public:
     void dropClient() override { service_->notification.closeClient(); }
     void refuseClients(bool on) override { service_->dispatch.refuseClients(on); }
     int connections() const override { return service_->dispatch.connections(); }
+    int messagesTo(const std::string& who, const std::string& text) const override {
+        // The switchboard brings in the one contact of the account.
+        if (who != service_->account.contact)
+            return 0;
+        const auto sent = service_->switchboard.commands("MSG");
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const auto& m) {
+            return m.payload.find(text) != std::string::npos;
+        }));
+    }
     bool closesOnRefusal() const override { return true; }
+    // The challenge after the first own status is the last step; its answer follows the client's.
+    bool signOnAnswered() const override { return !service_->notification.commands("QRY").empty(); }
 
 private:
     std::unique_ptr<fms::FakeMsnService> service_;
@@ -236,6 +263,15 @@ public:
     void dropClient() override { server_.closeClient(); }
     void refuseClients(bool on) override { server_.refuseClients(on); }
     int connections() const override { return server_.connections(); }
+    int messagesTo(const std::string& who, const std::string& text) const override {
+        int n = 0;
+        for (const ymsg::Packet& p : server_.received(6)) {
+            if (ymsg::values(p, "5") == std::vector<std::string>{who} &&
+                ymsg::values(p, "14") == std::vector<std::string>{text})
+                ++n;
+        }
+        return n;
+    }
 
 private:
     ymsg::FakeYahooServer server_;
@@ -306,6 +342,29 @@ protected:
         const size_t before = count(heard);
         service->pushBytes(service->presence(service->marker(), markerOnline) + behind);
         ASSERT_TRUE(pumpUntil([&] { return count(heard) > before; }));
+    }
+    // A unit cut short, then a byte every ten seconds: the connection ends as lost a minute after
+    // the unit began.
+    void expectCutUnitEndsTheConnection() {
+        // The marker's presence comes in the same write, so the cut unit is there once it is heard.
+        syncWithServer(service->cutUnit());
+        const uint64_t begun = clock->tickMs();
+        constexpr uint64_t kTrickleMs = 10000;
+        constexpr uint64_t kLimitMs = 60000;
+        while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 3 * kLimitMs) {
+            advance(100);
+            if ((clock->tickMs() - begun) % kTrickleMs == 0) {
+                service->pushBytes("x");
+                // Written before the clock moves on, ten seconds of virtual time before the next one.
+                ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
+            }
+        }
+        const uint64_t lostAfter = clock->tickMs() - begun;
+        EXPECT_GE(lostAfter, kLimitMs) << "not before a minute";
+        EXPECT_LE(lostAfter, kLimitMs + 1100)
+            << orbiLog() << "a minute from the unit's start, not from its latest byte";
+        EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
+        EXPECT_EQ(isTransportStarted(id()), 0u);
     }
     std::string orbiLog() const { return kavio::test::readFile(dir.file("orbi.log")); }
     size_t count(const std::string& call) const {
@@ -432,25 +491,43 @@ TEST_P(TrelinkTransports, WithTheEnginesAttemptsEveryOutageEndsInAReconnect) {
 // the unit began, however recent its latest byte.
 TEST_P(TrelinkTransports, AStalledConnectionEndsAsLost) {
     signOn();
-    // The marker's presence comes in the same write, so the cut unit is there once it is heard.
-    syncWithServer(service->cutUnit());
-    const uint64_t begun = clock->tickMs();
-    constexpr uint64_t kTrickleMs = 10000;
-    constexpr uint64_t kLimitMs = 60000;
-    while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 3 * kLimitMs) {
-        advance(100);
-        if ((clock->tickMs() - begun) % kTrickleMs == 0) {
-            service->pushBytes("x");
-            // Written before the clock moves on, ten seconds of virtual time before the next one.
-            ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
-        }
+    expectCutUnitEndsTheConnection();
+}
+
+// As above, after a unit that came in two reads and was finished with nothing open behind it.
+TEST_P(TrelinkTransports, AStallAfterASplitUnitEndsAsLost) {
+    signOn();
+    ASSERT_TRUE(pumpUntil([&] { return service->signOnAnswered(); }));
+    const std::string unit = service->presence(service->buddy(), true);
+    const size_t half = unit.size() / 2;
+    // The first half comes behind the marker's presence, so it has been read once that is heard.
+    syncWithServer(unit.substr(0, half));
+    service->pushBytes(unit.substr(half));
+    ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
+    expectCutUnitEndsTheConnection();
+}
+
+// A message to a contact on the list, sent as the host hears of the connection: before the list
+// is in on some networks. It goes out once the sign-on is through, or the call says it failed;
+// it is never taken and then lost.
+TEST_P(TrelinkTransports, AMessageSentAtTheConnectedNoticeIsNeverLost) {
+    const std::string connected = "transportConnected " + num(id());
+    const std::string to = service->buddy();
+    uint32_t result = 0xFFFF;
+    host.onCall = [&](const std::string& call) {
+        if (call == connected && result == 0xFFFF)
+            result = sendMessage(id(), "early", 5, to.c_str(), static_cast<int32_t>(to.size()));
+    };
+    signOn();
+    host.onCall = nullptr;
+    syncWithServer();
+    if (result == 0) {
+        EXPECT_TRUE(pumpUntil([&] { return service->messagesTo(to, "early") == 1; }));
+        EXPECT_EQ(count("notice " + num(id()) + " 4"), 0u);
+    } else {
+        EXPECT_TRUE(result == 7 || result == 9) << result;
+        EXPECT_EQ(service->messagesTo(to, "early"), 0);
     }
-    const uint64_t lostAfter = clock->tickMs() - begun;
-    EXPECT_GE(lostAfter, kLimitMs) << "not before a minute";
-    EXPECT_LE(lostAfter, kLimitMs + 1100)
-        << orbiLog() << "a minute from the unit's start, not from its latest byte";
-    EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
-    EXPECT_EQ(isTransportStarted(id()), 0u);
 }
 
 // An empty text is refused, whatever the transport.

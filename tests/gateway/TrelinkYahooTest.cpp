@@ -244,6 +244,29 @@ TEST_F(TrelinkYahoo, SendsAMessage) {
                                       {"64", "0"}}));
 }
 
+// The connected notice comes with the first part of the list: a message sent then waits for the
+// last part. The one to a buddy of the last part goes out; the one to an id not on the list fails.
+TEST_F(TrelinkYahoo, AMessageSentBeforeTheListsLastPartWaitsForIt) {
+    std::vector<uint32_t> results;
+    host.onCall = [&](const std::string& call) {
+        if (call != "transportConnected 3") {
+            return;
+        }
+        results.push_back(sendMessage(kYahoo, "early", 5, "carol", 5));
+        results.push_back(sendMessage(kYahoo, "lost", 4, "nobody", 6));
+    };
+    signOn();
+    host.onCall = nullptr;
+    EXPECT_EQ(results, (std::vector<uint32_t>{0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !server.received(6).empty(); }));
+    syncWithServer();
+    const auto sent = server.received(6);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ymsg::values(sent[0], "5"), std::vector<std::string>{"carol"});
+    EXPECT_EQ(ymsg::values(sent[0], "14"), std::vector<std::string>{"early"});
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 3 4"), 1);
+}
+
 TEST_F(TrelinkYahoo, AddAndRemoveRepliesAndARefusal) {
     signOn();
     server.onService(131, [](const ymsg::Packet& p) {

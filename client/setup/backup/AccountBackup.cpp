@@ -2,9 +2,11 @@
 
 #include "KAVBackupFiles.h"
 #include "KWFiles.h"
+#include "MessageAttachment.h"
 #include "RestoreCommit.h"
 
 #include <filesystem>
+#include <set>
 
 namespace AccountBackup {
 
@@ -22,6 +24,12 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
                                               const std::atomic<bool>* Stop) {
     const std::string Folder = AbsoluteFolder(Root);
     std::vector<kzip::ZipSourceFile> Files;
+    std::set<std::string> Taken;
+    auto Take = [&](const std::string& Path) {
+        if (Path.size() > Folder.size() && Path.compare(0, Folder.size(), Folder) == 0 &&
+            Taken.insert(Path).second)
+            Files.push_back({Path.substr(Folder.size()), Path});
+    };
     Finder.SetLocation(Folder);
     Finder.Subfolders = true;
     Finder.OnFound = [&](TKWFileFinder& Sender, const std::string& In, const TSearchRec& Info) {
@@ -30,9 +38,13 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
             return;
         }
         std::string Path = In + Info.Name;
-        if (KAVBackupFiles::IsTaken(Info.Name, IncludeSaved) && Path.size() > Folder.size() &&
-            Path.compare(0, Folder.size(), Folder) == 0)
-            Files.push_back({Path.substr(Folder.size()), Path});
+        if (KAVBackupFiles::IsTaken(Info.Name, IncludeSaved)) {
+            Take(Path);
+            // A saved message is whole only with its picture or recording, whatever that is named.
+            if (KAVBackupFiles::KindOf(Info.Name) == KAVBackupFiles::AccountFileKind::Message)
+                if (std::string Attachment = MessageAttachment::Beside(In, Info.Name); !Attachment.empty())
+                    Take(In + Attachment);
+        }
         if (Events.OnStatus)
             Events.OnStatus(Path);
     };

@@ -19,8 +19,9 @@ struct Events {
     std::function<void(int Percent)> OnPercent;
 };
 
-// The account files below Root (a folder with a trailing "/"), each named by its path
-// relative to Root. The finder is the caller's so that its owner can stop it.
+// The account files below Root (a folder with a trailing "/"), each once and named by its path
+// relative to Root; with saved messages, also the file each message names as its attachment.
+// The finder is the caller's so that its owner can stop it.
 std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::string& Root,
                                               bool IncludeSaved, const Events& Events,
                                               const std::atomic<bool>* Stop = nullptr);

@@ -3,6 +3,7 @@
 #include "BuildFolder.h"
 #include "ConfinedFolder.h"
 #include "KAVBackupFiles.h"
+#include "MessageAttachment.h"
 #include "ZipReader.h"
 
 #include "RelativePath.h"
@@ -31,10 +32,45 @@ std::string ClientPath(const std::string& Name) {
     return Name.substr(0, Base) + KAVBackupFiles::ClientName(Name.substr(Base));
 }
 
+// The entries the archive's messages name as their attachments, each beside its message. Only
+// messages that would be restored are read, and no more bytes than a restore may unpack.
+std::set<std::string> NamedAttachments(const kzip::ZipReader& Reader, const Limits& Limits,
+                                       const std::atomic<bool>* Stop) {
+    std::set<std::string> Named;
+    std::uint64_t Read = 0;
+    for (const kzip::ZipEntryInfo& Entry : Reader.entries()) {
+        std::string::size_type Slash = Entry.name.rfind('/');
+        std::string Folder = Slash == std::string::npos ? std::string() : Entry.name.substr(0, Slash + 1);
+        if (Entry.isDirectory || Entry.isSymlink ||
+            KAVBackupFiles::KindOf(Entry.name.substr(Folder.size())) !=
+                KAVBackupFiles::AccountFileKind::Message ||
+            !RefusalReason(Entry.name, false).empty() ||
+            !SizeRefusal(Entry.name, Entry.size, Entry.compressedSize, Limits).empty())
+            continue;
+        if ((Read += Entry.size) > Limits.MaxTotalSize || (Stop && Stop->load()))
+            break;
+        std::string Bytes;
+        const auto Append = [&](std::string_view Piece) {
+            Bytes.append(Piece);
+            return true;
+        };
+        // A damaged message names nothing here; it fails the restore when it is unpacked.
+        if (!Reader.read(Entry, Append, Entry.size, Stop).ok)
+            continue;
+        if (std::string Name = MessageAttachment::NameIn(Bytes); !Name.empty())
+            Named.insert(Folder + Name);
+    }
+    return Named;
+}
+
 } // namespace
 
 std::uint64_t Limits::MaxSizeOf(const std::string& FileName) const {
-    switch (KAVBackupFiles::KindOf(FileName)) {
+    return MaxSizeOf(KAVBackupFiles::KindOf(FileName));
+}
+
+std::uint64_t Limits::MaxSizeOf(KAVBackupFiles::AccountFileKind Kind) const {
+    switch (Kind) {
     case KAVBackupFiles::AccountFileKind::ListFile:
         return MaxListFileSize;
     case KAVBackupFiles::AccountFileKind::UserRecord:
@@ -49,7 +85,7 @@ std::uint64_t Limits::MaxSizeOf(const std::string& FileName) const {
     return 0;
 }
 
-std::string RefusalReason(const std::string& Name, bool IsSymlink) {
+std::string RefusalReason(const std::string& Name, bool IsSymlink, bool IsAttachment) {
     if (Name.empty())
         return "no name";
     if (HasControlCharacter(Name))
@@ -66,15 +102,16 @@ std::string RefusalReason(const std::string& Name, bool IsSymlink) {
     }
     if (IsSymlink)
         return "a symbolic link";
-    if (!KAVBackupFiles::IsTakenEntry(Name))
+    if (!KAVBackupFiles::IsTakenEntry(Name, IsAttachment))
         return "not an account file";
     return {};
 }
 
 std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
-                        const Limits& Limits) {
+                        const Limits& Limits, bool IsAttachment) {
     std::string::size_type Slash = Name.rfind('/');
-    if (Size > Limits.MaxSizeOf(Slash == std::string::npos ? Name : Name.substr(Slash + 1)))
+    if (Size > (IsAttachment ? Limits.MaxSizeOf(KAVBackupFiles::AccountFileKind::Attachment)
+                             : Limits.MaxSizeOf(Slash == std::string::npos ? Name : Name.substr(Slash + 1))))
         return "larger than an account file of its kind can be";
     if (Size >= Limits.RatioCheckedFrom &&
         Size / std::max<std::uint64_t>(PackedSize, 1) > Limits.MaxCompressionRatio)
@@ -107,15 +144,18 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
     std::vector<Accepted> Work;
     std::set<std::string> Targets;
     std::uint64_t Total = 0;
+    const std::set<std::string> Attachments = NamedAttachments(Reader, Limits, Stop);
     for (const kzip::ZipEntryInfo& Entry : Reader.entries()) {
         if (Entry.isDirectory && !Entry.isSymlink)
             continue; // folders come with the files in them
-        std::string Reason = RefusalReason(Entry.name, Entry.isSymlink);
+        const bool IsAttachment = Attachments.count(Entry.name) > 0;
+        std::string Reason = RefusalReason(Entry.name, Entry.isSymlink, IsAttachment);
         if (!Reason.empty()) {
             Out.Skipped.push_back({Entry.rawName, Reason});
             continue;
         }
-        if (std::string Refused = SizeRefusal(Entry.name, Entry.size, Entry.compressedSize, Limits);
+        if (std::string Refused =
+                SizeRefusal(Entry.name, Entry.size, Entry.compressedSize, Limits, IsAttachment);
             !Refused.empty()) {
             Out.Result = kzip::ZipResult::failure(Entry.name + ": " + Refused + ". Nothing was restored.");
             return Out;

@@ -1,6 +1,7 @@
 #pragma once
 // Puts the account files of an archive back into a client folder, without any window. Only
 // entries that a backup would have taken are written, and only inside the folder.
+#include "KAVBackupFiles.h"
 #include "RestoreCommit.h"
 #include "ZipResult.h"
 
@@ -31,8 +32,9 @@ struct Limits {
     std::uint64_t MaxCompressionRatio = 100;
     std::size_t MaxEntries = 100000;
 
-    // The largest size an account file of this name may have.
+    // The largest size an account file of this name, or of this kind, may have.
     std::uint64_t MaxSizeOf(const std::string& FileName) const;
+    std::uint64_t MaxSizeOf(KAVBackupFiles::AccountFileKind Kind) const;
 };
 
 struct EntryNote {
@@ -47,12 +49,13 @@ struct Outcome {
     std::vector<EntryNote> Failed;     // the entry that failed its check or its move: nothing restored
 };
 
-// Why an entry is left out of a restore; empty when its name may be restored.
-std::string RefusalReason(const std::string& Name, bool IsSymlink);
+// Why an entry is left out of a restore; empty when its name may be restored. IsAttachment:
+// a message of the archive names the entry as its attachment, whatever its file name.
+std::string RefusalReason(const std::string& Name, bool IsSymlink, bool IsAttachment = false);
 // Why an entry makes the whole restore fail: larger than its kind of file can be, or packed
 // far tighter than account files pack. Empty when its size is sound.
 std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
-                        const Limits& Limits);
+                        const Limits& Limits, bool IsAttachment = false);
 
 // The error of a restore of which an entry failed (listed in Failed): the account is as it was.
 inline constexpr const char* NothingRestored = "Nothing was restored; this entry could not be restored:";

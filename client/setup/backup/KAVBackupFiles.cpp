@@ -26,7 +26,7 @@ std::string ExtractFileExt(const std::string& Name) {
 const std::vector<std::string>& AccountFileNames() {
     static const std::vector<std::string> Names = {
         "info",   "auth",  "kavio.ini", "ignore",   "ignore.dat", "pals",   "palnames.dat", "server.lif",
-        "always", "never", "igrant",    "theygrnt", "accept",     "eg.prv", "eg.pub"};
+        "always", "never", "igrant",    "theygrnt", "accept",     "eg.prv", "eg.pub",       "eim.ini"};
     return Names;
 }
 
@@ -69,13 +69,13 @@ std::string ClientName(const std::string& FileName) {
     return Name ? *Name : FileName;
 }
 
-bool IsTakenEntry(const std::string& Path) {
+bool IsTakenEntry(const std::string& Path, bool IsAttachment) {
     std::vector<std::string> Parts = RelativePath::Split(Path);
     // The search never enters or reports a name beginning with "."; that covers ".." too.
     for (const std::string& Part : Parts)
         if (Part.empty() || Part[0] == '.')
             return false;
-    return IsTaken(Parts.back(), true);
+    return IsAttachment || IsTaken(Parts.back(), true);
 }
 
 std::string DefaultArchiveName(int Year, int Month, int Day) {

@@ -15,8 +15,8 @@ bool IsTaken(const std::string& FileName, bool IncludeSaved);
 
 // True when an archive entry (a relative path with "/" between folders) names a file that
 // a backup with saved messages would have taken: no folder or file name beginning with "."
-// on the way, no empty part, and a taken file name.
-bool IsTakenEntry(const std::string& Path);
+// on the way, no empty part, and a taken file name or a message's attachment.
+bool IsTakenEntry(const std::string& Path, bool IsAttachment = false);
 
 // What an account file holds, by its name; Other for a name a backup does not take.
 enum class AccountFileKind { ListFile, UserRecord, Message, Attachment, Other };

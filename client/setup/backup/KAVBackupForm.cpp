@@ -48,6 +48,12 @@ bool IsNewOrEmptyFolder(const std::string& Path) {
     return std::filesystem::is_empty(Path, Ec) && !Ec;
 }
 
+// Where Save As and Open start, so that a user finds the backups they saved: the home folder.
+// The client folder is hidden (under ~/.local/share), no place to look for a file.
+std::string BackupsFolder() {
+    return KWFiles::AddBackslash(QDir::homePath().toStdString());
+}
+
 } // namespace
 
 bool TfrmKAVBackup::Execute() {
@@ -170,8 +176,7 @@ void TfrmKAVBackup::btnBackupClick() {
     if (Folder.empty())
         return;
     QDate Today = Today_();
-    // Not the account folder: a later backup of that folder would pack this archive too.
-    dlgSave.folder = KWFiles::AddBackslash(QDir::homePath().toStdString());
+    dlgSave.folder = BackupsFolder();
     dlgSave.fileName = KAVBackupFiles::DefaultArchiveName(Today.year(), Today.month(), Today.day());
     if (auto Chosen = vcl::dialogs().fileDialog(dlgSave))
         TfrmKAVBackupProgress::Backup(Folder, *Chosen, chkIncludeSaved->isChecked(), this);
@@ -181,7 +186,7 @@ void TfrmKAVBackup::btnRestoreClick() {
     std::string Folder = CheckedFolder(true);
     if (Folder.empty())
         return;
-    dlgOpen.folder = DialogFolder_;
+    dlgOpen.folder = BackupsFolder();
     dlgOpen.filter = BackupFilter;
     auto Chosen = vcl::dialogs().fileDialog(dlgOpen);
     if (!Chosen)

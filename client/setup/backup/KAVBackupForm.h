@@ -29,7 +29,8 @@ public:
 
     // Today's date, for the proposed archive name.
     void SetClock(std::function<QDate()> Today) { Today_ = std::move(Today); }
-    // The folder where the folder and open dialogs start; Save As starts in the home folder.
+    // The folder where the folder dialog starts when the edit names none; Save As and Open
+    // start in the home folder.
     const std::string& DialogFolder() const { return DialogFolder_; }
     void SetDialogFolder(const std::string& Folder) { DialogFolder_ = Folder; }
 

@@ -16,6 +16,26 @@ const std::string Html =
     "<html><head><title>Untitled</title></head><BODY bgcolor=\"#ffffff\"><p>hi &lt;plain&gt;</p>"
     "</BODY></html>";
 
+// The viewer cuts a long body to the part it shows in place: the same part Parse makes.
+TEST(TkavioMessageBody, CuttingToAPartKeepsWhatParseMakesOfIt) {
+    const std::string cases[] = {
+        "just text",
+        "",
+        TkavioMessageBody::Assemble("plain <b>", Html, false),
+        "<plain>p</plain><extended>e",
+        "<extended>e</extended>",
+        "<extended>e</extended><plain>late</plain><extended>f</extended>",
+    };
+    for (const std::string& raw : cases) {
+        const TkavioMessageBody body = parsed(raw);
+        for (bool html : {true, false}) {
+            std::string cut = raw;
+            EXPECT_EQ(TkavioMessageBody::CutToPart(cut, html), body.IsExtended) << raw;
+            EXPECT_EQ(cut, body.IsExtended && html ? body.Extended : body.Plain) << raw << " " << html;
+        }
+    }
+}
+
 TEST(TkavioMessageBody, TypedTextRoundTripsWithItsMarksDisarmed) {
     struct Case {
         std::string typed;

@@ -11,6 +11,7 @@
 #include "ListView.h"
 #include "MessageCenterForm.h"
 #include "RollPanel.h"
+#include "Viewer.h"
 #include "WhenModal.h"
 #include "kavioInbox.h"
 #include "kavioUserMan.h"
@@ -445,6 +446,35 @@ TEST_F(MessageCenterTest, ReplyQuotesNothingWithoutASelectionAndMarksTheRowRepli
     for (auto& composer : form().FComposers)
         if (composer)
             composer->close();
+}
+
+// The places to wrap a long word in the viewer are no part of a quote or a forwarded text.
+TEST_F(MessageCenterTest, AReplyQuoteAndAForwardCarryALongWordWhole) {
+    addUser('b', "bob");
+    const std::string link = "http://example.invalid/" + std::string(300, 'a');
+    receive('b', "see " + link + " now");
+    TfrmMessageCenter& mc = center();
+    settle();
+    ASSERT_GT(mc.rvMessage->toPlainText().count(QChar(0x200B)), 3) << "the viewer shows the message";
+    mc.rvMessage->selectAll();
+    mc.OnMenuCommand(203);
+    mc.OnMenuCommand(206);
+    std::vector<std::string> carried;
+    std::vector<QPointer<TfrmComposeMessage>> open;
+    for (auto& composer : form().FComposers)
+        if (composer) {
+            carried.push_back(composer->InitialText + composer->ForwardedText);
+            open.emplace_back(composer);
+        }
+    for (auto& composer : open) {
+        dialogs_.answerMessageBox(vcl::mrYes, false, "This message has not been sent");
+        composer->close();
+    }
+    ASSERT_EQ(carried.size(), 2u);
+    for (const std::string& text : carried) {
+        EXPECT_THAT(text, HasSubstr(link));
+        EXPECT_THAT(text, testing::Not(HasSubstr("\xE2\x80\x8B")));
+    }
 }
 
 TEST_F(MessageCenterTest, ACommandWithoutAnActionSaysSo) {

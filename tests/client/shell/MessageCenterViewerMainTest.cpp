@@ -3,6 +3,7 @@
 
 #include "ComposeMessageForm.h"
 #include "Editor.h"
+#include "KAVBackupForm.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "ListView.h"
@@ -13,10 +14,15 @@
 #include "dwyco.h"
 #include "kavioUserMan.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using namespace mainform_test;
 using ::testing::HasSubstr;
@@ -28,6 +34,14 @@ namespace {
 const std::string EchoUid = "6b6176696f6563686f31";
 
 class MessageCenterViewerMain : public MainFormFixture {
+public:
+    // Ends the client and its engine, as quitting the program does.
+    void quitClient() {
+        form_.reset();
+        Settings.reset();
+        dwyco_script::reset();
+    }
+
 protected:
     TfrmMessageCenter& center() {
         if (!form().FMessageCenter)
@@ -62,6 +76,23 @@ protected:
     static void selectRow(vcl::ListView* list, int row) {
         list->setCurrentItem(list->topLevelItem(row), 0,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    // Shows the one saved message of the user's row and checks its picture is the test pattern,
+    // upright: red along the top, blue down the left side.
+    void expectPictureOfOnlyMessage(TfrmMessageCenter& mc, int userRow) {
+        selectRow(mc.lvUsers, userRow);
+        ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
+        selectRow(mc.lvMsg, 0);
+        ASSERT_TRUE(runUntil([&] { return !mc.imgVideo->Picture().isNull(); }));
+        const QImage shown = mc.imgVideo->Picture();
+        ASSERT_EQ(shown.size(), QSize(160, 120));
+        const QColor top = shown.pixelColor(shown.width() / 2, 2);
+        const QColor left = shown.pixelColor(2, shown.height() / 2);
+        EXPECT_GT(top.red(), 180);
+        EXPECT_LT(top.blue(), 80);
+        EXPECT_GT(left.blue(), 180);
+        EXPECT_LT(left.red(), 80);
     }
 
     // The row whose data is the text, or -1.
@@ -104,21 +135,58 @@ TEST_F(MessageCenterViewerMain, APictureSentToOneselfShowsUprightFromTheSavedLis
     if (row < 0)
         row = mc.lvUsers->indexOfTopLevelItem(
             mc.lvUsers->AddItem({"Me"}, TfrmMessageCenter::UserImageUser, QString::fromStdString(self)));
-    selectRow(mc.lvUsers, row);
-    ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
-    selectRow(mc.lvMsg, 0);
-    ASSERT_TRUE(runUntil([&] { return !mc.imgVideo->Picture().isNull(); }));
-
-    // The test pattern: red along the top, blue down the left side.
-    const QImage shown = mc.imgVideo->Picture();
-    ASSERT_EQ(shown.size(), QSize(160, 120));
-    const QColor top = shown.pixelColor(shown.width() / 2, 2);
-    const QColor left = shown.pixelColor(2, shown.height() / 2);
-    EXPECT_GT(top.red(), 180);
-    EXPECT_LT(top.blue(), 80);
-    EXPECT_GT(left.blue(), 180);
-    EXPECT_LT(left.red(), 80);
+    expectPictureOfOnlyMessage(mc, row);
     EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("a picture of me"));
+}
+
+// A backup with saved messages, restored on a new machine, shows the picture of a sent message.
+TEST_F(MessageCenterViewerMain, ASentPictureShowsAfterARestoreIntoANewFolder) {
+    kavio::test::TempDir archives;
+    const std::string archive = archives.file("backup.kvb");
+    const std::string servers = "ICQHost=127.0.0.1\r\nICQPort=5190\r\n";
+    {
+        loggedIn();
+        kavio::test::writeFile(KWFiles::AppFolder() + "eim.ini", servers);
+        sendPicture("Echo", EchoUid, "a picture for Echo");
+        ASSERT_TRUE(runUntil([&] { return storedMessages(EchoUid) == 1; })); // the copy kept of it
+        TfrmKAVBackup backup(true);
+        backup.show();
+        backup.chkIncludeSaved->setChecked(true);
+        dialogs_.answerFileDialog(archive);
+        dialogs_.answerMessageBox(vcl::mrOk, false, "The Backup Operation has Completed!");
+        backup.btnBackup->click();
+    }
+    ASSERT_TRUE(std::filesystem::exists(archive));
+    quitClient();
+
+    // The new machine: an empty client folder that the backup program fills.
+    kavio::test::TempHome machine;
+    // The client there goes before its folder does, also when a check below ends the test.
+    struct QuitFirst {
+        MessageCenterViewerMain* test;
+        ~QuitFirst() { test->quitClient(); }
+    } quitFirst{this};
+    {
+        TfrmKAVBackup restore(false);
+        restore.editFolder->setText(QString::fromStdString(machine.app().folder()));
+        dialogs_.answerFileDialog(archive);
+        dialogs_.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+        restore.btnRestore->click();
+    }
+    EXPECT_EQ(kavio::test::readFile(machine.app().file("eim.ini")), servers);
+
+    // The client starts there as the fixture starts it.
+    dwyco_script::loadDefaultWorld();
+    KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
+    Settings = std::make_unique<TKAV2Settings>();
+    Settings->FirstRun = false;
+    loggedIn();
+    TfrmMessageCenter& mc = center();
+    mc.chkShowSentMessages->click();
+    const int echo = rowOf(mc.lvUsers, EchoUid);
+    ASSERT_GE(echo, 0);
+    expectPictureOfOnlyMessage(mc, echo);
+    EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("a picture for Echo"));
 }
 
 } // namespace

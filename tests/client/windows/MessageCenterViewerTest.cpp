@@ -22,6 +22,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -280,6 +282,22 @@ TEST_F(MessageCenterViewerTest, BodiesBeyondTheBoundsOfLayoutShowAsBoundedText) 
               richtext::HtmlBound::MaxPlainSize + 64);
     EXPECT_LE(form_->memoBody->toPlainText().size(), richtext::HtmlBound::MaxPlainSize + 64);
     EXPECT_FALSE(form_->grab().isNull());
+
+    // 10 MB of two-byte characters in a rich body: its front shows flattened, cut before a
+    // character, never inside one.
+    const std::string word = "w\xC3\xB6rd ";
+    std::string words;
+    for (int i = 0; i < (10 << 20) / 6; ++i)
+        words += word;
+    showUnread(
+        receive("<plain>w</plain><extended><html><body><p>" + words + "</p></body></html></extended>"));
+    const std::vector<std::string> rich = shown();
+    ASSERT_EQ(rich.size(), 3u);
+    EXPECT_EQ(rich[0], "From: Ann@Paris");
+    EXPECT_EQ(rich[1].substr(0, 2 * word.size()), word + word);
+    EXPECT_THAT(rich[1], Not(HasSubstr("\xEF\xBF\xBD"))) << "no replacement character";
+    EXPECT_EQ(rich[2], richtext::HtmlBound::CutLine);
+    EXPECT_EQ(form_->memoBody->toPlainText().left(12), "<html><body>");
 }
 
 TEST_F(MessageCenterViewerTest, SavedMessagesShowFromOnlyInTheirPlainForm) {
@@ -538,6 +556,32 @@ TEST_F(MessageCenterViewerTest, AClickedLinkInAMessageOpensThroughTheSystem) {
     emit form_->rvMessage->linkClicked(QUrl("http://www.example.invalid"));
     EXPECT_THAT(opened, ElementsAre("http://www.example.invalid"));
     KWFiles::SetShellOpener(old);
+}
+
+// Links are marked before emoticons are placed: a code in an address stays in its link.
+TEST_F(MessageCenterViewerTest, AnEmoticonCodeInALinkStaysPartOfTheLink) {
+    const std::string link = "http://brb.example.invalid/a;)b";
+    const kavio::test::Links one = {{link, link}};
+    form_->DisplayText("go to " + link + " :)", false, false);
+    EXPECT_EQ(kavio::test::links(*form_->rvMessage->document()), one);
+    EXPECT_EQ(pictures(*form_->rvMessage->document()).size(), 1u);
+
+    showUnread(receive("<plain>go</plain><extended><html><body><p>go to <b>" + link +
+                       "</b> :)</p></body></html></extended>"));
+    EXPECT_EQ(kavio::test::links(*form_->rvMessage->document()), one);
+    EXPECT_EQ(pictures(*form_->rvMessage->document()).size(), 1u);
+}
+
+TEST_F(MessageCenterViewerTest, CopiedTextHoldsNoPlaceToWrapALongWord) {
+    const std::string link = "http://example.invalid/" + std::string(300, 'a');
+    form_->DisplayText("see " + link + " now", false, false);
+    ASSERT_GT(form_->rvMessage->toPlainText().count(QChar(0x200B)), 3);
+    auto* menu = form_->findChild<QMenu*>("pumRich");
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[1]->trigger();
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "see " + link + " now");
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->html().contains(QChar(0x200B)));
 }
 
 TEST_F(MessageCenterViewerTest, ThePopUpCopiesAndSelectsAll) {

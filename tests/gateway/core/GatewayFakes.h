@@ -71,6 +71,13 @@ public:
     }
     void addGroup(CContactElement& c) override { note("addGroup " + c.getGroupName()); }
     int getState() override { return reason_; }
+    bool signingOn() const override { return signingOn_ && reason_ == 0; }
+    // The sign-on runs from here until completeSignOn, which tells the manager.
+    void beginSignOn() { signingOn_ = true; }
+    void completeSignOn() {
+        signingOn_ = false;
+        manager_.signOnCompleted(id_);
+    }
     void disconnected(int reason) override {
         // OSCAR keeps the last reason, MSN and Yahoo the first; MSN tells the manager of every
         // reason, the others of 1 and 2 only.
@@ -119,6 +126,7 @@ private:
     int id_;
     int reason_ = 0;
     bool retired_ = false;
+    bool signingOn_ = false;
 };
 
 // A factory of fakes for the given ids; `live` points at the newest fake of each id.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 using namespace gwfake;
 
@@ -205,6 +206,77 @@ TEST_F(HostInterfaceTest, ContactOperations) {
     EXPECT_TRUE(has(fakes.journal->calls, "1:authorizationAnswer x 13"));
     EXPECT_TRUE(has(fakes.journal->calls, "1:authorizationAnswer x 14"));
     EXPECT_EQ(api.keepAlive(1), 0u);
+}
+
+// While a transport signs on its list is not in: a message waits, also to a contact the library
+// does not know yet, and goes out when the list is in; one to a contact not on it fails then. A
+// full queue refuses at the call, with no notice.
+TEST_F(HostInterfaceTest, AMessageSentWhileTheTransportSignsOnWaitsForTheList) {
+    init();
+    ASSERT_EQ(start(2), 0u);
+    FakeTransport& fake = *fakes.live[2];
+    fake.beginSignOn();
+    EXPECT_EQ(api.sendMessage(2, "hi", 2, "alice", 5), 0u);
+    EXPECT_EQ(api.sendMessage(2, "lost", 4, "nobody", 6), 0u);
+    for (size_t i = 2; i < CSignOnQueue::kMostWaiting; ++i) {
+        ASSERT_EQ(api.sendMessage(2, "more", 4, "alice", 5), 0u) << i;
+    }
+    EXPECT_EQ(api.sendMessage(2, "refused", 7, "alice", 5), 7u);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 2 4"), 0);
+    EXPECT_FALSE(has(fakes.journal->calls, "2:sendMessage alice hi"));
+
+    store(2, "alice", 0);
+    fake.completeSignOn();
+    const auto& sent = fakes.journal->calls;
+    EXPECT_TRUE(has(sent, "2:sendMessage alice hi"));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "2:sendMessage alice more"),
+              static_cast<long>(CSignOnQueue::kMostWaiting - 2));
+    EXPECT_FALSE(has(sent, "2:sendMessage alice refused"));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 2 4"), 1);
+
+    // Signed on, an unknown contact fails at the call as ever.
+    EXPECT_EQ(api.sendMessage(2, "x", 1, "nobody", 6), 0u);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 2 4"), 2);
+    EXPECT_FALSE(has(sent, "2:sendMessage nobody x"));
+}
+
+// Whatever ends the wait before the list is in, each waiting message fails with its notice.
+TEST_F(HostInterfaceTest, MessagesWaitingForTheSignOnFailWhenItDoesNotCome) {
+    init();
+    struct Case {
+        const char* name;
+        std::function<void(FakeTransport&)> end;
+    };
+    const Case cases[] = {
+        {"waited too long",
+         [&](FakeTransport& fake) {
+             loop.run(CSignOnQueue::kLongestWaitMs);
+             EXPECT_FALSE(has(host.calls, "notice 0 4")) << "not before the time";
+             loop.run(10);
+             // The list that comes after all finds nothing waiting.
+             store(0, "1001", 0);
+             fake.completeSignOn();
+         }},
+        {"connection lost", [](FakeTransport& fake) { fake.disconnected(1); }},
+        {"login refused",
+         [&](FakeTransport& fake) {
+             fake.disconnected(3);
+             loop.run(CTransportManager::kCheckInterval + 10);
+         }},
+        {"stopped by the host", [&](FakeTransport&) { api.stopTransport(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.stopTransport(0);
+        ASSERT_EQ(start(0), 0u);
+        host.calls.clear();
+        fakes.live[0]->beginSignOn();
+        ASSERT_EQ(api.sendMessage(0, "a", 1, "1001", 4), 0u);
+        ASSERT_EQ(api.sendMessage(0, "b", 1, "1002", 4), 0u);
+        c.end(*fakes.live[0]);
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 0 4"), 2);
+        EXPECT_FALSE(has(fakes.journal->calls, "0:sendMessage 1001 a"));
+    }
 }
 
 TEST_F(HostInterfaceTest, CountedTextIsNeverReadPastItsEnd) {

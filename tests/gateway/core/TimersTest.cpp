@@ -119,6 +119,29 @@ TEST_F(ActiveTimers, ACancelledOrResetTimerNeverFiresButKeepsTicking) {
     EXPECT_EQ(r.runs, 0); // a reset timer is inactive
 }
 
+// However a timer was stopped, from outside or from inside its own RunL, After arms it afresh.
+TEST_F(ActiveTimers, AfterArmsAStoppedTimerAgain) {
+    for (const bool insideRunL : {false, true}) {
+        SCOPED_TRACE(insideRunL ? "stopped inside RunL" : "stopped from outside");
+        Probe t(10);
+        t.inTimeout = [&] {
+            if (insideRunL)
+                t.StopTimer();
+        };
+        t.After(20);
+        run(30);
+        if (!insideRunL)
+            t.StopTimer();
+        const int fired = t.timeouts;
+        ASSERT_EQ(fired, 1);
+        t.After(100);
+        run(100);
+        EXPECT_EQ(t.timeouts, fired);
+        run(10);
+        EXPECT_EQ(t.timeouts, fired + 1);
+    }
+}
+
 TEST_F(ActiveTimers, CancelInsideRunLDoesNothingAndAfterInsideRunLRearmsFromNow) {
     Probe t(10);
     t.inTimeout = [&] { t.Cancel(); };
@@ -254,8 +277,8 @@ TEST_F(ActiveTimers, RestartTimerKeepsTheActiveStateAndChangesTheTick) {
     EXPECT_EQ(t.runs, 2);
 }
 
-// A timer whose only work is its deadline costs the loop no turn until it is due, and still fires
-// on the tick a ticking timer would; an alarm looks at the calendar once a second meanwhile.
+// A timer whose only work is its deadline costs the loop no turn until it is due, and fires on the
+// first turn just past it; an alarm looks at the calendar once a second meanwhile.
 TEST_F(ActiveTimers, AnObservedTimerTurnsTheLoopOnlyWhenItIsDue) {
     struct Case {
         const char* name;
@@ -360,4 +383,25 @@ TEST_F(ActiveTimers, AStallWatchCountsFromTheUnitsBeginningNotFromItsLatestByte)
     watch.received(true, false);
     run(3 * CStallWatch::kStallLimitMs, 100);
     EXPECT_EQ(stalledAt, 0u);
+}
+
+// A unit that came in two blocks and was finished with none open behind it stops the watch; every
+// later unit is watched again, from its own beginning.
+TEST_F(ActiveTimers, AStallWatchKeepsWatchingAfterASplitUnitFinished) {
+    uint64_t stalledAt = 0;
+    CStallWatch watch([&] { stalledAt = clock->tickMs(); });
+    for (int unit = 0; unit < 2; ++unit) {
+        SCOPED_TRACE(unit);
+        watch.received(false, true);
+        run(1000, 100);
+        watch.received(true, false);
+        run(1000, 100);
+        const uint64_t begun = clock->tickMs();
+        watch.received(false, true);
+        run(3 * CStallWatch::kStallLimitMs, 100);
+        ASSERT_NE(stalledAt, 0u);
+        EXPECT_GE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs});
+        EXPECT_LE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs} + 1000);
+        stalledAt = 0;
+    }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 // Failures show the text, not its bytes.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -198,6 +199,25 @@ TEST(HtmlBound, LongTextIsCutWithALineSayingSo) {
     // Flattening stops just past the bound, so that the cut shows.
     EXPECT_EQ(HtmlBound::Flatten(times(HtmlBound::MaxPlainSize * 2, QStringLiteral("<b>x</b>"))).size(),
               HtmlBound::MaxPlainSize + 1);
+}
+
+// The front of a longer body flattens to the start of the whole body's text, wherever the
+// front ends: inside a tag, a comment, an entity or a word.
+TEST(HtmlBound, TheFrontOfABodyFlattensToTheStartOfItsText) {
+    const std::vector<QString> bodies = {
+        QStringLiteral("<html><head><title>T</title><style>p { }</style></head><body><p>one &amp; two</p>"
+                       "<!-- a > b --><b title='x>y'>three</b>&lt;four&gt;<br>five &#233;&bogus six"
+                       "<script>x < y</script>  seven</body></html>"),
+        QStringLiteral("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table><div <p>d</p>"),
+    };
+    for (const QString& body : bodies) {
+        const QString whole = HtmlBound::Flatten(body);
+        for (qsizetype end = 0; end <= body.size(); ++end) {
+            const QString front = HtmlBound::FlattenFront(QStringView(body).left(end));
+            EXPECT_TRUE(whole.startsWith(front)) << "cut at " << end << ": \"" << front.toStdString() << '"';
+        }
+        EXPECT_EQ(HtmlBound::FlattenFront(body), whole);
+    }
 }
 
 } // namespace

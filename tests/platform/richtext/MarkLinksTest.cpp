@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "DocumentParts.h"
 #include "QtTestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -24,25 +25,10 @@ namespace {
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QGuiApplication>);
 
-// Anchor runs as (text, target).
-using Links = std::vector<std::pair<std::string, std::string>>;
+using kavio::test::Links;
 
 Links linksOf(const QTextDocument& doc) {
-    Links links;
-    int lastEnd = -1;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (!f.charFormat().isAnchor())
-                continue;
-            const std::string href = f.charFormat().anchorHref().toStdString();
-            if (f.position() == lastEnd && links.back().second == href)
-                links.back().first += f.text().toStdString();
-            else
-                links.emplace_back(f.text().toStdString(), href);
-            lastEnd = f.position() + f.length();
-        }
-    return links;
+    return kavio::test::links(doc);
 }
 
 // Replaces the characters [at, at + length) of the document with text, which takes the
@@ -95,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"any_case_and_two_lines",
                  "HTTP://A.B\nand WWW.c.d",
                  {{"HTTP://A.B", "HTTP://A.B"}, {"WWW.c.d", "http://WWW.c.d"}}},
-        LinkCase{"not_addresses", "wwwexample xhttp://a.b www. ftp://c.d http:", {}}));
+        LinkCase{"not_addresses", "wwwexample xhttp://a.b www. ftp://c.d http:", {}},
+        LinkCase{"a_picture_ends_it",
+                 QStringLiteral("http://a.b/\uFFFCx www.c.d\uFFFC"),
+                 {{"http://a.b/", "http://a.b/"}, {"www.c.d", "http://www.c.d"}}}));
 
 TEST(MarkLinks, TextEditedAwayFromAnAddressLosesLinkUnderlineAndColour) {
     QTextDocument doc;

@@ -5,6 +5,7 @@
 #include "Emoticons.h"
 #include "ExportHtml.h"
 #include "MarkLinks.h"
+#include "WrapPlace.h"
 
 #include <QApplication>
 #include <QTextBlock>
@@ -321,11 +322,91 @@ TEST(PeerText, LongTextShowsItsFirstPartAndALineSayingTheRestIsKept) {
         const QString letters = QString(shown[0]).remove(wrapPlace);
         EXPECT_EQ(letters, QString(DisplayBounds::MaxChars, u'w'));
     }
-    Document doc;
-    QTextCursor cursor(&doc);
-    const QString within = QStringLiteral("x ").repeated(DisplayBounds::MaxChars / 2 - 1) + u'x';
-    PeerText::WriteHtml(cursor, "<i>" + within + "</i>", {});
-    EXPECT_THAT(kavio::test::paragraphs(doc), ElementsAre(within));
+}
+
+// The ways a body is written: HTML or plain, decoded already or as UTF-8.
+struct WriteWay {
+    const char* name;
+    std::function<void(QTextCursor&, const QString&)> write;
+};
+
+const std::vector<WriteWay>& writeWays() {
+    static const std::vector<WriteWay> ways = {
+        {"html",
+         [](QTextCursor& at, const QString& text) { PeerText::WriteHtml(at, "<i>" + text + "</i>", {}); }},
+        {"plain", [](QTextCursor& at, const QString& text) { PeerText::WritePlain(at, text, {}); }},
+        {"html utf-8",
+         [](QTextCursor& at, const QString& text) {
+             PeerText::WriteHtmlUtf8(at, ("<i>" + text + "</i>").toStdString(), {});
+         }},
+        {"plain utf-8",
+         [](QTextCursor& at, const QString& text) { PeerText::WritePlainUtf8(at, text.toStdString(), {}); }},
+    };
+    return ways;
+}
+
+// Words of nine letters and a space, as many characters as asked, ending in a letter.
+QString words(qsizetype length) {
+    QString text = QStringLiteral("wwwwwwwww ").repeated(length / 10 + 1).left(length);
+    text.back() = u'w';
+    return text;
+}
+
+TEST(PeerText, TextUpToTheBoundShowsWholeAndLongerTextIsCutAtIt) {
+    const QString cut = QLatin1String(DisplayBounds::CutLine);
+    const QString wide = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        const char* name;
+        QString text;
+        std::vector<QString> shown;
+    };
+    const QString bound = words(DisplayBounds::MaxChars);
+    const std::vector<Case> cases = {
+        {"one below the bound", words(DisplayBounds::MaxChars - 1), {words(DisplayBounds::MaxChars - 1)}},
+        {"exactly the bound", bound, {bound}},
+        {"one over", bound + u'x', {bound, cut}},
+        {"two-byte characters over",
+         QString(DisplayBounds::MaxChars + 5, QChar(0xE9)),
+         {QString(DisplayBounds::MaxChars, QChar(0xE9)), cut}},
+        {"a pair across the bound",
+         bound.left(DisplayBounds::MaxChars - 1) + wide + u'x',
+         {bound.left(DisplayBounds::MaxChars - 1), cut}},
+    };
+    for (const WriteWay& way : writeWays())
+        for (const Case& c : cases) {
+            Document doc;
+            QTextCursor cursor(&doc);
+            way.write(cursor, c.text);
+            std::vector<QString> shown = kavio::test::paragraphs(doc);
+            for (QString& paragraph : shown)
+                paragraph.remove(QChar(WrapPlace::Character));
+            EXPECT_EQ(shown, c.shown) << way.name << ": " << c.name;
+        }
+}
+
+// A run of no-break spaces is one long word to Qt's line breaking.
+TEST(PeerText, RunsOfNoBreakSpacesGetPlacesToWrapAndOrdinaryWordsNone) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool wrapped;
+    };
+    const std::vector<Case> cases = {
+        {"no-break spaces", QString(1000, QChar::Nbsp), true},
+        {"narrow no-break spaces", QString(1000, QChar(0x202F)), true},
+        {"figure spaces", QString(1000, QChar(0x2007)), true},
+        {"a long word", QString(1000, u'w'), true},
+        {"words", words(1000), false},
+        {"tabs between words", QStringLiteral("wwwwwwwww\t").repeated(100), false},
+    };
+    for (const WriteWay& way : writeWays())
+        for (const Case& c : cases) {
+            Document doc;
+            QTextCursor cursor(&doc);
+            way.write(cursor, c.text);
+            const QString shown = doc.toPlainText();
+            EXPECT_EQ(shown.count(QChar(WrapPlace::Character)) > 0, c.wrapped) << way.name << ": " << c.name;
+        }
 }
 
 } // namespace

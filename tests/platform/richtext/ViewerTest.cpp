@@ -3,12 +3,15 @@
 #include "HtmlBound.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
@@ -21,6 +24,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -94,6 +99,80 @@ TEST(Viewer, EmoticonCodesBecomeTheirTilesWithoutRegardToCase) {
         ASSERT_EQ(tile.userType(), QMetaType::QImage) << name.toStdString();
         EXPECT_EQ(tile.value<QImage>().size(), QSize(16, 16));
     }
+}
+
+// Links are marked from the text before emoticon codes become pictures: a code inside an
+// address stays text, and a picture ends an address.
+TEST(Viewer, AnEmoticonCodeInsideAWebAddressStaysPartOfItsLink) {
+    struct Case {
+        const char* name;
+        QString text;
+        kavio::test::Links links;
+        size_t pictures;
+    };
+    const std::vector<Case> cases = {
+        {"a code in the host",
+         QStringLiteral("see http://brb.example.invalid/page now"),
+         {{"http://brb.example.invalid/page", "http://brb.example.invalid/page"}},
+         0},
+        {"codes in the path, one after",
+         QStringLiteral("www.example.invalid/:-)/BRB :)"),
+         {{"www.example.invalid/:-)/BRB", "http://www.example.invalid/:-)/BRB"}},
+         1},
+        {"a smile closing the address",
+         QStringLiteral("at http://example.invalid/:) and :-)"),
+         {{"http://example.invalid/", "http://example.invalid/"}},
+         2},
+    };
+    for (bool html : {false, true})
+        for (const Case& c : cases) {
+            richtext::Viewer viewer;
+            viewer.setEmoticons(
+                {{QStringLiteral(":-)"), 0}, {QStringLiteral("BRB"), 25}, {QStringLiteral(":)"), 0}});
+            if (html)
+                viewer.appendHtml("<p><b>" + c.text + "</b></p>");
+            else
+                viewer.appendPlainText(c.text);
+            viewer.markLinks();
+            EXPECT_EQ(kavio::test::links(*viewer.document()), c.links) << c.name << (html ? " (html)" : "");
+            EXPECT_EQ(pictures(*viewer.document()).size(), c.pictures) << c.name << (html ? " (html)" : "");
+        }
+}
+
+// Qt asks the viewer for the mime data of a copy and of a drag alike.
+class DraggingViewer : public richtext::Viewer {
+public:
+    using Viewer::createMimeDataFromSelection;
+};
+
+TEST(Viewer, CopiedDraggedAndSelectedTextHoldsNoPlaceToWrap) {
+    const QChar wrapPlace(0x200B);
+    // A long link and a long run of no-break spaces get places to wrap; the body's own zero
+    // width space stays.
+    const QString body = QStringLiteral("see http://example.invalid/") + QString(200, u'a') +
+                         QStringLiteral(" own") + wrapPlace + QStringLiteral("space ") +
+                         QString(300, QChar::Nbsp) + u'!';
+    const QString asPlainText = QString(body).replace(QChar::Nbsp, u' ');
+    DraggingViewer viewer;
+    viewer.appendPlainText(body);
+    viewer.markLinks();
+    ASSERT_GT(viewer.toPlainText().count(wrapPlace), 5);
+
+    viewer.selectAll();
+    const std::unique_ptr<QMimeData> dragged(viewer.createMimeDataFromSelection());
+    EXPECT_EQ(dragged->text(), asPlainText);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(dragged->html()).toPlainText(), asPlainText);
+    viewer.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), asPlainText);
+    EXPECT_EQ(viewer.selectedText(), body);
+
+    QTextCursor inside(viewer.document());
+    inside.setPosition(1);
+    inside.setPosition(viewer.document()->characterCount() - 2, QTextCursor::KeepAnchor);
+    viewer.setTextCursor(inside);
+    EXPECT_EQ(viewer.selectedText(), body.mid(1, body.size() - 2));
+    const std::unique_ptr<QMimeData> part(viewer.createMimeDataFromSelection());
+    EXPECT_EQ(part->text(), asPlainText.mid(1, body.size() - 2));
 }
 
 TEST(Viewer, AClickedLinkIsReportedAndNotFollowed) {

@@ -39,9 +39,16 @@ std::vector<std::string> EntryNames(const std::string& Archive) {
 }
 
 const std::vector<std::string> FixtureFiles = {
-    "info",  "KAVIO.INI",   "auth",      "palnames.dat", "server.lif", "eg.pub",        "a.dif",
-    "b.DIF", "b.dyc",       "c.snt",     "d.urd",        "e.bod",      "readme.txt",    "old.kvb",
-    ".info", ".hide/x.dif", "sub/x.dif", "sub/m.dyc",    "sub/info",   "sub/deep/pals", "inbox/q.bod"};
+    "info",      "KAVIO.INI", "auth",     "palnames.dat",  "server.lif",  "eg.pub",  "a.dif", "b.DIF",
+    "b.dyc",     "c.snt",     "d.urd",    "e.bod",         "readme.txt",  "old.kvb", ".info", ".hide/x.dif",
+    "sub/x.dif", "sub/m.dyc", "sub/info", "sub/deep/pals", "inbox/q.bod", "eim.ini"};
+
+// A quick message's file as the engine writes it: key=value lines, the attachment by base name.
+std::string MessageFile(const std::string& Id, const std::string& Attachment) {
+    return "attachment=" + Attachment + "\r\ncreator=6b6176696f6563686f31\r\ndate=1700000000\r\nid=" + Id +
+           "\r\nlayers=0\r\nnoforward=0\r\npeer=6b6176696f6563686f31\r\nsent=1\r\nspecial=-1\r\n"
+           "text=<plain>hi</plain>\r\n";
+}
 
 } // namespace
 
@@ -51,11 +58,12 @@ TEST(AccountBackup, SelectionAndEntryNames) {
         std::vector<std::string> Entries;
     } Cases[] = {
         {false,
-         {"KAVIO.INI", "a.dif", "auth", "eg.pub", "info", "palnames.dat", "server.lif", "sub/deep/pals",
-          "sub/info", "sub/x.dif"}},
+         {"KAVIO.INI", "a.dif", "auth", "eg.pub", "eim.ini", "info", "palnames.dat", "server.lif",
+          "sub/deep/pals", "sub/info", "sub/x.dif"}},
         {true,
-         {"KAVIO.INI", "a.dif", "auth", "b.dyc", "c.snt", "d.urd", "e.bod", "eg.pub", "inbox/q.bod", "info",
-          "palnames.dat", "server.lif", "sub/deep/pals", "sub/info", "sub/m.dyc", "sub/x.dif"}},
+         {"KAVIO.INI", "a.dif", "auth", "b.dyc", "c.snt", "d.urd", "e.bod", "eg.pub", "eim.ini",
+          "inbox/q.bod", "info", "palnames.dat", "server.lif", "sub/deep/pals", "sub/info", "sub/m.dyc",
+          "sub/x.dif"}},
     };
     TempDir Root, Out;
     MakeFiles(Root.path(), FixtureFiles);
@@ -70,6 +78,57 @@ TEST(AccountBackup, SelectionAndEntryNames) {
         EXPECT_EQ(EntryNames(Archive), c.Entries);
         EXPECT_EQ(Steps, (std::vector<std::string>{"Building File List...", "Backing Up Files..."}));
     }
+}
+
+// A saved message's picture or recording lies beside it under the name its file gives; the
+// backup takes it, and the restore brings it back, whatever its extension.
+TEST(AccountBackup, SavedMessagesKeepTheFilesTheyName) {
+    TempDir Root, Out, Outside, Target;
+    const std::string Sender = "6b6176696f6563686f31.usr/";
+    std::map<std::string, std::string> Files = {
+        {Sender + "m1.snt", MessageFile("m1", "m1.jpg")},
+        {Sender + "m1.jpg", std::string("\xFF\xD8\xFF\xE0 picture\0\x01", 14)},
+        {Sender + "m2.bod", MessageFile("m2", "voice.wav")},
+        {Sender + "voice.wav", "a recording"},
+        {"m3.urd", MessageFile("m3", "m3.jpg")}, // not saved yet: its picture is in the client folder
+        {"m3.jpg", "unsaved picture"},
+        {Sender + "m4.snt", MessageFile("m4", "../m3.jpg")},
+        {Sender + "m5.snt", MessageFile("m5", ".hidden.jpg")},
+        {Sender + ".hidden.jpg", "hidden"},
+        {Sender + "m6.snt", MessageFile("m6", "gone.jpg")},
+        {Sender + "m7.snt", MessageFile("m7", "m7.dyc")},
+        {Sender + "m7.dyc", "recording"},
+        {Sender + "m8.snt", MessageFile("m8", "linked.jpg")},
+        {Sender + "stray.jpg", "named by no message"},
+        {"profile-6b6176696f6563686f31.jpg", "a profile picture"},
+        {"kavio.ini", "[General]"},
+    };
+    for (const auto& [Name, Bytes] : Files) {
+        fs::create_directories((Root.path() / Name).parent_path());
+        writeFile(Root.path() / Name, Bytes);
+    }
+    writeFile(Outside.path() / "secret", "outside the folder");
+    fs::create_symlink(Outside.path() / "secret", Root.path() / Sender / "linked.jpg");
+
+    const std::vector<std::string> Messages = {Sender + "m1.snt", Sender + "m2.bod", Sender + "m4.snt",
+                                               Sender + "m5.snt", Sender + "m6.snt", Sender + "m7.snt",
+                                               Sender + "m8.snt", "m3.urd"};
+    std::vector<std::string> WithSaved = {"kavio.ini", Sender + "m1.jpg", Sender + "voice.wav", "m3.jpg",
+                                          Sender + "m7.dyc"};
+    WithSaved.insert(WithSaved.end(), Messages.begin(), Messages.end());
+    std::sort(WithSaved.begin(), WithSaved.end());
+    const std::string Archive = Out.file("saved.kvb");
+    for (const bool IncludeSaved : {false, true}) {
+        TKWFileFinder Finder;
+        ASSERT_TRUE(AccountBackup::Run(Finder, Root.folder(), Archive, IncludeSaved, {}).ok);
+        EXPECT_EQ(EntryNames(Archive), IncludeSaved ? WithSaved : std::vector<std::string>{"kavio.ini"});
+    }
+
+    AccountRestore::Outcome Done = AccountRestore::Run(Target.folder(), Archive, {});
+    ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_THAT(Done.Skipped, IsEmpty());
+    for (const std::string& Name : WithSaved)
+        EXPECT_EQ(readFile(Target.path() / Name), Files.at(Name)) << Name;
 }
 
 TEST(AccountBackup, NamesAndDates) {

@@ -222,6 +222,39 @@ TEST(AccountRestore, FilesAreWrittenUnderTheNamesTheClientReads) {
                                      "del\x7F.dif: a control character in the name"));
 }
 
+// Any file name is restored when a message of the archive names it as its attachment, beside
+// the message; the other checks hold for it as for every entry.
+TEST(AccountRestore, AMessagesAttachmentComesBackBesideIt) {
+    TempDir Root, Archives;
+    std::string Archive = MakeArchive(Archives, {
+                                                    {"u.usr/m1.snt", "id=m1\r\nattachment=m1.jpg\r\n"},
+                                                    {"u.usr/m1.jpg", "picture"},
+                                                    {"v.usr/m1.jpg", "beside no message"},
+                                                    {"stray.jpg", "named by no message"},
+                                                    {"m2.urd", "attachment=m2.jpg\r\n"},
+                                                    {"m2.jpg", "/etc/passwd", S_IFLNK | 0777},
+                                                    {".x.usr/m3.bod", "attachment=m3.jpg\r\n"},
+                                                    {".x.usr/m3.jpg", "in a hidden folder"},
+                                                });
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_THAT(Done.Restored, ElementsAre("u.usr/m1.snt", "u.usr/m1.jpg", "m2.urd"));
+    EXPECT_EQ(readFile(Root.path() / "u.usr" / "m1.jpg"), "picture");
+    std::vector<std::string> Reasons;
+    for (const auto& Note : Done.Skipped)
+        Reasons.push_back(Note.Name + ": " + Note.Reason);
+    EXPECT_THAT(Reasons, ElementsAre("v.usr/m1.jpg: not an account file", "stray.jpg: not an account file",
+                                     "m2.jpg: a symbolic link", ".x.usr/m3.bod: not an account file",
+                                     ".x.usr/m3.jpg: not an account file"));
+
+    // An attachment is held to the size of a recording.
+    AccountRestore::Limits Small;
+    Small.MaxAttachmentSize = 6;
+    Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Small);
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_THAT(Done.Result.error, HasSubstr("u.usr/m1.jpg: larger than"));
+}
+
 TEST(AccountRestore, AnArchiveWithoutAccountFilesFails) {
     TempDir Root, Archives;
     std::string Archive = MakeArchive(Archives, {{"readme.txt", "x"}, {"folder/", ""}});

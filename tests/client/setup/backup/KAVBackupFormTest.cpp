@@ -142,20 +142,23 @@ TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
     EXPECT_EQ(St.st_mode & 0777, 0600u);
 }
 
-// Save As starts in the home folder, also when the client opens the window on its own folder, where
-// the archive would be packed into the next backup.
-TEST_F(KAVBackupFormTest, SaveAsStartsInTheHomeFolderNotInTheAccountFolder) {
+// Save As and Open both start in the home folder, so that a restore starts where the backups were
+// saved: not in the client folder, which is hidden, nor in the backup program's own folder.
+TEST_F(KAVBackupFormTest, SaveAsAndOpenStartInTheHomeFolder) {
     TempDir User;
     HomeAt InUser(User.path().string());
     for (const bool FromClient : {true, false}) {
         SCOPED_TRACE(FromClient ? "from the client" : "the backup program");
         TfrmKAVBackup Form(FromClient);
         Form.editFolder->setText(QString::fromStdString(Client));
-        Dialogs.answerFileDialog(std::nullopt, [&](const vcl::FileDialogRequest& r) {
-            return r.kind == vcl::FileDialogKind::Save && r.folder == User.folder();
-        });
-        Form.btnBackup->click();
-        EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+        for (const auto& [Button, Kind] : {std::pair{Form.btnBackup, vcl::FileDialogKind::Save},
+                                           std::pair{Form.btnRestore, vcl::FileDialogKind::Open}}) {
+            Dialogs.answerFileDialog(std::nullopt, [&, Kind = Kind](const vcl::FileDialogRequest& r) {
+                return r.kind == Kind && r.folder == User.folder();
+            });
+            Button->click();
+            EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+        }
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(User.path()), {}), 0)
         << "a cancelled Save As writes nothing";
