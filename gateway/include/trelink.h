@@ -46,10 +46,10 @@ typedef struct HostCallbackTable {
     NoticeProc notice;
 } HostCallbackTable;
 
-/* A transport whose connection fails or is lost (notice 7) while it has reconnect attempts left is
- * started again
- * TRELINK_FIRST_RETRY_MS after the loss; each further restart in a row waits twice as long as the
- * one before, never longer than TRELINK_MOST_RETRY_MS. A sign-on brings the wait back to the first. */
+/* A transport whose connection fails or is lost (notice 7) while it has reconnect attempts left
+ * is started again TRELINK_FIRST_RETRY_MS after the loss; each further restart in a row waits
+ * twice as long as the one before, never longer than TRELINK_MOST_RETRY_MS. A sign-on brings the
+ * wait back to the first. */
 #define TRELINK_FIRST_RETRY_MS 2000
 #define TRELINK_MOST_RETRY_MS 60000
 
