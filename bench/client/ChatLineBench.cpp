@@ -4,11 +4,18 @@
 // more line after a long run of ordinary lines (the scroll-back bound at work). Goal: at most
 // 250 ms for each (before the bounds, a 1 MB line blocked the private chat 58 s). Counters:
 // blocked_ms beside goal_ms, and the characters shown.
+//
+// Beside the short line, in the private chat: 16,000 keys of one line in one burst (one turn of
+// the loop, then painted; goal at most 250 ms blocked); the same keys one a turn (the time a
+// key takes in the first and the last thousand, which should not grow with the line); and 200
+// lines of 10 MB (resident memory after the first and after all of them: goal at most 100 MB
+// more).
 #include "KeystrokeMemo.h"
 #include "OffscreenApplication.h"
 #include "PrivChatForm.h"
 #include "PublicChatForm.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -16,12 +23,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr double GoalMs = 250;
 constexpr int OrdinaryRunBytes = 4 << 20;
+constexpr int BurstKeys = 16000;
+constexpr int KeysCompared = 1000;
+constexpr int LongLines = 200;
+constexpr size_t LongLineBytes = 10u << 20;
+constexpr double GoalGrowthMb = 100;
+constexpr double Mb = 1e6;
 
 const std::string OrdinaryLine = "hello there, how are you today? fine, thanks, and you?";
 
@@ -35,22 +51,19 @@ void report(benchmark::State& state, double worstMs, int shown) {
     state.counters["shown"] = shown;
 }
 
-// One text command into a shown private chat, after Before commands of ordinary lines.
-void privateLine(benchmark::State& state, const std::string& line, int before) {
+// How long Work blocks a shown private chat that Prepare made ready, until it is painted.
+template <typename Prepare, typename Work>
+void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
     double worst = 0;
     int shown = 0;
     for (auto _ : state) {
         TfrmPrivChat chat;
         chat.show();
-        const std::string ordinary = OrdinaryLine + "\r\n";
-        for (int i = 0; i < before; ++i)
-            chat.ApplyRemoteCommand(1, "p", 0, 0, ordinary.data(), int(ordinary.size()));
-        chat.ShowRemoteText();
+        prepare(chat);
         const QPixmap settled = chat.grab();
         QElapsedTimer timer;
         timer.start();
-        chat.ApplyRemoteCommand(1, "p", 0, 0, line.data(), int(line.size()));
-        chat.ShowRemoteText();
+        work(chat);
         const QPixmap painted = chat.grab();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(painted.cacheKey() + settled.cacheKey());
@@ -59,6 +72,22 @@ void privateLine(benchmark::State& state, const std::string& line, int before) {
         shown = chat.memoRemote->document()->characterCount();
     }
     report(state, worst, shown);
+}
+
+// One text command into a shown private chat, after Before commands of ordinary lines.
+void privateLine(benchmark::State& state, const std::string& line, int before) {
+    const std::string ordinary = OrdinaryLine + "\r\n";
+    blockedPrivate(
+        state,
+        [&](TfrmPrivChat& chat) {
+            for (int i = 0; i < before; ++i)
+                chat.ApplyRemoteCommand(1, "p", 0, 0, ordinary.data(), int(ordinary.size()));
+            chat.ShowRemoteText();
+        },
+        [&](TfrmPrivChat& chat) {
+            chat.ApplyRemoteCommand(1, "p", 0, 0, line.data(), int(line.size()));
+            chat.ShowRemoteText();
+        });
 }
 
 void roomLine(benchmark::State& state, const std::string& line, int before) {
@@ -82,6 +111,97 @@ void roomLine(benchmark::State& state, const std::string& line, int before) {
     }
     report(state, worst, shown);
 }
+
+// The process's resident memory, in MB.
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / Mb;
+}
+
+void key(TfrmPrivChat& chat) {
+    chat.ApplyRemoteCommand(1, "k", 'w', 0, nullptr, 0);
+}
+
+// The keys of one line arriving together, as one service step of the engine hands them over:
+// they are applied, the loop's turn ends, and the window is painted.
+void BM_PrivateChatKeyBurst(benchmark::State& state) {
+    blockedPrivate(
+        state, [](TfrmPrivChat&) {},
+        [](TfrmPrivChat& chat) {
+            for (int i = 0; i < BurstKeys; ++i)
+                key(chat);
+            QCoreApplication::processEvents();
+        });
+}
+BENCHMARK(BM_PrivateChatKeyBurst)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same keys, each in a turn of its own, as a peer who types them: all of them, and a key of
+// the first and of the last thousand.
+void BM_PrivateChatPacedKeys(benchmark::State& state) {
+    double first = 0;
+    double last = 0;
+    for (auto _ : state) {
+        TfrmPrivChat chat;
+        chat.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer all;
+        QElapsedTimer some;
+        all.start();
+        some.start();
+        for (int i = 0; i < BurstKeys; ++i) {
+            if (i == KeysCompared)
+                first = double(some.nsecsElapsed()) / 1e6 / KeysCompared;
+            if (i == BurstKeys - KeysCompared)
+                some.restart();
+            key(chat);
+            QCoreApplication::processEvents();
+        }
+        last = double(some.nsecsElapsed()) / 1e6 / KeysCompared;
+        state.SetIterationTime(double(all.nsecsElapsed()) / 1e9);
+    }
+    state.counters["first_key_ms"] = first;
+    state.counters["last_key_ms"] = last;
+}
+BENCHMARK(BM_PrivateChatPacedKeys)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Lines of 10 MB, each shown before the next: memory after the first and after all, and the
+// time a line blocks (the mean and the worst).
+void BM_PrivateChatLongLines(benchmark::State& state) {
+    const std::string line = std::string(LongLineBytes, 'w') + "\r\n";
+    double afterOne = 0;
+    double afterAll = 0;
+    double worst = 0;
+    double total = 0;
+    for (auto _ : state) {
+        TfrmPrivChat chat;
+        chat.show();
+        for (int i = 0; i < LongLines; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            chat.ApplyRemoteCommand(1, "p", 0, 0, line.data(), int(line.size()));
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(chat.grab().cacheKey());
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            worst = std::max(worst, ms);
+            total += ms;
+            if (i == 0)
+                afterOne = residentMb();
+        }
+        afterAll = residentMb();
+        state.SetIterationTime(total / 1e3);
+    }
+    state.counters["rss_after_one_mb"] = afterOne;
+    state.counters["rss_after_all_mb"] = afterAll;
+    state.counters["growth_mb"] = afterAll - afterOne;
+    state.counters["goal_growth_mb"] = GoalGrowthMb;
+    state.counters["line_ms"] = total / LongLines;
+    state.counters["worst_line_ms"] = worst;
+    state.counters["goal_ms"] = GoalMs;
+}
+BENCHMARK(BM_PrivateChatLongLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int ordinaryRun() {
     return OrdinaryRunBytes / int(OrdinaryLine.size() + 2);

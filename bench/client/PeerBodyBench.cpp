@@ -5,6 +5,7 @@
 // message center's own path from the raw body the engine hands over (memo, viewer, kept text).
 // Goal, printed beside each figure: the GUI thread blocked at most 250 ms for any of them.
 // Counter: the characters shown.
+#include "DisplayBounds.h"
 #include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "MessageCenterForm.h"
@@ -185,6 +186,45 @@ void BM_HundredThousandNestedDivs(benchmark::State& state) {
     show(state, QStringLiteral("<div>").repeated(100000) + QStringLiteral("x"));
 }
 BENCHMARK(BM_HundredThousandNestedDivs)->Unit(benchmark::kMillisecond);
+
+// The structures our composer can hold, as large as the bounds let them be: a list of as many
+// items as a body may have elements, lists as long as one is numbered, lists nested as deep as a
+// body may nest holding the most text shown (their indent leaves it a character to a line),
+// headings, and the largest font.
+void BM_LongestList(benchmark::State& state) {
+    show(state, QStringLiteral("<ol>") +
+                    QStringLiteral("<li>item</li>").repeated(richtext::HtmlBound::MaxElements - 1) +
+                    QStringLiteral("</ol>"));
+}
+BENCHMARK(BM_LongestList)->Unit(benchmark::kMillisecond);
+
+// Lists as long as one is numbered, as many as the body's elements allow.
+void BM_FourLongLists(benchmark::State& state) {
+    const int lists = 4;
+    show(state, (QStringLiteral("<ol>") +
+                 QStringLiteral("<li>item</li>").repeated(richtext::HtmlBound::MaxElements / lists - 1) +
+                 QStringLiteral("</ol>"))
+                    .repeated(lists));
+}
+BENCHMARK(BM_FourLongLists)->Unit(benchmark::kMillisecond);
+
+void BM_DeepestListsFullOfText(benchmark::State& state) {
+    show(state, QStringLiteral("<ol><li>x").repeated(richtext::HtmlBound::MaxDepth / 2) +
+                    QStringLiteral("w ").repeated(int(richtext::DisplayBounds::MaxChars)));
+}
+BENCHMARK(BM_DeepestListsFullOfText)->Unit(benchmark::kMillisecond);
+
+void BM_Headings(benchmark::State& state) {
+    show(state, QStringLiteral("<h1>a heading</h1>").repeated(richtext::HtmlBound::MaxElements - 1));
+}
+BENCHMARK(BM_Headings)->Unit(benchmark::kMillisecond);
+
+void BM_LargestFont(benchmark::State& state) {
+    show(state, inBody(QStringLiteral("<p style=\"font-size:512pt\">") +
+                       QStringLiteral("w ").repeated(int(richtext::DisplayBounds::MaxChars)) +
+                       QStringLiteral("</p>")));
+}
+BENCHMARK(BM_LargestFont)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -152,6 +152,7 @@ public:
     int DatabaseLogin();
     void GetServerList();
     // Only a server of the chosen rating (or one of the two clean chat servers) is entered.
+    // Leaving the server leaves the room the client is in (LeaveRoom).
     void SwitchToServer(const std::string& ServerName);
     void ServerDisconnect();
     int RefreshDirectory();
@@ -159,8 +160,13 @@ public:
     void SetDirectorySortColumn(int Column);
     void RoomCreate(const std::string& RoomName, const std::string& Password);
     void RoomDelete(const std::string& RoomID);
+    // Entering another room than the one the client is in leaves that one first; entering the
+    // same one again (so the server sees a new state) stays in it.
     void RoomEnter(const std::string& RoomID, const std::string& Password);
     void RoomCommandCallback(const std::string& Command, bool Success, const std::string& FailedReason);
+    // Leaves the room as a whole, when in one: its calls end, its chat is forgotten, conference
+    // mode goes off and OnConferenceMode(false) is raised.
+    void LeaveRoom();
 
     // Quick messages (KAVIOConManMessages.cpp). User ids are texts of 20 hexadecimal digits
     // unless said otherwise; an id that is not one reaches no engine call.
@@ -241,6 +247,8 @@ public:
     bool InService = false;
     bool AdultRating = false;
     bool ConferenceMode = false;
+    // The id of the room last asked to enter; kept while in conference mode.
+    std::string CurrentRoom;
     bool DoNotDisturb = false;
     bool SpeakerActive = false;
     bool MicActive = false;

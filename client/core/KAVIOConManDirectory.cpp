@@ -3,6 +3,7 @@
 #include "KAVIOConMan.h"
 #include "KAVIOConManCallbacks.h"
 #include "UserId.h"
+#include "kavioCallMan.h"
 #include "kavioEngineList.h"
 #include "kavioPalMan.h"
 #include "kavioVideoWindows.h"
@@ -72,7 +73,7 @@ void TKAV2ConMan::GetServerList() {
 }
 
 void TKAV2ConMan::SwitchToServer(const std::string& ServerName) {
-    ConferenceMode = false;
+    LeaveRoom();
     DebugLog("Starting Switch to Server...");
     DebugLog("  Disconnecting from Server...");
     dwyco_disconnect_server();
@@ -106,6 +107,8 @@ void TKAV2ConMan::SwitchToServer(const std::string& ServerName) {
 }
 
 void TKAV2ConMan::ServerDisconnect() {
+    // The engine leaves the room with the server.
+    LeaveRoom();
     DebugLog("ConMan.ServerDisconnect Start");
     dwyco_disconnect_server();
     DebugLog("ConMan.ServerDisconnect Finished.");
@@ -146,6 +149,9 @@ void TKAV2ConMan::RoomDelete(const std::string& RoomID) {
 }
 
 void TKAV2ConMan::RoomEnter(const std::string& RoomID, const std::string& Password) {
+    if (RoomID != CurrentRoom)
+        LeaveRoom();
+    CurrentRoom = RoomID;
     DebugLog(" ");
     DebugLog("Calling dwyco_room_enter.");
     dwyco_room_enter(RoomID.c_str(), Password.c_str(), KAVIOConManCallbacks::RoomCommand, nullptr);
@@ -174,6 +180,19 @@ void TKAV2ConMan::RoomCommandCallback(const std::string& Command, bool Success,
             OnStatusText("Create Room Failed: " + FailedReason);
     }
     DebugLog("cmd_Callback Called.... " + (Success ? Command + " OK" : FailedReason + " FAILED"));
+}
+
+void TKAV2ConMan::LeaveRoom() {
+    if (!ConferenceMode)
+        return;
+    // The calls go before the engine leaves the room, so none outlives it.
+    if (CallMan)
+        CallMan->LeaveRoom();
+    ConferenceMode = false;
+    CurrentRoom.clear();
+    DebugLog("Conference Mode OFF");
+    if (OnConferenceMode)
+        OnConferenceMode(false);
 }
 
 void TKAV2ConMan::LoginResultCallback(const std::string& Text, int Result) {

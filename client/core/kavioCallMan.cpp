@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 TKAV2CallMan* CallMan = nullptr;
 
@@ -226,11 +227,15 @@ void TKAV2CallMan::connect(Kind kind, const std::string& Host, const std::string
                           nullptr, cb::DirectCallStatus, nullptr, video, 1, audio, audio, 1, 0,
                           Password.c_str());
         break;
-    case Kind::Conference:
-        dwyco_connect_all(hosts, uids, 1, cb::PublicChannelDestroy, &ConferenceChannel,
-                          cb::ConferenceEstablished, &ConferenceChannel, cb::ConferenceStatus, nullptr, video,
-                          1, audio, audio, 0, 1, Password.c_str());
+    case Kind::Conference: {
+        const int chan =
+            dwyco_connect_all(hosts, uids, 1, cb::PublicChannelDestroy, &ConferenceChannel,
+                              cb::ConferenceEstablished, &ConferenceChannel, cb::ConferenceStatus, nullptr,
+                              video, 1, audio, audio, 0, 1, Password.c_str());
+        if (chan >= 0)
+            roomChannels_.insert(chan);
         break;
+    }
     }
 }
 
@@ -258,6 +263,13 @@ void TKAV2CallMan::SendChatLine(const std::string& Text) {
     dwyco_line_from_keyboard(PublicChatId, Text.data(), static_cast<int>(Text.size()));
 }
 
+void TKAV2CallMan::LeaveRoom() {
+    const std::set<int> channels = std::exchange(roomChannels_, {});
+    for (int chan : channels)
+        DestroyChannel(chan);
+    PublicChatId = -1;
+}
+
 // ---- What the callbacks hand on ----------------------------------------------------------------
 
 void TKAV2CallMan::CallAppearanceCallback(int ChanId, const std::string& Name, const std::string& Location,
@@ -279,6 +291,8 @@ void TKAV2CallMan::CallAcceptanceCallback(int ChanId, const std::string& Name, c
         return;
     bool isPrivate = true;
     OnCallAcceptance(ChanId, Name, Location, UID, isPrivate);
+    if (!isPrivate)
+        roomChannels_.insert(ChanId);
     dwyco_set_channel_destroy_callback(
         ChanId, isPrivate ? cb::PrivateChannelDestroy : cb::PublicChannelDestroy, nullptr);
 }
@@ -325,6 +339,7 @@ void TKAV2CallMan::PublicChatDisplayCallback(const std::string& Name, const std:
 }
 
 void TKAV2CallMan::ChannelDestroyCallback(int ChanId, bool Private) {
+    roomChannels_.erase(ChanId);
     if (TKAV2VideoWindows* windows = videoWindows())
         windows->CloseChannelWindow(ChanId, ConMan->ConferenceMode);
     if (OnChannelDestroyed)

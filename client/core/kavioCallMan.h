@@ -8,6 +8,7 @@
 // Events are fired only when assigned. Everything runs on the GUI thread.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 // An incoming call asks to be answered; UID is 20 hexadecimal digits, empty when the engine
@@ -62,6 +63,9 @@ public:
     void ResetSelectiveChatRecipients();
     // Goes to the public chat the engine last opened (-1 before any).
     void SendChatLine(const std::string& Text);
+    // Leaving a room: ends its calls (the conference calls placed and the calls taken as the
+    // room's) and forgets its chat, which the engine ends.
+    void LeaveRoom();
 
     // What the engine's callbacks hand on.
     void CallAppearanceCallback(int ChanId, const std::string& Name, const std::string& Location,
@@ -102,6 +106,9 @@ private:
     enum class Kind { Private, Direct, Conference };
     void connect(Kind kind, const std::string& Host, const std::string& UidBytes, const std::string& Password,
                  bool NoAudio, bool NoVideo);
+
+    // The channels of the room the client is in, until their end is reported.
+    std::set<int> roomChannels_;
 };
 
 // The one call manager while it exists; the engine's call callbacks reach it through here.

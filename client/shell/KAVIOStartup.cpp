@@ -4,6 +4,7 @@
 
 #include "ClientFolder.h"
 #include "ClientFolderRegistry.h"
+#include "DialogService.h"
 #include "KAV2Settings.h"
 #include "KAVIOShareFiles.h"
 #include "KAVIOglobal.h"
@@ -21,8 +22,12 @@ int Initialize() {
     // A fresh user has no client folder yet; without it nothing could be written back. It
     // holds passwords, so it is the user's alone, and what a cut-off write or backup left goes.
     ClientFolder::Prepare(KWFiles::AppFolder());
-    // A restore cut off by a crash is finished (or undone) before anything reads the account.
-    RestoreCommit::FinishInterrupted(KWFiles::AppFolder());
+    // A restore cut off by a crash is finished (or undone) before anything reads the account;
+    // one that cannot be finished leaves it mixed, and the client does not start on it.
+    if (std::string Message = RestoreCommit::FinishBeforeUse(KWFiles::AppFolder()); !Message.empty()) {
+        vcl::messageBox(RestoreCommit::NotFinishedCaption, Message, vcl::MsgIcon::Error, vcl::mbOK);
+        return 1;
+    }
     kzip::RemoveStaleBuildFolders(KWFiles::AppFolder());
     // What an installer would have put there: skins, sounds and a first kavio.ini.
     KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());

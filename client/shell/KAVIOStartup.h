@@ -17,7 +17,8 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // share folder's missing files into it (KAVIOShareFiles), names it in the uninstall key for the
 // backup program, creates the settings object in the global Settings (which reads kavio.ini)
 // and sets the rates from the connection type. 0 on success; non-zero, with Settings left
-// empty, when the settings could not be created.
+// empty, when the settings could not be created, or when a cut-off restore could not be
+// finished (after a message box that says so).
 int Initialize();
 
 // The help folder of the program's share folder, and what the help window borrows of the

@@ -31,6 +31,7 @@ void TfrmKAV2Main::WireRoomChatEvents() {
 void TfrmKAV2Main::ShowPublicChat() {
     if (!FPublicChat) {
         FPublicChat = new TfrmPublicChat;
+        FPublicChat->SetInRoom(ConMan && ConMan->ConferenceMode);
         vcl::Application::instance().InsertComponent(FPublicChat);
     }
     if (!FPublicChat->isVisible())

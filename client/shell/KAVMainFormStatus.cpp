@@ -7,6 +7,7 @@
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
+#include "PublicChatForm.h"
 
 void TfrmKAV2Main::WireStatusEvents() {
     if (!ConMan)
@@ -63,6 +64,12 @@ void TfrmKAV2Main::StatusTextHandler(const std::string& Text) {
 
 void TfrmKAV2Main::ConferenceModeHandler(bool Entered) {
     PlaySoundEvent(Entered ? "RoomEnter" : "RoomExit");
+    if (!FPublicChat)
+        return;
+    if (Entered)
+        FPublicChat->SetInRoom(true);
+    else
+        FPublicChat->RoomLeft();
 }
 
 void TfrmKAV2Main::NewQuickMessageHandler() {

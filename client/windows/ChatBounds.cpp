@@ -8,6 +8,11 @@ namespace {
 
 // A character takes at most this many bytes of UTF-8.
 constexpr size_t MaxUtf8Bytes = 4;
+constexpr size_t MaxContinuationBytes = MaxUtf8Bytes - 1;
+
+bool isUtf8Continuation(char Byte) {
+    return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -15,20 +20,41 @@ QString CutLine(qsizetype More) {
     return QStringLiteral("[%1 more characters of this line are not shown.]").arg(More);
 }
 
+size_t WholeCharacters(std::string_view Utf8, size_t Bytes) {
+    if (Bytes >= Utf8.size())
+        return Utf8.size();
+    for (size_t back = 0; back < MaxContinuationBytes && Bytes > 1 && isUtf8Continuation(Utf8[Bytes]); ++back)
+        --Bytes;
+    return Bytes;
+}
+
+qsizetype ShownLength(QStringView Line, int Bound) {
+    if (Line.size() <= Bound)
+        return Line.size();
+    return Line[Bound].isLowSurrogate() && Line[Bound - 1].isHighSurrogate() ? Bound - 1 : Bound;
+}
+
+qsizetype Characters(QStringView Text) {
+    // A pair is one character: count every unit but the second half of a pair.
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < Text.size(); ++i)
+        pairs += Text[i].isLowSurrogate() && Text[i - 1].isHighSurrogate();
+    return Text.size() - pairs;
+}
+
 QString BoundedLine(std::string_view Utf8) {
-    // MaxLineShown characters take at most this many bytes; a character cut at the end of them
-    // falls beyond the bound.
-    const size_t bytes = std::min(Utf8.size(), MaxLineShown * MaxUtf8Bytes);
+    // MaxLineShown units take at most this many bytes.
+    const size_t bytes = WholeCharacters(Utf8, MaxLineShown * MaxUtf8Bytes);
     QString line = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(bytes));
     if (line.size() <= MaxLineShown && bytes == Utf8.size())
         return line;
-    // Counting the characters left out decodes nothing: every character but a continuation
-    // byte starts one.
-    qsizetype more = line.size() - MaxLineShown;
-    for (size_t i = bytes; i < Utf8.size(); ++i)
-        if ((static_cast<unsigned char>(Utf8[i]) & 0xC0) != 0x80)
-            ++more;
-    line.truncate(MaxLineShown);
+    const qsizetype shown = ShownLength(line);
+    // Counting the characters left out past the decoded bytes decodes nothing: every byte but a
+    // continuation byte starts one.
+    qsizetype more = Characters(QStringView(line).mid(shown));
+    more += std::count_if(Utf8.begin() + static_cast<std::ptrdiff_t>(bytes), Utf8.end(),
+                          [](char b) { return !isUtf8Continuation(b); });
+    line.truncate(shown);
     return line + QChar('\n') + CutLine(more);
 }
 

@@ -4,22 +4,38 @@
 // second, a megabyte a minute), so a line is shown only up to a bound, with a line below it that
 // says how much was left out. A chat pane shows only the last part of its text, as chat clients
 // keep a scroll-back.
+//
+// The bounds count UTF-16 units, as the layout's cost does; a cut never splits a character (a
+// surrogate pair), so a cut line may show one unit less. The counts shown to the user are of
+// characters.
 #include <QString>
+#include <QStringView>
 
 #include <string_view>
 
 namespace ChatBounds {
 
-// The most characters of one line shown.
+// The most UTF-16 units of one line shown.
 inline constexpr int MaxLineShown = 16 * 1024;
-// The most characters a chat pane shows.
+// The most UTF-16 units shown of the line a peer is typing in, laid out again at every key.
+inline constexpr int MaxCurrentLineShown = 1024;
+// The most UTF-16 units a chat pane shows.
 inline constexpr int MaxPaneShown = 256 * 1024;
 
 // The line put below a line that was cut; More characters of it are not shown.
 QString CutLine(qsizetype More);
 
-// Up to MaxLineShown characters of UTF-8 text, decoding no more of it than they need; when the
-// text was longer, a line break and the cut line follow.
+// How much of a line is shown: all of it within the bound, else the whole characters that fit.
+qsizetype ShownLength(QStringView Line, int Bound = MaxLineShown);
+// The characters of a text: a surrogate pair counts once.
+qsizetype Characters(QStringView Text);
+
+// The first Bytes of UTF-8 text (all of it when shorter), fewer where they would end inside a
+// character.
+size_t WholeCharacters(std::string_view Utf8, size_t Bytes);
+
+// The line shown of UTF-8 text, decoding no more of it than it needs; when the text was longer,
+// a line break and the cut line follow.
 QString BoundedLine(std::string_view Utf8);
 
 } // namespace ChatBounds

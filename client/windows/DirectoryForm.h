@@ -138,6 +138,9 @@ private:
     void SetRatingIndex(int Index);
     // Rooms and users (DirectoryFormUsers.cpp).
     void EnterRoom(const std::string& RoomName, bool AskPassword);
+    // The server node of the selected server or room node, and that server's room node by name.
+    QTreeWidgetItem* SelectedServerNode() const;
+    QTreeWidgetItem* RoomNode(const QString& RoomName) const;
     std::optional<std::string> AskRoomPassword(const std::string& RoomName);
     QTreeWidgetItem* SelectedRow() const;
     bool SelectedIsUser() const;

@@ -99,6 +99,7 @@ void TfrmDirectory::ClearUserList() {
 
 void TfrmDirectory::AddEntry(const std::string& Name, const std::string& Location, const std::string& Comment,
                              const std::string& UID, int Type, bool IsRoom) {
+    const QVariant record = QVariant::fromValue(TDirectoryRow{UID, static_cast<uint8_t>(Type), IsRoom});
     if (IsRoom) {
         QTreeWidgetItem* node = tvRooms->currentItem();
         const int image = NodeImage(node);
@@ -110,6 +111,8 @@ void TfrmDirectory::AddEntry(const std::string& Name, const std::string& Locatio
             auto* room = new QTreeWidgetItem(parent, {QString::fromStdString(Name)});
             DirectoryImages::SetNodeImage(
                 room, Comment.find(PasswordMark) != std::string::npos ? stiRoomWithPassword : stiRoom);
+            // Inside a room the list holds its members: the node keeps the id of its room.
+            vcl::ListView::SetData(room, record);
             if (!parent->isExpanded())
                 parent->setExpanded(true);
             FTreeBusy = false;
@@ -120,7 +123,6 @@ void TfrmDirectory::AddEntry(const std::string& Name, const std::string& Locatio
         if (Settings->OnlyProfiles && !hasProfile(Type))
             return;
     }
-    const QVariant record = QVariant::fromValue(TDirectoryRow{UID, static_cast<uint8_t>(Type), IsRoom});
     if (IsRoom) {
         lvUsers->AddItem({QString::fromStdString(Name), QString::fromStdString(Comment), QString()}, drtRoom,
                          record);
@@ -271,29 +273,39 @@ void TfrmDirectory::ShowSelectedProfile() {
     inform(SelectUserFirst);
 }
 
+QTreeWidgetItem* TfrmDirectory::SelectedServerNode() const {
+    QTreeWidgetItem* node = tvRooms->currentItem();
+    const int image = NodeImage(node);
+    return image == stiServer                                 ? node
+           : image == stiRoom || image == stiRoomWithPassword ? node->parent()
+                                                              : nullptr;
+}
+
+QTreeWidgetItem* TfrmDirectory::RoomNode(const QString& RoomName) const {
+    QTreeWidgetItem* server = SelectedServerNode();
+    for (int i = 0; server && i < server->childCount(); ++i)
+        if (server->child(i)->text(0) == RoomName)
+            return server->child(i);
+    return nullptr;
+}
+
 void TfrmDirectory::EnterSelectedRoom() {
     const QTreeWidgetItem* row = SelectedRow();
     if (!row || imageOf(row) != drtRoom) {
         inform(SelectRoomToEnter);
         return;
     }
-    QTreeWidgetItem* node = tvRooms->currentItem();
-    const int image = NodeImage(node);
-    QTreeWidgetItem* server = image == stiServer                                 ? node
-                              : image == stiRoom || image == stiRoomWithPassword ? node->parent()
-                                                                                 : nullptr;
-    if (!server) {
+    if (!SelectedServerNode()) {
         inform(SelectRoomToEnter);
         return;
     }
-    for (int i = 0; i < server->childCount(); ++i)
-        if (server->child(i)->text(0) == row->text(ucName)) {
-            // Only now that there is a room to enter do the calls end.
-            if (ConMan && ConMan->CallMan)
-                ConMan->CallMan->HangupAllCalls();
-            tvRooms->setCurrentItem(server->child(i));
-            return;
-        }
+    QTreeWidgetItem* room = RoomNode(row->text(ucName));
+    if (!room)
+        return;
+    // Only now that there is a room to enter do the calls end.
+    if (ConMan && ConMan->CallMan)
+        ConMan->CallMan->HangupAllCalls();
+    tvRooms->setCurrentItem(room);
 }
 
 void TfrmDirectory::CreateRoom() {
@@ -312,8 +324,16 @@ void TfrmDirectory::CreateRoom() {
 
 void TfrmDirectory::DeleteRoom() {
     const QTreeWidgetItem* row = SelectedRow();
-    if (row && imageOf(row) == drtRoom && ConMan)
-        ConMan->RoomDelete(recordOf(row).UID);
+    if (!row || imageOf(row) != drtRoom || !ConMan)
+        return;
+    const std::string uid = recordOf(row).UID;
+    const std::string question = "Do you want to delete the room \"" + text(row, ucName) + "\"?";
+    QPointer<TfrmDirectory> self(this);
+    if (KAVIOglobal::SkinMessageBox("Delete Room", question, vcl::mbYes | vcl::mbNo,
+                                    KAVIOglobal::mtConfirmation) != vcl::mrYes ||
+        !self || !ConMan)
+        return;
+    ConMan->RoomDelete(uid);
 }
 
 std::optional<std::string> TfrmDirectory::AskRoomPassword(const std::string& RoomName) {
@@ -325,7 +345,8 @@ std::optional<std::string> TfrmDirectory::AskRoomPassword(const std::string& Roo
 }
 
 void TfrmDirectory::EnterRoom(const std::string& RoomName, bool AskPassword) {
-    // The engine knows a room by its id; the listed row of that name carries it.
+    // The engine knows a room by its id: the listed row of that name carries it, and inside a
+    // room, whose list holds its members, the room's node in the tree does.
     const QString name = QString::fromStdString(RoomName);
     QTreeWidgetItem* listed = nullptr;
     for (int i = lvUsers->topLevelItemCount() - 1; i >= 0 && !listed; --i) {
@@ -333,10 +354,14 @@ void TfrmDirectory::EnterRoom(const std::string& RoomName, bool AskPassword) {
         if (row->text(ucName) == name && imageOf(row) == drtRoom)
             listed = row;
     }
-    const std::string roomId = listed ? recordOf(listed).UID : RoomName;
+    const QTreeWidgetItem* node = listed ? nullptr : RoomNode(name);
+    const std::string nodeId = node ? recordOf(node).UID : std::string();
+    const std::string roomId = listed ? recordOf(listed).UID : !nodeId.empty() ? nodeId : RoomName;
+    const bool locked = listed ? listed->text(ucLocation).contains(PasswordMark)
+                               : node && NodeImage(node) == stiRoomWithPassword;
     std::string password;
     QPointer<TfrmDirectory> self(this);
-    if (AskPassword || (listed && listed->text(ucLocation).contains(PasswordMark))) {
+    if (AskPassword || locked) {
         const std::optional<std::string> given = AskRoomPassword(RoomName);
         // A cancelled prompt enters nothing.
         if (!self || !given || (!AskPassword && given->empty()))

@@ -876,9 +876,12 @@ void TfrmMessageCenter::lvUnreadSelectItem(bool Selected) {
 
 void TfrmMessageCenter::timerDeselectTimer() {
     timerDeselect->stop();
+    const QPointer<TfrmMessageCenter> alive(this);
     if (lvUnread->selectedItems().size() == 1)
         ShowMessage();
-    UpdateCommands();
+    // Showing lets events run, which may close the window.
+    if (alive)
+        UpdateCommands();
 }
 
 void TfrmMessageCenter::lvMsgSelectItem(bool Selected) {

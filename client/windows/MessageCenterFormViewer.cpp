@@ -56,6 +56,14 @@ const std::string PalRequestNote =
     "[This is a Pal Authorization Request. You may Accept, Reject, or do nothing (to ignore the request).]";
 const std::string PalApprovedNote = "[This user has Approved your Pal Authorization Request.]";
 
+// Lets the events waiting run (the view is drawn before a slow step); false when they closed the
+// window, which is then gone.
+bool RunPendingEvents(QObject* window) {
+    const QPointer<QObject> alive(window);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return !alive.isNull();
+}
+
 // The engine's special message kinds that the viewer explains.
 enum SpecialKind : int { NotSpecial = -1, PalAuthRequest = 4, PalAuthApproved = 5 };
 // The answers to a pal authorisation request.
@@ -288,7 +296,8 @@ void TfrmMessageCenter::ShowMessage() {
         if (row && vcl::ListView::ImageIndex(row) == RowOnServer) {
             if (btnAddPal)
                 btnAddPal->setEnabled(false);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!RunPendingEvents(this))
+                return;
             // Selecting the row again while it downloads starts no second download.
             if (FLastText != DownloadingText) {
                 FLastText = DownloadingText;
@@ -304,10 +313,12 @@ void TfrmMessageCenter::ShowMessage() {
             SetRowState(row, id, RowRead);
         if (btnAddPal)
             btnAddPal->setEnabled(true);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-        // The caption is the peer's name and location: text, never markup.
+        // The caption is the peer's name and location: text, never markup. It is read before
+        // the events run, which may fill the list again and free the row.
         const std::string header = "From: " + (row ? row->text(0).toStdString() : std::string()) + CRLF;
+        if (!RunPendingEvents(this))
+            return;
+
         std::string attachment = NoAttachment;
         std::string raw;
         ConMan->MessageBodyGetUnread(id, attachment, raw);

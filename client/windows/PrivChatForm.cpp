@@ -49,10 +49,6 @@ constexpr int NoCharacter = -1;
 constexpr int CtrlBackspace = 127;
 constexpr int CtrlReturn = TfrmPrivChat::chLineFeed;
 constexpr int CharCodeMask = 0xFF;
-// memoRemote shows a bounded view of the peer's text.
-constexpr int NotShownWhole = -1;
-// A bounded view is made again at most this often while commands arrive.
-constexpr int RemoteViewDelay = 50;
 
 TfrmKAV2Main* mainWindow() {
     return TfrmKAV2Main::Current();
@@ -148,13 +144,6 @@ QString characterText(int code) {
     return QString(QChar(static_cast<char16_t>(code)));
 }
 
-// The peer's text with its line breaks (CR LF, CR or LF) as our editors keep them.
-QString editorText(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QChar('\r'), QChar('\n'));
-    return text;
-}
-
 // The hourglass over the application while it lives.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -175,7 +164,8 @@ TfrmPrivChat::TfrmPrivChat(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     remoteViewTimer_ = new QTimer(this);
     remoteViewTimer_->setSingleShot(true);
-    remoteViewTimer_->setInterval(RemoteViewDelay);
+    // The commands of one turn of the loop are shown together, at its end.
+    remoteViewTimer_->setInterval(0);
     connect(remoteViewTimer_, &QTimer::timeout, this, &TfrmPrivChat::ShowRemoteText);
 
     // Creation.
@@ -553,115 +543,100 @@ void TfrmPrivChat::PasteText(const QString& Text) {
 // ---- Receiving --------------------------------------------------------------------------------
 
 void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int P4, const char* P5, int P6) {
+    using Position = TRemoteChatText::Position;
     const char letter = Com ? *Com : '\0';
     // The peer's caret; positions are clamped, as the text may have changed since.
-    const int start = remoteText_.Clamp(RemoteSelStart);
-    const int end = std::max(start, remoteText_.Clamp(RemoteSelEnd));
-    // What the command does: Removed characters from EditAt give way to Inserted (nothing
-    // changes when both are empty), and the peer's selection becomes Sel.
-    int editAt = start;
-    int removed = 0;
-    QString inserted;
-    Span sel{start, end - start};
+    const Position start = remoteText_.Clamp(RemoteSelStart);
+    const Position end = std::max(start, remoteText_.Clamp(RemoteSelEnd));
+    TRemoteChatText::Span sel{start, end - start};
     switch (letter) {
     case cmdBell:
         if (TfrmKAV2Main* main = mainWindow())
             main->PlaySoundEvent("PrivateChatBell");
         break;
     case cmdClear:
-        editAt = 0;
-        removed = remoteText_.Length();
+        remoteText_.Clear();
         sel = {};
         break;
     case cmdDelete:
-        removed = end > start ? end - start : std::min(1, remoteText_.Length() - start);
+        remoteText_.Replace(start, end > start ? end - start : 1, {});
         sel = {start, 0};
         break;
     case cmdKey: {
         const int code = P3 & CharCodeMask;
         if (code == chBackspace) {
             // A break before the caret goes as one: it is the peer's CR LF.
-            editAt = std::max(start - 1, 0);
-            removed = start - editAt;
-            sel = {editAt, 0};
+            const Position at = std::max<Position>(start - 1, 0);
+            remoteText_.Replace(at, start - at, {});
+            sel = {at, 0};
         } else {
-            removed = end - start;
-            inserted = characterText(code);
+            remoteText_.Replace(start, end - start, characterText(code));
             sel = {start + 1, 0};
         }
         break;
     }
     case cmdMove:
-        sel = {KeystrokePositions::FromWire(remoteText_.Breaks(), P3), 0};
+        sel = {remoteText_.FromWire(P3), 0};
         break;
     case cmdSelect:
-        sel = KeystrokePositions::FromWire(remoteText_.Breaks(), P3, P4);
+        sel = remoteText_.FromWire(P3, P4);
         break;
-    case cmdText:
-        removed = end - start;
-        inserted = editorText(QString::fromUtf8(P5, P5 ? std::max(P6, 0) : 0));
+    case cmdText: {
+        const Position inserted = remoteText_.ReplaceUtf8(
+            start, end - start, std::string_view(P5 ? P5 : "", P5 ? std::max(P6, 0) : 0));
+        sel = remoteText_.FromWire(remoteText_.ToWire(start + inserted), P6);
         break;
+    }
     default:
         // Nothing changes, but the box shows where the peer stands.
-        ShowRemoteSelection();
+        ShowRemoteLater();
         return;
-    }
-    if (removed > 0 || !inserted.isEmpty())
-        remoteText_.Replace(editAt, removed, inserted);
-    if (letter == cmdText) {
-        const int at = start + static_cast<int>(inserted.size());
-        sel = KeystrokePositions::FromWire(remoteText_.Breaks(),
-                                           KeystrokePositions::ToWire(remoteText_.Breaks(), at), P6);
     }
     RemoteSelStart = sel.Start;
     RemoteSelEnd = sel.Start + sel.Length;
-    // While the box holds the text's tail as it stands it takes the same edit; otherwise it
-    // shows a bounded view, made again once a burst of commands has been applied.
-    if (remoteShownFrom_ != NotShownWhole && editAt >= remoteShownFrom_ &&
-        inserted.size() <= ChatBounds::MaxPaneShown &&
-        remoteText_.LinesWithin(editAt, editAt + static_cast<int>(inserted.size()))) {
-        if (removed > 0 || !inserted.isEmpty()) {
-            QTextCursor cursor = memoRemote->CursorOver({editAt - remoteShownFrom_, removed});
-            cursor.insertText(inserted);
-            DropRemoteScrollBack();
-        }
-        ShowRemoteSelection();
-        return;
-    }
-    remoteShownFrom_ = NotShownWhole;
+    ShowRemoteLater();
+}
+
+void TfrmPrivChat::ShowRemoteLater() {
     if (!remoteViewTimer_->isActive())
         remoteViewTimer_->start();
 }
 
-void TfrmPrivChat::DropRemoteScrollBack() {
-    const int tail = remoteText_.TailStart();
-    if (tail <= remoteShownFrom_)
-        return;
-    QTextCursor cursor = memoRemote->CursorOver({0, tail - remoteShownFrom_});
-    cursor.removeSelectedText();
-    remoteShownFrom_ = tail;
-}
-
-void TfrmPrivChat::ShowRemoteSelection() {
-    if (remoteShownFrom_ == NotShownWhole)
-        return;
-    const auto shown = [this](int pos) { return std::max(remoteText_.Clamp(pos) - remoteShownFrom_, 0); };
-    memoRemote->Select({shown(RemoteSelStart), shown(RemoteSelEnd) - shown(RemoteSelStart)});
-}
-
 void TfrmPrivChat::ShowRemoteText() {
     remoteViewTimer_->stop();
-    if (remoteShownFrom_ != NotShownWhole)
-        return;
-    const int tail = remoteText_.TailStart();
-    if (remoteText_.LinesWithin(tail, remoteText_.Length())) {
-        remoteShownFrom_ = tail;
-        memoRemote->setPlainText(remoteText_.Text().mid(tail));
-        ShowRemoteSelection();
-        return;
+    TRemoteChatText::View view = remoteText_.Shown(RemoteSelStart);
+    // The box takes one edit for all the commands since it was last shown, and only where the
+    // view changed: the lines that scrolled back go, then the part that differs is replaced, so
+    // the lines that stay are not laid out again.
+    qsizetype dropped = 0;
+    if (!view.Lines.empty()) {
+        const auto same = std::lower_bound(shown_.Lines.begin(), shown_.Lines.end(), view.Lines.front().From,
+                                           [](const auto& line, auto from) { return line.From < from; });
+        if (same != shown_.Lines.end() && same->From == view.Lines.front().From)
+            dropped = same->At;
     }
-    const TRemoteChatText::View view = remoteText_.Shown();
-    memoRemote->setPlainText(view.Text);
-    const int from = view.ViewPosition(remoteText_.Clamp(RemoteSelStart));
-    memoRemote->Select({from, view.ViewPosition(remoteText_.Clamp(RemoteSelEnd)) - from});
+    const QStringView before = QStringView(shown_.Text).sliced(dropped);
+    const QStringView after = view.Text;
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype head =
+        std::mismatch(before.begin(), before.begin() + common, after.begin()).first - before.begin();
+    qsizetype tail = std::mismatch(before.rbegin(), before.rbegin() + (common - head), after.rbegin()).first -
+                     before.rbegin();
+    // A character is replaced whole, never half of a surrogate pair.
+    while (head > 0 && ((head < before.size() && before[head].isLowSurrogate()) ||
+                        (head < after.size() && after[head].isLowSurrogate())))
+        --head;
+    while (tail > 0 &&
+           (before[before.size() - tail].isLowSurrogate() || after[after.size() - tail].isLowSurrogate()))
+        --tail;
+    if (dropped > 0)
+        memoRemote->CursorOver({0, static_cast<int>(dropped)}).removeSelectedText();
+    if (head + tail < before.size() || head + tail < after.size()) {
+        QTextCursor cursor =
+            memoRemote->CursorOver({static_cast<int>(head), static_cast<int>(before.size() - tail - head)});
+        cursor.insertText(after.sliced(head, after.size() - tail - head).toString());
+    }
+    shown_ = std::move(view);
+    const int from = shown_.ViewPosition(remoteText_.Clamp(RemoteSelStart));
+    memoRemote->Select({from, shown_.ViewPosition(remoteText_.Clamp(RemoteSelEnd)) - from});
 }

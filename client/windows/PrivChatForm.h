@@ -56,11 +56,11 @@ public:
     void ApplyFonts();
     // One command of the peer: the letter is the first character of Com; P5 is P6 bytes long and
     // read only during the call. The ui id is not used here.
-    // Every command applies to the peer's whole text (RemoteText); memoRemote shows its tail, or
-    // a bounded view of it made shortly after, when a line is too long to show.
+    // Every command applies to the peer's text (RemoteText); memoRemote shows a bounded view of
+    // its end, made once for all the commands of a turn of the loop.
     void ApplyRemoteCommand(int UIId, const char* Com, int P3, int P4, const char* P5, int P6);
     const TRemoteChatText& RemoteText() const { return remoteText_; }
-    // Makes memoRemote's bounded view now, when one is due.
+    // Brings memoRemote up to date now rather than at the end of the loop's turn.
     void ShowRemoteText();
 
     // One character reaching memoLocal, typed or pasted: sent and typed, taken as a command, or
@@ -78,8 +78,8 @@ public:
     int32_t UIId = 0;
     int32_t ChannelId = 0;
     // The peer's caret and selection end in its text, as editor positions.
-    int32_t RemoteSelStart = 0;
-    int32_t RemoteSelEnd = 0;
+    int64_t RemoteSelStart = 0;
+    int64_t RemoteSelEnd = 0;
     std::string PeerUid;
     std::string PeerName;
     bool ShownOnce = false;
@@ -131,14 +131,11 @@ private:
     bool LocalKeyRelease(QKeyEvent* Key);
     bool RemoteKeyPress(QKeyEvent* Key);
     void RemoteMemoLayout();
-    // memoRemote shows the peer's caret and selection, while it holds the text's tail.
-    void ShowRemoteSelection();
-    // memoRemote lets go of the lines before the text's tail.
-    void DropRemoteScrollBack();
+    void ShowRemoteLater();
 
     TRemoteChatText remoteText_;
-    // Where the text memoRemote holds starts in the peer's text; -1 while it holds a bounded view.
-    int remoteShownFrom_ = 0;
+    // What memoRemote shows.
+    TRemoteChatText::View shown_;
     QTimer* remoteViewTimer_ = nullptr;
     bool released_ = false;
     // The channel's end was asked for and its report is due.

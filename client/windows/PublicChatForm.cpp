@@ -121,6 +121,8 @@ void TfrmPublicChat::BuildControls() {
     column->addWidget(memoIn, 1);
     txtSend = new QLineEdit(right);
     txtSend->setObjectName("txtSend");
+    // No longer a line than a receiver shows.
+    txtSend->setMaxLength(ChatBounds::MaxLineShown);
     txtSend->installEventFilter(this);
     column->addWidget(txtSend);
     auto* suppress = new QHBoxLayout;
@@ -242,6 +244,17 @@ void TfrmPublicChat::SendLine() {
     }
     CallMan->SendChatLine(txtSend->text().toStdString());
     txtSend->clear();
+}
+
+void TfrmPublicChat::SetInRoom(bool InRoom) {
+    txtSend->setEnabled(InRoom);
+}
+
+void TfrmPublicChat::RoomLeft() {
+    users_.clear();
+    lvUsers->clear();
+    AddLine(SystemName, RoomLeftText);
+    SetInRoom(false);
 }
 
 int TfrmPublicChat::SelectedIndex() const {

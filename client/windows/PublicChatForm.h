@@ -38,6 +38,7 @@ public:
     static constexpr const char* SystemName = "<<SYS>>";
     static constexpr const char* PromptText = "[ Type here and press Enter to send text ]";
     static constexpr const char* HelpTopic = "HCI_PUBLICCHAT";
+    static constexpr const char* RoomLeftText = " You have left the room.";
 
     explicit TfrmPublicChat(QWidget* parent = nullptr);
 
@@ -52,6 +53,10 @@ public:
     void RemoveUser(int ChanId);
     // Sends the text of txtSend, an empty one too, after setting the recipients afresh.
     void SendLine();
+    // Lines are typed only in a room, whose chat takes them: outside one txtSend is disabled.
+    void SetInRoom(bool InRoom);
+    // The room was left: its users go, a system line says so, and txtSend waits for the next room.
+    void RoomLeft();
 
     const std::vector<TPublicChatUser>& Users() const { return users_; }
 

@@ -2,21 +2,77 @@
 
 #include "ChatBounds.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #include <algorithm>
 
+namespace {
+
+// A long text goes into the kept part this much at a time, each part trimmed before the next.
+constexpr qsizetype PartUnits = 256 * 1024;
+constexpr size_t PartBytes = 256 * 1024;
+// A line that starts within this much before the kept part's bound is kept whole.
+constexpr int WholeLineSlack = ChatBounds::MaxLineShown;
+} // namespace
+
 KeystrokePositions::LineBreaks TRemoteChatText::Breaks() const {
-    return {Length(), static_cast<int>(breaks_.size()),
+    return {static_cast<int>(kept_.size()), static_cast<int>(breaks_.size()),
             [this](int i) { return breaks_[static_cast<size_t>(i)]; }};
 }
 
-int TRemoteChatText::Clamp(int Pos) const {
-    return std::clamp(Pos, 0, Length());
+TRemoteChatText::Position TRemoteChatText::Clamp(Position Pos) const {
+    return std::clamp<Position>(Pos, 0, Length());
 }
 
-void TRemoteChatText::Replace(int Start, int Length, const QString& Text) {
-    const int start = Clamp(Start);
-    const int end = std::clamp(start + std::max(Length, 0), start, this->Length());
-    const int delta = static_cast<int>(Text.size()) - (end - start);
+void TRemoteChatText::Clear() {
+    kept_.clear();
+    breaks_.clear();
+    dropped_ = 0;
+    droppedWire_ = 0;
+    headMissing_ = 0;
+    head_.clear();
+}
+
+void TRemoteChatText::Replace(Position Start, Position Length, QStringView Text) {
+    const Position start = Clamp(Start);
+    const Position end = start + std::clamp<Position>(Length, 0, this->Length() - start);
+    if (Text.size() > PartUnits) {
+        Replace(start, end - start, {});
+        Position at = start;
+        for (qsizetype from = 0; from < Text.size(); from += PartUnits) {
+            const QStringView part = Text.mid(from, PartUnits);
+            Replace(at, 0, part);
+            at += part.size();
+        }
+        return;
+    }
+    if (start >= dropped_) {
+        ReplaceKept(static_cast<int>(start - dropped_), static_cast<int>(end - start), Text);
+        Trim();
+        return;
+    }
+    // Before the kept part: the characters are only counted, its line breaks as one character
+    // each when they go, as they are not known.
+    const Position removedBefore = std::min(end, dropped_) - start;
+    const Position removedKept = std::max<Position>(end - dropped_, 0);
+    dropped_ -= removedBefore;
+    droppedWire_ = std::max<int64_t>(droppedWire_ - removedBefore, dropped_);
+    if (removedKept > 0)
+        ReplaceKept(0, static_cast<int>(removedKept), {});
+    dropped_ += Text.size();
+    droppedWire_ += Text.size() + Text.count(QChar('\n'));
+    if (dropped_ == 0) {
+        droppedWire_ = 0;
+        headMissing_ = 0;
+        head_.clear();
+    }
+}
+
+void TRemoteChatText::ReplaceKept(int Start, int Length, QStringView Text) {
+    const int start = Start;
+    const int end = start + Length;
+    const int delta = static_cast<int>(Text.size()) - Length;
     const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), start);
     const auto last = std::lower_bound(first, breaks_.end(), end);
     std::vector<int> inserted;
@@ -27,11 +83,80 @@ void TRemoteChatText::Replace(int Start, int Length, const QString& Text) {
         *it += delta;
     const auto at = breaks_.erase(first, last);
     breaks_.insert(at, inserted.begin(), inserted.end());
-    // A first text is shared, not copied: a peer's paste may be megabytes.
-    if (text_.isEmpty())
-        text_ = Text;
+    // A key at the end grows the text in place.
+    if (Length == 0)
+        kept_.insert(start, Text.data(), Text.size());
     else
-        text_.replace(start, end - start, Text);
+        kept_.replace(start, Length, Text.data(), Text.size());
+}
+
+TRemoteChatText::Position TRemoteChatText::ReplaceUtf8(Position Start, Position Length,
+                                                       std::string_view Utf8) {
+    Replace(Start, Length, {});
+    const Position start = Clamp(Start);
+    Position at = start;
+    // Every part is decoded into the same buffer.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString part;
+    while (!Utf8.empty()) {
+        // A part of whole characters, with a CR LF pair in one piece.
+        size_t bytes = ChatBounds::WholeCharacters(Utf8, PartBytes);
+        if (bytes < Utf8.size() && Utf8[bytes - 1] == '\r' && Utf8[bytes] == '\n')
+            ++bytes;
+        const QByteArrayView bytesView(Utf8.data(), static_cast<qsizetype>(bytes));
+        part.resize(decoder.requiredSpace(bytesView.size()));
+        QChar* const first = part.data();
+        QChar* end = decoder.appendToBuffer(first, bytesView);
+        if (bytesView.contains('\r')) {
+            // CR LF and CR alone as '\n'.
+            QChar* out = first;
+            for (const QChar* in = first; in != end; ++in) {
+                if (*in != QChar('\r'))
+                    *out++ = *in;
+                else if (in + 1 == end || in[1] != QChar('\n'))
+                    *out++ = QChar('\n');
+            }
+            end = out;
+        }
+        const QStringView text(first, end);
+        Replace(at, 0, text);
+        at += text.size();
+        Utf8.remove_prefix(bytes);
+    }
+    return at - start;
+}
+
+void TRemoteChatText::Trim() {
+    if (kept_.size() <= KeptBound + WholeLineSlack)
+        return;
+    int cut = static_cast<int>(kept_.size()) - KeptBound;
+    const int line = LineOf(cut);
+    const int start = LineStart(line);
+    if (cut - start <= WholeLineSlack) {
+        // Whole lines go.
+        cut = start;
+        headMissing_ = 0;
+        head_.clear();
+    } else {
+        // A long line is kept from within, with its first units as shown and the count of the
+        // characters that go.
+        if (kept_[cut].isLowSurrogate() && kept_[cut - 1].isHighSurrogate())
+            --cut;
+        if (line > 0 || headMissing_ == 0) {
+            const QStringView whole = QStringView(kept_).sliced(start, LineEnd(line) - start);
+            head_ = whole.first(ChatBounds::ShownLength(whole)).toString();
+            headMissing_ = 0;
+        }
+        headMissing_ += ChatBounds::Characters(QStringView(kept_).sliced(start, cut - start));
+    }
+    const auto firstKept = std::lower_bound(breaks_.begin(), breaks_.end(), cut);
+    const auto gone = firstKept - breaks_.begin();
+    breaks_.erase(breaks_.begin(), firstKept);
+    for (int& brk : breaks_)
+        brk -= cut;
+    kept_.remove(0, cut);
+    dropped_ += cut;
+    droppedWire_ += cut + gone;
 }
 
 int TRemoteChatText::LineOf(int Pos) const {
@@ -43,57 +168,81 @@ int TRemoteChatText::LineStart(int Line) const {
 }
 
 int TRemoteChatText::LineEnd(int Line) const {
-    return Line < static_cast<int>(breaks_.size()) ? breaks_[static_cast<size_t>(Line)] : Length();
+    return Line < static_cast<int>(breaks_.size()) ? breaks_[static_cast<size_t>(Line)]
+                                                   : static_cast<int>(kept_.size());
 }
 
-bool TRemoteChatText::LinesWithin(int From, int To) const {
-    for (int line = LineOf(Clamp(From)), last = LineOf(Clamp(To)); line <= last; ++line)
-        if (LineEnd(line) - LineStart(line) > ChatBounds::MaxLineShown)
-            return false;
-    return true;
+TRemoteChatText::Position TRemoteChatText::FromWire(int64_t WirePos) const {
+    if (WirePos >= droppedWire_)
+        return dropped_ + KeystrokePositions::FromWire(Breaks(), WirePos - droppedWire_);
+    // Before the kept part, counted back from it.
+    return std::max<Position>(WirePos - (droppedWire_ - dropped_), 0);
 }
 
-int TRemoteChatText::TailStart() const {
-    const int from = Length() - ChatBounds::MaxPaneShown;
-    if (from <= 0)
-        return 0;
-    // The first line that starts at or after it.
-    const auto brk = std::lower_bound(breaks_.begin(), breaks_.end(), from - 1);
-    return brk == breaks_.end() ? Length() : *brk + 1;
+int64_t TRemoteChatText::ToWire(Position Pos) const {
+    const Position pos = Clamp(Pos);
+    if (pos >= dropped_)
+        return droppedWire_ + KeystrokePositions::ToWire(Breaks(), static_cast<int>(pos - dropped_));
+    return pos + (droppedWire_ - dropped_);
 }
 
-TRemoteChatText::View TRemoteChatText::Shown() const {
-    View view;
+TRemoteChatText::Span TRemoteChatText::FromWire(int64_t WireStart, int64_t WireLength) const {
+    const int64_t wireLength = ToWire(Length());
+    const int64_t start = std::clamp<int64_t>(WireStart, 0, wireLength);
+    const int64_t end = start + std::clamp<int64_t>(WireLength, 0, wireLength - start);
+    const Position from = FromWire(start);
+    return {from, FromWire(end) - from};
+}
+
+TRemoteChatText::View TRemoteChatText::Shown(Position Caret) const {
+    const int lines = static_cast<int>(breaks_.size()) + 1;
+    const int current = Caret >= dropped_ ? LineOf(static_cast<int>(Clamp(Caret) - dropped_)) : -1;
+    const auto whole = [this](int line) {
+        const int from = LineStart(line);
+        return QStringView(kept_).sliced(from, LineEnd(line) - from);
+    };
+    // A first line kept from within shows the first units it had.
+    const auto partial = [this](int line) { return line == 0 && headMissing_ > 0; };
+    const auto shownOf = [&](int line) {
+        const QStringView text = partial(line) ? QStringView(head_) : whole(line);
+        return text.first(ChatBounds::ShownLength(text, line == current ? ChatBounds::MaxCurrentLineShown
+                                                                        : ChatBounds::MaxLineShown));
+    };
     // From the last line up, as long as the pane has room for the next one.
     int budget = ChatBounds::MaxPaneShown;
-    int first = static_cast<int>(breaks_.size());
+    int first = lines - 1;
     for (; first >= 0; --first) {
-        const int length = LineEnd(first) - LineStart(first);
-        const int shown = std::min(length, ChatBounds::MaxLineShown);
+        const auto shown = static_cast<int>(shownOf(first).size());
         if (shown > budget)
             break;
         budget -= shown + 1;
     }
-    for (int line = first + 1; line <= static_cast<int>(breaks_.size()); ++line) {
-        const int from = LineStart(line);
-        const int length = LineEnd(line) - from;
-        const int shown = std::min(length, ChatBounds::MaxLineShown);
-        if (!view.Text.isEmpty())
+    View view;
+    for (int line = first + 1; line < lines; ++line) {
+        const QStringView text = whole(line);
+        const QStringView shown = shownOf(line);
+        if (line > first + 1)
             view.Text += QChar('\n');
-        view.Lines.push_back({from, static_cast<int>(view.Text.size()), shown});
-        view.Text += QStringView(text_).mid(from, shown);
-        if (shown < length)
-            view.Text += QChar('\n') + ChatBounds::CutLine(length - shown);
+        // A line kept from within stands before the kept part, so that every kept position of
+        // it is past what is shown.
+        const Position from = partial(line) ? dropped_ - shown.size() : dropped_ + LineStart(line);
+        view.Lines.push_back({from, static_cast<int>(view.Text.size()), static_cast<int>(shown.size())});
+        view.Text += shown;
+        if (partial(line))
+            view.Text += QChar('\n') + ChatBounds::CutLine(headMissing_ + ChatBounds::Characters(text) -
+                                                           ChatBounds::Characters(shown));
+        else if (shown.size() < text.size())
+            view.Text += QChar('\n') + ChatBounds::CutLine(ChatBounds::Characters(text.sliced(shown.size())));
     }
     return view;
 }
 
-int TRemoteChatText::View::ViewPosition(int Pos) const {
+int TRemoteChatText::View::ViewPosition(Position Pos) const {
     // The last line shown that starts at or before the position.
     const auto after = std::upper_bound(Lines.begin(), Lines.end(), Pos,
-                                        [](int pos, const Line& line) { return pos < line.From; });
+                                        [](Position pos, const Line& line) { return pos < line.From; });
     if (after == Lines.begin())
         return 0;
     const Line& line = *(after - 1);
-    return line.At + std::min(Pos - line.From, line.Shown);
+    return line.At + static_cast<int>(std::min<Position>(Pos - line.From, line.Shown));
 }

@@ -1,58 +1,98 @@
 #pragma once
-// The whole text of the peer's box in a private chat, kept apart from what the window shows.
-// Every command of the peer applies here, so positions agree with the peer's box whatever its
-// size; the window shows the text from TailStart on while its lines are short (ChatBounds), and
-// otherwise a bounded view of it (Shown). Line breaks are kept as one character ('\n'), as our editors keep
-// them.
+// The peer's text in a private chat, kept apart from what the window shows. Every command of the
+// peer applies here, so positions agree with the peer's box whatever its size; the window shows
+// a bounded view of it (Shown).
+//
+// Only the text's last part is kept, about KeptBound UTF-16 units of whole lines (a line too
+// long for that is kept from within, with its first shown characters and its length), so memory
+// stays flat however much the peer sends. The characters before the kept part are counted, not
+// kept: an edit there keeps the positions after it right and changes nothing that is shown.
+// Positions are 64-bit: a long chat may pass 2 Gi characters. Line breaks are kept as one
+// character ('\n'), as our editors keep them; the peer counts one as two (KeystrokePositions).
 #include "KeystrokePositions.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 class TRemoteChatText {
 public:
-    // A bounded view of the text: its last lines, each cut to a bound, and where each shown
-    // line stands in the text and in the view.
+    using Position = int64_t;
+    struct Span {
+        Position Start = 0;
+        Position Length = 0;
+        friend bool operator==(const Span&, const Span&) = default;
+    };
+
+    // About this many UTF-16 units of the text's end are kept.
+    static constexpr int KeptBound = 2 << 20;
+
+    // A bounded view of the text: its last lines up to the pane bound, each cut to the line
+    // bound with the cut line below it, and where each shown line stands in the text and in the
+    // view. The line that holds the peer's caret, laid out again at each of its keys, is cut to
+    // the current line's bound.
     struct View {
         QString Text;
         struct Line {
-            int From = 0;  // position of the line in the kept text
-            int At = 0;    // position of the line in the view
-            int Shown = 0; // characters of it shown
+            Position From = 0; // position of the line in the text
+            int At = 0;        // position of the line in the view
+            int Shown = 0;     // units of it shown
         };
         std::vector<Line> Lines;
-        // The view position of a position of the kept text: in a line cut short, its end; before
-        // the first line shown, 0.
-        int ViewPosition(int Pos) const;
+        // The view position of a position of the text: in a line cut short, its end; before the
+        // first line shown, 0.
+        int ViewPosition(Position Pos) const;
     };
 
-    int Length() const { return static_cast<int>(text_.size()); }
-    const QString& Text() const { return text_; }
-    KeystrokePositions::LineBreaks Breaks() const;
+    // The whole text's length, kept or not.
+    Position Length() const { return dropped_ + kept_.size(); }
     // The position clamped to the text.
-    int Clamp(int Pos) const;
+    Position Clamp(Position Pos) const;
+    // Where the kept part starts, and its characters.
+    Position KeptFrom() const { return dropped_; }
+    const QString& Kept() const { return kept_; }
 
     // Replaces Length characters from Start (both clamped) by Text.
-    void Replace(int Start, int Length, const QString& Text);
+    void Replace(Position Start, Position Length, QStringView Text);
+    // The same with the peer's UTF-8 text, its line breaks (CR LF, CR or LF) made '\n'; it is
+    // decoded a part at a time, so a long text never stands whole in memory. Returns the
+    // characters inserted.
+    Position ReplaceUtf8(Position Start, Position Length, std::string_view Utf8);
+    // Empties the text, the part not kept included.
+    void Clear();
 
-    // True when the lines that hold a position of From..To are within the shown line bound.
-    bool LinesWithin(int From, int To) const;
-    // Where the scroll-back starts: the first line from which the rest of the text is within the
-    // shown pane bound (the end of the text when even the last line is longer).
-    int TailStart() const;
-    // The last lines, from the end, up to the pane bound; each line cut to the line bound with
-    // the cut line below it.
-    View Shown() const;
+    // A position of the peer as a position of the text, clamped; one between the two characters
+    // of a line break stands before it. Positions before the kept part are estimates, as the
+    // line breaks there are not known.
+    Position FromWire(int64_t WirePos) const;
+    int64_t ToWire(Position Pos) const;
+    // A negative length selects nothing; the run ends at the end of the text at the latest.
+    Span FromWire(int64_t WireStart, int64_t WireLength) const;
+
+    View Shown(Position Caret) const;
 
 private:
-    // The index of the line that holds the position.
+    KeystrokePositions::LineBreaks Breaks() const;
+    // Replace within the kept part, at a kept position.
+    void ReplaceKept(int Start, int Length, QStringView Text);
+    // Lets go of the kept part's start while it is over the bound.
+    void Trim();
+    // The index of the kept line that holds a kept position, and its ends.
     int LineOf(int Pos) const;
     int LineStart(int Line) const;
     int LineEnd(int Line) const;
 
-    QString text_;
-    // Positions of the '\n' of text_, ascending.
+    QString kept_;
+    // Positions of the '\n' of kept_, ascending.
     std::vector<int> breaks_;
+    // The characters before kept_, and as many as the peer counts them.
+    Position dropped_ = 0;
+    int64_t droppedWire_ = 0;
+    // When kept_ starts within a line: the characters (not units) of that line not kept, and its
+    // first units as shown.
+    Position headMissing_ = 0;
+    QString head_;
 };

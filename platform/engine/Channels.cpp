@@ -336,7 +336,9 @@ bool Channels::chatLine(int id, const std::string& line) {
     return true;
 }
 
-void Channels::openRoomChat() {
+void Channels::openRoomChat(bool fresh) {
+    if (fresh && roomChat_)
+        publicChatId_ = -1;
     const bool open = publicChatId_ >= 0;
     roomChat_ = true;
     if (open)

@@ -64,7 +64,8 @@ public:
     bool chatLine(int id, const std::string& line);
     // The public chat of the room the account entered: open from the entry on, also while no
     // call into the room is connected, until the account leaves the server.
-    void openRoomChat();
+    // Fresh: the chat of another room than the one open, which ends.
+    void openRoomChat(bool fresh);
     void closeRoomChat();
 
     void setSelective(bool on) { selective_ = on; }

@@ -11,6 +11,18 @@ bool onServer() {
     return eng().world.currentServer >= 0 && eng().world.directory != DirectoryState::Offline;
 }
 
+// The own account's uid; empty without an account.
+std::string ownUid() {
+    return eng().account ? eng().account->account.uid() : std::string();
+}
+
+// A room made or deleted changes the server's list of rooms; outside a room the account sees
+// that list, so it comes again.
+void listChangedRooms() {
+    if (onServer() && eng().world.currentRoom.empty())
+        eng().downloadDirectory();
+}
+
 std::string roomId(int serial) {
     std::string id(10, '\0');
     id[0] = 'R';
@@ -43,8 +55,11 @@ void dwyco_room_create(const char* name, const char* password, DwycoCommandCallb
                            name,
                            locked ? "PW dbl-click to enter" : "dbl-click to enter",
                            locked ? password : "",
-                           {}});
+                           {},
+                           ownUid()});
     postCommand("create_room", cb, arg, reason.empty(), reason);
+    if (reason.empty())
+        listChangedRooms();
 }
 
 void dwyco_room_delete(const char* room_id, DwycoCommandCallback cb, void* arg) {
@@ -57,9 +72,13 @@ void dwyco_room_delete(const char* room_id, DwycoCommandCallback cb, void* arg) 
         reason = *failure;
     else if (it == w.rooms.end())
         reason = "No such room";
+    else if (it->creator.empty() || it->creator != ownUid())
+        reason = "Only the room's creator may delete it";
     if (reason.empty())
         w.rooms.erase(it);
     postCommand("delete_room", cb, arg, reason.empty(), reason);
+    if (reason.empty())
+        listChangedRooms();
 }
 
 void dwyco_room_enter(const char* room_id, const char* password, DwycoCommandCallback cb, void* arg) {
@@ -80,9 +99,11 @@ void dwyco_room_enter(const char* room_id, const char* password, DwycoCommandCal
     postCommand("enter_room", cb, arg, reason.empty(), reason);
     if (!reason.empty() || !onServer())
         return;
-    // Inside, the room's own chat opens and the directory lists who is in the room.
+    // Inside, the room's own chat opens and the directory lists who is in the room. Entering
+    // another room leaves the first: its chat ends and the new room's opens.
+    const bool anotherRoom = w.currentRoom != it->id;
     w.currentRoom = it->id;
-    eng().queue.forService([] { eng().channels.openRoomChat(); });
+    eng().queue.forService([anotherRoom] { eng().channels.openRoomChat(anotherRoom); });
     eng().downloadDirectory();
 }
 

@@ -48,7 +48,7 @@ void addEntry(World& w, const std::vector<std::string>& f) {
         w.servers.push_back({field(f, 1), field(f, 2), field(f, 3), field(f, 4), field(f, 5)});
     } else if (kind == "room") {
         if (auto id = uidField(f, 1))
-            w.rooms.push_back({*id, field(f, 2), field(f, 3), field(f, 4), {}});
+            w.rooms.push_back({*id, field(f, 2), field(f, 3), field(f, 4), {}, {}});
     } else if (kind == "member") {
         auto room = uidField(f, 1);
         auto uid = uidField(f, 2);

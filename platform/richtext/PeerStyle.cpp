@@ -6,13 +6,19 @@
 #include <QColor>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 
 namespace richtext {
 
 namespace {
 
 constexpr int BoldFrom = 600;
+// The alpha of "rgba()" is a fraction up to this, else a value out of 255.
+constexpr qreal LargestAlphaFraction = 1;
+constexpr int Opaque = 255;
 // The HTML font sizes 1 to 7, of which 3 is the normal size.
 constexpr int SmallestFontSize = 1;
 constexpr int LargestFontSize = 7;
@@ -21,6 +27,18 @@ constexpr int NormalFontSize = 3;
 constexpr qsizetype MaxFamilyName = 64;
 
 using HtmlElements::IsOneOf;
+
+// The look Qt gives h1 to h5 (h6 has none): their size steps from the normal size, and the space
+// above and below them.
+constexpr int HeadingSizeSteps[] = {3, 2, 1, 0, -1};
+constexpr PeerStyle::Spacing HeadingSpacing[] = {{18, 12}, {16, 12}, {14, 12}, {12, 12}, {12, 4}};
+
+// 0 to 5 for h1 to h6, else -1.
+qsizetype headingIndex(QStringView name) {
+    constexpr int Headings = 6;
+    const int level = name.size() == 2 && name[0] == u'h' ? name[1].digitValue() : -1;
+    return level >= 1 && level <= Headings ? level - 1 : -1;
+}
 
 std::optional<Qt::Alignment> alignmentOf(QStringView value) {
     const QString v = value.trimmed().toString().toLower();
@@ -35,10 +53,65 @@ std::optional<Qt::Alignment> alignmentOf(QStringView value) {
     return std::nullopt;
 }
 
+// "rgb(r, g, b)" or "rgba(r, g, b, alpha)", as Qt's own parser reads them.
+QColor functionalColor(QStringView value) {
+    const bool alpha = value.startsWith(u"rgba(");
+    if ((!alpha && !value.startsWith(u"rgb(")) || !value.endsWith(u')'))
+        return {};
+    const QStringView inside = value.sliced(alpha ? 5 : 4).chopped(1);
+    const QList<QStringView> parts = inside.split(u',');
+    if (parts.size() != (alpha ? 4 : 3))
+        return {};
+    int rgb[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        rgb[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || rgb[i] < 0 || rgb[i] > Opaque)
+            return {};
+    }
+    int a = Opaque;
+    if (alpha) {
+        bool ok = false;
+        const qreal given = parts[3].trimmed().toDouble(&ok);
+        if (!ok || given < 0)
+            return {};
+        a = std::min(Opaque, int(given <= LargestAlphaFraction ? given * Opaque : given));
+    }
+    return QColor(rgb[0], rgb[1], rgb[2], a);
+}
+
+QColor colorOf(QStringView value) {
+    const QStringView v = value.trimmed();
+    const QColor functional = functionalColor(v);
+    return functional.isValid() ? functional : QColor::fromString(v);
+}
+
 void setColor(QTextCharFormat& chars, QStringView value) {
-    const QColor color = QColor::fromString(value.trimmed());
+    const QColor color = colorOf(value);
     if (color.isValid())
         chars.setForeground(color);
+}
+
+// The colour of "background-color", or of "background" when it names one and no picture (Qt
+// then takes no colour).
+void setBackground(QTextCharFormat& chars, QStringView value, bool shorthand) {
+    if (shorthand && value.contains(u"url(", Qt::CaseInsensitive))
+        return;
+    QColor color = colorOf(value);
+    // The shorthand's other words (repeat, position) stand beside the colour.
+    for (qsizetype start = 0, depth = 0, i = 0; shorthand && !color.isValid() && i <= value.size(); ++i) {
+        const bool end = i == value.size();
+        if (!end && value[i] == u'(')
+            ++depth;
+        else if (!end && value[i] == u')')
+            --depth;
+        else if (end || (depth == 0 && value[i].isSpace())) {
+            color = colorOf(value.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (color.isValid())
+        chars.setBackground(color);
 }
 
 void setFamily(QTextCharFormat& chars, QStringView value) {
@@ -63,8 +136,24 @@ void setWeight(QTextCharFormat& chars, QStringView value) {
         chars.setFontWeight(QFont::Normal);
 }
 
+// The size words Qt reads, from "small" (one step below normal) to "xx-large".
+std::optional<int> sizeAdjustmentOf(QStringView word) {
+    constexpr int SmallStep = -1;
+    int step = SmallStep;
+    for (const char16_t* name : {u"small", u"medium", u"large", u"x-large", u"xx-large"}) {
+        if (word.compare(QStringView(name), Qt::CaseInsensitive) == 0)
+            return step;
+        ++step;
+    }
+    return std::nullopt;
+}
+
 void setFontSize(QTextCharFormat& chars, QStringView value) {
     const QStringView v = value.trimmed();
+    if (const std::optional<int> step = sizeAdjustmentOf(v)) {
+        chars.setProperty(QTextFormat::FontSizeAdjustment, *step);
+        return;
+    }
     const bool points = v.endsWith(u"pt", Qt::CaseInsensitive);
     const bool pixels = v.endsWith(u"px", Qt::CaseInsensitive);
     if (!points && !pixels)
@@ -108,6 +197,55 @@ bool isZeroLength(QStringView value) {
     return !value.trimmed().isEmpty();
 }
 
+using ListStyle = QTextListFormat::Style;
+
+struct ListStyleName {
+    const char16_t* name;
+    ListStyle style;
+};
+
+// The list styles of "list-style-type".
+constexpr ListStyleName ListStyleNames[] = {{u"disc", ListStyle::ListDisc},
+                                            {u"circle", ListStyle::ListCircle},
+                                            {u"square", ListStyle::ListSquare},
+                                            {u"decimal", ListStyle::ListDecimal},
+                                            {u"lower-alpha", ListStyle::ListLowerAlpha},
+                                            {u"upper-alpha", ListStyle::ListUpperAlpha},
+                                            {u"lower-roman", ListStyle::ListLowerRoman},
+                                            {u"upper-roman", ListStyle::ListUpperRoman},
+                                            {u"none", ListStyle::ListStyleUndefined}};
+// The numberings of a list's "type" attribute, whose case counts.
+constexpr ListStyleName ListTypeNumbers[] = {{u"1", ListStyle::ListDecimal},
+                                             {u"a", ListStyle::ListLowerAlpha},
+                                             {u"A", ListStyle::ListUpperAlpha},
+                                             {u"i", ListStyle::ListLowerRoman},
+                                             {u"I", ListStyle::ListUpperRoman}};
+
+std::optional<ListStyle> listStyleNamed(QStringView value, std::span<const ListStyleName> names) {
+    for (const ListStyleName& named : names)
+        if (value == QStringView(named.name))
+            return named.style;
+    return std::nullopt;
+}
+
+std::optional<ListStyle> listStyleOf(QStringView value) {
+    return listStyleNamed(value.trimmed().toString().toLower(), ListStyleNames);
+}
+
+// The "type" attribute of a list: a numbering or a bullet's name.
+std::optional<ListStyle> listTypeOf(QStringView value) {
+    if (const std::optional<ListStyle> numbers = listStyleNamed(value.trimmed(), ListTypeNumbers))
+        return numbers;
+    const std::optional<ListStyle> bullet = listStyleOf(value);
+    if (bullet == ListStyle::ListDisc || bullet == ListStyle::ListCircle || bullet == ListStyle::ListSquare)
+        return bullet;
+    return std::nullopt;
+}
+
+PeerStyle::Margin marginOf(QStringView value) {
+    return isZeroLength(value) ? PeerStyle::Margin::None : PeerStyle::Margin::Some;
+}
+
 void applyDeclaration(PeerStyle& style, QStringView property, QStringView value) {
     QTextCharFormat& chars = style.chars;
     const QString v = value.trimmed().toString().toLower();
@@ -123,6 +261,18 @@ void applyDeclaration(PeerStyle& style, QStringView property, QStringView value)
         chars.setFontStrikeOut(v.contains(u"line-through"));
     } else if (property == u"color") {
         setColor(chars, value);
+    } else if (property == u"background-color" || property == u"background") {
+        setBackground(chars, value, property == u"background");
+    } else if (property == u"vertical-align") {
+        if (v == u"super")
+            chars.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (v == u"sub")
+            chars.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        else if (v == u"baseline")
+            chars.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    } else if (property == u"list-style-type" || property == u"list-style") {
+        if (const std::optional<ListStyle> list = listStyleOf(value))
+            style.listStyle = list;
     } else if (property == u"font-family") {
         setFamily(chars, value);
     } else if (property == u"font-size") {
@@ -134,9 +284,9 @@ void applyDeclaration(PeerStyle& style, QStringView property, QStringView value)
         style.whiteSpace = v.startsWith(u"pre") && v != u"pre-line" ? PeerStyle::WhiteSpace::Keep
                                                                     : PeerStyle::WhiteSpace::Collapse;
     } else if (property == u"margin-top" || property == u"margin-bottom" || property == u"margin") {
-        const bool none = isZeroLength(v);
-        style.noTopMargin = property == u"margin-bottom" ? style.noTopMargin : none;
-        style.noBottomMargin = property == u"margin-top" ? style.noBottomMargin : none;
+        const PeerStyle::Margin set = marginOf(v);
+        style.topMargin = property == u"margin-bottom" ? style.topMargin : set;
+        style.bottomMargin = property == u"margin-top" ? style.bottomMargin : set;
     } else if (property == u"-qt-paragraph-type") {
         style.emptyParagraph = v == u"empty";
     }
@@ -156,7 +306,15 @@ void applyStyleAttribute(PeerStyle& style, QStringView css) {
 
 PeerStyle PeerStyle::Of(QStringView Name, const QList<HtmlScanner::Attribute>& Attributes) {
     PeerStyle style;
-    if (IsOneOf(Name, {u"b", u"strong", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"th"}))
+    const qsizetype heading = headingIndex(Name);
+    if (heading >= 0) {
+        style.headingLevel = int(heading) + 1;
+        // Qt gives the smallest heading no look of its own.
+        if (heading < qsizetype(std::size(HeadingSizeSteps))) {
+            style.chars.setFontWeight(QFont::Bold);
+            style.chars.setProperty(QTextFormat::FontSizeAdjustment, HeadingSizeSteps[heading]);
+        }
+    } else if (IsOneOf(Name, {u"b", u"strong", u"th"}))
         style.chars.setFontWeight(QFont::Bold);
     else if (IsOneOf(Name, {u"i", u"em"}))
         style.chars.setFontItalic(true);
@@ -168,6 +326,14 @@ PeerStyle PeerStyle::Of(QStringView Name, const QList<HtmlScanner::Attribute>& A
         style.whiteSpace = WhiteSpace::Keep;
     else if (Name == u"center")
         style.align = Qt::AlignHCenter;
+    else if (Name == u"sup")
+        style.chars.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (Name == u"sub")
+        style.chars.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (Name == u"ol")
+        style.listStyle = QTextListFormat::ListDecimal;
+    else if (Name == u"ul")
+        style.listStyle = QTextListFormat::ListDisc;
 
     for (const HtmlScanner::Attribute& attribute : Attributes) {
         if (attribute.key == u"style") {
@@ -184,8 +350,45 @@ PeerStyle PeerStyle::Of(QStringView Name, const QList<HtmlScanner::Attribute>& A
             setFamily(style.chars, value);
         else if (Name == u"font" && attribute.key == u"size")
             setHtmlFontSize(style.chars, value);
+        else if ((Name == u"ol" || Name == u"ul") && attribute.key == u"type") {
+            if (const std::optional<ListStyle> list = listTypeOf(value))
+                style.listStyle = list;
+        }
     }
+    // The page's own background is no highlight of its text.
+    if (Name == u"body" || Name == u"html")
+        style.chars.clearBackground();
     return style;
+}
+
+PeerStyle::Spacing PeerStyle::DefaultSpacing(QStringView Name) {
+    if (Name == u"p" || Name == u"ol" || Name == u"ul")
+        return {ParagraphSpace, ParagraphSpace};
+    const qsizetype heading = headingIndex(Name);
+    if (heading >= 0 && heading < qsizetype(std::size(HeadingSpacing)))
+        return HeadingSpacing[heading];
+    return {};
+}
+
+qsizetype PeerStyle::Weight(const QTextCharFormat& Format) {
+    qreal times = 1;
+    if (Format.hasProperty(QTextFormat::FontPointSize))
+        times = std::max(times, Format.fontPointSize() / CountedPointSize);
+    if (Format.hasProperty(QTextFormat::FontPixelSize))
+        times = std::max(times, Format.intProperty(QTextFormat::FontPixelSize) / CountedPixelSize);
+    return qsizetype(std::ceil(times));
+}
+
+qreal PeerStyle::Space(Margin Set, qreal ByDefault) {
+    switch (Set) {
+    case Margin::None:
+        return 0;
+    case Margin::Some:
+        return ByDefault > 0 ? ByDefault : ParagraphSpace;
+    case Margin::Unset:
+        break;
+    }
+    return ByDefault;
 }
 
 } // namespace richtext

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,9 +28,6 @@ namespace {
 using Kind = HtmlScanner::Kind;
 using WhiteSpace = PeerStyle::WhiteSpace;
 
-// The space Qt's own parser puts above and below a paragraph; our composer's are without it.
-constexpr qreal ParagraphMargin = 12;
-
 // Elements open at once that still add their format; deeper ones show their text only.
 constexpr qsizetype MaxOpen = 64;
 // Characters of one word before a place to wrap is made in it.
@@ -37,6 +35,10 @@ constexpr int MaxWordLength = 64;
 
 // Distinct font faces in one body: each new face costs a font lookup.
 constexpr qsizetype MaxFamilies = 8;
+
+// Items numbered in one list: Qt's cost to build and lay out a list grows with the square of
+// its items. Further items show as the list's other paragraphs do, without a number.
+constexpr int MaxListItems = 1024;
 
 using HtmlElements::IsBlock;
 using HtmlElements::IsHidden;
@@ -68,6 +70,8 @@ struct BlockLook {
     Qt::Alignment align;
     qreal topMargin = 0;
     qreal bottomMargin = 0;
+    int headingLevel = 0;
+    QBrush background{};
 };
 
 // Writes paragraphs, text, line breaks and pictures at a cursor, counting what it wrote.
@@ -97,6 +101,31 @@ public:
     quint64 written() const { return written_; }
 
     void blockBreak() { pendingBreak_ = true; }
+
+    // A list begins, inside the lists still open: the first paragraph of each item right in it
+    // is numbered in it, and it is indented by how deep it lies, as Qt indents it.
+    void openList(QTextListFormat::Style style, const PeerStyle::Spacing& spacing) {
+        QTextListFormat format;
+        format.setStyle(style);
+        format.setIndent(int(lists_.size()) + 1);
+        lists_.append(List{format, spacing});
+    }
+
+    // Qt puts a list's space below on its last item.
+    void closeList() {
+        const List list = lists_.takeLast();
+        if (list.lastItem < 0)
+            return;
+        QTextCursor item(at_.document()->findBlockByNumber(list.lastItem));
+        if (item.blockFormat().bottomMargin() >= list.spacing.bottom)
+            return;
+        QTextBlockFormat below;
+        below.setBottomMargin(list.spacing.bottom);
+        item.mergeBlockFormat(below);
+    }
+
+    void openItem() { items_.append(Item{lists_.size() - 1}); }
+    void closeItem() { items_.removeLast(); }
 
     // Text as written in the body (entities decoded), white space run together or kept.
     void text(QStringView run, const QTextCharFormat& format, const BlockLook& look, bool keepSpace) {
@@ -153,8 +182,11 @@ public:
     }
 
     void finish() {
-        if (!truncated_)
+        if (!truncated_) {
+            while (!lists_.isEmpty())
+                closeList();
             return;
+        }
         placeEmoticons();
         at_.insertBlock(QTextBlockFormat(), QTextCharFormat());
         at_.insertText(QLatin1String(DisplayBounds::CutLine));
@@ -170,30 +202,52 @@ private:
     }
 
     void ensureBlock(const BlockLook& look) {
+        if (blockUsed_ && !pendingBreak_)
+            return;
         QTextBlockFormat block;
         if (look.align)
             block.setAlignment(look.align);
-        if (look.topMargin > 0)
-            block.setTopMargin(look.topMargin);
+        qreal topMargin = look.topMargin;
+        List* list = listOfNewItem();
+        if (list && list->lastItem < 0)
+            topMargin = std::max(topMargin, list->spacing.top);
+        else if (!list && !lists_.isEmpty())
+            block.setIndent(int(lists_.size())); // in a list, beside its items' text
+        if (topMargin > 0)
+            block.setTopMargin(topMargin);
         if (look.bottomMargin > 0)
             block.setBottomMargin(look.bottomMargin);
+        if (look.headingLevel > 0)
+            block.setHeadingLevel(look.headingLevel);
+        if (look.background.style() != Qt::NoBrush)
+            block.setBackground(look.background);
         if (!blockUsed_) {
             at_.setBlockFormat(block);
             blockUsed_ = true;
-        } else if (pendingBreak_) {
+        } else {
             placeEmoticons();
             at_.insertBlock(block, QTextCharFormat());
             ++count_;
             wordLength_ = 0;
         }
         pendingBreak_ = false;
+        if (!list)
+            return;
+        if (!list->list)
+            list->list = at_.createList(list->format);
+        else
+            list->list->add(at_.block());
+        list->lastItem = at_.block().blockNumber();
+        ++list->items;
+        items_.last().begun = true;
     }
 
     void write(QString piece, const QTextCharFormat& format, const BlockLook& look) {
         if (piece.isEmpty())
             return;
-        if (!room(piece.size())) {
-            qsizetype keep = std::max<qsizetype>(0, DisplayBounds::MaxChars - count_);
+        const qsizetype weight = PeerStyle::Weight(format);
+        if (!room(piece.size() * weight)) {
+            qsizetype keep = std::max<qsizetype>(0, (DisplayBounds::MaxChars - count_) / weight);
             if (keep > 0 && piece[keep - 1].isHighSurrogate())
                 --keep;
             piece.truncate(keep);
@@ -201,7 +255,7 @@ private:
                 return;
         }
         ensureBlock(look);
-        count_ += piece.size();
+        count_ += piece.size() * weight;
         ++written_;
         qsizetype start = 0;
         for (qsizetype i = 0; i < piece.size();) {
@@ -297,18 +351,41 @@ private:
         int tile;
     };
 
+    struct List {
+        QTextListFormat format;
+        PeerStyle::Spacing spacing; // above its first item and below its last
+        QTextList* list = nullptr;  // made with its first item
+        int lastItem = -1;          // the block number of its last item
+        int items = 0;
+    };
+    // An "li" element open, in the list that many lists out (-1 when in none).
+    struct Item {
+        qsizetype list = -1;
+        bool begun = false; // its first paragraph is written
+    };
+
+    // The list whose next item the new paragraph begins, if it begins one.
+    List* listOfNewItem() {
+        if (items_.isEmpty() || items_.last().begun || items_.last().list < 0 ||
+            items_.last().list != lists_.size() - 1 || lists_.last().items >= MaxListItems)
+            return nullptr;
+        return &lists_.last();
+    }
+
     QTextCursor& at_;
     const EmoticonCodes& codes_;
     const bool bounded_;
     QString firsts_; // the first character of every code, case folded
     std::array<bool, EmoticonCount> tilesAdded_{};
+    QList<List> lists_; // the lists open, innermost last
+    QList<Item> items_;
     bool blockUsed_ = false;    // the cursor's paragraph holds something, or was made for it
     bool pendingBreak_ = false; // what comes next starts a new paragraph
     bool lastWasSpace_ = true;
     int wordLength_ = 0;
     std::vector<CodeWritten> codesWritten_;
     bool truncated_ = false;
-    qsizetype count_ = 0;
+    qsizetype count_ = 0; // characters written, one in a large font as several (PeerStyle::Weight)
     quint64 written_ = 0;
 };
 
@@ -321,7 +398,14 @@ struct Open {
     bool emptyParagraph = false;
     bool block = false;
     quint64 writtenAt = 0;
+    bool list = false; // an "ol" or "ul" the writer opened
+    bool item = false; // an "li" the writer opened
 };
+
+// Elements whose paragraphs get Qt's space above and below, or none.
+bool hasOwnSpacing(QStringView name) {
+    return IsOneOf(name, {u"p", u"li", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"});
+}
 
 // A picture a body may show: one of ours that the document answers.
 bool isOwnPicture(const QTextDocument* doc, const QString& name) {
@@ -350,6 +434,9 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
     bool inStyleSheet = false;
     // Our own composer keeps the white space of its paragraphs through its style sheet.
     bool keepParagraphSpace = false;
+    // A document Qt wrote marks itself so; Qt then drops the line ends in its text, which its
+    // writer puts between tags.
+    bool lineEndsDropped = false;
 
     HtmlScanner scanner(Html);
     for (HtmlScanner::Token token = scanner.next(); token.kind != Kind::End && !out.truncated();
@@ -361,7 +448,13 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
                     keepParagraphSpace = true;
                 continue;
             }
-            out.text(DecodeEntities(token.text), top.chars, top.look, top.keepSpace);
+            if (lineEndsDropped) {
+                QString text = token.text.toString();
+                text.remove(u'\n').remove(u'\r');
+                out.text(DecodeEntities(text), top.chars, top.look, top.keepSpace);
+            } else {
+                out.text(DecodeEntities(token.text), top.chars, top.look, top.keepSpace);
+            }
             continue;
         }
         if (token.kind != Kind::Open && token.kind != Kind::Close)
@@ -382,11 +475,18 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
                 continue;
             }
             for (qsizetype i = stack.size() - 1; i >= at; --i) {
-                if (!stack[i].block)
-                    continue;
-                if (stack[i].name == u"p" && stack[i].writtenAt == out.written())
-                    out.emptyParagraph(stack[i].look);
-                out.blockBreak();
+                const Open& closed = stack[i];
+                if (closed.block) {
+                    // Qt keeps an empty paragraph, and an empty item only with our writer's mark.
+                    if ((closed.name == u"p" || (closed.item && closed.emptyParagraph)) &&
+                        closed.writtenAt == out.written())
+                        out.emptyParagraph(closed.look);
+                    out.blockBreak();
+                }
+                if (closed.item)
+                    out.closeItem();
+                if (closed.list)
+                    out.closeList();
             }
             stack.resize(at);
             continue;
@@ -413,6 +513,9 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
             out.blockBreak();
             continue;
         }
+        if (name == u"meta" && attributeOf(token, u"name") == u"qrichtext" &&
+            attributeOf(token, u"content") == u"1")
+            lineEndsDropped = true;
         if (name == u"td" || name == u"th")
             out.text(u" ", top.chars, top.look, false);
         if (isVoid(name))
@@ -434,15 +537,35 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
         }
         Open open{name.toString(),      top.chars, top.look,     top.keepSpace,
                   style.emptyParagraph, block,     out.written()};
-        if (block)
+        // Qt carries a highlight into the elements inside, but not a paragraph's.
+        if (top.block)
+            open.chars.clearBackground();
+        if (block) {
             open.look = BlockLook{open.look.align};
-        if (name == u"p") {
-            open.look.topMargin = style.noTopMargin ? 0 : ParagraphMargin;
-            open.look.bottomMargin = style.noBottomMargin ? 0 : ParagraphMargin;
+            open.look.headingLevel = style.headingLevel;
+            if (style.chars.hasProperty(QTextFormat::BackgroundBrush))
+                open.look.background = style.chars.background();
+        }
+        if (hasOwnSpacing(name)) {
+            const PeerStyle::Spacing byDefault = PeerStyle::DefaultSpacing(name);
+            open.look.topMargin = PeerStyle::Space(style.topMargin, byDefault.top);
+            open.look.bottomMargin = PeerStyle::Space(style.bottomMargin, byDefault.bottom);
         }
         if (style.align)
             open.look.align = *style.align;
         open.chars.merge(style.chars);
+        if (style.listStyle && (name == u"ol" || name == u"ul")) {
+            // A list in a list has no space of its own.
+            const bool nested = std::any_of(stack.begin(), stack.end(), [](const Open& o) { return o.list; });
+            const PeerStyle::Spacing byDefault =
+                nested ? PeerStyle::Spacing() : PeerStyle::DefaultSpacing(name);
+            out.openList(*style.listStyle, {PeerStyle::Space(style.topMargin, byDefault.top),
+                                            PeerStyle::Space(style.bottomMargin, byDefault.bottom)});
+            open.list = true;
+        } else if (name == u"li") {
+            out.openItem();
+            open.item = true;
+        }
         if (style.whiteSpace != WhiteSpace::Inherit)
             open.keepSpace = style.whiteSpace == WhiteSpace::Keep;
         else if (keepParagraphSpace && (name == u"p" || name == u"li"))

@@ -1,11 +1,12 @@
 #pragma once
 // A peer's message text written into a document of our own making. The body is read with our
-// own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs and line
-// breaks, the formats our composer makes (PeerStyle), our emoticon pictures for their codes
-// and the pictures the document itself answers, at their own size. Everything else becomes
-// its text. At most DisplayBounds::MaxChars characters are written, then a line saying the rest
-// is kept. One pass over the body: emoticon codes go in as the text does and become their
-// pictures at their paragraph's end, except where they lie in a web address.
+// own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs, line
+// breaks, headings and lists, the formats our composer can hold (PeerStyle), our emoticon
+// pictures for their codes and the pictures the document itself answers, at their own size.
+// Everything else becomes its text. At most DisplayBounds::MaxChars characters are written,
+// then a line saying the rest is kept. One pass over the body: emoticon codes go in as the text
+// does and become their pictures at their paragraph's end, except where they lie in a web
+// address.
 #include "Emoticons.h"
 
 #include <QStringView>

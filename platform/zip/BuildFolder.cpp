@@ -47,14 +47,22 @@ BuildFolder::BuildFolder(const std::string& besideFile, const std::string& prefi
         parent = "/";
     RemoveStaleBuildFolders(parent);
     std::string pattern = parent + (parent.back() == '/' ? "" : "/") + prefix + "XXXXXX";
-    if (::mkdtemp(pattern.data())) {
-        path_ = pattern;
-        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (lock_ >= 0)
-            ::flock(lock_, LOCK_EX | LOCK_NB);
-    } else {
+    if (!::mkdtemp(pattern.data())) {
         error_ = parent + ": " + std::strerror(errno);
+        return;
     }
+    // Unlocked, the folder would look stale to any other process, which would finish it or
+    // empty it while this one works in it.
+    lock_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        error_ = pattern + ": the folder could not be locked: " + std::strerror(errno);
+        if (lock_ >= 0)
+            ::close(lock_);
+        lock_ = -1;
+        ::rmdir(pattern.c_str()); // still empty
+        return;
+    }
+    path_ = pattern;
 }
 
 BuildFolder::~BuildFolder() {

@@ -62,6 +62,15 @@ inline void BackUpTree(const FolderTree& Tree, const std::string& Archive) {
         throw std::runtime_error(Result.error);
 }
 
+// Leaves in Root the staging folder of a restore that cannot be finished (its journal cannot
+// be read) and returns its path.
+inline std::filesystem::path LeaveUnfinishableRestore(const std::filesystem::path& Root) {
+    const std::filesystem::path Staging = Root / (std::string(RestoreCommit::StagingPrefix) + "000000");
+    std::filesystem::create_directory(Staging);
+    writeFile(Staging / RestoreJournal::FileName, "not a journal\n");
+    return Staging;
+}
+
 // Work that tells of each change it makes on disk.
 using ChangingWork = std::function<void(const RestoreCommit::Checkpoint&)>;
 

@@ -61,8 +61,8 @@ kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::s
     if (Events.OnStatus)
         Events.OnStatus("");
     // A restore cut off in this folder is finished first, so that the backup takes a whole account.
-    if (std::string Error = RestoreCommit::FinishInterrupted(Root); !Error.empty())
-        return kzip::ZipResult::failure(Error);
+    if (std::string Message = RestoreCommit::FinishBeforeUse(Root); !Message.empty())
+        return kzip::ZipResult::failure(Message);
     std::vector<kzip::ZipSourceFile> Files;
     try {
         Files = CollectFiles(Finder, Root, IncludeSaved, Events, Stop);

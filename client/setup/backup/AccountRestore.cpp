@@ -179,8 +179,8 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
     }
 
     // A restore cut off earlier is finished first: its kept files are still in its staging folder.
-    if (std::string Error = RestoreCommit::FinishInterrupted(Root); !Error.empty()) {
-        Out.Result = kzip::ZipResult::failure(InterruptedNotFinished + ("\n" + Error));
+    if (std::string Message = RestoreCommit::FinishBeforeUse(Root); !Message.empty()) {
+        Out.Result = kzip::ZipResult::failure(Message);
         return Out;
     }
     ConfinedFolder Folder(Root);
@@ -252,12 +252,15 @@ Outcome Run(const std::string& Root, const std::string& ArchiveName, const Event
         return Out;
     }
     // From the journal on, a crash is finished by whoever comes next; a stop is no longer heard.
-    if (std::string Error = Journal.Save(Staged); !Error.empty()) {
-        Out.Result = kzip::ZipResult::failure(Error);
-        return Out;
+    // The journal turned back goes first: whoever has to go back then needs no room on the disk.
+    for (auto Save : {&RestoreJournal::SaveTurnedBack, &RestoreJournal::Save}) {
+        if (std::string Error = (Journal.*Save)(Staged); !Error.empty()) {
+            Out.Result = kzip::ZipResult::failure(Error);
+            return Out;
+        }
+        if (AfterChange)
+            AfterChange();
     }
-    if (AfterChange)
-        AfterChange();
     RestoreCommit::Result Moved = RestoreCommit::Complete(Folder, Staged, Journal, AfterChange);
     if (!Moved.Whole)
         Staging.keep();

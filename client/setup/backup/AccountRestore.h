@@ -63,9 +63,6 @@ inline constexpr const char* NothingRestored = "Nothing was restored; this entry
 // program, or the next backup or restore, tries again.
 inline constexpr const char* RestoreNotFinished =
     "The restore could not be finished; it is finished when KAVIO or the backup program starts next:";
-// The error of a restore or backup that found an earlier, cut-off restore it could not finish.
-inline constexpr const char* InterruptedNotFinished =
-    "An earlier restore that was cut off could not be finished.";
 // The error of a restore that found no account file in the archive.
 inline constexpr const char* NothingToRestore = "The backup file holds no account files to restore.";
 

@@ -63,9 +63,10 @@ Result Complete(const ConfinedFolder& Account, const ConfinedFolder& Staged, Res
         if (Out.Error.empty()) {
             Out.Restored = true;
         } else {
-            Journal.Way = RestoreJournal::Direction::Back;
-            if (std::string Error = Journal.Save(Staged); !Error.empty()) {
+            // One rename: a restore that ran out of room on the disk still goes back.
+            if (std::string Error = Journal.TurnBack(Staged); !Error.empty()) {
                 Out.Whole = false;
+                Out.Error += "\n" + Error;
                 return Out;
             }
             Tick(AfterChange);
@@ -119,6 +120,15 @@ std::string FinishInterrupted(const std::string& Root, const Checkpoint& AfterCh
         return false;
     });
     return Errors;
+}
+
+std::string FinishBeforeUse(const std::string& Root) {
+    std::string Error = FinishInterrupted(Root);
+    if (Error.empty())
+        return {};
+    return "A restore into the KAVIO folder " + Root + " was cut off and could not be finished:\n" + Error +
+           "\n\nThe account in that folder may be partly restored, so it is not used until the restore is "
+           "finished. Free some space on its disk, then start again.";
 }
 
 } // namespace RestoreCommit

@@ -37,4 +37,12 @@ Result Complete(const ConfinedFolder& Account, const ConfinedFolder& Staged, Res
 // could not be finished (its staging folder stays for the next try), empty otherwise.
 std::string FinishInterrupted(const std::string& Root, const Checkpoint& AfterChange = {});
 
+// The caption of the message below, where a program shows it in a box of its own.
+inline constexpr const char* NotFinishedCaption = "Restore Not Finished";
+
+// Finishes the restores cut off in Root (FinishInterrupted) before the account there is used.
+// Empty when none is left; otherwise what to tell the user, who must not work on that account:
+// what happened, in which folder, and what to do.
+std::string FinishBeforeUse(const std::string& Root);
+
 } // namespace RestoreCommit

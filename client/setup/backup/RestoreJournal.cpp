@@ -29,10 +29,10 @@ std::string RestoreJournal::KeptName(std::size_t Index) {
     return "o" + std::to_string(Index);
 }
 
-std::string RestoreJournal::Save(const ConfinedFolder& Staged) const {
+std::string RestoreJournal::Write(const ConfinedFolder& Staged, const char* Name, Direction Going) const {
     // The paths are checked archive names: no line breaks or other control characters.
     std::string Text =
-        std::string(Header) + "\n" + (Way == Direction::Forward ? ForwardWord : BackWord) + "\n";
+        std::string(Header) + "\n" + (Going == Direction::Forward ? ForwardWord : BackWord) + "\n";
     for (const std::string& Folder : Folders)
         Text += FolderWord + Folder + "\n";
     for (const std::string& Target : Targets)
@@ -40,9 +40,26 @@ std::string RestoreJournal::Save(const ConfinedFolder& Staged) const {
     // One that could not be read back would keep its restore from ever being finished.
     if (Text.size() > MaxJournalSize)
         return "the backup file names more than a restore can keep track of";
-    return Staged.writeFile(FileName, [&](const ConfinedFolder::Sink& Sink) {
+    return Staged.writeFile(Name, [&](const ConfinedFolder::Sink& Sink) {
         return Sink(Text) ? std::string() : std::string("the journal could not be written");
     });
+}
+
+std::string RestoreJournal::Save(const ConfinedFolder& Staged) const {
+    return Write(Staged, FileName, Way);
+}
+
+std::string RestoreJournal::SaveTurnedBack(const ConfinedFolder& Staged) const {
+    return Write(Staged, TurnedBackName, Direction::Back);
+}
+
+std::string RestoreJournal::TurnBack(const ConfinedFolder& Staged) {
+    Way = Direction::Back;
+    if (!Staged.holds(TurnedBackName))
+        return Save(Staged);
+    if (std::string Error = Staged.moveIn(Staged, TurnedBackName, FileName); !Error.empty())
+        return Error;
+    return Staged.sync();
 }
 
 std::string RestoreJournal::Load(const ConfinedFolder& Staged, RestoreJournal& Journal) {

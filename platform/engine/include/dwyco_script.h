@@ -152,6 +152,9 @@ struct Room {
     // The users in the room (uids, 10 bytes): its directory while the account is inside, and
     // the ones that answer a conference call into it.
     std::vector<std::string> members;
+    // The uid of the account that made the room, the only one that may delete it; empty for the
+    // server's own rooms.
+    std::string creator;
 };
 DWYCO_API void addRoom(const Room& r);
 

@@ -406,12 +406,31 @@ TEST_F(ConManDirectoryTest, EnteringARoomTurnsConferenceModeOn) {
     EXPECT_TRUE(m.ConferenceMode);
     EXPECT_THAT(debug_, Contains("Conference Mode ON"));
     EXPECT_THAT(debug_, Contains("cmd_Callback Called.... enter_room OK"));
+
+    // Entering the same room again stays in it; leaving the server leaves it.
+    events_.clear();
+    m.RoomEnter(room, "pw");
+    service(m);
+    EXPECT_THAT(events_, ElementsAre("Status Entering Room...", "Conference on", "VideoMan conference on"));
+    events_.clear();
+    m.ServerDisconnect();
+    EXPECT_THAT(events_, ElementsAre("Conference off"));
+    EXPECT_FALSE(m.ConferenceMode);
+    EXPECT_THAT(debug_, Contains("Conference Mode OFF"));
 }
 
 TEST_F(ConManDirectoryTest, RoomFailuresAreReportedAndOtherSuccessesAreSilent) {
     const std::string room = std::string("R") + std::string(9, '\x02');
-    dwyco_script::addRoom(roomOf(room, ""));
+    const std::string lobby = std::string("R") + std::string(9, '\x03');
     TKAV2ConMan& m = wired();
+    // Only a room of one's own may be deleted.
+    const char* me = nullptr;
+    int len = 0;
+    dwyco_get_my_uid(&me, &len);
+    dwyco_script::Room own = roomOf(room, "");
+    own.creator.assign(me, static_cast<size_t>(len));
+    dwyco_script::addRoom(own);
+    dwyco_script::addRoom(roomOf(lobby, ""));
     m.OnStatusText = [this](const std::string& text) { events_.push_back(text); };
     m.OnConferenceMode = [this](bool) { events_.push_back("Conference"); };
     struct Case {
@@ -424,6 +443,8 @@ TEST_F(ConManDirectoryTest, RoomFailuresAreReportedAndOtherSuccessesAreSilent) {
          "cmd_Callback Called.... Not connected to a server FAILED"},
         {[&] { m.RoomDelete("nope"); }, "Delete Room Failed: No such room",
          "cmd_Callback Called.... No such room FAILED"},
+        {[&] { m.RoomDelete(lobby); }, "Delete Room Failed: Only the room's creator may delete it",
+         "cmd_Callback Called.... Only the room's creator may delete it FAILED"},
         {[&] { m.RoomDelete(room); }, nullptr, "cmd_Callback Called.... delete_room OK"},
     };
     for (const auto& c : cases) {

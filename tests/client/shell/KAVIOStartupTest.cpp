@@ -3,6 +3,7 @@
 #include "CutOffRestore.h"
 #include "KAV2Settings.h"
 #include "KAVIOglobal.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
 
 #include "AccountBackup.h"
@@ -226,7 +227,7 @@ TEST(KAVIOStartupTest, TheNextStartFinishesACutOffRestore) {
         return Part;
     };
 
-    const int Unpacked = 1 + 2 * Files, Journal = Unpacked + 1;
+    const int Unpacked = 1 + 2 * Files, Journal = Unpacked + 2;
     const unsigned Seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(Seed));
     std::mt19937 Random(Seed);
@@ -252,4 +253,26 @@ TEST(KAVIOStartupTest, TheNextStartFinishesACutOffRestore) {
         else
             EXPECT_TRUE(After == Old || After == New) << After.size() << " entries";
     }
+}
+
+// A restore that cannot be finished leaves the account mixed: the start says so, names the
+// folder and what to do, and goes no further.
+TEST(KAVIOStartupTest, ARestoreThatCannotBeFinishedStopsTheStart) {
+    TempHome Home;
+    const fs::path App = Home.app().path();
+    writeFile(App / "kavio.ini", "[General]\r\nFirstRun=0\r\n");
+    const fs::path Staging = kavio::test::LeaveUnfinishableRestore(App);
+    vcl::ScriptedDialogs Dialogs;
+    Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& Box) {
+        return Box.caption == RestoreCommit::NotFinishedCaption && Box.icon == vcl::MsgIcon::Error &&
+               Box.text.find(Home.app().folder()) != std::string::npos &&
+               Box.text.find("Free some space") != std::string::npos;
+    });
+    EXPECT_NE(KAVIOStartup::Initialize(), 0);
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_EQ(Dialogs.pending(), 0u);
+    EXPECT_FALSE(Settings);
+    Settings.reset();
+    EXPECT_TRUE(fs::exists(Staging / RestoreJournal::FileName)) << "kept for the next start";
+    EXPECT_EQ(ClientFolderRegistry::FindClientFolder(), "") << "the start went no further";
 }

@@ -2,6 +2,7 @@
 #include "MainFormFixture.h"
 
 #include "AcceptCallForm.h"
+#include "ChatBounds.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KavioVideoMan.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -294,6 +296,28 @@ TEST_F(MainFormChats, EchoPlaysTheTypingCaretAndSelectionIntoMemoRemote) {
     chat->btnBell->click();
     EXPECT_TRUE(runUntil([&] { return !sounds.played.empty(); }));
     EXPECT_THAT(sounds.played, ElementsAre(Settings->GetSoundFile("PrivateChatBell")));
+}
+
+// What Echo sends back in one step of the engine (a line far past the pane bound, Enter and a
+// flood of keys) reaches memoRemote as one edit, which shows the text's end.
+TEST_F(MainFormChats, EchosLongLineAndFloodOfKeysReachMemoRemoteAsOneEdit) {
+    TfrmPrivChat* chat = chatWithEcho();
+    ASSERT_NE(chat, nullptr);
+    int edits = 0;
+    QObject::connect(chat->memoRemote->document(), &QTextDocument::contentsChange, [&] { ++edits; });
+    TfrmKAV2Main& f = form();
+    const std::string line(size_t(1) << 20, 'w');
+    const int keys = 5000;
+    f.CommandFromKeyboard(chat->UIId, 'p', 0, 0, line.data(), static_cast<int>(line.size()));
+    f.CommandFromKeyboard(chat->UIId, 'k', TfrmPrivChat::chReturn, 0, nullptr, 0);
+    for (int i = 0; i < keys; ++i)
+        f.CommandFromKeyboard(chat->UIId, 'k', 'z', 0, nullptr, 0);
+    const QString shown = QString(ChatBounds::MaxLineShown, u'w') + "\n" +
+                          ChatBounds::CutLine((1 << 20) - ChatBounds::MaxLineShown) + "\n" +
+                          QString(ChatBounds::MaxCurrentLineShown, u'z') + "\n" +
+                          ChatBounds::CutLine(keys - ChatBounds::MaxCurrentLineShown);
+    EXPECT_TRUE(runUntil([&] { return chat->memoRemote->toPlainText() == shown; }));
+    EXPECT_EQ(edits, 1);
 }
 
 // A key held down: its first press, Repeats repeated presses (each after a repeated release

@@ -7,6 +7,7 @@
 #include "DirectoryImages.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
+#include "KavioVideoMan.h"
 #include "ListView.h"
 #include "PublicChatForm.h"
 #include "RoomPasswordForm.h"
@@ -97,7 +98,51 @@ protected:
         users().setCurrentItem(row);
         emit users().itemDoubleClicked(row, 0);
     }
+
+    // Inside KAVIO Adult's Lobby, its two members listed.
+    TfrmDirectory& inLobby() {
+        TfrmDirectory& dir = inKavioAdult();
+        doubleClick(rowNamed("Lobby"));
+        EXPECT_TRUE(runUntil([&] { return captions().size() == 2 && form().ConMan->ConferenceMode; }));
+        settle();
+        return dir;
+    }
+    // Joined in the Lobby: both members connected, their video windows open.
+    TfrmPublicChat& joinedInLobby() {
+        inLobby().JoinConference();
+        TfrmPublicChat* chat = form().FPublicChat;
+        EXPECT_TRUE(runUntil([&] { return chat && chat->Users().size() == 2; }));
+        settle();
+        return *chat;
+    }
+    bool videoWindowOpen(int chanId) {
+        auto* videos = dynamic_cast<TKAV2VideoMan*>(form().ConMan->VideoMan.get());
+        return videos && videos->FindVideoWindow(TKAV2VideoMan::fmChannel, chanId);
+    }
+    static std::vector<std::string> chatLines(const TfrmPublicChat& chat) {
+        std::vector<std::string> out;
+        for (const QString& line : chat.memoIn->toPlainText().split('\n'))
+            out.push_back(line.toStdString());
+        return out;
+    }
+    // Types a line into the room chat and presses Enter.
+    static void say(TfrmPublicChat& chat, const QString& text) {
+        chat.txtSend->setText(text);
+        QTest::keyClick(chat.txtSend, Qt::Key_Return);
+        settle();
+    }
+    std::string me() const { return Settings->NickName.empty() ? "me" : Settings->NickName; }
+    static std::vector<std::string> roomsEntered() {
+        std::vector<std::string> ids;
+        for (const auto& c : dwyco_script::calls("dwyco_room_enter"))
+            ids.push_back(c.arg("room_id"));
+        return ids;
+    }
 };
+
+const std::string LobbyId = "6b6176696f726f6f6d31";
+const std::string MusicLoungeId = "6b6176696f726f6f6d32";
+const std::string RoomLeftLine = "<<SYS>>:   You have left the room.";
 
 TEST_F(MainFormDirectory, TheAdultTreeStartsOnTheAdultCategoryAndEnteringKavioAdultListsItsUsersAndRooms) {
     Settings->AdultRating = true;
@@ -271,6 +316,126 @@ TEST_F(MainFormDirectory, InTheLobbyItsMembersAreListedOwnLinesShowAndEchoAnswer
     QTest::keyClick(chat->txtSend, Qt::Key_Return);
     settle();
     EXPECT_THAT(lastLines(2), ElementsAre(me + ":  hello", "Echo:  hello"));
+}
+
+TEST_F(MainFormDirectory, FromInsideTheLobbyTheMusicLoungeIsEnteredThroughTheTree) {
+    Settings->AdultRating = true;
+    TfrmPublicChat& chat = joinedInLobby();
+    std::vector<int> lobbyChannels;
+    for (const TPublicChatUser& user : chat.Users())
+        lobbyChannels.push_back(user.ChanId);
+
+    tree().setCurrentItem(nodeNamed("Music Lounge"));
+    EXPECT_TRUE(runUntil([&] { return captions() == std::vector<std::string>{"Echo"}; }));
+    settle();
+    EXPECT_THAT(dialogs_.messageBoxes(), IsEmpty()) << "no failure";
+    EXPECT_THAT(roomsEntered(), ElementsAre(LobbyId, MusicLoungeId));
+    EXPECT_TRUE(form().ConMan->ConferenceMode);
+    EXPECT_EQ(tree().currentItem()->text(0), "Music Lounge");
+    // The Lobby was left as a whole: its calls ended, and the Lounge's chat opened.
+    EXPECT_THAT(chat.Users(), IsEmpty());
+    for (int chan : lobbyChannels)
+        EXPECT_FALSE(videoWindowOpen(chan)) << chan;
+    const std::vector<std::string> lines = chatLines(chat);
+    const auto left = std::find(lines.begin(), lines.end(), RoomLeftLine);
+    ASSERT_NE(left, lines.end());
+    EXPECT_NE(std::find(left, lines.end(), "<<SYS>>:   You have entered public chat mode."), lines.end());
+    say(chat, "lounge?");
+    EXPECT_EQ(chatLines(chat).back(), me() + ":  lounge?");
+
+    // Joining the Lounge connects its one member.
+    d().JoinConference();
+    EXPECT_TRUE(runUntil([&] { return chat.Users().size() == 1; }));
+    EXPECT_EQ(chat.Users()[0].Name, "Echo");
+}
+
+TEST_F(MainFormDirectory, MakeMeInvisibleInsideARoomEntersItAgainAndStaysInIt) {
+    Settings->AdultRating = true;
+    TfrmPublicChat& chat = joinedInLobby();
+    d().MenuCommand(108);
+    EXPECT_TRUE(runUntil([&] { return roomsEntered().size() == 2 && captions().size() == 2; }));
+    settle();
+    EXPECT_THAT(dialogs_.messageBoxes(), IsEmpty());
+    EXPECT_THAT(roomsEntered(), ElementsAre(LobbyId, LobbyId));
+    EXPECT_THAT(captions(), ::testing::UnorderedElementsAre("Echo", "Alice"));
+    EXPECT_TRUE(form().ConMan->ConferenceMode);
+    EXPECT_EQ(tree().currentItem()->text(0), "Lobby");
+    EXPECT_THAT(d().windowTitle().toStdString(), HasSubstr("You are INVISIBLE"));
+    // The calls into the room go on, and so does its chat.
+    EXPECT_EQ(chat.Users().size(), 2u);
+    EXPECT_THAT(chatLines(chat), ::testing::Not(Contains(RoomLeftLine)));
+    say(chat, "still here");
+    EXPECT_THAT(chatLines(chat), Contains("Echo:  still here"));
+}
+
+TEST_F(MainFormDirectory, ChoosingTheServerAfterJoiningLeavesTheRoomAsAWhole) {
+    Settings->AdultRating = true;
+    TfrmPublicChat& chat = joinedInLobby();
+    std::vector<int> channels;
+    for (const TPublicChatUser& user : chat.Users()) {
+        channels.push_back(user.ChanId);
+        EXPECT_TRUE(videoWindowOpen(user.ChanId));
+    }
+
+    tree().setCurrentItem(nodeNamed("KAVIO Adult"));
+    EXPECT_TRUE(runUntil([&] { return status("sbPanel1") == "Online!" && captions().size() > 2; }));
+    settle();
+    EXPECT_FALSE(form().ConMan->ConferenceMode);
+    EXPECT_THAT(captions(), IsSupersetOf({"Echo", "Lobby", "Music Lounge"}));
+    EXPECT_THAT(chat.Users(), IsEmpty());
+    EXPECT_EQ(chat.lvUsers->topLevelItemCount(), 0);
+    for (int chan : channels)
+        EXPECT_FALSE(videoWindowOpen(chan)) << chan;
+    EXPECT_THAT(chatLines(chat), Contains(RoomLeftLine));
+    // No line is taken that nobody would see.
+    EXPECT_FALSE(chat.txtSend->isEnabled());
+
+    // The next room takes lines again.
+    doubleClick(rowNamed("Lobby"));
+    EXPECT_TRUE(runUntil([&] { return form().ConMan->ConferenceMode && chat.txtSend->isEnabled(); }));
+    settle();
+    say(chat, "back");
+    EXPECT_EQ(chatLines(chat).back(), me() + ":  back");
+}
+
+TEST_F(MainFormDirectory, DeleteRoomAsksFirstAndOnlyARoomOfOneOwnGoes) {
+    Settings->AdultRating = true;
+    TfrmDirectory& dir = inKavioAdult();
+    tree().setCurrentItem(nodeNamed("KAVIO Adult"));
+    EXPECT_TRUE(runUntil([&] { return status("sbPanel1") == "Online!"; }));
+    form().ConMan->RoomCreate("Chess", "");
+    EXPECT_TRUE(runUntil([&] { return ::testing::Value(captions(), Contains("Chess")); }));
+    settle();
+
+    // The built-in Lobby is no room of one's own: the engine refuses, and a box says why.
+    dialogs_.answerMessageBox(vcl::mrYes, false, "\"Lobby\"");
+    dialogs_.answerMessageBox(vcl::mrOk, false, "Delete Room Failed");
+    users().setCurrentItem(rowNamed("Lobby"));
+    dir.MenuCommand(116);
+    EXPECT_TRUE(runUntil([&] { return dialogs_.messageBoxes().size() == 2; }));
+    settle();
+    ASSERT_THAT(dialogs_.messageBoxes(), SizeIs(2));
+    EXPECT_THAT(dialogs_.messageBoxes()[0].text, HasSubstr("Do you want to delete the room \"Lobby\"?"));
+    EXPECT_EQ(dialogs_.messageBoxes()[0].buttons, unsigned(vcl::mbYes | vcl::mbNo));
+    EXPECT_EQ(dialogs_.messageBoxes()[1].caption, "Delete Room Failed");
+    EXPECT_EQ(dialogs_.messageBoxes()[1].text, "Delete Room Failed: Only the room's creator may delete it");
+    EXPECT_THAT(captions(), Contains("Lobby"));
+
+    // No keeps one's own room; Yes deletes it, and the list comes again without it.
+    dialogs_.answerMessageBox(vcl::mrNo, false, "\"Chess\"");
+    users().setCurrentItem(rowNamed("Chess"));
+    dir.MenuCommand(116);
+    settle();
+    EXPECT_THAT(dwyco_script::calls("dwyco_room_delete"), SizeIs(1));
+    EXPECT_THAT(captions(), Contains("Chess"));
+
+    dialogs_.answerMessageBox(vcl::mrYes, false, "\"Chess\"");
+    users().setCurrentItem(rowNamed("Chess"));
+    dir.MenuCommand(116);
+    EXPECT_TRUE(runUntil([&] { return !::testing::Value(captions(), Contains("Chess")); }));
+    EXPECT_THAT(dwyco_script::calls("dwyco_room_delete"), SizeIs(2));
+    EXPECT_THAT(captions(), Contains("Lobby"));
+    EXPECT_THAT(dialogs_.messageBoxes(), SizeIs(4)) << "no failure box";
 }
 
 } // namespace

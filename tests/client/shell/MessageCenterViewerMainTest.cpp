@@ -15,10 +15,14 @@
 #include "kavioUserMan.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextList>
 
 #include <gmock/gmock.h>
 
@@ -49,12 +53,20 @@ protected:
         return *form().FMessageCenter;
     }
 
-    // Sends the composer's picture and text to the user with F9.
-    void sendPicture(const std::string& name, const std::string& uid, const std::string& text) {
+    // Sends the composer's picture and text to the user with F9; the HTML is pasted after the text.
+    void sendPicture(const std::string& name, const std::string& uid, const std::string& text,
+                     const QString& pastedHtml = {}) {
         QPointer<TfrmComposeMessage> composer = KAVIOWinMan::ComposeMessage(name, "", uid, -1, "", "");
         ASSERT_TRUE(composer);
         ASSERT_TRUE(runUntil([&] { return !composer->imgVideo->pixmap().isNull(); }));
         composer->richMessage->setPlainText(QString::fromStdString(text));
+        if (!pastedHtml.isEmpty()) {
+            auto* data = new QMimeData;
+            data->setHtml(pastedHtml);
+            QApplication::clipboard()->setMimeData(data);
+            composer->richMessage->moveCursor(QTextCursor::End);
+            composer->richMessage->paste();
+        }
         QApplication::setActiveWindow(composer);
         QTest::keyClick(composer, Qt::Key_F9);
         EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
@@ -102,6 +114,15 @@ protected:
                 return i;
         return -1;
     }
+
+    // The user row of oneself. The engine's user list does not hold oneself: the row is made as
+    // the list makes rows.
+    static int selfRow(TfrmMessageCenter& mc, const std::string& self) {
+        const int row = rowOf(mc.lvUsers, self);
+        return row >= 0 ? row
+                        : mc.lvUsers->indexOfTopLevelItem(mc.lvUsers->AddItem(
+                              {"Me"}, TfrmMessageCenter::UserImageUser, QString::fromStdString(self)));
+    }
 };
 
 TEST_F(MessageCenterViewerMain, EchosReplyIsListedUnreadThenRead) {
@@ -130,13 +151,48 @@ TEST_F(MessageCenterViewerMain, APictureSentToOneselfShowsUprightFromTheSavedLis
     ASSERT_TRUE(runUntil([&] { return storedMessages(self) == 1; }));
 
     TfrmMessageCenter& mc = center();
-    // The engine's user list does not hold oneself: the row is made as the list makes rows.
-    int row = rowOf(mc.lvUsers, self);
-    if (row < 0)
-        row = mc.lvUsers->indexOfTopLevelItem(
-            mc.lvUsers->AddItem({"Me"}, TfrmMessageCenter::UserImageUser, QString::fromStdString(self)));
-    expectPictureOfOnlyMessage(mc, row);
+    expectPictureOfOnlyMessage(mc, selfRow(mc, self));
     EXPECT_THAT(mc.rvMessage->toPlainText().toStdString(), HasSubstr("a picture of me"));
+}
+
+TEST_F(MessageCenterViewerMain, APastedListHeadingAndHighlightShowAsTheComposerHeldThem) {
+    TfrmKAV2Main& f = loggedIn();
+    const std::string self = f.ConMan->UserMan->GetMyUid();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "sent locally");
+    sendPicture(
+        "Me", self, "",
+        QStringLiteral("<h2>Today</h2><ol><li>bread</li><li>milk<ol type=\"a\"><li>whole</li></ol></li>"
+                       "<li><span style=\"background-color:#ffff00\">cheese</span></li></ol>"
+                       "<p>H<sub>2</sub>O</p>"));
+    ASSERT_TRUE(runUntil([&] { return storedMessages(self) == 1; }));
+    TfrmMessageCenter& mc = center();
+    selectRow(mc.lvUsers, selfRow(mc, self));
+    ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() == 1; }));
+    selectRow(mc.lvMsg, 0);
+    ASSERT_TRUE(runUntil([&] { return mc.rvMessage->toPlainText().contains("cheese"); }));
+
+    // Each paragraph of the body as a reader sees it: its number or heading, and the text.
+    std::vector<std::string> shown;
+    bool highlighted = false;
+    bool lowered = false;
+    for (QTextBlock b = mc.rvMessage->document()->begin(); b.isValid(); b = b.next()) {
+        QString line = b.text();
+        if (const QTextList* list = b.textList())
+            line = list->itemText(b) + u' ' + line;
+        if (b.blockFormat().headingLevel() > 0)
+            line = QStringLiteral("h%1 ").arg(b.blockFormat().headingLevel()) + line;
+        shown.push_back(line.toStdString());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat c = it.fragment().charFormat();
+            highlighted |= it.fragment().text() == u"cheese" && c.background().color() == QColor(Qt::yellow);
+            lowered |=
+                it.fragment().text() == u"2" && c.verticalAlignment() == QTextCharFormat::AlignSubScript;
+        }
+    }
+    EXPECT_THAT(shown, ::testing::ElementsAre(::testing::StartsWith("[Click play"), "", "h2 Today",
+                                              "1. bread", "2. milk", "a. whole", "3. cheese", "H2O"));
+    EXPECT_TRUE(highlighted);
+    EXPECT_TRUE(lowered);
 }
 
 // A backup with saved messages, restored on a new machine, shows the picture of a sent message.

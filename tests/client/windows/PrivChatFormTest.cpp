@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -52,6 +54,7 @@ TEST_P(PrivChatRemote, AppliesThePeersCommand) {
     chat.RemoteSelStart = c.selStart;
     chat.RemoteSelEnd = c.selEnd;
     chat.ApplyRemoteCommand(7, c.com, c.p3, c.p4, c.p5, c.p6);
+    chat.ShowRemoteText();
     EXPECT_EQ(chat.memoRemote->toPlainText().toStdString(), c.textAfter);
     EXPECT_EQ(chat.RemoteSelStart, c.startAfter);
     EXPECT_EQ(chat.RemoteSelEnd, c.endAfter);
@@ -98,15 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"an empty command changes nothing", "abc", 1, 2, "", 'x', 3, nullptr, 0, "abc", 1, 2}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// The peer's text as memoRemote must show it: its tail within the pane bound while every line
-// there is short enough, else its last lines cut to the line bound.
-std::string shownOf(const std::string& text) {
-    const auto keep = [](const std::string& line) {
-        if (line.size() <= size_t(ChatBounds::MaxLineShown))
-            return line;
-        return line.substr(0, size_t(ChatBounds::MaxLineShown)) + "\n" +
-               ChatBounds::CutLine(qsizetype(line.size()) - ChatBounds::MaxLineShown).toStdString();
-    };
+// Long texts compared, told apart by their sizes and ends rather than printed whole.
+::testing::AssertionResult same(const std::string& shown, const std::string& expected) {
+    if (shown == expected)
+        return ::testing::AssertionSuccess();
+    const auto end = [](const std::string& s) { return s.substr(s.size() - std::min<size_t>(s.size(), 80)); };
+    return ::testing::AssertionFailure()
+           << shown.size() << " characters ending \"" << end(shown) << "\", not " << expected.size()
+           << " ending \"" << end(expected) << "\"";
+}
+
+// The peer's text as memoRemote must show it, with the peer's caret at Caret: its last lines up
+// to the pane bound, each cut to the line bound (the caret's line to the current line's).
+std::string shownOf(const std::string& text, size_t caret) {
     std::vector<std::string> lines;
     for (size_t from = 0;;) {
         const size_t brk = text.find('\n', from);
@@ -115,22 +122,29 @@ std::string shownOf(const std::string& text) {
             break;
         from = brk + 1;
     }
+    const auto current = size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(caret), '\n'));
+    const auto bound = [&](size_t line) {
+        return size_t(line == current ? ChatBounds::MaxCurrentLineShown : ChatBounds::MaxLineShown);
+    };
     size_t counted = 0;
-    auto first = lines.end();
-    for (; first != lines.begin(); --first) {
-        const std::string& line = *(first - 1);
-        counted += std::min(line.size(), size_t(ChatBounds::MaxLineShown)) + (first == lines.end() ? 0 : 1);
+    size_t first = lines.size();
+    for (; first > 0; --first) {
+        counted += std::min(lines[first - 1].size(), bound(first - 1)) + (first == lines.size() ? 0 : 1);
         if (counted > size_t(ChatBounds::MaxPaneShown))
             break;
     }
     std::string shown;
-    for (auto line = first; line != lines.end(); ++line)
-        shown += (line == first ? "" : "\n") + keep(*line);
+    for (size_t line = first; line < lines.size(); ++line) {
+        shown += line == first ? "" : "\n";
+        shown += lines[line].substr(0, bound(line));
+        if (lines[line].size() > bound(line))
+            shown += "\n" + ChatBounds::CutLine(qsizetype(lines[line].size() - bound(line))).toStdString();
+    }
     return shown;
 }
 
-// Commands of the peer that make its text long: the whole text is kept and every command keeps
-// applying to it as at the peer, while memoRemote shows a bounded part of it.
+// Commands of the peer that make its text long, within the kept bound: the text is kept and every
+// command keeps applying to it as at the peer, while memoRemote shows a bounded part of it.
 TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
     kavio::test::TempHome home;
     TfrmPrivChat chat;
@@ -140,6 +154,7 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
     const auto key = [&](int code) { chat.ApplyRemoteCommand(7, "k", code, 0, nullptr, 0); };
     const auto move = [&](int wire) { chat.ApplyRemoteCommand(7, "m", wire, 0, nullptr, 0); };
     const std::string longLine(size_t(ChatBounds::MaxLineShown) + 100, 'w');
+    const std::string paneLine(size_t(ChatBounds::MaxPaneShown) + 50000, 'v');
     std::string ordinary;
     while (ordinary.size() <= size_t(ChatBounds::MaxPaneShown))
         ordinary += "hello there how are you today\r\n";
@@ -168,6 +183,19 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
          "ab\ncdX" + longLine + "!"},
         {"clearing shows the box whole again", [&] { chat.ApplyRemoteCommand(7, "c", 0, 0, nullptr, 0); },
          ""},
+        {"a line longer than the pane, then Enter, shows its end",
+         [&] {
+             paste(paneLine);
+             key(13);
+         },
+         paneLine + "\n"},
+        {"and the next line typed below it",
+         [&] {
+             key('o');
+             key('k');
+         },
+         paneLine + "\nok"},
+        {"clearing again", [&] { chat.ApplyRemoteCommand(7, "c", 0, 0, nullptr, 0); }, ""},
         {"lines past the pane bound scroll back", [&] { paste(ordinary); }, lines},
         {"typing at the end keeps the tail", [&] { key('z'); }, lines + "z"},
         {"an edit in the lines scrolled back",
@@ -181,11 +209,143 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.apply();
-        EXPECT_EQ(chat.RemoteText().Text().toStdString(), step.text);
+        EXPECT_TRUE(same(chat.RemoteText().Kept().toStdString(), step.text));
         chat.ShowRemoteText();
         const std::string shown = chat.memoRemote->toPlainText().toStdString();
         EXPECT_LE(shown.size(), size_t(ChatBounds::MaxPaneShown) + 100);
-        EXPECT_EQ(shown, shownOf(step.text));
+        EXPECT_TRUE(same(shown, shownOf(step.text, size_t(chat.RemoteSelStart))));
+    }
+}
+
+// Much more text than is kept: the kept part stays bounded while positions count the whole
+// text; the pane shows the text's last lines as a view of the whole text shows them; an edit
+// before the kept part changes nothing shown.
+TEST(PrivChatFormTest, MuchTextKeepsOnlyItsEndAndEditsBeforeItShowNothing) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    const TRemoteChatText& kept = chat.RemoteText();
+    const auto command = [&](const char* com, int p3, const std::string& p5 = {}) {
+        chat.ApplyRemoteCommand(7, com, p3, 0, p5.data(), static_cast<int>(p5.size()));
+        chat.ShowRemoteText();
+        return chat.memoRemote->toPlainText().toStdString();
+    };
+    const std::string body(size_t(1) << 19, 'w');
+    std::string whole; // as the editor keeps it
+    const int lines = 8;
+    for (int i = 0; i < lines; ++i) {
+        command("p", 0, std::to_string(i) + body + "\r\n");
+        whole += std::to_string(i) + body + "\n";
+    }
+    EXPECT_LE(kept.Kept().size(), TRemoteChatText::KeptBound + ChatBounds::MaxLineShown);
+    EXPECT_GT(kept.KeptFrom(), 0);
+    EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
+    EXPECT_EQ(kept.KeptFrom() + kept.Kept().size(), kept.Length());
+    const std::string shown = command("m", 0);
+    const std::string ideal = shownOf(whole, whole.size());
+    ASSERT_GT(shown.size(), size_t(ChatBounds::MaxLineShown));
+    ASSERT_LE(shown.size(), ideal.size());
+    EXPECT_TRUE(same(ideal.substr(ideal.size() - shown.size()), shown))
+        << "the end of the view of the whole text";
+    EXPECT_TRUE(shown.size() == ideal.size() || ideal[ideal.size() - shown.size() - 1] == '\n')
+        << "from a line on";
+
+    // Edits at the text's start, long gone from the kept part.
+    EXPECT_TRUE(same(command("m", 3), shown));
+    EXPECT_TRUE(same(command("k", 'x'), shown));
+    EXPECT_LT(chat.RemoteSelStart, kept.KeptFrom());
+    EXPECT_TRUE(same(command("m", 0), shown));
+    EXPECT_TRUE(same(command("d", 0), shown));
+    EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
+    // Positions after them still count every character and line break the peer sent.
+    EXPECT_TRUE(same(command("m", std::numeric_limits<int>::max()), shown));
+    EXPECT_EQ(chat.RemoteSelStart, kept.Length());
+    EXPECT_TRUE(same(command("k", '!'), shown + "!"));
+    const int lastLine = static_cast<int>(whole.size()) + lines; // as the peer counts: CR LF
+    EXPECT_TRUE(same(command("m", lastLine), shown + "!"));
+    EXPECT_TRUE(same(command("k", 'A'), shown + "A!"));
+
+    EXPECT_EQ(command("c", 0), "");
+    EXPECT_EQ(kept.Length(), 0);
+    EXPECT_EQ(kept.KeptFrom(), 0);
+    EXPECT_EQ(command("k", 'z'), "z");
+}
+
+// A line is cut on a whole character, and the cut line counts characters, not UTF-16 units.
+TEST(PrivChatFormTest, ALineIsCutOnAWholeCharacter) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QByteArray line = ("a" + emoji.repeated(9000) + "\r\n").toUtf8();
+    chat.ApplyRemoteCommand(7, "p", 0, 0, line.data(), static_cast<int>(line.size()));
+    chat.ShowRemoteText();
+    // 'a' and 8191 pairs fill the bound but one unit, which would take half a pair.
+    EXPECT_TRUE(same(chat.memoRemote->toPlainText().toStdString(),
+                     ("a" + emoji.repeated(8191) + "\n" + ChatBounds::CutLine(809) + "\n").toStdString()));
+}
+
+// A long text is decoded a part at a time: a character or a CR LF pair that a part's end would
+// cut is taken whole (shifted by up to two bytes, the text puts a part's end at every place of
+// its characters).
+TEST(PrivChatFormTest, ALongTextKeepsItsCharactersAndLineBreaksWhole) {
+    kavio::test::TempHome home;
+    struct Case {
+        const char* utf8;
+        const char16_t* kept;
+    };
+    for (const Case c : {Case{"\xE2\x82\xAC", u"\u20ac"}, Case{"\r\n", u"\n"}}) {
+        for (int shift = 0; shift < 3; ++shift) {
+            SCOPED_TRACE(std::string(c.utf8) + " shifted by " + std::to_string(shift));
+            TfrmPrivChat chat;
+            std::string text(size_t(shift), 'x');
+            QString kept(shift, u'x');
+            while (text.size() < (1u << 20))
+                text += c.utf8;
+            kept += QString::fromUtf16(c.kept).repeated(qsizetype(text.size() - size_t(shift)) /
+                                                        qsizetype(std::strlen(c.utf8)));
+            chat.ApplyRemoteCommand(7, "p", 0, 0, text.data(), static_cast<int>(text.size()));
+            EXPECT_TRUE(chat.RemoteText().Kept() == kept);
+            EXPECT_EQ(chat.RemoteSelStart, kept.size());
+        }
+    }
+}
+
+// Keys that arrive in one turn of the loop reach memoRemote as one edit. The line the peer types
+// in is cut to the current line's bound, so a key at the end of a long one changes only the line
+// that counts what is left out, and the part shown is not laid out again; once the peer goes to
+// the next line, the line is shown to the line bound.
+TEST(PrivChatFormTest, TheKeysOfOneTurnAreOneEditAndALongLineIsNotShownAgain) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    chat.show();
+    std::vector<int> edits; // where each edit of the box starts
+    QObject::connect(chat.memoRemote->document(), &QTextDocument::contentsChange,
+                     [&](int at, int, int) { edits.push_back(at); });
+    const int bound = ChatBounds::MaxCurrentLineShown;
+    const QString head(bound, u'w');
+    struct Case {
+        const char* what;
+        int keys;
+        int code;
+        QString shown;
+        int keptBefore; // what stays of the box's text before the edit
+    };
+    const Case cases[] = {
+        {"a burst", 500, 'w', QString(500, u'w'), 0},
+        {"one key", 1, 'w', QString(501, u'w'), 500},
+        {"a burst past the current line's bound", bound, 'w', head + "\n" + ChatBounds::CutLine(501), 501},
+        {"one key at the end of the long line", 1, 'w', head + "\n" + ChatBounds::CutLine(502), bound + 1},
+        {"a burst at its end", 500, 'w', head + "\n" + ChatBounds::CutLine(1002), bound + 1},
+        {"Enter", 1, 13, QString(bound + 1002, u'w') + "\n", bound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edits.clear();
+        for (int i = 0; i < c.keys; ++i)
+            chat.ApplyRemoteCommand(7, "k", c.code, 0, nullptr, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(same(chat.memoRemote->toPlainText().toStdString(), c.shown.toStdString()));
+        ASSERT_EQ(edits.size(), 1u);
+        EXPECT_GE(edits.front(), c.keptBefore);
     }
 }
 

@@ -106,6 +106,17 @@ TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
     std::string accented;
     for (int i = 0; i < bound + 3; ++i)
         accented += e;
+    // Past the bytes decoded (four for each character the bound can take), where the cut line's
+    // count comes from the bytes.
+    const auto repeated = [](const char* utf8, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += utf8;
+        return text;
+    };
+    const char* const euro = "\xE2\x82\xAC";
+    const char* const grin = "\xF0\x9F\x98\x80";
+    const QString grinned = QString::fromUtf8(grin);
     struct Case {
         const char* what;
         std::string text;
@@ -121,11 +132,17 @@ TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
          QString(room, u'a') + "\n" + ChatBounds::CutLine((10 << 20) - room)},
         {"two-byte characters", accented,
          QString(room, u'\u00e9') + "\n" + ChatBounds::CutLine(bound + 3 - room)},
+        {"three-byte characters past 64 KiB", repeated(euro, 30000),
+         QString(room, u'\u20ac') + "\n" + ChatBounds::CutLine(30000 - room)},
+        {"four-byte characters past 64 KiB, counted as characters", repeated(grin, 20000),
+         grinned.repeated(room / 2) + "\n" + ChatBounds::CutLine(20000 - room / 2)},
+        {"a pair across the bound is not split", "a" + repeated(grin, 9000),
+         "a" + grinned.repeated((room - 1) / 2) + "\n" + ChatBounds::CutLine(9000 - (room - 1) / 2)},
     };
     for (const Case& c : cases) {
         f.memoIn->clear();
         f.AddLine("Eve", c.text);
-        EXPECT_EQ(f.memoIn->toPlainText(), "Eve:  " + c.shown) << c.what;
+        EXPECT_EQ(f.memoIn->toPlainText().toStdString(), ("Eve:  " + c.shown).toStdString()) << c.what;
     }
 }
 
@@ -190,6 +207,12 @@ TEST_F(PublicChatFormTest, TheUserMenuOpensOnlyOverASelectedRow) {
     QTest::mouseClick(f.lvUsers->viewport(), Qt::RightButton, {}, row.center());
     EXPECT_TRUE(f.spumUsers->isVisible());
     f.spumUsers->hide();
+}
+
+TEST_F(PublicChatFormTest, TheSendBoxTakesNoLongerALineThanAReceiverShows) {
+    f.txtSend->clear();
+    f.txtSend->insert(QString(ChatBounds::MaxLineShown + 10, u'a'));
+    EXPECT_EQ(f.txtSend->text().size(), ChatBounds::MaxLineShown);
 }
 
 TEST_F(PublicChatFormTest, ThePromptGoesWhenTheBoxGetsTheFocus) {

@@ -134,4 +134,32 @@ TEST_F(EngineDefaultWorldTest, EnteringTheLobbyListsItsMembersOpensItsChatAndThe
     EXPECT_EQ(dwyco_line_from_keyboard(id, "gone", 4), 0);
 }
 
+TEST_F(EngineDefaultWorldTest, EnteringAnotherRoomOpensItsOwnChatAndEnteringTheSameOneAgainKeepsIt) {
+    dwyco_script::loadDefaultWorld();
+    ASSERT_TRUE(dwyco_init());
+    dwyco_set_directory_downloaded_callback(onRoomDirectory);
+    dwyco_set_public_chat_init_callback(onRoomChatInit);
+    dwyco_set_public_chat_display_callback(onRoomLine);
+    for (int i = 0; i < 4; ++i)
+        service();
+    const auto enter = [](const char* room) {
+        roomEvents.clear();
+        dwyco_room_enter(dwyco_script::hexText(room).c_str(), "", onRoomCommand, nullptr);
+        for (int i = 0; i < 3; ++i)
+            service();
+    };
+    enter("kavioroom1");
+    const int lobbyChat = roomChatId;
+    enter("kavioroom1");
+    EXPECT_EQ(roomEvents, (std::vector<std::string>{"enter_room 1", "listed Echo", "listed Alice"}));
+    EXPECT_EQ(dwyco_line_from_keyboard(lobbyChat, "still", 5), 1);
+    service();
+
+    enter("kavioroom2");
+    EXPECT_EQ(roomEvents, (std::vector<std::string>{"enter_room 1", "room chat", "listed Echo"}));
+    EXPECT_NE(roomChatId, lobbyChat);
+    EXPECT_EQ(dwyco_line_from_keyboard(lobbyChat, "old", 3), 0) << "the Lobby's chat ended";
+    EXPECT_EQ(dwyco_line_from_keyboard(roomChatId, "new", 3), 1);
+}
+
 } // namespace

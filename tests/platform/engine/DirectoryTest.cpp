@@ -154,14 +154,16 @@ TEST_F(EngineDirectoryTest, RoomsAreCreatedEnteredAndDeletedThroughTheCommandCal
     dwyco_room_create("lobby", "", onCommand, nullptr);
     dwyco_room_create("open", "", onCommand, nullptr);
     EXPECT_TRUE(seen.events.size() == 1u) << "outcomes wait for the service step";
+    // The server's list changed: its directory comes again, once, with the new rooms.
+    seen.directory.clear();
+    seen.comments.clear();
     service();
-    dwyco_refresh_directory();
     service();
-    ASSERT_EQ(seen.directory.size(), 1u + 3u);
+    ASSERT_EQ(seen.directory.size(), 1u + 2u);
     // The directory marks a room with a password, so the client asks for it before entering.
-    EXPECT_EQ(seen.comments[seen.comments.size() - 2], "PW dbl-click to enter");
-    EXPECT_EQ(seen.comments.back(), "dbl-click to enter");
-    const auto& roomRow = seen.directory[seen.directory.size() - 2];
+    EXPECT_EQ(seen.comments[1], "PW dbl-click to enter");
+    EXPECT_EQ(seen.comments[2], "dbl-click to enter");
+    const auto& roomRow = seen.directory[1];
     EXPECT_EQ(roomRow[0], "0.0.0.0:0");
     EXPECT_EQ(roomRow[1], "lobby");
     const std::string roomHex = roomRow[2];
@@ -177,6 +179,46 @@ TEST_F(EngineDirectoryTest, RoomsAreCreatedEnteredAndDeletedThroughTheCommandCal
                                "login 1 Login OK", "create_room 1 ", "create_room 0 Room already exists",
                                "create_room 1 ", "enter_room 0 Wrong password", "enter_room 1 ",
                                "delete_room 1 ", "enter_room 0 No such room", "create_room 0 Server busy"}));
+}
+
+TEST_F(EngineDirectoryTest, OnlyTheAccountThatMadeARoomMayDeleteIt) {
+    addWorld();
+    ASSERT_TRUE(dwyco_init());
+    for (int i = 0; i < 3; ++i)
+        service();
+    const char* me = nullptr;
+    int len = 0;
+    dwyco_get_my_uid(&me, &len);
+    ASSERT_EQ(len, 10);
+    dwyco_script::Room servers;
+    servers.id = uid('\x51');
+    servers.name = "Lobby";
+    dwyco_script::addRoom(servers);
+    dwyco_script::Room others = servers;
+    others.id = uid('\x52');
+    others.name = "Theirs";
+    others.creator = uid('\x0a');
+    dwyco_script::addRoom(others);
+    dwyco_room_create("Mine", "", onCommand, nullptr);
+    service();
+    service();
+    ASSERT_FALSE(seen.directory.empty());
+    const std::string mine = seen.directory.back()[2];
+    ASSERT_EQ(seen.directory.back()[1], "Mine");
+
+    seen = {};
+    for (const std::string& room : {servers.id, others.id, mine})
+        dwyco_room_delete(room.c_str(), onCommand, nullptr);
+    service();
+    service();
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"delete_room 0 Only the room's creator may delete it",
+                                                     "delete_room 0 Only the room's creator may delete it",
+                                                     "delete_room 1 "}));
+    // The directory that follows lists the two rooms left.
+    std::vector<std::string> names;
+    for (const auto& row : seen.directory)
+        names.push_back(row[1]);
+    EXPECT_EQ(names, (std::vector<std::string>{"alice", "Lobby", "Theirs"}));
 }
 
 TEST_F(EngineDirectoryTest, ProfilesArriveThroughTheCallbackAndTheOwnOneIsKept) {

@@ -4,15 +4,20 @@
 #include "Editor.h"
 #include "Emoticons.h"
 #include "ExportHtml.h"
+#include "HtmlBound.h"
 #include "MarkLinks.h"
+#include "PeerStyle.h"
 #include "WrapPlace.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextList>
 
 #include "DocumentParts.h"
 #include "QtTestEnvironment.h"
@@ -35,20 +40,35 @@ const EmoticonCodes Codes = {{QStringLiteral(":-)"), 0},
                              {QStringLiteral("BRB"), 25},
                              {QStringLiteral(":)"), 0}};
 
-// What a reader sees of a document: per paragraph its alignment and margins, and its runs of
-// text of one look (links marked as the viewer marks them).
+QString brushName(const QTextFormat& format) {
+    return format.hasProperty(QTextFormat::BackgroundBrush)
+               ? format.background().color().name(QColor::HexArgb)
+               : QStringLiteral("-");
+}
+
+// What a reader sees of a document: per paragraph its alignment, margins, heading level,
+// highlight and list number, and its runs of text of one look (links marked as the viewer marks
+// them).
 QString looks(QTextDocument& doc) {
     MarkLinks(doc);
     QString out;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat b = block.blockFormat();
-        out += QStringLiteral("[align %1 margins %2 %3 %4 %5 indent %6]")
+        out += QStringLiteral("[align %1 margins %2 %3 %4 %5 indent %6 %7 heading %8 background %9]")
                    .arg(int(b.alignment()))
                    .arg(b.topMargin())
                    .arg(b.bottomMargin())
                    .arg(b.leftMargin())
                    .arg(b.rightMargin())
-                   .arg(b.textIndent());
+                   .arg(b.textIndent())
+                   .arg(b.indent())
+                   .arg(b.headingLevel())
+                   .arg(brushName(b));
+        if (const QTextList* list = block.textList())
+            out += QStringLiteral("[list %1 indent %2 item %3]")
+                       .arg(int(list->format().style()))
+                       .arg(list->format().indent())
+                       .arg(list->itemText(block));
         QString last;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat c = it.fragment().charFormat();
@@ -58,18 +78,21 @@ QString looks(QTextDocument& doc) {
             else
                 look =
                     QStringLiteral("weight %1 italic %2 underline %3 strike %4 colour %5 font %6 %7pt %8px "
-                                   "adjust %9 link %10")
+                                   "adjust %9 link %10 background %11 vertical %12")
                         .arg(c.fontWeight())
                         .arg(c.fontItalic())
                         .arg(c.fontUnderline())
                         .arg(c.fontStrikeOut())
-                        .arg(c.hasProperty(QTextFormat::ForegroundBrush) ? c.foreground().color().name()
-                                                                         : QStringLiteral("-"))
+                        .arg(c.hasProperty(QTextFormat::ForegroundBrush)
+                                 ? c.foreground().color().name(QColor::HexArgb)
+                                 : QStringLiteral("-"))
                         .arg(c.fontFamilies().toStringList().join(u','))
                         .arg(c.fontPointSize())
                         .arg(c.intProperty(QTextFormat::FontPixelSize))
                         .arg(c.intProperty(QTextFormat::FontSizeAdjustment))
-                        .arg(c.anchorHref());
+                        .arg(c.anchorHref())
+                        .arg(brushName(c))
+                        .arg(int(c.verticalAlignment()));
             if (look != last)
                 out += QStringLiteral("\n  {") + look + QStringLiteral("} ");
             last = look;
@@ -102,6 +125,16 @@ QString composed(const std::function<void(Editor&, QTextCursor&)>& type) {
     type(editor, cursor);
     MarkLinks(*editor.document());
     return QString::fromStdString(ExportHtml(*editor.document(), QStringLiteral("Untitled")));
+}
+
+// A body our composer writes after HTML was pasted into it.
+QString pasted(const QString& html) {
+    return composed([&](Editor& e, QTextCursor&) {
+        auto* data = new QMimeData;
+        data->setHtml(html);
+        QApplication::clipboard()->setMimeData(data);
+        e.paste();
+    });
 }
 
 QTextCharFormat charFormat(const std::function<void(QTextCharFormat&)>& set) {
@@ -170,6 +203,40 @@ TEST(PeerText, OurOwnBodiesLookAsQtShowsThem) {
              c.insertText(
                  QStringLiteral("<b>not bold</b> &amp; 1 < 2 > 0 \"quoted\" \u00e9\u00e8 \u00a0nbsp"));
          })},
+        {"pasted lists, numbered and bulleted, nested",
+         pasted(
+             "<ol><li>one</li><li>two<ol type=\"a\"><li>two a</li><li>two b<ul><li>deep</li></ul></li></ol>"
+             "</li><li>three</li></ol><p>between</p><ol type=\"I\"><li>again one</li></ol>"
+             "<ul type=\"square\"><li>square</li></ul><ul style=\"list-style-type:circle\"><li>circle</li>"
+             "</ul><ol style=\"margin-top:0;margin-bottom:0\"><li>tight</li><li>list</li></ol>")},
+        {"an item left empty after a pasted list", composed([](Editor& e, QTextCursor& c) {
+             auto* data = new QMimeData;
+             data->setHtml(QStringLiteral("<ol><li>first</li></ol>"));
+             QApplication::clipboard()->setMimeData(data);
+             e.paste();
+             c.movePosition(QTextCursor::End);
+             c.insertBlock();
+             c.insertBlock();
+             c.insertText(QStringLiteral("third"));
+         })},
+        {"pasted highlight", pasted("<p>x <span style=\"background-color:yellow\">marked</span> <span "
+                                    "style=\"background-color:rgba(255,0,0,0.5)\">half</span> <span "
+                                    "style=\"background-color:transparent\">none</span></p><p "
+                                    "style=\"background-color:#00ff00\">green <b>paragraph</b></p>")},
+        {"pasted headings",
+         pasted("<h1>One</h1><h2>Two</h2><h3>Three</h3><h4>Four</h4><h5>Five</h5><h6>Six</h6>"
+                "<h2 style=\"margin-top:0\">tight</h2><p>text</p>")},
+        {"pasted superscript and subscript",
+         pasted("<p>E = mc<sup>2</sup>, H<sub>2</sub>O, <span style=\"vertical-align:super\">up</span> "
+                "<span style=\"vertical-align:sub\">down</span></p>")},
+        {"pasted font sizes", pasted("<p><span style=\"font-size:100pt\">big</span> <span "
+                                     "style=\"font-size:30px\">pixels</span> <span "
+                                     "style=\"font-size:x-large\">word</span> <span "
+                                     "style=\"font-size:4pt\">tiny</span></p>")},
+        {"a large chat font", composed([](Editor& e, QTextCursor& c) {
+             e.document()->setDefaultFont(QFont(QStringLiteral("Arial"), 200));
+             c.insertText(QStringLiteral("large"));
+         })},
         {"Echo's answer",
          QStringLiteral("<html><body><p>Thanks for your message! This is Echo, the test user.</p>"
                         "</body></html>")},
@@ -184,33 +251,46 @@ TEST(PeerText, OurOwnBodiesLookAsQtShowsThem) {
                                                                                << html.toStdString();
 }
 
+// The most space Qt puts above or below a paragraph: above a first-level heading.
+constexpr qreal LargestSpace = 18;
+
 // Every property a peer's body may leave on what is laid out.
 void expectOnlyAllowedFormats(const QTextDocument& doc, const std::string& name) {
     static const QList<int> allowedChars = {
-        QTextFormat::FontWeight,         QTextFormat::FontItalic,    QTextFormat::FontUnderline,
-        QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut, QTextFormat::ForegroundBrush,
-        QTextFormat::FontFamilies,       QTextFormat::FontPointSize, QTextFormat::FontPixelSize,
-        QTextFormat::FontSizeAdjustment, QTextFormat::ObjectType,    QTextFormat::ImageName};
+        QTextFormat::FontWeight,         QTextFormat::FontItalic,      QTextFormat::FontUnderline,
+        QTextFormat::TextUnderlineStyle, QTextFormat::FontStrikeOut,   QTextFormat::ForegroundBrush,
+        QTextFormat::FontFamilies,       QTextFormat::FontPointSize,   QTextFormat::FontPixelSize,
+        QTextFormat::FontSizeAdjustment, QTextFormat::BackgroundBrush, QTextFormat::TextVerticalAlignment,
+        QTextFormat::ObjectType,         QTextFormat::ImageName};
+    static const QList<int> allowedBlock = {QTextFormat::BlockAlignment,    QTextFormat::BlockTopMargin,
+                                            QTextFormat::BlockBottomMargin, QTextFormat::HeadingLevel,
+                                            QTextFormat::BackgroundBrush,   QTextFormat::BlockIndent,
+                                            QTextFormat::ObjectIndex};
     EXPECT_TRUE(doc.rootFrame()->childFrames().isEmpty()) << name;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        // Alignment, and a paragraph's own space above and below, as Qt gives it.
+        // Alignment, heading, highlight, list, and the space above and below and the indent
+        // Qt gives the element.
         const QTextBlockFormat format = block.blockFormat();
         for (const int property : format.properties().keys()) {
-            EXPECT_TRUE(property == QTextFormat::BlockAlignment || property == QTextFormat::BlockTopMargin ||
-                        property == QTextFormat::BlockBottomMargin)
-                << name << " block property " << property;
+            EXPECT_TRUE(allowedBlock.contains(property)) << name << " block property " << property;
         }
-        EXPECT_LE(std::max(format.topMargin(), format.bottomMargin()), 12) << name;
+        EXPECT_LE(std::max(format.topMargin(), format.bottomMargin()), LargestSpace) << name;
+        EXPECT_LE(format.indent(), HtmlBound::MaxDepth) << name;
+        if (const QTextList* list = block.textList()) {
+            const QList<int> listProperties = list->format().properties().keys();
+            EXPECT_THAT(listProperties, ElementsAre(QTextFormat::ListStyle, QTextFormat::ListIndent)) << name;
+            EXPECT_LE(list->format().indent(), HtmlBound::MaxDepth) << name;
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             for (const int property : format.properties().keys()) {
                 EXPECT_TRUE(allowedChars.contains(property)) << name << " property " << property;
             }
             if (format.hasProperty(QTextFormat::FontPointSize)) {
-                EXPECT_LE(format.fontPointSize(), 72) << name;
+                EXPECT_LE(format.fontPointSize(), PeerStyle::MaxPointSize) << name;
             }
             if (format.hasProperty(QTextFormat::FontPixelSize)) {
-                EXPECT_LE(format.intProperty(QTextFormat::FontPixelSize), 96) << name;
+                EXPECT_LE(format.intProperty(QTextFormat::FontPixelSize), PeerStyle::MaxPixelSize) << name;
             }
             if (format.isImageFormat()) {
                 EXPECT_TRUE(Document::IsInternalName(QUrl(format.toImageFormat().name()))) << name;
@@ -229,6 +309,15 @@ TEST(PeerText, NoPeerLengthOrPictureReachesLayout) {
         {"font size",
          "<span style=\"font-size:" + huge + "pt\">a</span><font size=\"" + huge + "\">b</font>"},
         {"font size in pixels", "<span style=\"font-size:" + huge + "px\">a</span>"},
+        {"font sizes just beyond the composer's",
+         "<span style=\"font-size:513pt\">a</span><span style=\"font-size:700px\">b</span>"},
+        {"list and heading lengths", "<ol style=\"margin-top:" + huge + "px;margin-left:" + huge +
+                                         "px;padding-left:" + huge + "px;-qt-list-indent:" + huge +
+                                         "\"><li style=\"margin-bottom:" + huge + "px;margin-left:" + huge +
+                                         "px;text-indent:" + huge + "px;-qt-block-indent:" + huge +
+                                         "\">a<ul style=\"-qt-list-indent:" + huge +
+                                         "\"><li>b</li></ul>c</li></ol><h1 style=\"margin-top:" + huge +
+                                         "px;margin-bottom:" + huge + "px;font-size:" + huge + "pt\">d</h1>"},
         {"letter and word spacing",
          "<span style=\"letter-spacing:" + huge + "px;word-spacing:" + huge + "px\">a</span>"},
         {"width and height", "<div style=\"width:" + huge + "px;height:" + huge + "px\">a</div>"},
@@ -242,8 +331,8 @@ TEST(PeerText, NoPeerLengthOrPictureReachesLayout) {
                        "\">a</td><td>b</td></tr></table>"},
         {"links, lists and rules", "<a href=\"http://example.invalid\" style=\"font-size:" + huge +
                                        "px\">a</a><ol><li>b</li></ol><hr width=\"" + huge + "\">"},
-        {"backgrounds",
-         "<body bgcolor=\"red\" style=\"background-image:url(x)\"><span style=\"background:red\">a"},
+        {"backgrounds", "<body bgcolor=\"red\" style=\"background-image:url(x)\"><span "
+                        "style=\"background:red\">a</span><p style=\"background:url(x) red\">b</p>"},
         {"style sheet",
          "<style>p { line-height:" + huge + "px; margin:" + huge + "px }</style><p>a</p><p>b</p>"},
     };
@@ -259,6 +348,55 @@ TEST(PeerText, NoPeerLengthOrPictureReachesLayout) {
                      std::string(name).find("picture") == std::string::npos &&
                      std::string(name).find("image") == std::string::npos)
             << name << ": the text stays";
+    }
+}
+
+TEST(PeerText, ListsStayWithinTheStructureBounds) {
+    const auto nested = [](int levels) {
+        return QStringLiteral("<ol><li>x").repeated(levels) + QStringLiteral("</li></ol>").repeated(levels);
+    };
+    const auto items = [](int count) {
+        return "<ol>" + QStringLiteral("<li>x</li>").repeated(count) + "</ol>";
+    };
+    struct Case {
+        const char* name;
+        QString html;
+        int paragraphs;     // one an item, as a list or as text
+        int numbered;       // paragraphs in a list
+        QString lastNumber; // of the last paragraph in a list
+        int deepest;        // indent of the deepest list
+    };
+    // Each level of a list is two elements deep: a list and its item.
+    const int deepest = HtmlBound::MaxDepth / 2;
+    const Case cases[] = {
+        {"as deep as the bounds let a body be", nested(deepest), deepest, deepest, QStringLiteral("1."),
+         deepest},
+        {"one level deeper", nested(deepest + 1), deepest + 1, 0, {}, 0},
+        {"a thousand and twenty-four items", items(1024), 1024, 1024, QStringLiteral("1024."), 1},
+        // Qt's cost grows with the square of a list's items: further ones show without a number.
+        {"one item more", items(1025), 1025, 1024, QStringLiteral("1024."), 1},
+        {"as many items as the bounds let a body have", items(HtmlBound::MaxElements - 1),
+         HtmlBound::MaxElements - 1, 1024, QStringLiteral("1024."), 1},
+        {"one item more than that", items(HtmlBound::MaxElements), HtmlBound::MaxElements, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        QTextCursor cursor(&doc);
+        PeerText::WriteHtml(cursor, c.html, {});
+        int numbered = 0;
+        QString lastNumber;
+        int indent = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (const QTextList* list = b.textList()) {
+                ++numbered;
+                lastNumber = list->itemText(b);
+                indent = std::max(indent, list->format().indent());
+            }
+        }
+        EXPECT_EQ(doc.blockCount(), c.paragraphs) << c.name;
+        EXPECT_EQ(numbered, c.numbered) << c.name;
+        EXPECT_EQ(lastNumber.toStdString(), c.lastNumber.toStdString()) << c.name;
+        EXPECT_EQ(indent, c.deepest) << c.name;
     }
 }
 
@@ -322,6 +460,17 @@ TEST(PeerText, LongTextShowsItsFirstPartAndALineSayingTheRestIsKept) {
         const QString letters = QString(shown[0]).remove(wrapPlace);
         EXPECT_EQ(letters, QString(DisplayBounds::MaxChars, u'w'));
     }
+    // In the largest font a character counts as many characters as the font is times larger
+    // than 72 pt: the cut text, a character to a line, stays within the height Qt lays out.
+    Document doc;
+    QTextCursor cursor(&doc);
+    PeerText::WriteHtml(cursor, "<p style=\"font-size:512pt\">" + word + "</p>", {});
+    const std::vector<QString> shown = kavio::test::paragraphs(doc);
+    ASSERT_THAT(shown, ElementsAre(::testing::_, cut));
+    ASSERT_EQ(QString(shown[0]).remove(QChar(WrapPlace::Character)).size(), DisplayBounds::MaxChars / 8);
+    doc.setTextWidth(100);
+    constexpr qreal TallestLaidOut = 1 << 23;
+    EXPECT_LT(doc.size().height(), TallestLaidOut);
 }
 
 // The ways a body is written: HTML or plain, decoded already or as UTF-8.

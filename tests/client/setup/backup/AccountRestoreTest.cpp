@@ -8,9 +8,20 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ::testing::IsEmpty;
 
@@ -302,9 +313,9 @@ struct CutOffAccounts {
         {"sub/b.dif", "new b"},        {"c.dif", "new c"},   {"deep/", ""},      {"deep/er/", ""},
         {"deep/er/d.dif", "new d"}};
     FolderTree New = Overlay(Old, Archived);
-    // One change on disk for each file unpacked, then the journal.
+    // One change on disk for each file unpacked, then the journal turned back and the journal.
     static constexpr int Unpacked = 6;
-    static constexpr int Journal = Unpacked + 1;
+    static constexpr int Journal = Unpacked + 2;
 
     TempDir Archives;
     std::string Archive = Archives.file("backup.kvb");
@@ -386,6 +397,18 @@ TEST(AccountRestoreCutOff, AMoveThatFailsIsUndoneEvenWhenTheUndoIsCutOff) {
         if (!Ended)
             break;
     }
+    // A staging folder without the journal turned back beside it, as earlier versions leave
+    // them, is turned back all the same.
+    TempDir Root;
+    WriteTree(Root.path(), Accounts.Old);
+    ASSERT_TRUE(EndedAtChange(RestoreWork(Root.folder(), Accounts.Archive), CutOffAccounts::Journal + 1));
+    for (const auto& Entry : std::filesystem::directory_iterator(Root.path()))
+        if (Entry.path().filename().string().rfind(RestoreCommit::StagingPrefix, 0) == 0) {
+            ASSERT_TRUE(std::filesystem::remove(Entry.path() / RestoreJournal::TurnedBackName));
+        }
+    std::filesystem::create_directory(Root.path() / "c.dif");
+    EXPECT_EQ(RestoreCommit::FinishInterrupted(Root.folder()), "");
+    EXPECT_EQ(ReadTree(Root.path()), Expected);
 }
 
 TEST(AccountRestoreCutOff, KilledAtRandomTheNextFinishLeavesTheOldOrTheNewAccountWhole) {
@@ -405,8 +428,8 @@ TEST(AccountRestoreCutOff, KilledAtRandomTheNextFinishLeavesTheOldOrTheNewAccoun
     const unsigned Seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(Seed));
     std::mt19937 Random(Seed);
-    // Up to every unpack, the journal and every move: most kills land among the moves.
-    std::uniform_int_distribution<int> Changes(0, (Replaced + Added) + 1 + 2 * Replaced + Added);
+    // Up to every unpack, the two journals and every move: most kills land among the moves.
+    std::uniform_int_distribution<int> Changes(0, (Replaced + Added) + 2 + 2 * Replaced + Added);
     for (int Round = 0; Round < 20; ++Round) {
         TempDir Root;
         WriteTree(Root.path(), Old);
@@ -465,4 +488,174 @@ TEST(AccountRestoreCutOff, ARestoreStillRunningIsLeftAlone) {
     EXPECT_EQ(Finished, "");
     EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
     EXPECT_EQ(ReadTree(Root.path()), Accounts.New);
+}
+
+// The disk runs out of inodes once both journals are written: the restore has moved files when
+// its first move into a folder it must make fails, and going back needs no new file or folder.
+namespace {
+
+using kavio::test::FolderTree;
+
+// While set, this program cannot make a file or a folder, as on a disk out of inodes (ENOSPC);
+// renames and removals go on.
+bool OutOfInodes = false;
+
+// Holds the disk full for as long as it lives.
+struct FullDisk {
+    FullDisk() { OutOfInodes = true; }
+    ~FullDisk() { OutOfInodes = false; }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+} // namespace
+
+// This program's calls that make files and folders stand in for the C library's, so that the
+// disk can run out of inodes at a chosen point of a restore.
+extern "C" int mkdirat(int Folder, const char* Name, mode_t Mode) noexcept {
+    if (OutOfInodes) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_mkdirat, Folder, Name, Mode));
+}
+
+extern "C" int openat(int Folder, const char* Name, int Flags, ...) {
+    const bool Makes = (Flags & O_CREAT) != 0 || (Flags & O_TMPFILE) == O_TMPFILE;
+    mode_t Mode = 0;
+    if (Makes) {
+        std::va_list Rest;
+        va_start(Rest, Flags);
+        Mode = va_arg(Rest, mode_t);
+        va_end(Rest);
+    }
+    if (OutOfInodes && Makes) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_openat, Folder, Name, Flags, Mode));
+}
+
+extern "C" int openat64(int Folder, const char* Name, int Flags, ...) __attribute__((alias("openat")));
+
+namespace {
+
+struct OutOfInodesMidMove {
+    FolderTree Old = {{"kavio.ini", "old settings"}, {"pals", "old pals"}, {"readme.txt", "kept"}};
+    TempDir Archives;
+    // In this order: two files replaced, then one in a folder the restore makes.
+    std::string Archive =
+        MakeArchive(Archives, {{"kavio.ini", "new settings"}, {"pals", "new pals"}, {"sub/a.dif", "new a"}});
+    static constexpr int Journals = 3 + 2;
+
+    // Restores into Root and calls RunOut once both journals are written.
+    AccountRestore::Outcome Restore(
+        const std::string& Root, const std::function<void()>& RunOut,
+        const RestoreCommit::Checkpoint& AfterChange = [] {}) const {
+        int Changes = 0;
+        return AccountRestore::Run(Root, Archive, {}, nullptr, {}, [&] {
+            if (++Changes == Journals)
+                RunOut();
+            AfterChange();
+        });
+    }
+
+    // Why the restore failed, when it failed as it should.
+    static std::string FailedForWantOfInodes(const AccountRestore::Outcome& Done) {
+        if (Done.Result.error != AccountRestore::NothingRestored || Done.Failed.size() != 1 ||
+            Done.Failed[0].Name != "sub/a.dif")
+            return "failed otherwise: " + Done.Result.error;
+        return Done.Failed[0].Reason.find(std::strerror(ENOSPC)) != std::string::npos ? std::string()
+                                                                                      : Done.Failed[0].Reason;
+    }
+};
+
+// Gives this process a mount namespace of its own, within a user namespace of its own where it
+// may not have one otherwise; false where it cannot have one.
+bool OwnMountNamespace() {
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const std::string Uid = std::to_string(::geteuid()), Gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    // The user keeps their own ids inside, so that what is made there is theirs.
+    auto Write = [](const char* File, const std::string& Text) {
+        const int Fd = ::open(File, O_WRONLY | O_CLOEXEC);
+        const bool Written = Fd >= 0 && ::write(Fd, Text.data(), Text.size()) == ssize_t(Text.size());
+        if (Fd >= 0)
+            ::close(Fd);
+        return Written;
+    };
+    return Write("/proc/self/setgroups", "deny") && Write("/proc/self/uid_map", Uid + " " + Uid + " 1") &&
+           Write("/proc/self/gid_map", Gid + " " + Gid + " 1");
+}
+
+} // namespace
+
+TEST(AccountRestoreOutOfInodes, TheMovesAreUndoneWithoutANewFileOrFolder) {
+    OutOfInodesMidMove Case;
+    {
+        TempDir Root;
+        kavio::test::WriteTree(Root.path(), Case.Old);
+        std::optional<FullDisk> Full;
+        AccountRestore::Outcome Done = Case.Restore(Root.folder(), [&] { Full.emplace(); });
+        EXPECT_EQ(OutOfInodesMidMove::FailedForWantOfInodes(Done), "");
+        EXPECT_EQ(kavio::test::ReadTree(Root.path()), Case.Old) << "no staging folder is left either";
+    }
+    // Cut off while it goes back, it is finished by the next start on the same full disk.
+    for (int Step = OutOfInodesMidMove::Journals + 1;; ++Step) {
+        SCOPED_TRACE("cut off at change " + std::to_string(Step));
+        TempDir Root;
+        kavio::test::WriteTree(Root.path(), Case.Old);
+        bool Ended = kavio::test::EndedAtChange(
+            [&](const RestoreCommit::Checkpoint& AfterChange) {
+                std::optional<FullDisk> Full;
+                Case.Restore(
+                    Root.folder(), [&] { Full.emplace(); }, AfterChange);
+            },
+            Step);
+        FullDisk Full;
+        EXPECT_EQ(RestoreCommit::FinishInterrupted(Root.folder()), "");
+        ASSERT_EQ(kavio::test::ReadTree(Root.path()), Case.Old);
+        if (!Ended)
+            break;
+    }
+}
+
+// The same on a small tmpfs whose inodes run out, where this process may mount one.
+TEST(AccountRestoreOutOfInodes, OnASmallTmpfsTheOldAccountStaysWhole) {
+    constexpr int Whole = 0, Mixed = 1, CannotMount = 2;
+    OutOfInodesMidMove Case;
+    TempDir Root;
+    const std::string Folder = Root.folder();
+    pid_t Child = ::fork();
+    if (Child == 0) {
+        // In a mount namespace of the child's own, which goes with it.
+        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=4m,nr_inodes=64,mode=0700") != 0)
+            ::_exit(CannotMount);
+        kavio::test::WriteTree(Root.path(), Case.Old);
+        AccountRestore::Outcome Done = Case.Restore(Folder, [&] {
+            struct statvfs Fs {};
+            std::string Inodes = "nr_inodes=";
+            if (::statvfs(Folder.c_str(), &Fs) == 0)
+                Inodes += std::to_string(Fs.f_files - Fs.f_ffree);
+            if (::mount(nullptr, Folder.c_str(), nullptr, MS_REMOUNT, Inodes.c_str()) != 0)
+                ::_exit(CannotMount);
+        });
+        const std::string Failed = OutOfInodesMidMove::FailedForWantOfInodes(Done);
+        const FolderTree After = kavio::test::ReadTree(Root.path());
+        if (Failed.empty() && After == Case.Old)
+            ::_exit(Whole);
+        std::fprintf(stderr, "%s\n", Failed.c_str());
+        for (const auto& [Name, Bytes] : After)
+            std::fprintf(stderr, "%s: %s\n", Name.c_str(), Bytes.c_str());
+        ::_exit(Mixed);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    if (WEXITSTATUS(Status) == CannotMount)
+        GTEST_SKIP() << "no tmpfs can be mounted here; the test above takes the inodes away instead";
+    EXPECT_EQ(WEXITSTATUS(Status), Whole) << "the child's account is printed above";
 }

@@ -5,6 +5,7 @@
 #include "ZipModule.h"
 #include "ZipReader.h"
 
+#include "CutOffRestore.h"
 #include "QtTestEnvironment.h"
 #include "TempDir.h"
 
@@ -200,6 +201,36 @@ TEST_F(KAVBackupFormTest, WithoutTheArchiveModuleABackupFailsAndSaysWhy) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_FALSE(fs::exists(Out.file("new.kvb")));
+}
+
+// A restore cut off in the folder that cannot be finished stops a backup, which would take a
+// mixed account, and a restore over it; the box says where and what to do.
+TEST_F(KAVBackupFormTest, ARestoreThatCannotBeFinishedStopsABackupOrARestore) {
+    TKWFileFinder Finder;
+    ASSERT_TRUE(AccountBackup::Run(Finder, Client, Out.file("b.kvb"), false, {}).ok);
+    kavio::test::LeaveUnfinishableRestore(Home.app().path());
+    const kavio::test::FolderTree Left = kavio::test::ReadTree(Home.app().path());
+    const struct {
+        QPushButton* TfrmKAVBackup::*Button;
+        const char* Archive;
+        const char* Caption;
+    } Stopped[] = {{&TfrmKAVBackup::btnBackup, "new.kvb", "Backup Failed"},
+                   {&TfrmKAVBackup::btnRestore, "b.kvb", "Restore Failed"}};
+    for (const auto& Case : Stopped) {
+        SCOPED_TRACE(Case.Caption);
+        TfrmKAVBackup Form(false);
+        Form.editFolder->setText(QString::fromStdString(Client));
+        Dialogs.answerFileDialog(Out.file(Case.Archive));
+        Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& r) {
+            return r.caption == Case.Caption && r.icon == vcl::MsgIcon::Error &&
+                   r.text.find(Client) != std::string::npos &&
+                   r.text.find("Free some space") != std::string::npos;
+        });
+        (Form.*Case.Button)->click();
+        EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    }
+    EXPECT_FALSE(fs::exists(Out.file("new.kvb")));
+    EXPECT_EQ(kavio::test::ReadTree(Home.app().path()), Left);
 }
 
 TEST_F(KAVBackupFormTest, RestoreInsideTheClientIsReported) {
