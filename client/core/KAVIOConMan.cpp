@@ -324,7 +324,14 @@ void TKAV2ConMan::StopExternalIM(int Network) {
 }
 
 int TKAV2ConMan::ExternalIMStatus(int Network) const {
-    return isExternalNetwork(Network) ? externalIMStatus_[static_cast<size_t>(Network)] : 0;
+    return isExternalNetwork(Network) ? externalIMStatus_[static_cast<size_t>(Network)] : DWYCO_EIM_STATE_OFF;
+}
+
+std::string TKAV2ConMan::ExternalIMActivity(int Network) const {
+    const char* what = nullptr;
+    if (isExternalNetwork(Network))
+        dwyco_eim_state(Network, &what);
+    return what ? what : "";
 }
 
 void TKAV2ConMan::GetNetData(int& Primary, int& Secondary, int& Pal, int& Nat, int& RoutedPrimary,

@@ -111,8 +111,12 @@ public:
     void SetExternalIMAccount(int Network, const std::string& Name, const std::string& Password);
     void StartExternalIM(int Network);
     void StopExternalIM(int Network);
-    // The last status the network reported (0 before any), so a window made later starts right.
+    // The last status the network reported (DWYCO_EIM_STATE_OFF before any), so a window made
+    // later starts right.
     int ExternalIMStatus(int Network) const;
+    // What the network is doing now, in words ("connecting to login.icq.com:5190, next try in
+    // 30 s"); empty for any other number.
+    std::string ExternalIMActivity(int Network) const;
     void GetNetData(int& Primary, int& Secondary, int& Pal, int& Nat, int& RoutedPrimary,
                     int& RoutedSecondary, int& RoutedPal, int& Advertise);
     void SetNetData(int Primary, int Secondary, int Pal, int Nat, int RoutedPrimary, int RoutedSecondary,

@@ -240,6 +240,8 @@ private:
     void PreparePalPopup(bool Online);
     QMenu* BuildPalPopup(bool Online);
     void EIMButtonClick(int Network);
+    // The network button's hint: its name and what the network is doing now.
+    void ShowExternalIMHint(int Network);
     void ToggleInvisible();
     void timMCblinkerTimer();
     void ShowMiniProfileFor(int Image, const std::string& UID);
@@ -251,10 +253,11 @@ private:
     vcl::RollPanel* pnlPals = nullptr;
     QCheckBox* chkPalAuth = nullptr;
     QWidget* pnlEIM = nullptr;
-    // Per network 1..4 (index 0 unused): the bar's button and its on and off glyph holders.
+    // Per network 1..4 (index 0 unused): the bar's button and its on, off and trying glyph holders.
     QToolButton* btnEIM[5] = {};
     QToolButton* btnEIMOn[5] = {};
     QToolButton* btnEIMOff[5] = {};
+    QToolButton* btnEIMTrying[5] = {};
     QWidget* btnBackup = nullptr;
     vcl::ListView* lvPalsOnline = nullptr;
     vcl::ListView* lvPalsOffline = nullptr;

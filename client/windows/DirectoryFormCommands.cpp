@@ -391,9 +391,11 @@ void TfrmDirectory::EIMButtonClick(int Network) {
         return;
     const Account& account = accounts[Network - DWYCO_EIM_ICQ];
     if (!account.name.empty() && !account.other.empty()) {
-        // The click goes by what the button shows: a network that ended by itself (a refused
-        // login) still has its flag on, and one click must turn it on again.
-        account.use = !(ConMan && ConMan->ExternalIMStatus(Network) == 1);
+        // The click goes by what the button shows: a network that is on or still trying is
+        // turned off (its retries end); one that shows off starts afresh, also when it ended by
+        // itself (a refused login) with its flag still on.
+        const int shown = ConMan ? ConMan->ExternalIMStatus(Network) : DWYCO_EIM_STATE_OFF;
+        account.use = shown != DWYCO_EIM_STATE_ON && shown != DWYCO_EIM_STATE_TRYING;
     } else {
         // Without account data the options window opens at the network's page.
         KAVIOglobal::OptionsNetworkPage = Network;
@@ -407,7 +409,11 @@ void TfrmDirectory::EIMButtonClick(int Network) {
 void TfrmDirectory::ExternalIMStatus(int Network, int Status) {
     if (Network < DWYCO_EIM_ICQ || Network > DWYCO_EIM_YAHOO || !btnEIM[Network])
         return;
-    btnEIM[Network]->setIcon((Status == 1 ? btnEIMOn[Network] : btnEIMOff[Network])->icon());
+    const QToolButton* glyph = Status == DWYCO_EIM_STATE_ON       ? btnEIMOn[Network]
+                               : Status == DWYCO_EIM_STATE_TRYING ? btnEIMTrying[Network]
+                                                                  : btnEIMOff[Network];
+    btnEIM[Network]->setIcon(glyph->icon());
+    ShowExternalIMHint(Network);
 }
 
 // The buttons follow the networks' status events; there is nothing to ask the engine here.

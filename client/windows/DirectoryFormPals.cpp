@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include "DialogService.h"
 #include "DirectoryImages.h"
+#include "EventHook.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
@@ -57,17 +59,23 @@ struct NetworkButtonDef {
     const char* name;
     const char* onName;
     const char* offName;
+    const char* tryingName;
     const char* hint;
     const char* letter;
     QColor colour;
 };
 
 const NetworkButtonDef NetworkButtons[] = {
-    {DWYCO_EIM_ICQ, "btnEIMICQ", "btnEIMICQon", "btnEIMICQoff", "ICQ", "I", QColor(90, 180, 40)},
-    {DWYCO_EIM_AIM, "btnEIMAIM", "btnEIMAIMon", "btnEIMAIMoff", "AOL", "A", QColor(240, 200, 40)},
-    {DWYCO_EIM_MSN, "btnEIMMSN", "btnEIMMSNon", "btnEIMMSNoff", "MSN", "M", QColor(40, 140, 230)},
-    {DWYCO_EIM_YAHOO, "btnEIMYAH", "btnEIMYahon", "btnEIMYahoff", "Yahoo", "Y", QColor(130, 40, 160)},
+    {DWYCO_EIM_ICQ, "btnEIMICQ", "btnEIMICQon", "btnEIMICQoff", "btnEIMICQtrying", "ICQ", "I",
+     QColor(90, 180, 40)},
+    {DWYCO_EIM_AIM, "btnEIMAIM", "btnEIMAIMon", "btnEIMAIMoff", "btnEIMAIMtrying", "AOL", "A",
+     QColor(240, 200, 40)},
+    {DWYCO_EIM_MSN, "btnEIMMSN", "btnEIMMSNon", "btnEIMMSNoff", "btnEIMMSNtrying", "MSN", "M",
+     QColor(40, 140, 230)},
+    {DWYCO_EIM_YAHOO, "btnEIMYAH", "btnEIMYahon", "btnEIMYahoff", "btnEIMYahtrying", "Yahoo", "Y",
+     QColor(130, 40, 160)},
 };
+const QColor NetworkOffColour(190, 190, 190);
 
 const char* const VisibilityCaptions[] = {"Normal Visibility", "Always Visible to this Pal",
                                           "Never Visible to this Pal"};
@@ -103,15 +111,17 @@ QWidget* TfrmDirectory::BuildPalPane(QWidget* Parent) {
     networks->setContentsMargins(0, 0, 0, 0);
     networks->setSpacing(1);
     for (const NetworkButtonDef& def : NetworkButtons) {
-        auto holder = [&](const char* Name, const QColor& Colour) {
+        auto holder = [&](const char* Name, const QIcon& Glyph) {
             auto* button = new QToolButton(pnlEIM);
             button->setObjectName(Name);
-            button->setIcon(DirectoryImages::Icon(Colour, def.letter));
+            button->setIcon(Glyph);
             button->hide();
             return button;
         };
-        btnEIMOn[def.network] = holder(def.onName, def.colour);
-        btnEIMOff[def.network] = holder(def.offName, QColor(190, 190, 190));
+        btnEIMOn[def.network] = holder(def.onName, DirectoryImages::Icon(def.colour, def.letter));
+        btnEIMOff[def.network] = holder(def.offName, DirectoryImages::Icon(NetworkOffColour, def.letter));
+        btnEIMTrying[def.network] =
+            holder(def.tryingName, DirectoryImages::RingedIcon(NetworkOffColour, def.colour, def.letter));
         auto* button = new QToolButton(pnlEIM);
         button->setObjectName(def.name);
         button->setToolTip(def.hint);
@@ -119,6 +129,12 @@ QWidget* TfrmDirectory::BuildPalPane(QWidget* Parent) {
         button->setIcon(btnEIMOff[def.network]->icon());
         vcl::setTag(button, def.network);
         connect(button, &QToolButton::clicked, this, [this, button] { EIMButtonClick(vcl::tag(button)); });
+        // The wait for the next try runs down: the hint is written afresh whenever it is shown.
+        TEventHook::Install(button, [this, network = def.network](QEvent* Event) {
+            if (Event->type() == QEvent::ToolTip)
+                ShowExternalIMHint(network);
+            return false;
+        });
         btnEIM[def.network] = button;
         networks->addWidget(button);
     }
@@ -169,6 +185,15 @@ QWidget* TfrmDirectory::BuildPalPane(QWidget* Parent) {
 
     SetRequiresPalAuth(Settings && Settings->RequiresPalAuth);
     return pnlPals;
+}
+
+void TfrmDirectory::ShowExternalIMHint(int Network) {
+    if (!ConMan)
+        return;
+    for (const NetworkButtonDef& def : NetworkButtons)
+        if (def.network == Network && btnEIM[Network])
+            btnEIM[Network]->setToolTip(
+                QString::fromStdString(std::string(def.hint) + ": " + ConMan->ExternalIMActivity(Network)));
 }
 
 QMenu* TfrmDirectory::BuildPalPopup(bool Online) {

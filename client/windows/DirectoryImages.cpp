@@ -157,6 +157,16 @@ QImage Badge(const QColor& Colour, const QString& Letter, int Size) {
     return image;
 }
 
+QIcon RingedIcon(const QColor& Fill, const QColor& Ring, const QString& Letter) {
+    QImage image = Badge(Fill, Letter);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(1, 1, Size - 2.0, Size - 2.0));
+    return QIcon(QPixmap::fromImage(image));
+}
+
 std::vector<QIcon> PalImages() {
     return {Icon(QColor(40, 160, 60), {}),  Icon(QColor(40, 110, 220), "+"), Icon(QColor(150, 150, 150), "-"),
             Icon(QColor(90, 180, 40), "I"), Icon(QColor(240, 200, 40), "A"), Icon(QColor(40, 140, 230), "M"),

@@ -1,7 +1,8 @@
 #pragma once
 // The directory window's small pictures: the users list's row images by row type, the server
 // tree's images (category, server, room, room with password), and round badges of one colour
-// with a letter for the pal images, the network buttons' on and off looks and the tool buttons.
+// with a letter for the pal images, the network buttons' on, off and trying looks and the tool
+// buttons.
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -27,6 +28,8 @@ QImage Badge(const QColor& Colour, const QString& Letter, int Size = DirectoryIm
 inline QIcon Icon(const QColor& Colour, const QString& Letter) {
     return QIcon(QPixmap::fromImage(Badge(Colour, Letter)));
 }
+// A badge of the Fill colour ringed in the Ring colour (a network that is trying to connect).
+QIcon RingedIcon(const QColor& Fill, const QColor& Ring, const QString& Letter);
 
 // The pal images by index: normal, always visible, never visible, then ICQ, AIM, MSN, Yahoo.
 std::vector<QIcon> PalImages();

@@ -8,6 +8,7 @@
 // the transport that is raising. A stopped transport is therefore only retired at once (cut off
 // and out of every field) and deleted on a later turn of the event loop, never while an event is
 // on its way to the host (a callback may pump the loop while the transport's code is below it).
+#include "../include/trelink.h"
 #include "ContactElement.h"
 #include "ContactMap.h"
 #include "FileTransferElement.h"
@@ -37,8 +38,8 @@ public:
     static constexpr uint32_t kNoticeInterval = 200;
     // A lost transport waits this long before its first restart, twice as long before each
     // further one, and never longer than the most.
-    static constexpr uint32_t kFirstRetryDelay = 2000;
-    static constexpr uint32_t kMostRetryDelay = 60000;
+    static constexpr uint32_t kFirstRetryDelay = TRELINK_FIRST_RETRY_MS;
+    static constexpr uint32_t kMostRetryDelay = TRELINK_MOST_RETRY_MS;
 
     CTransportManager(COrbiListener* listener, CTransportFactory factory);
     // Deletes each transport before its settings and before the elements it logs through.

@@ -46,6 +46,13 @@ typedef struct HostCallbackTable {
     NoticeProc notice;
 } HostCallbackTable;
 
+/* A transport whose connection fails or is lost (notice 7) while it has reconnect attempts left
+ * is started again TRELINK_FIRST_RETRY_MS after the loss; each further restart in a row waits
+ * twice as long as the one before, never longer than TRELINK_MOST_RETRY_MS. A sign-on brings the
+ * wait back to the first. */
+#define TRELINK_FIRST_RETRY_MS 2000
+#define TRELINK_MOST_RETRY_MS 60000
+
 /* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11. */
 uint32_t dllInit(int32_t version, int32_t logMode, const HostCallbackTable* callbacks, int32_t callbackCount);
 /* Stops every started transport and frees the library; 0 also when it was not initialised. */

@@ -8,6 +8,7 @@
 #include "CallbackQueue.h"
 #include "Channels.h"
 #include "Compositions.h"
+#include "EimServers.h"
 #include "GatewayHost.h"
 #include "ListTable.h"
 #include "MessageStore.h"
@@ -19,6 +20,7 @@
 #include "World.h"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -92,6 +94,12 @@ struct ExternalNetwork {
     bool running = false;   // its transport was started
     bool connected = false; // the transport reported its sign-on
     DwycoEimStatusCallback cb = nullptr;
+    EimServer server; // where the run logs in
+    // Attempts failed in a row since the start or the last sign-on, and when the gateway tries
+    // again after the last of them.
+    int failures = 0;
+    std::chrono::steady_clock::time_point nextTry{};
+    std::string ended; // why the network went off by itself; empty after a stop
 };
 
 class Engine {
@@ -109,7 +117,8 @@ public:
     bool loggedIn = false;
     bool refreshUsers = false;
     bool rescanMessages = false;
-    std::string lastIp; // what dwyco_uid_to_ip handed out last
+    std::string lastIp;          // what dwyco_uid_to_ip handed out last
+    std::string lastEimActivity; // what dwyco_eim_state handed out last
 
     Channels channels;
     Streams streams;

@@ -8,7 +8,9 @@
 #include "Exports.h"
 #include "Uid.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 
 using namespace kavio::engine;
@@ -48,9 +50,56 @@ void report(int network, DwycoEimStatusCallback cb, const std::string& text, int
     });
 }
 
-void report(int network, const std::string& text, int status) {
+int stateOf(const ExternalNetwork& n) {
+    if (!n.running)
+        return DWYCO_EIM_STATE_OFF;
+    return n.connected ? DWYCO_EIM_STATE_ON : DWYCO_EIM_STATE_TRYING;
+}
+
+// Tells the network's callback what happened, with the state it left the network in.
+void report(int network, const std::string& text) {
     if (auto it = eng().networks.find(network); it != eng().networks.end())
-        report(network, it->second.cb, text, status);
+        report(network, it->second.cb, text, stateOf(it->second));
+}
+
+// The network went off by itself: the reason stays for dwyco_eim_state.
+void reportEnd(int network, const std::string& why) {
+    ExternalNetwork& n = eng().networks[network];
+    n.ended = why;
+    report(network, n.cb, why, stateOf(n));
+}
+
+// The gateway's pause before its next attempt after this many failed in a row.
+std::chrono::milliseconds retryPause(int failures) {
+    std::chrono::milliseconds pause{TRELINK_FIRST_RETRY_MS};
+    for (int i = 1; i < failures && pause.count() < TRELINK_MOST_RETRY_MS; ++i)
+        pause *= 2;
+    return std::min(pause, std::chrono::milliseconds{TRELINK_MOST_RETRY_MS});
+}
+
+// What the network is doing, as dwyco_eim_state says it.
+std::string activity(const ExternalNetwork& n) {
+    const std::string where = n.server.host + ":" + std::to_string(n.server.port);
+    switch (stateOf(n)) {
+    case DWYCO_EIM_STATE_ON:
+        return "connected to " + where;
+    case DWYCO_EIM_STATE_TRYING: {
+        std::string text = "connecting to " + where;
+        const auto left = n.nextTry - std::chrono::steady_clock::now();
+        if (n.failures > 0 && left > std::chrono::steady_clock::duration::zero()) {
+            // Whole seconds, rounded up: "in 0 s" would be a try already under way.
+            const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+            text += ", next try in " + std::to_string(seconds) + " s";
+        }
+        return text;
+    }
+    default:
+        if (n.ended.empty())
+            return "off";
+        std::string why = n.ended;
+        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        return "off (" + why + ")";
+    }
 }
 
 // A pal of an external network gets a user id of its own: a marker byte, the network and
@@ -170,20 +219,27 @@ void onNotice(int network, int code) {
     case kLoggedInElsewhere:
         stopTransport(network);
         networkDown(network, false);
-        report(network, "Logged in elsewhere", 0);
+        reportEnd(network, "Logged in elsewhere");
         break;
     case kLoginRefused:
         stopTransport(network);
         networkDown(network, false);
-        report(network, "Login refused", 0);
+        reportEnd(network, "Login refused");
         break;
-    case kConnectionLost:
+    case kConnectionLost: {
+        // A network that ended (its sign-on elsewhere told in the same breath) stays off.
+        ExternalNetwork& n = eng().networks[network];
+        if (!n.running)
+            break;
         networkDown(network, true);
-        report(network, "Connection lost", 0);
+        ++n.failures;
+        n.nextTry = std::chrono::steady_clock::now() + retryPause(n.failures);
+        report(network, "Connection lost");
         break;
+    }
     case kConnectionGaveUp:
         networkDown(network, false);
-        report(network, "Connection lost, no reconnect attempt left", 0);
+        reportEnd(network, "Connection lost, no reconnect attempt left");
         break;
     default:
         break;
@@ -232,8 +288,9 @@ void act(const GatewayEvent& e) {
         if (!n.running)
             break;
         n.connected = true;
+        n.failures = 0;
         eng().refreshUsers = true;
-        report(e.network, "Connected", 1);
+        report(e.network, "Connected");
         break;
     }
     case K::Disconnected: {
@@ -241,7 +298,7 @@ void act(const GatewayEvent& e) {
         // A notice has told why already, or the user stopped it.
         if (n.connected && n.running) {
             networkDown(e.network, true);
-            report(e.network, "Connection lost", 0);
+            report(e.network, "Connection lost");
         }
         break;
     }
@@ -355,19 +412,17 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
     if (n.running)
         return static_cast<int>(t.result(1));
     if (n.name.empty() || n.password.empty() || t.failure()) {
-        report(network, cb, "Login failed", 0);
+        reportEnd(network, "Login failed");
         return static_cast<int>(t.result(1));
     }
     const auto server = EimServers::of(eng().account->folder, network);
     if (!server) {
-        report(network, cb,
-               std::string("The ") + networkWord(network) + " server in " + EimServers::kFileName +
-                   " is not valid",
-               0);
+        reportEnd(network, std::string("The ") + networkWord(network) + " server in " +
+                               EimServers::kFileName + " is not valid");
         return static_cast<int>(t.result(1));
     }
     if (auto why = eng().gateway.start()) {
-        report(network, cb, *why, 0);
+        reportEnd(network, *why);
         return static_cast<int>(t.result(1));
     }
     const uint32_t code = eng().gateway.lib.startTransport(
@@ -376,13 +431,15 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
         server->host.c_str(), static_cast<int32_t>(server->host.size()), server->port, kOwnStatusOnline,
         GatewayHost::kReconnectAttempts);
     if (code != 0) {
-        report(network, cb, "The gateway refused to start the network (code " + std::to_string(code) + ")",
-               0);
+        reportEnd(network, "The gateway refused to start the network (code " + std::to_string(code) + ")");
         return static_cast<int>(t.result(1));
     }
     n.running = true;
     n.connected = false;
-    report(network, cb, "Connecting", 0);
+    n.server = *server;
+    n.failures = 0;
+    n.ended.clear();
+    report(network, "Connecting");
     return static_cast<int>(t.result(1));
 }
 
@@ -394,8 +451,21 @@ int dwyco_eim_stop(int network) {
         return static_cast<int>(t.result(0));
     stopTransport(network);
     networkDown(network, false);
-    report(network, it->second.cb, "Stopped", 0);
+    it->second.ended.clear();
+    report(network, "Stopped");
     return static_cast<int>(t.result(1));
+}
+
+int dwyco_eim_state(int network, const char** what_out) {
+    Trace t("dwyco_eim_state");
+    t.num("network", network).ptr("what_out", what_out);
+    static const ExternalNetwork kNeverStarted;
+    const auto it = eng().networks.find(network);
+    const ExternalNetwork& n = it != eng().networks.end() ? it->second : kNeverStarted;
+    eng().lastEimActivity = t.outText("what_out").value_or(activity(n));
+    if (what_out)
+        *what_out = eng().lastEimActivity.c_str();
+    return static_cast<int>(t.result(stateOf(n)));
 }
 
 void dwyco_eim_pal_add(int network, const char* screen_name, int len_screen_name, const char* nick,

@@ -105,6 +105,7 @@ void FakeOscarServer::serve() {
         }
         if (refusing_) {
             refuse(fd);
+            ++refused_;
             continue;
         }
         serveClient(fd);

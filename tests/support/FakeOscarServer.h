@@ -70,6 +70,8 @@ public:
     bool accepted() const { return accepted_; }
     // Clients accepted so far.
     int connections() const { return connections_; }
+    // Clients refused so far (while refuseClients was on).
+    int refused() const { return refused_; }
     // Frames received so far.
     size_t receivedCount() const;
 
@@ -95,6 +97,7 @@ private:
     std::atomic<bool> clientClosed_{false};
     std::atomic<bool> accepted_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> refused_{0};
     std::atomic<bool> closeRequested_{false};
     std::atomic<bool> resetRequested_{false};
     std::atomic<bool> clientReset_{false};

@@ -47,6 +47,12 @@ typedef void* DWYCO_WINDOW;
 #define DWYCO_EIM_MSN 3
 #define DWYCO_EIM_YAHOO 4
 
+/* An external network's state: off; signed on; started and not signed on (connecting, or waiting
+ * to try again after a failed or lost connection). */
+#define DWYCO_EIM_STATE_OFF 0
+#define DWYCO_EIM_STATE_ON 1
+#define DWYCO_EIM_STATE_TRYING 2
+
 /* ---- Callback types ---------------------------------------------------------------------- */
 
 typedef void (*DwycoEmergencyCallback)(int problem, int must_exit, const char* text);
@@ -96,6 +102,7 @@ typedef void (*DwycoProfileCallback)(int result, const char* reason, const char*
 typedef void (*DwycoAutoUpdateStatusCallback)(int status, const char* text);
 typedef void (*DwycoAutoUpdateProgressCallback)(void* arg, const char* text, int percent);
 typedef void (*DwycoAutoUpdateDoneCallback)(int result);
+/* status: the network's state (DWYCO_EIM_STATE_*) after what text tells. */
 typedef void (*DwycoEimStatusCallback)(int network, const char* text, int status);
 
 /* ---- Start and loop ------------------------------------------------------------------------
@@ -336,10 +343,15 @@ DWYCO_API void dwyco_start_autoupdate_download(DwycoAutoUpdateProgressCallback p
 DWYCO_API int dwyco_abort_autoupdate_download(void);
 DWYCO_API int dwyco_force_autoupdate_check(void);
 
-/* ---- External networks (DWYCO_EIM_*) ------------------------------------------------------- */
+/* ---- External networks (DWYCO_EIM_*) -------------------------------------------------------
+ * start reads the network's server from eim.ini and starts it unless it runs already; a started
+ * network keeps trying until stop, a refused login or a sign-on elsewhere ends it. state returns
+ * the network's state (DWYCO_EIM_STATE_*) and sets *what_out to what it is doing, in words
+ * ("connecting to login.icq.com:5190, next try in 30 s"; valid until the next call). */
 DWYCO_API void dwyco_eim_set_acct_info(int network, const char* name, const char* password);
 DWYCO_API int dwyco_eim_start(int network, DwycoEimStatusCallback cb);
 DWYCO_API int dwyco_eim_stop(int network);
+DWYCO_API int dwyco_eim_state(int network, const char** what_out);
 DWYCO_API void dwyco_eim_pal_add(int network, const char* screen_name, int len_screen_name, const char* nick,
                                  int len_nick);
 

@@ -481,6 +481,7 @@ TEST_F(ConManTest, ExternalNetworksOutsideOneToFourMakeNoEngineCall) {
         m.SetExternalIMAccount(network, "me", "pw");
         m.StartExternalIM(network);
         m.StopExternalIM(network);
+        EXPECT_EQ(m.ExternalIMActivity(network), "");
     }
     EXPECT_THAT(callNames(), IsEmpty());
     m.StartExternalIM(3);

@@ -438,9 +438,13 @@ TEST_F(DirectoryPals, NetworkButtonsShowTheStatusAndStartTheNetworkOrAskForTheAc
     auto* icq = child<QToolButton>(d, "btnEIMICQ");
     const qint64 on = child<QToolButton>(d, "btnEIMICQon")->icon().cacheKey();
     const qint64 off = child<QToolButton>(d, "btnEIMICQoff")->icon().cacheKey();
+    const qint64 trying = child<QToolButton>(d, "btnEIMICQtrying")->icon().cacheKey();
+    EXPECT_NE(trying, off);
     d.ExternalIMStatus(1, 1);
     EXPECT_EQ(icq->icon().cacheKey(), on);
     d.ExternalIMStatus(1, 2);
+    EXPECT_EQ(icq->icon().cacheKey(), trying);
+    d.ExternalIMStatus(1, 3);
     EXPECT_EQ(icq->icon().cacheKey(), off);
     d.ExternalIMStatus(5, 1);
     ConMan->OnExternalIMStatus(1, 1); // wired by the main window
@@ -468,8 +472,9 @@ TEST_F(DirectoryPals, NetworkButtonsShowTheStatusAndStartTheNetworkOrAskForTheAc
 }
 
 // The button goes by what it shows: a network that ended by itself while its flag stayed on (its
-// login refused, say) is turned on again by one click, and one that shows on is turned off.
-TEST_F(DirectoryPals, OneClickTurnsOnANetworkThatShowsOffAndOffOneThatShowsOn) {
+// login refused, say) is turned on again by one click, and one that shows on or trying is
+// turned off.
+TEST_F(DirectoryPals, OneClickTurnsOnANetworkThatShowsOffAndOffOneThatShowsOnOrTrying) {
     TfrmDirectory& d = directory();
     auto* aim = child<QToolButton>(d, "btnEIMAIM");
     Settings->AIMName = "ally_a";
@@ -486,6 +491,8 @@ TEST_F(DirectoryPals, OneClickTurnsOnANetworkThatShowsOffAndOffOneThatShowsOn) {
         bool after;
     };
     const Case cases[] = {{"Connected", 1, true, false},
+                          {"Connecting", 2, true, false},
+                          {"Connection lost", 2, true, false},
                           {"Login refused", 0, true, true},
                           {"Connection lost, no reconnect attempt left", 0, true, true},
                           {"Stopped", 0, false, true}};

@@ -27,6 +27,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 namespace ofr = kavio::test::oscar;
 namespace ymsg = kavio::test::ymsg;
@@ -136,6 +137,12 @@ protected:
     static bool seen(const std::string& status) {
         return std::find(eim.begin(), eim.end(), status) != eim.end();
     }
+    // The network's state and what it is doing, as "state:words".
+    static std::string state(int network = DWYCO_EIM_ICQ) {
+        const char* what = nullptr;
+        const int s = dwyco_eim_state(network, &what);
+        return std::to_string(s) + ":" + (what ? what : "(none)");
+    }
 
     void signOn() {
         scriptServers();
@@ -182,8 +189,10 @@ protected:
 };
 
 TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenceFollowsTheServer) {
+    EXPECT_EQ(state(), "0:off");
     signOn();
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Connected:1"));
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Connected:1"));
+    EXPECT_EQ(state(), "1:connected to 127.0.0.1:" + std::to_string(login.port()));
     EXPECT_TRUE(dwyco_get_refresh_users());
     const std::string buddy = palNamed("Buddy One");
     ASSERT_FALSE(buddy.empty());
@@ -206,6 +215,7 @@ TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenc
     EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
     service();
     EXPECT_EQ(eim.back(), "1:Stopped:0");
+    EXPECT_EQ(state(), "0:off");
     EXPECT_EQ(online(buddy), 0);
     EXPECT_EQ(palNamed("Buddy One"), buddy);
     dwyco_exit();
@@ -354,14 +364,50 @@ TEST_F(ExternalNetworkTest, ARefusedLoginEndsTheNetworkAndAStartTriesAgain) {
     dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
     ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
     ASSERT_TRUE(serveUntil([] { return seen("1:Login refused:0"); })) << ::testing::PrintToString(eim);
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Login refused:0"));
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Login refused:0"));
+    EXPECT_EQ(state(), "0:off (login refused)");
     EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 0);
 
     eim.clear();
     ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
     ASSERT_TRUE(serveUntil([] { return seen("1:Login refused:0"); })) << ::testing::PrintToString(eim);
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Login refused:0"));
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Login refused:0"));
     EXPECT_EQ(login.connections(), 2);
+}
+
+// While its server is down a started network keeps trying: it says where it connects and when
+// the gateway tries next, each pause twice the one before; a stop ends the tries.
+TEST_F(ExternalNetworkTest, ANetworkWhoseServerIsDownTriesAgainAndSaysWhen) {
+    login.refuseClients(true);
+    login.start();
+    pointIcqAt(login.port());
+    const std::string where = "connecting to 127.0.0.1:" + std::to_string(login.port());
+    dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    EXPECT_EQ(state(), "2:" + where);
+    ASSERT_TRUE(serveUntil([] { return seen("1:Connection lost:2"); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(state(), MatchesRegex("2:" + where + ", next try in [12] s"));
+    const auto losses = [] { return std::count(eim.begin(), eim.end(), "1:Connection lost:2"); };
+    ASSERT_TRUE(serveUntil([&] { return losses() == 2; })) << ::testing::PrintToString(eim);
+    EXPECT_EQ(login.refused(), 2);
+    EXPECT_THAT(state(), MatchesRegex("2:" + where + ", next try in [34] s"));
+
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    EXPECT_EQ(state(), "0:off");
+    service();
+    EXPECT_EQ(eim.back(), "1:Stopped:0");
+}
+
+// The server ends the session (signed on elsewhere): the network is off and stays off, though
+// the gateway tells of the ended connection as well.
+TEST_F(ExternalNetworkTest, ASignOnElsewhereEndsTheNetwork) {
+    signOn();
+    eim.clear();
+    bos.push({{4, ""}});
+    ASSERT_TRUE(serveUntil([] { return seen("1:Logged in elsewhere:0"); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(eim, ElementsAre("1:Logged in elsewhere:0"));
+    EXPECT_EQ(state(), "0:off (logged in elsewhere)");
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 0);
 }
 
 TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkThen) {
@@ -371,13 +417,13 @@ TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkTh
     ASSERT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
     // The client stops the network from inside the status callback.
     onEimDoes = [](const std::string& status) {
-        if (status == "1:Connection lost:0") {
+        if (status == "1:Connection lost:2") {
             EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
         }
     };
     bos.closeClient();
     ASSERT_TRUE(serveUntil([] { return seen("1:Stopped:0"); })) << ::testing::PrintToString(eim);
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:0", "1:Connected:1", "1:Connection lost:0", "1:Stopped:0"));
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Connected:1", "1:Connection lost:2", "1:Stopped:0"));
     EXPECT_EQ(online(buddy), 0);
 }
 

@@ -184,6 +184,7 @@ int kavio_engine_header_use(void) {
     dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, "", "");
     dwyco_eim_start(DWYCO_EIM_ICQ, NULL);
     dwyco_eim_stop(DWYCO_EIM_ICQ);
+    dwyco_eim_state(DWYCO_EIM_ICQ, &val);
     dwyco_eim_pal_add(DWYCO_EIM_ICQ, "", 0, "", 0);
 
     dwyco_service_channels(&n);
