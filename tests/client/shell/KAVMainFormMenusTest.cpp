@@ -117,7 +117,12 @@ public:
         cancelModal<T>();
     }
     // The engine enters its first server at login; some rows want none entered.
-    void noServerEntered() { form().DirectoryOnline = false; }
+    // The engine's state is polled while events run, so a row may start with it still offline or
+    // already online: these rows set it.
+    void noServerEntered() {
+        form().DirectoryOnline = false;
+        form().ConMan->DirectoryState = dsOffline;
+    }
 };
 
 auto opened(const std::string& page) {
@@ -275,7 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         CommandRow{"HomePage", "", 308, nothing(), opened(KAVIOglobal::HomePage)},
         modalRow<TfrmSounds>("Sounds", "mnuSounds", 310, "TfrmSounds"),
-        CommandRow{"EditProfileOffline", "mnuEditProfile", 311, answerNote("Please enter a server first."),
+        CommandRow{"EditProfileOffline", "mnuEditProfile", 311,
+                   [](MainFormMenus& t, vcl::ScriptedDialogs& d) {
+                       static_cast<MainFormCommandTable&>(t).noServerEntered();
+                       answerNote("Please enter a server first.")(t, d);
+                   },
                    noteSaid("Please enter a server first.")},
         CommandRow{"WebChat", "btnWebChat", 313, nothing(), opened(KAVIOglobal::WebChatPage)},
         modalRow<TfrmKAVBackup>("Backup", "mnuBackup", 314, "TfrmKAVBackup"),
