@@ -7,9 +7,12 @@
 //
 // Beside the short line, in the private chat: 16,000 keys of one line in one burst (one turn of
 // the loop, then painted; goal at most 250 ms blocked); the same keys one a turn (the time a
-// key takes in the first and the last thousand, which should not grow with the line); and 200
+// key takes in the first and the last thousand, which should not grow with the line); 200
 // lines of 10 MB (resident memory after the first and after all of them: goal at most 100 MB
-// more).
+// more); texts of many short lines (300,000 line breaks, 200,000 lines of one character; goal
+// at most 250 ms blocked); and a paste of 26,000 characters typed out while the peer types
+// every key back (goal at most 2 s for all, a character costing what it costs in a paste of a
+// tenth of that).
 #include "KeystrokeMemo.h"
 #include "OffscreenApplication.h"
 #include "PrivChatForm.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +42,7 @@ constexpr int LongLines = 200;
 constexpr size_t LongLineBytes = 10u << 20;
 constexpr double GoalGrowthMb = 100;
 constexpr double Mb = 1e6;
+constexpr double GoalPasteS = 2;
 
 const std::string OrdinaryLine = "hello there, how are you today? fine, thanks, and you?";
 
@@ -221,6 +226,65 @@ void BM_PrivateChatAfterOrdinaryLines(benchmark::State& state) {
     privateLine(state, OrdinaryLine, ordinaryRun());
 }
 BENCHMARK(BM_PrivateChatAfterOrdinaryLines)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One text command of Lines short lines: line breaks alone, or one character each.
+void BM_PrivateChatShortLines(benchmark::State& state) {
+    const std::string line = state.range(1) != 0 ? "x\r\n" : "\r\n";
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += line;
+    privateLine(state, text, 0);
+}
+BENCHMARK(BM_PrivateChatShortLines)
+    ->Args({300000, 0})
+    ->Args({200000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A paste of Chars characters, of words or of one word, typed out into a shown private chat whose
+// peer types every key back as it arrives (as Echo does), until both boxes hold it all.
+void BM_PrivateChatPaste(benchmark::State& state) {
+    const auto chars = qsizetype(state.range(0));
+    const QString piece = state.range(1) != 0 ? QString::fromStdString(OrdinaryLine) + " " : QString("w");
+    QString text;
+    while (text.size() < chars)
+        text += piece;
+    text.truncate(chars);
+    double worst = 0;
+    for (auto _ : state) {
+        TfrmPrivChat chat;
+        chat.show();
+        QCoreApplication::processEvents();
+        qsizetype echoed = 0;
+        QTimer echo;
+        echo.setInterval(0);
+        QObject::connect(&echo, &QTimer::timeout, [&] {
+            for (const qsizetype typed = chat.memoLocal->document()->characterCount() - 1; echoed < typed;)
+                chat.ApplyRemoteCommand(1, "k", text[echoed++].unicode(), 0, nullptr, 0);
+        });
+        echo.start();
+        QElapsedTimer timer;
+        timer.start();
+        chat.PasteText(text);
+        while (echoed < chars)
+            QCoreApplication::processEvents();
+        chat.ShowRemoteText();
+        benchmark::DoNotOptimize(chat.grab().cacheKey());
+        const double s = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(s);
+        worst = std::max(worst, s);
+    }
+    state.counters["paste_s"] = worst;
+    state.counters["goal_s"] = GoalPasteS;
+    state.counters["us_per_char"] = worst * 1e6 / double(chars);
+}
+BENCHMARK(BM_PrivateChatPaste)
+    ->Args({2600, 1})
+    ->Args({26000, 1})
+    ->Args({26000, 0})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RoomChatLine(benchmark::State& state) {
     roomLine(state, lineOf(state.range(0)), 0);

@@ -20,6 +20,14 @@ QString CutLine(qsizetype More) {
     return QStringLiteral("[%1 more characters of this line are not shown.]").arg(More);
 }
 
+QString CutHeadLine(qsizetype More) {
+    return QStringLiteral("[%1 earlier characters of this line are not shown.]").arg(More);
+}
+
+QString EarlierLinesLine(qsizetype More) {
+    return QStringLiteral("[%1 earlier lines are not shown.]").arg(More);
+}
+
 size_t WholeCharacters(std::string_view Utf8, size_t Bytes) {
     if (Bytes >= Utf8.size())
         return Utf8.size();

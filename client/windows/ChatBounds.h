@@ -21,9 +21,16 @@ inline constexpr int MaxLineShown = 16 * 1024;
 inline constexpr int MaxCurrentLineShown = 1024;
 // The most UTF-16 units a chat pane shows.
 inline constexpr int MaxPaneShown = 256 * 1024;
+// The most lines a private chat pane shows, the lines saying what is not shown among them: the
+// layout costs per line as well as per unit, and a text of short lines is cheap to send.
+inline constexpr int MaxLinesShown = 8 * 1024;
 
 // The line put below a line that was cut; More characters of it are not shown.
 QString CutLine(qsizetype More);
+// The line put above the part shown of a line; More characters before it are not shown.
+QString CutHeadLine(qsizetype More);
+// The line put above a pane's first line shown; More lines before it are not shown.
+QString EarlierLinesLine(qsizetype More);
 
 // How much of a line is shown: all of it within the bound, else the whole characters that fit.
 qsizetype ShownLength(QStringView Line, int Bound = MaxLineShown);

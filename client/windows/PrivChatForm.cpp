@@ -49,6 +49,10 @@ constexpr int NoCharacter = -1;
 constexpr int CtrlBackspace = 127;
 constexpr int CtrlReturn = TfrmPrivChat::chLineFeed;
 constexpr int CharCodeMask = 0xFF;
+// A paste types this many characters, or a quarter of the line it types into when that is more,
+// before they show and the loop takes a turn.
+constexpr qsizetype PasteSliceCharacters = 256;
+constexpr qsizetype PasteSliceOfLine = 4;
 
 TfrmKAV2Main* mainWindow() {
     return TfrmKAV2Main::Current();
@@ -421,12 +425,15 @@ void TfrmPrivChat::SendSelection() {
 
 bool TfrmPrivChat::TypeCharacter(int Code) {
     if (Code == chEscape) {
+        typedAhead_.clear();
         memoLocal->clear();
         Send(cmdClear);
         return false;
     }
-    if (Code == chBackspace)
+    if (Code == chBackspace) {
+        InsertTypedAhead();
         return Erase(false);
+    }
     if (isSent(Code)) {
         Send(cmdKey, Code);
         TypeLocally(Code);
@@ -438,9 +445,19 @@ bool TfrmPrivChat::TypeCharacter(int Code) {
 }
 
 void TfrmPrivChat::TypeLocally(int Code) {
+    typedAhead_ += characterText(Code);
+    // A paste's characters go in a slice at a time: the box lays out its line again at each edit.
+    if (!holdTyped_)
+        InsertTypedAhead();
+}
+
+void TfrmPrivChat::InsertTypedAhead() {
+    if (typedAhead_.isEmpty())
+        return;
     QTextCursor cursor = memoLocal->textCursor();
-    cursor.insertText(characterText(Code));
+    cursor.insertText(typedAhead_);
     memoLocal->setTextCursor(cursor);
+    typedAhead_.clear();
 }
 
 bool TfrmPrivChat::Erase(bool Forward) {
@@ -527,17 +544,33 @@ void TfrmPrivChat::PasteText(const QString& Text) {
             if (text[i] == QChar('\n'))
                 text[i] = i > 0 && Text[i - 1] == QChar('\r') ? QChar(' ') : QChar('\r');
         memoLocal->Select({memoLocal->Selection().Start, 0});
+        qsizetype slice = PasteSliceLength();
         for (const QChar ch : text) {
+            holdTyped_ = true;
             TypeCharacter(ch.unicode());
-            // Received commands, timers and keys run between the characters; any of them may
-            // end the chat.
+            holdTyped_ = false;
+            if (--slice > 0)
+                continue;
+            InsertTypedAhead();
+            // Received commands, timers and keys run between the slices; any of them may end
+            // the chat.
             QCoreApplication::processEvents();
             if (!self || self->released_)
                 break;
+            slice = PasteSliceLength();
         }
     }
-    if (self)
+    if (self) {
+        InsertTypedAhead();
         Pasting = false;
+    }
+}
+
+qsizetype TfrmPrivChat::PasteSliceLength() const {
+    // A slice grows with the line it goes into, so that laying the line out again costs each
+    // character the same however long the line grows.
+    return std::max<qsizetype>(PasteSliceCharacters,
+                               memoLocal->textCursor().block().length() / PasteSliceOfLine);
 }
 
 // ---- Receiving --------------------------------------------------------------------------------
@@ -559,14 +592,15 @@ void TfrmPrivChat::ApplyRemoteCommand(int /*UIId*/, const char* Com, int P3, int
         sel = {};
         break;
     case cmdDelete:
-        remoteText_.Replace(start, end > start ? end - start : 1, {});
+        // Whole characters, as our own Delete takes them.
+        remoteText_.Replace(start, (end > start ? end : remoteText_.NextCharacter(start)) - start, {});
         sel = {start, 0};
         break;
     case cmdKey: {
         const int code = P3 & CharCodeMask;
         if (code == chBackspace) {
-            // A break before the caret goes as one: it is the peer's CR LF.
-            const Position at = std::max<Position>(start - 1, 0);
+            // The whole character before the caret; a break goes as one, being the peer's CR LF.
+            const Position at = remoteText_.PreviousCharacter(start);
             remoteText_.Replace(at, start - at, {});
             sel = {at, 0};
         } else {
@@ -605,18 +639,20 @@ void TfrmPrivChat::ShowRemoteLater() {
 void TfrmPrivChat::ShowRemoteText() {
     remoteViewTimer_->stop();
     TRemoteChatText::View view = remoteText_.Shown(RemoteSelStart);
-    // The box takes one edit for all the commands since it was last shown, and only where the
-    // view changed: the lines that scrolled back go, then the part that differs is replaced, so
-    // the lines that stay are not laid out again.
+    // The box takes the commands since it was last shown together, and only where the view
+    // changed: the line counting the earlier lines is replaced on its own, the lines that
+    // scrolled back go, then the part of the rest that differs is replaced, so the lines that
+    // stay are not laid out again.
+    const QStringView header = QStringView(view.Text).first(view.Body);
     qsizetype dropped = 0;
     if (!view.Lines.empty()) {
         const auto same = std::lower_bound(shown_.Lines.begin(), shown_.Lines.end(), view.Lines.front().From,
                                            [](const auto& line, auto from) { return line.From < from; });
         if (same != shown_.Lines.end() && same->From == view.Lines.front().From)
-            dropped = same->At;
+            dropped = std::max(0, (same->At - shown_.Body) - (view.Lines.front().At - view.Body));
     }
-    const QStringView before = QStringView(shown_.Text).sliced(dropped);
-    const QStringView after = view.Text;
+    const QStringView before = QStringView(shown_.Text).sliced(shown_.Body + dropped);
+    const QStringView after = QStringView(view.Text).sliced(view.Body);
     const qsizetype common = std::min(before.size(), after.size());
     qsizetype head =
         std::mismatch(before.begin(), before.begin() + common, after.begin()).first - before.begin();
@@ -629,11 +665,13 @@ void TfrmPrivChat::ShowRemoteText() {
     while (tail > 0 &&
            (before[before.size() - tail].isLowSurrogate() || after[after.size() - tail].isLowSurrogate()))
         --tail;
+    if (header != QStringView(shown_.Text).first(shown_.Body))
+        memoRemote->CursorOver({0, shown_.Body}).insertText(header.toString());
     if (dropped > 0)
-        memoRemote->CursorOver({0, static_cast<int>(dropped)}).removeSelectedText();
+        memoRemote->CursorOver({view.Body, static_cast<int>(dropped)}).removeSelectedText();
     if (head + tail < before.size() || head + tail < after.size()) {
-        QTextCursor cursor =
-            memoRemote->CursorOver({static_cast<int>(head), static_cast<int>(before.size() - tail - head)});
+        QTextCursor cursor = memoRemote->CursorOver(
+            {view.Body + static_cast<int>(head), static_cast<int>(before.size() - tail - head)});
         cursor.insertText(after.sliced(head, after.size() - tail - head).toString());
     }
     shown_ = std::move(view);

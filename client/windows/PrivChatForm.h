@@ -122,8 +122,12 @@ private:
     void Send(TCommand Letter, int P3 = 0, int P4 = 0);
     void SendCaret();
     void SendSelection();
-    // memoLocal's own edit for a character that was sent.
+    // memoLocal's own edit for a character that was sent; in a paste's slice it waits in
+    // typedAhead_ until the slice ends.
     void TypeLocally(int Code);
+    void InsertTypedAhead();
+    // The characters a paste types before they show and the loop takes a turn.
+    qsizetype PasteSliceLength() const;
     // Deletes memoLocal's selection, else the character after (Forward) or before the caret, and
     // sends the deletion; false when there was nothing to delete, and nothing is sent.
     bool Erase(bool Forward);
@@ -133,6 +137,9 @@ private:
     void RemoteMemoLayout();
     void ShowRemoteLater();
 
+    // Characters a paste sent and memoLocal does not hold yet, while a slice of it is typed.
+    QString typedAhead_;
+    bool holdTyped_ = false;
     TRemoteChatText remoteText_;
     // What memoRemote shows.
     TRemoteChatText::View shown_;

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -14,6 +15,8 @@ constexpr qsizetype PartUnits = 256 * 1024;
 constexpr size_t PartBytes = 256 * 1024;
 // A line that starts within this much before the kept part's bound is kept whole.
 constexpr int WholeLineSlack = ChatBounds::MaxLineShown;
+// How far from a position its whole character is looked for.
+constexpr int CharacterReach = 64;
 } // namespace
 
 KeystrokePositions::LineBreaks TRemoteChatText::Breaks() const {
@@ -172,6 +175,44 @@ int TRemoteChatText::LineEnd(int Line) const {
                                                    : static_cast<int>(kept_.size());
 }
 
+TRemoteChatText::Position TRemoteChatText::PreviousCharacter(Position Pos) const {
+    const Position pos = Clamp(Pos);
+    if (pos <= dropped_)
+        return std::max<Position>(pos - 1, 0);
+    const int at = static_cast<int>(pos - dropped_);
+    const int line = LineOf(at);
+    // At a line's start the character before is the line break.
+    if (at == LineStart(line))
+        return pos - 1;
+    return dropped_ + CharacterBoundary(line, at, false);
+}
+
+TRemoteChatText::Position TRemoteChatText::NextCharacter(Position Pos) const {
+    const Position pos = Clamp(Pos);
+    if (pos < dropped_)
+        return pos + 1;
+    const int at = static_cast<int>(pos - dropped_);
+    if (at == static_cast<int>(kept_.size()))
+        return pos;
+    const int line = LineOf(at);
+    if (at == LineEnd(line))
+        return pos + 1;
+    return dropped_ + CharacterBoundary(line, at, true);
+}
+
+int TRemoteChatText::CharacterBoundary(int Line, int At, bool Forward) const {
+    // The characters around the position within its line are enough to find where its
+    // character ends; one longer than that reach is taken a reach at a time.
+    const int from = std::max(LineStart(Line), At - CharacterReach);
+    const int to = std::min(LineEnd(Line), At + CharacterReach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(kept_).sliced(from, to - from));
+    finder.setPosition(At - from);
+    const qsizetype boundary = Forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (boundary < 0)
+        return Forward ? to : from;
+    return from + static_cast<int>(boundary);
+}
+
 TRemoteChatText::Position TRemoteChatText::FromWire(int64_t WirePos) const {
     if (WirePos >= droppedWire_)
         return dropped_ + KeystrokePositions::FromWire(Breaks(), WirePos - droppedWire_);
@@ -196,43 +237,75 @@ TRemoteChatText::Span TRemoteChatText::FromWire(int64_t WireStart, int64_t WireL
 
 TRemoteChatText::View TRemoteChatText::Shown(Position Caret) const {
     const int lines = static_cast<int>(breaks_.size()) + 1;
-    const int current = Caret >= dropped_ ? LineOf(static_cast<int>(Clamp(Caret) - dropped_)) : -1;
-    const auto whole = [this](int line) {
+    const int caret = Caret >= dropped_ ? static_cast<int>(Clamp(Caret) - dropped_) : -1;
+    const int current = caret >= 0 ? LineOf(caret) : -1;
+    // The part of a line shown, and the characters of it before and after that part.
+    struct Piece {
+        Position From = 0;
+        QStringView Text;
+        qsizetype Before = 0;
+        qsizetype After = 0;
+        int Lines() const { return 1 + (Before > 0 ? 1 : 0) + (After > 0 ? 1 : 0); }
+    };
+    const auto pieceOf = [&](int line) {
         const int from = LineStart(line);
-        return QStringView(kept_).sliced(from, LineEnd(line) - from);
+        const QStringView whole = QStringView(kept_).sliced(from, LineEnd(line) - from);
+        // A first line kept from within shows the first units it had.
+        const bool partial = line == 0 && headMissing_ > 0;
+        if (line == current) {
+            // The part around the caret moves by half the bound at a time, so a key at the line's
+            // end changes only that end, and the part always holds the caret.
+            constexpr int Bound = ChatBounds::MaxCurrentLineShown;
+            constexpr int Step = Bound / 2;
+            int start = whole.size() > Bound ? std::max(0, (caret - from) / Step * Step - Step) : 0;
+            if (start > 0 && whole[start].isLowSurrogate() && whole[start - 1].isHighSurrogate())
+                --start;
+            const QStringView rest = whole.sliced(start);
+            const QStringView shown = rest.first(ChatBounds::ShownLength(rest, Bound));
+            return Piece{dropped_ + from + start, shown,
+                         (partial ? headMissing_ : 0) + ChatBounds::Characters(whole.first(start)),
+                         ChatBounds::Characters(rest.sliced(shown.size()))};
+        }
+        const QStringView text = partial ? QStringView(head_) : whole;
+        const QStringView shown = text.first(ChatBounds::ShownLength(text));
+        if (partial) {
+            // It stands before the kept part, so that every kept position of it is past what is
+            // shown.
+            return Piece{dropped_ - shown.size(), shown, 0,
+                         headMissing_ + ChatBounds::Characters(whole) - ChatBounds::Characters(shown)};
+        }
+        return Piece{dropped_ + from, shown, 0, ChatBounds::Characters(whole.sliced(shown.size()))};
     };
-    // A first line kept from within shows the first units it had.
-    const auto partial = [this](int line) { return line == 0 && headMissing_ > 0; };
-    const auto shownOf = [&](int line) {
-        const QStringView text = partial(line) ? QStringView(head_) : whole(line);
-        return text.first(ChatBounds::ShownLength(text, line == current ? ChatBounds::MaxCurrentLineShown
-                                                                        : ChatBounds::MaxLineShown));
-    };
-    // From the last line up, as long as the pane has room for the next one.
-    int budget = ChatBounds::MaxPaneShown;
+    // From the last line up, as long as the pane has room for the next one, and a line for
+    // saying what is left out above.
+    std::vector<Piece> pieces;
+    int units = ChatBounds::MaxPaneShown;
+    int shownLines = ChatBounds::MaxLinesShown - 1;
     int first = lines - 1;
     for (; first >= 0; --first) {
-        const auto shown = static_cast<int>(shownOf(first).size());
-        if (shown > budget)
+        Piece piece = pieceOf(first);
+        if (piece.Text.size() > units || piece.Lines() > shownLines)
             break;
-        budget -= shown + 1;
+        units -= static_cast<int>(piece.Text.size()) + 1;
+        shownLines -= piece.Lines();
+        pieces.push_back(piece);
     }
     View view;
-    for (int line = first + 1; line < lines; ++line) {
-        const QStringView text = whole(line);
-        const QStringView shown = shownOf(line);
-        if (line > first + 1)
+    // The lines before the kept part are its line breaks (an estimate once the peer edited there).
+    const int64_t earlier = (first + 1) + (droppedWire_ - dropped_);
+    if (earlier > 0)
+        view.Text += ChatBounds::EarlierLinesLine(earlier) + QChar('\n');
+    view.Body = static_cast<int>(view.Text.size());
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        if (piece != pieces.rbegin())
             view.Text += QChar('\n');
-        // A line kept from within stands before the kept part, so that every kept position of
-        // it is past what is shown.
-        const Position from = partial(line) ? dropped_ - shown.size() : dropped_ + LineStart(line);
-        view.Lines.push_back({from, static_cast<int>(view.Text.size()), static_cast<int>(shown.size())});
-        view.Text += shown;
-        if (partial(line))
-            view.Text += QChar('\n') + ChatBounds::CutLine(headMissing_ + ChatBounds::Characters(text) -
-                                                           ChatBounds::Characters(shown));
-        else if (shown.size() < text.size())
-            view.Text += QChar('\n') + ChatBounds::CutLine(ChatBounds::Characters(text.sliced(shown.size())));
+        if (piece->Before > 0)
+            view.Text += ChatBounds::CutHeadLine(piece->Before) + QChar('\n');
+        view.Lines.push_back(
+            {piece->From, static_cast<int>(view.Text.size()), static_cast<int>(piece->Text.size())});
+        view.Text += piece->Text;
+        if (piece->After > 0)
+            view.Text += QChar('\n') + ChatBounds::CutLine(piece->After);
     }
     return view;
 }

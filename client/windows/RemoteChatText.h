@@ -30,12 +30,16 @@ public:
     // About this many UTF-16 units of the text's end are kept.
     static constexpr int KeptBound = 2 << 20;
 
-    // A bounded view of the text: its last lines up to the pane bound, each cut to the line
-    // bound with the cut line below it, and where each shown line stands in the text and in the
-    // view. The line that holds the peer's caret, laid out again at each of its keys, is cut to
-    // the current line's bound.
+    // A bounded view of the text: its last lines up to the pane's bounds on units and lines, each
+    // cut to the line bound with the cut line below it, and where each shown line stands in the
+    // text and in the view; a line above says how many earlier lines are not shown. The line
+    // that holds the peer's caret, laid out again at each of its keys, shows its part around
+    // the caret up to the current line's bound (its newest characters while the peer types at
+    // its end), with lines saying how many characters before and after it are not shown.
     struct View {
         QString Text;
+        // Where the lines start, after the line counting the earlier ones.
+        int Body = 0;
         struct Line {
             Position From = 0; // position of the line in the text
             int At = 0;        // position of the line in the view
@@ -64,6 +68,12 @@ public:
     // Empties the text, the part not kept included.
     void Clear();
 
+    // Where the whole character before or after a position starts or ends, as an editor's caret
+    // keys step over it: a surrogate pair, a letter with its accents, a line break. Before the
+    // kept part a character is one unit, as the text there is not known.
+    Position PreviousCharacter(Position Pos) const;
+    Position NextCharacter(Position Pos) const;
+
     // A position of the peer as a position of the text, clamped; one between the two characters
     // of a line break stands before it. Positions before the kept part are estimates, as the
     // line breaks there are not known.
@@ -84,6 +94,9 @@ private:
     int LineOf(int Pos) const;
     int LineStart(int Line) const;
     int LineEnd(int Line) const;
+    // The kept position where the character at a kept position within a line ends (Forward) or
+    // where the one before it starts.
+    int CharacterBoundary(int Line, int At, bool Forward) const;
 
     QString kept_;
     // Positions of the '\n' of kept_, ascending.

@@ -299,7 +299,8 @@ TEST_F(MainFormChats, EchoPlaysTheTypingCaretAndSelectionIntoMemoRemote) {
 }
 
 // What Echo sends back in one step of the engine (a line far past the pane bound, Enter and a
-// flood of keys) reaches memoRemote as one edit, which shows the text's end.
+// flood of keys) reaches memoRemote as one edit, which shows the text's end: the long line's
+// start, and the newest keys of the line typed in.
 TEST_F(MainFormChats, EchosLongLineAndFloodOfKeysReachMemoRemoteAsOneEdit) {
     TfrmPrivChat* chat = chatWithEcho();
     ASSERT_NE(chat, nullptr);
@@ -314,8 +315,7 @@ TEST_F(MainFormChats, EchosLongLineAndFloodOfKeysReachMemoRemoteAsOneEdit) {
         f.CommandFromKeyboard(chat->UIId, 'k', 'z', 0, nullptr, 0);
     const QString shown = QString(ChatBounds::MaxLineShown, u'w') + "\n" +
                           ChatBounds::CutLine((1 << 20) - ChatBounds::MaxLineShown) + "\n" +
-                          QString(ChatBounds::MaxCurrentLineShown, u'z') + "\n" +
-                          ChatBounds::CutLine(keys - ChatBounds::MaxCurrentLineShown);
+                          ChatBounds::CutHeadLine(4096) + "\n" + QString(keys - 4096, u'z');
     EXPECT_TRUE(runUntil([&] { return chat->memoRemote->toPlainText() == shown; }));
     EXPECT_EQ(edits, 1);
 }
@@ -398,6 +398,36 @@ TEST_F(MainFormChats, APasteTypesOutCharacterByCharacter) {
     EXPECT_EQ(text(chat->memoLocal), "c\nd");
     EXPECT_TRUE(echoed(chat));
     EXPECT_FALSE(chat->Pasting);
+}
+
+// A long paste types in slices, but sends what typing its characters one by one sends and
+// leaves the same text, wherever a Backspace or an Esc falls among the slices.
+TEST_F(MainFormChats, ALongPasteSendsWhatTypingItSends) {
+    TfrmPrivChat* chat = chatWithEcho();
+    ASSERT_NE(chat, nullptr);
+    QString keys = "x\x1b";
+    while (keys.size() < 3000)
+        keys += keys.size() % 7 == 0 ? QString("\b\b") : QString("how are you\r");
+    struct Typed {
+        std::vector<std::string> sent;
+        std::string local;
+    };
+    const auto typeOut = [&](const std::function<void()>& type) {
+        QTest::keyClick(chat->memoLocal, Qt::Key_Escape);
+        EXPECT_TRUE(echoed(chat));
+        dwyco_script::clearLog();
+        type();
+        EXPECT_TRUE(echoed(chat));
+        return Typed{sentCommands(), text(chat->memoLocal)};
+    };
+    const Typed pasted = typeOut([&] { chat->PasteText(keys); });
+    const Typed typed = typeOut([&] {
+        for (const QChar ch : keys)
+            chat->TypeCharacter(ch.unicode());
+    });
+    EXPECT_GT(pasted.sent.size(), 2000u);
+    EXPECT_EQ(pasted.sent, typed.sent);
+    EXPECT_EQ(pasted.local, typed.local);
 }
 
 TEST_F(MainFormChats, AChatEndedOrFreedDuringAPasteStopsThePaste) {

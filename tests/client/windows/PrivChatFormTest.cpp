@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -81,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"backspace leaves a selection and ends it", "abcd", 2, 4, "k", 8, 0, nullptr, 0, "acd", 1,
                    1},
         RemoteCase{"Delete after the caret", "abc", 1, 1, "d", 0, 0, nullptr, 0, "ac", 1, 1},
+        RemoteCase{"backspace after an emoji takes it whole",
+                   "a\xF0\x9F\x98\x80"
+                   "b",
+                   3, 3, "k", 8, 0, nullptr, 0, "ab", 1, 1},
         RemoteCase{"Delete a selection", "abcd", 1, 3, "d", 0, 0, nullptr, 0, "ad", 1, 1},
         RemoteCase{"Delete at the end", "ab", 2, 2, "d", 0, 0, nullptr, 0, "ab", 2, 2},
         RemoteCase{"clear", "ab\ncd", 2, 4, "c", 0, 0, nullptr, 0, "", 0, 0},
@@ -112,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 }
 
 // The peer's text as memoRemote must show it, with the peer's caret at Caret: its last lines up
-// to the pane bound, each cut to the line bound (the caret's line to the current line's).
+// to the pane's bounds on units and lines, each cut to the line bound; the caret's line shows
+// its part around the caret, which moves by half the current line's bound at a time.
 std::string shownOf(const std::string& text, size_t caret) {
     std::vector<std::string> lines;
     for (size_t from = 0;;) {
@@ -123,22 +130,46 @@ std::string shownOf(const std::string& text, size_t caret) {
         from = brk + 1;
     }
     const auto current = size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(caret), '\n'));
-    const auto bound = [&](size_t line) {
-        return size_t(line == current ? ChatBounds::MaxCurrentLineShown : ChatBounds::MaxLineShown);
+    const size_t lineStart = current == 0 ? 0 : text.rfind('\n', caret - 1) + 1;
+    const size_t caretInLine = caret - lineStart;
+    struct Piece {
+        std::string shown;
+        size_t before = 0, after = 0;
+        int lines() const { return 1 + (before > 0) + (after > 0); }
     };
-    size_t counted = 0;
+    const auto piece = [&](size_t line) {
+        const std::string& whole = lines[line];
+        if (line != current) {
+            const size_t shown = std::min(whole.size(), size_t(ChatBounds::MaxLineShown));
+            return Piece{whole.substr(0, shown), 0, whole.size() - shown};
+        }
+        const size_t bound = ChatBounds::MaxCurrentLineShown;
+        const size_t step = bound / 2;
+        const size_t start =
+            whole.size() <= bound || caretInLine < step ? 0 : caretInLine / step * step - step;
+        const std::string shown = whole.substr(start, bound);
+        return Piece{shown, start, whole.size() - start - shown.size()};
+    };
+    size_t units = ChatBounds::MaxPaneShown;
+    int room = ChatBounds::MaxLinesShown - 1;
+    std::vector<Piece> pieces;
     size_t first = lines.size();
     for (; first > 0; --first) {
-        counted += std::min(lines[first - 1].size(), bound(first - 1)) + (first == lines.size() ? 0 : 1);
-        if (counted > size_t(ChatBounds::MaxPaneShown))
+        Piece p = piece(first - 1);
+        if (p.shown.size() > units || p.lines() > room)
             break;
+        units -= p.shown.size() + 1;
+        room -= p.lines();
+        pieces.insert(pieces.begin(), p);
     }
-    std::string shown;
-    for (size_t line = first; line < lines.size(); ++line) {
-        shown += line == first ? "" : "\n";
-        shown += lines[line].substr(0, bound(line));
-        if (lines[line].size() > bound(line))
-            shown += "\n" + ChatBounds::CutLine(qsizetype(lines[line].size() - bound(line))).toStdString();
+    std::string shown = first > 0 ? ChatBounds::EarlierLinesLine(qsizetype(first)).toStdString() + "\n" : "";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        shown += i == 0 ? "" : "\n";
+        if (pieces[i].before > 0)
+            shown += ChatBounds::CutHeadLine(qsizetype(pieces[i].before)).toStdString() + "\n";
+        shown += pieces[i].shown;
+        if (pieces[i].after > 0)
+            shown += "\n" + ChatBounds::CutLine(qsizetype(pieces[i].after)).toStdString();
     }
     return shown;
 }
@@ -242,12 +273,18 @@ TEST(PrivChatFormTest, MuchTextKeepsOnlyItsEndAndEditsBeforeItShowNothing) {
     EXPECT_EQ(kept.KeptFrom() + kept.Kept().size(), kept.Length());
     const std::string shown = command("m", 0);
     const std::string ideal = shownOf(whole, whole.size());
-    ASSERT_GT(shown.size(), size_t(ChatBounds::MaxLineShown));
-    ASSERT_LE(shown.size(), ideal.size());
-    EXPECT_TRUE(same(ideal.substr(ideal.size() - shown.size()), shown))
+    // The end of the view of the whole text from a line on, below a line that counts the lines
+    // before it (each of them shown in the whole view as its start and its cut line).
+    const std::string rest = shown.substr(shown.find('\n') + 1);
+    ASSERT_GT(rest.size(), size_t(ChatBounds::MaxLineShown));
+    ASSERT_LE(rest.size(), ideal.size());
+    EXPECT_TRUE(same(ideal.substr(ideal.size() - rest.size()), rest))
         << "the end of the view of the whole text";
-    EXPECT_TRUE(shown.size() == ideal.size() || ideal[ideal.size() - shown.size() - 1] == '\n')
-        << "from a line on";
+    const std::string before = ideal.substr(0, ideal.size() - rest.size());
+    EXPECT_TRUE(before.empty() || before.back() == '\n') << "from a line on";
+    EXPECT_EQ(shown.substr(0, shown.size() - rest.size()),
+              ChatBounds::EarlierLinesLine(std::count(before.begin(), before.end(), '\n') / 2).toStdString() +
+                  "\n");
 
     // Edits at the text's start, long gone from the kept part.
     EXPECT_TRUE(same(command("m", 3), shown));
@@ -310,9 +347,9 @@ TEST(PrivChatFormTest, ALongTextKeepsItsCharactersAndLineBreaksWhole) {
 }
 
 // Keys that arrive in one turn of the loop reach memoRemote as one edit. The line the peer types
-// in is cut to the current line's bound, so a key at the end of a long one changes only the line
-// that counts what is left out, and the part shown is not laid out again; once the peer goes to
-// the next line, the line is shown to the line bound.
+// in shows its newest characters up to the current line's bound, so a key at the end of a long
+// one only adds itself, and the part shown is not laid out again; once the peer goes to the next
+// line, the line is shown from its start to the line bound.
 TEST(PrivChatFormTest, TheKeysOfOneTurnAreOneEditAndALongLineIsNotShownAgain) {
     kavio::test::TempHome home;
     TfrmPrivChat chat;
@@ -321,21 +358,23 @@ TEST(PrivChatFormTest, TheKeysOfOneTurnAreOneEditAndALongLineIsNotShownAgain) {
     QObject::connect(chat.memoRemote->document(), &QTextDocument::contentsChange,
                      [&](int at, int, int) { edits.push_back(at); });
     const int bound = ChatBounds::MaxCurrentLineShown;
-    const QString head(bound, u'w');
+    const auto before = [](int n) { return ChatBounds::CutHeadLine(n) + "\n"; };
     struct Case {
         const char* what;
         int keys;
         int code;
         QString shown;
-        int keptBefore; // what stays of the box's text before the edit
+        qsizetype keptBefore; // what stays of the box's text before the edit
     };
     const Case cases[] = {
         {"a burst", 500, 'w', QString(500, u'w'), 0},
         {"one key", 1, 'w', QString(501, u'w'), 500},
-        {"a burst past the current line's bound", bound, 'w', head + "\n" + ChatBounds::CutLine(501), 501},
-        {"one key at the end of the long line", 1, 'w', head + "\n" + ChatBounds::CutLine(502), bound + 1},
-        {"a burst at its end", 500, 'w', head + "\n" + ChatBounds::CutLine(1002), bound + 1},
-        {"Enter", 1, 13, QString(bound + 1002, u'w') + "\n", bound},
+        {"a burst past the current line's bound shows its newest characters", bound, 'w',
+         before(512) + QString(1013, u'w'), 0},
+        {"one key at the end of the long line", 1, 'w', before(512) + QString(1014, u'w'),
+         before(512).size() + 1013},
+        {"a burst at its end moves the part shown on", 500, 'w', before(1024) + QString(1002, u'w'), 1},
+        {"Enter shows the line's start", 1, 13, QString(bound + 1002, u'w') + "\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,6 +385,190 @@ TEST(PrivChatFormTest, TheKeysOfOneTurnAreOneEditAndALongLineIsNotShownAgain) {
         EXPECT_TRUE(same(chat.memoRemote->toPlainText().toStdString(), c.shown.toStdString()));
         ASSERT_EQ(edits.size(), 1u);
         EXPECT_GE(edits.front(), c.keptBefore);
+    }
+}
+
+// The line the peer types in shows its part around the caret, with the characters before and
+// after it counted, and the caret in view.
+TEST(PrivChatFormTest, TheLineTypedInShowsThePartAroundTheCaret) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    chat.show();
+    std::string line;
+    for (int i = 0; i < 26000; ++i)
+        line += char('a' + i % 26);
+    chat.ApplyRemoteCommand(7, "p", 0, 0, line.data(), static_cast<int>(line.size()));
+    const size_t bound = ChatBounds::MaxCurrentLineShown;
+    struct Case {
+        const char* what;
+        int caret;
+        size_t start; // of the part shown
+    };
+    for (const Case c : {Case{"at the end, its newest characters", 26000, 25088}, Case{"at the start", 0, 0},
+                         Case{"in the middle", 13000, 12288}, Case{"at the end again", 26000, 25088}}) {
+        SCOPED_TRACE(c.what);
+        chat.ApplyRemoteCommand(7, "m", c.caret, 0, nullptr, 0);
+        chat.ShowRemoteText();
+        const std::string part = line.substr(c.start, bound);
+        const size_t after = line.size() - c.start - part.size();
+        const std::string head =
+            c.start > 0 ? ChatBounds::CutHeadLine(qsizetype(c.start)).toStdString() + "\n" : "";
+        EXPECT_EQ(chat.memoRemote->toPlainText().toStdString(),
+                  head + part +
+                      (after > 0 ? "\n" + ChatBounds::CutLine(qsizetype(after)).toStdString() : ""));
+        EXPECT_EQ(chat.memoRemote->textCursor().position(), int(head.size() + size_t(c.caret) - c.start));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(chat.memoRemote->viewport()->rect().contains(chat.memoRemote->cursorRect()));
+    }
+}
+
+// A text of many short lines shows no more lines than the bound, the last ones, below a line
+// saying how many are not shown.
+TEST(PrivChatFormTest, ATextOfManyShortLinesShowsItsLastLinesUpToTheBound) {
+    kavio::test::TempHome home;
+    struct Case {
+        const char* what;
+        std::string line;
+        int lines;
+    };
+    for (const Case& c : {Case{"line breaks", "", 300000}, Case{"one character a line", "x", 200000},
+                          Case{"just within the bound", "x", ChatBounds::MaxLinesShown - 2},
+                          Case{"just past it", "x", ChatBounds::MaxLinesShown - 1}}) {
+        SCOPED_TRACE(c.what);
+        TfrmPrivChat chat;
+        std::string text;
+        for (int i = 0; i < c.lines; ++i)
+            text += c.line + "\r\n";
+        chat.ApplyRemoteCommand(7, "p", 0, 0, text.data(), static_cast<int>(text.size()));
+        chat.ShowRemoteText();
+        const QTextDocument* shown = chat.memoRemote->document();
+        const int notShown = c.lines + 1 - (ChatBounds::MaxLinesShown - 1); // the typing line below them
+        if (notShown > 0) {
+            EXPECT_EQ(shown->blockCount(), ChatBounds::MaxLinesShown);
+            EXPECT_EQ(shown->firstBlock().text(), ChatBounds::EarlierLinesLine(notShown));
+        } else {
+            EXPECT_EQ(shown->blockCount(), c.lines + 1);
+        }
+        EXPECT_EQ(shown->lastBlock().previous().text().toStdString(), c.line);
+        EXPECT_EQ(chat.memoRemote->textCursor().position(), shown->characterCount() - 1);
+
+        // One more line scrolls one back: the box changes at its top and its end only.
+        int changed = 0;
+        QObject::connect(shown, &QTextDocument::contentsChange,
+                         [&](int, int removed, int added) { changed += removed + added; });
+        chat.ApplyRemoteCommand(7, "p", 0, 0, "y\r\n", 3);
+        chat.ShowRemoteText();
+        EXPECT_LT(changed, 200);
+        EXPECT_EQ(shown->lastBlock().previous().text(), "y");
+        if (notShown > 0) {
+            EXPECT_EQ(shown->blockCount(), ChatBounds::MaxLinesShown);
+            EXPECT_EQ(shown->firstBlock().text(), ChatBounds::EarlierLinesLine(notShown + 1));
+        }
+    }
+}
+
+struct EraseCase {
+    const char* what;
+    const char16_t* text;
+    int caret;
+    bool forward; // Delete, else Backspace
+    const char16_t* after;
+    friend void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.what; }
+};
+
+// The peer's Backspace and Delete take the whole character our own keys take, and its next key
+// lands where it typed it.
+TEST(PrivChatFormTest, ThePeersBackspaceAndDeleteTakeWholeCharactersAsOurKeysDo) {
+    kavio::test::TempHome home;
+    const EraseCase cases[] = {
+        {"Backspace after an emoji", u"a\U0001F600b", 3, false, u"ab"},
+        {"Delete before an emoji", u"a\U0001F600b", 1, true, u"ab"},
+        {"Backspace after a letter and its accent", u"xe\u0301y", 3, false, u"xy"},
+        {"Delete before a flag", u"\U0001F1EB\U0001F1F7!", 0, true, u"!"},
+        {"Backspace after a line break", u"a\nb", 2, false, u"ab"},
+        {"Delete before a line break", u"a\nb", 1, true, u"ab"},
+        {"Backspace after an emoji alone", u"\U0001F600", 2, false, u""},
+    };
+    for (const EraseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = QString::fromUtf16(c.text);
+        TfrmPrivChat chat;
+        chat.memoLocal->setPlainText(text);
+        chat.memoLocal->Select({c.caret, 0});
+        if (c.forward)
+            QTest::keyClick(chat.memoLocal, Qt::Key_Delete);
+        else
+            chat.TypeCharacter(TfrmPrivChat::chBackspace);
+        EXPECT_EQ(chat.memoLocal->toPlainText(), QString::fromUtf16(c.after)) << "our own key";
+
+        const QByteArray utf8 = text.toUtf8();
+        chat.ApplyRemoteCommand(7, "p", 0, 0, utf8.data(), static_cast<int>(utf8.size()));
+        chat.RemoteSelStart = chat.RemoteSelEnd = c.caret;
+        if (c.forward)
+            chat.ApplyRemoteCommand(7, "d", 0, 0, nullptr, 0);
+        else
+            chat.ApplyRemoteCommand(7, "k", TfrmPrivChat::chBackspace, 0, nullptr, 0);
+        chat.ApplyRemoteCommand(7, "k", '_', 0, nullptr, 0);
+        chat.ShowRemoteText();
+        EXPECT_EQ(chat.memoRemote->toPlainText(),
+                  chat.memoLocal->toPlainText().insert(chat.memoLocal->textCursor().position(), u'_'));
+    }
+}
+
+// A line too long to keep whole is kept from within on a whole character, and the counts of
+// what is not shown of it stay exact, whether it is still typed in or done.
+TEST(PrivChatFormTest, ALineKeptFromWithinCountsItsCharactersExactly) {
+    kavio::test::TempHome home;
+    TfrmPrivChat chat;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    // An odd unit at the end puts the kept part's start within a pair.
+    const qsizetype characters = (TRemoteChatText::KeptBound + 3 * ChatBounds::MaxLineShown) / 2 + 1;
+    const QByteArray line = (emoji.repeated(characters - 1) + "z").toUtf8();
+    chat.ApplyRemoteCommand(7, "p", 0, 0, line.data(), static_cast<int>(line.size()));
+    ASSERT_GT(chat.RemoteText().KeptFrom(), 0);
+    EXPECT_FALSE(chat.RemoteText().Kept().front().isLowSurrogate());
+
+    chat.ShowRemoteText();
+    const QString typing = chat.memoRemote->toPlainText();
+    const QString part = typing.sliced(typing.indexOf(u'\n') + 1);
+    EXPECT_TRUE(part.endsWith(emoji + "z"));
+    EXPECT_EQ(typing, ChatBounds::CutHeadLine(characters - ChatBounds::Characters(part)) + "\n" + part);
+
+    chat.ApplyRemoteCommand(7, "k", TfrmPrivChat::chReturn, 0, nullptr, 0);
+    chat.ShowRemoteText();
+    const QString start = emoji.repeated(ChatBounds::MaxLineShown / 2);
+    EXPECT_EQ(chat.memoRemote->toPlainText(),
+              start + "\n" + ChatBounds::CutLine(characters - ChatBounds::MaxLineShown / 2) + "\n");
+}
+
+// The box takes the view's changes a whole character at a time, even where two characters share
+// a first or a second half.
+TEST(PrivChatFormTest, TheBoxIsEditedInWholeCharacters) {
+    kavio::test::TempHome home;
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    };
+    for (const Case c : {Case{"the same first half", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81"},
+                         Case{"the same second half", "\xF0\x9F\x98\x80", "\xF0\x90\x98\x80"}}) {
+        SCOPED_TRACE(c.what);
+        TfrmPrivChat chat;
+        const std::string text = std::string("a") + c.from + "b";
+        chat.ApplyRemoteCommand(7, "p", 0, 0, text.data(), static_cast<int>(text.size()));
+        chat.ShowRemoteText();
+        std::vector<std::pair<int, int>> edits; // where each edit's new text starts and ends
+        QObject::connect(chat.memoRemote->document(), &QTextDocument::contentsChange,
+                         [&](int at, int, int added) { edits.emplace_back(at, at + added); });
+        chat.ApplyRemoteCommand(7, "s", 1, 2, nullptr, 0);
+        chat.ApplyRemoteCommand(7, "p", 0, 0, c.to, 4);
+        chat.ShowRemoteText();
+        const QString shown = chat.memoRemote->toPlainText();
+        EXPECT_EQ(shown, QString::fromUtf8("a" + std::string(c.to) + "b"));
+        ASSERT_FALSE(edits.empty());
+        for (const auto& [from, to] : edits)
+            for (const int at : {from, to})
+                EXPECT_FALSE(at > 0 && at < shown.size() && shown[at].isLowSurrogate()) << at;
     }
 }
 
