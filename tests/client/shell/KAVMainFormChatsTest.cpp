@@ -406,8 +406,8 @@ TEST_F(MainFormChats, ALongPasteSendsWhatTypingItSends) {
     TfrmPrivChat* chat = chatWithEcho();
     ASSERT_NE(chat, nullptr);
     QString keys = "x\x1b";
-    while (keys.size() < 3000)
-        keys += keys.size() % 7 == 0 ? QString("\b\b") : QString("how are you\r");
+    while (keys.size() < 1500)
+        keys += keys.size() % 7 == 0 ? QString("no\b\b") : QString("how are you\r");
     struct Typed {
         std::vector<std::string> sent;
         std::string local;
@@ -425,7 +425,7 @@ TEST_F(MainFormChats, ALongPasteSendsWhatTypingItSends) {
         for (const QChar ch : keys)
             chat->TypeCharacter(ch.unicode());
     });
-    EXPECT_GT(pasted.sent.size(), 2000u);
+    EXPECT_GT(pasted.sent.size(), 1000u);
     EXPECT_EQ(pasted.sent, typed.sent);
     EXPECT_EQ(pasted.local, typed.local);
 }

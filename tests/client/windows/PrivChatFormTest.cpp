@@ -402,7 +402,7 @@ TEST(PrivChatFormTest, TheLineTypedInShowsThePartAroundTheCaret) {
     struct Case {
         const char* what;
         int caret;
-        size_t start; // of the part shown
+        size_t start; // of the part shown, which moves by half the bound at a time
     };
     for (const Case c : {Case{"at the end, its newest characters", 26000, 25088}, Case{"at the start", 0, 0},
                          Case{"in the middle", 13000, 12288}, Case{"at the end again", 26000, 25088}}) {
