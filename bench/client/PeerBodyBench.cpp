@@ -104,7 +104,7 @@ void showInMessageCenter(benchmark::State& state, const std::string& raw) {
 
 void BM_PlainKilobyte(benchmark::State& state) {
     show(state, inBody(QStringLiteral("<p>") + QString(1000, u'a') + QStringLiteral("</p>")));
-    kilobyteSlowest = state.counters["slowest_ms"];
+    kilobyteSlowest = std::max<double>(kilobyteSlowest, state.counters["slowest_ms"]);
 }
 BENCHMARK(BM_PlainKilobyte)->Unit(benchmark::kMillisecond);
 
@@ -198,7 +198,7 @@ BENCHMARK(BM_HundredThousandNestedDivs)->Unit(benchmark::kMillisecond);
 
 // The structures our composer can hold, as large as the bounds let them be: a list of as many
 // items as a body may have elements, lists as long as one is numbered, lists nested as deep as a
-// body may nest holding the most text shown (their indent leaves it a character to a line),
+// body may nest holding the most text shown (their indent would leave it a character to a line),
 // headings, and the largest font.
 void BM_LongestList(benchmark::State& state) {
     show(state, QStringLiteral("<ol>") +

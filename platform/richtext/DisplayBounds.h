@@ -15,6 +15,12 @@ inline constexpr qsizetype MaxChars = 64 * 1024;
 // a list's numbering grows with the square of its items), so a text of many short lines costs far
 // more than its characters do.
 inline constexpr qsizetype MaxLines = 1024;
+// List levels indented: a deeper list is indented no further, since at a window's width a deeper
+// indent leaves its text a character or word to a line, each a line to lay out.
+inline constexpr int MaxIndent = 8;
+// Emoticon codes shown as their pictures: each picture costs Qt about as much to lay out as a
+// dozen characters. Codes past them stay as their text.
+inline constexpr qsizetype MaxEmoticons = 2048;
 // UTF-8 bytes that always hold more than MaxChars characters: one takes at most four.
 inline constexpr size_t MaxUtf8Bytes = 4 * (MaxChars + 1);
 

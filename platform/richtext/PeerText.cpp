@@ -103,7 +103,7 @@ public:
     void openList(QTextListFormat::Style style, const PeerStyle::Spacing& spacing) {
         QTextListFormat format;
         format.setStyle(style);
-        format.setIndent(int(lists_.size()) + 1);
+        format.setIndent(std::min(int(lists_.size()) + 1, DisplayBounds::MaxIndent));
         lists_.append(List{format, spacing});
     }
 
@@ -235,7 +235,7 @@ private:
         if (list && list->lastItem < 0)
             topMargin = std::max(topMargin, list->spacing.top);
         else if (!list && !lists_.isEmpty())
-            block.setIndent(int(lists_.size())); // in a list, beside its items' text
+            block.setIndent(std::min(int(lists_.size()), DisplayBounds::MaxIndent)); // beside its items' text
         if (topMargin > 0)
             block.setTopMargin(topMargin);
         if (look.bottomMargin > 0)
@@ -287,7 +287,9 @@ private:
         qsizetype start = 0;
         for (qsizetype i = 0; i < piece.size();) {
             const EmoticonCode* code =
-                firsts_.contains(piece[i].toCaseFolded()) ? emoticonAt(piece, i) : nullptr;
+                emoticons_ < DisplayBounds::MaxEmoticons && firsts_.contains(piece[i].toCaseFolded())
+                    ? emoticonAt(piece, i)
+                    : nullptr;
             if (!code) {
                 ++i;
                 continue;
@@ -297,6 +299,7 @@ private:
             // Written as text for now: it becomes its picture unless it lies in a web address.
             const qsizetype length = code->code.size();
             codesWritten_.push_back({at_.position(), int(length), code->tile});
+            ++emoticons_;
             at_.insertText(piece.mid(i, length), format);
             wordLength_ += int(length);
             i += length;
@@ -413,6 +416,7 @@ private:
     bool truncated_ = false;
     qsizetype count_ = 0; // characters written, one in a large font as several (PeerStyle::Weight)
     qsizetype lines_ = 0; // paragraphs and the line ends in them
+    qsizetype emoticons_ = 0;
     quint64 written_ = 0;
 };
 

@@ -417,8 +417,11 @@ TEST(PeerText, ListsStayWithinTheStructureBounds) {
     const int deepest = HtmlBound::MaxDepth / 2;
     const int lines = int(DisplayBounds::MaxLines);
     const Case cases[] = {
+        // Deeper lists than the indent bound are indented no further.
+        {"as deep as lists are indented", nested(DisplayBounds::MaxIndent), DisplayBounds::MaxIndent,
+         DisplayBounds::MaxIndent, QStringLiteral("1."), DisplayBounds::MaxIndent},
         {"as deep as the bounds let a body be", nested(deepest), deepest, deepest, QStringLiteral("1."),
-         deepest},
+         DisplayBounds::MaxIndent},
         {"one level deeper", nested(deepest + 1), deepest + 1, 0, {}, 0},
         // Each item is a line: the line bound holds the items numbered too (Qt's cost to number
         // them grows with the square of a list's items), and the line after them says so.
@@ -488,10 +491,16 @@ TEST(PeerText, EmoticonsBecomeTheirTilesInOnePass) {
         EXPECT_EQ(tile.value<QImage>().size(), QSize(EmoticonSize, EmoticonSize));
     }
 
-    Document many;
-    QTextCursor end(&many);
-    PeerText::WritePlain(end, QStringLiteral(":-)").repeated(10000), Codes);
-    EXPECT_EQ(many.toPlainText(), QString(10000, QChar::ObjectReplacementCharacter));
+    // Up to the bound's pictures; codes past them stay as their text.
+    const int bound = int(DisplayBounds::MaxEmoticons);
+    for (const int count : {bound, bound + 1, 10000}) {
+        Document many;
+        QTextCursor end(&many);
+        PeerText::WritePlain(end, QStringLiteral(":-)").repeated(count), Codes);
+        EXPECT_EQ(many.toPlainText().remove(QChar(WrapPlace::Character)),
+                  QString(bound, QChar::ObjectReplacementCharacter) +
+                      QStringLiteral(":-)").repeated(count - bound));
+    }
 }
 
 TEST(PeerText, LongTextShowsItsFirstPartAndALineSayingTheRestIsKept) {
