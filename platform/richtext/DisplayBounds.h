@@ -2,7 +2,7 @@
 // How much of a peer's text any window lays out. Qt lays text out on the GUI thread, and its
 // cost grows with the text's characters and with its lines: beyond this many of either only the
 // first part is shown, with a line saying the rest is kept (what is stored, saved and forwarded
-// stays whole). What the user writes or pastes is never bounded so.
+// stays whole). They are for what others send.
 #include <QString>
 #include <QStringView>
 

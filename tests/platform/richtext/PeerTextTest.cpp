@@ -423,6 +423,10 @@ TEST(PeerText, ListsStayWithinTheStructureBounds) {
         {"as deep as the bounds let a body be", nested(deepest), deepest, deepest, QStringLiteral("1."),
          DisplayBounds::MaxIndent},
         {"one level deeper", nested(deepest + 1), deepest + 1, 0, {}, 0},
+        {"a paragraph beside the items of lists deeper than that",
+         QStringLiteral("<ol><li>x").repeated(DisplayBounds::MaxIndent + 2) + "<p>y</p>",
+         DisplayBounds::MaxIndent + 3, DisplayBounds::MaxIndent + 2, QStringLiteral("1."),
+         DisplayBounds::MaxIndent},
         // Each item is a line: the line bound holds the items numbered too (Qt's cost to number
         // them grows with the square of a list's items), and the line after them says so.
         {"as many items as lines are shown", items(lines), lines, lines, QString::number(lines) + u'.', 1},
@@ -439,6 +443,7 @@ TEST(PeerText, ListsStayWithinTheStructureBounds) {
         QString lastNumber;
         int indent = 0;
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            EXPECT_LE(b.blockFormat().indent(), DisplayBounds::MaxIndent) << c.name;
             if (const QTextList* list = b.textList()) {
                 ++numbered;
                 lastNumber = list->itemText(b);
