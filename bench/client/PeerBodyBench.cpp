@@ -3,8 +3,9 @@
 // thread is blocked, for the bodies that blocked it for seconds or for good before peer text was
 // rebuilt, beside a plain 1 KB body in the same run. The 10 MB bodies of words go through the
 // message center's own path from the raw body the engine hands over (memo, viewer, kept text).
-// Goal, printed beside each figure: the GUI thread blocked at most 250 ms for any of them.
-// Counter: the characters shown.
+// Goal, printed beside each figure: the GUI thread blocked at most 250 ms for any of them, and
+// at most 40 times the 1 KB body's slowest run (which runs first). Counters: the characters
+// shown, the slowest run and its ratio to the 1 KB body's.
 #include "DisplayBounds.h"
 #include "HtmlBound.h"
 #include "KAV2Settings.h"
@@ -25,6 +26,10 @@
 namespace {
 
 constexpr double GoalMilliseconds = 250;
+constexpr double GoalTimesKilobyte = 40;
+
+// The 1 KB body's slowest run in this run of the bench.
+double kilobyteSlowest = 0;
 
 const richtext::EmoticonCodes& emoticons() {
     static const richtext::EmoticonCodes codes = {{QStringLiteral(":-)"), 0}, {QStringLiteral(":-("), 1},
@@ -41,8 +46,11 @@ QString inBody(const QString& content) {
 void report(benchmark::State& state, qsizetype shown, double slowest) {
     state.counters["shown"] = double(shown);
     state.counters["slowest_ms"] = slowest;
-    state.SetLabel(slowest <= GoalMilliseconds ? "goal: GUI blocked at most 250 ms: met"
-                                               : "goal: GUI blocked at most 250 ms: MISSED");
+    const double times = kilobyteSlowest > 0 ? slowest / kilobyteSlowest : 1;
+    state.counters["x_1KB"] = times;
+    state.SetLabel(slowest <= GoalMilliseconds && times <= GoalTimesKilobyte
+                       ? "goal: GUI blocked at most 250 ms and 40 times the 1 KB body: met"
+                       : "goal: GUI blocked at most 250 ms and 40 times the 1 KB body: MISSED");
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -96,6 +104,7 @@ void showInMessageCenter(benchmark::State& state, const std::string& raw) {
 
 void BM_PlainKilobyte(benchmark::State& state) {
     show(state, inBody(QStringLiteral("<p>") + QString(1000, u'a') + QStringLiteral("</p>")));
+    kilobyteSlowest = std::max<double>(kilobyteSlowest, state.counters["slowest_ms"]);
 }
 BENCHMARK(BM_PlainKilobyte)->Unit(benchmark::kMillisecond);
 
@@ -189,7 +198,7 @@ BENCHMARK(BM_HundredThousandNestedDivs)->Unit(benchmark::kMillisecond);
 
 // The structures our composer can hold, as large as the bounds let them be: a list of as many
 // items as a body may have elements, lists as long as one is numbered, lists nested as deep as a
-// body may nest holding the most text shown (their indent leaves it a character to a line),
+// body may nest holding the most text shown (their indent would leave it a character to a line),
 // headings, and the largest font.
 void BM_LongestList(benchmark::State& state) {
     show(state, QStringLiteral("<ol>") +
@@ -225,6 +234,51 @@ void BM_LargestFont(benchmark::State& state) {
                        QStringLiteral("</p>")));
 }
 BENCHMARK(BM_LargestFont)->Unit(benchmark::kMillisecond);
+
+// Bodies of many short lines: each line is laid out on its own, whatever its characters.
+std::string plainLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "x\r\n";
+    return lines;
+}
+
+void BM_FortyThousandPlainLinesInTheMessageCenter(benchmark::State& state) {
+    showInMessageCenter(state, plainLines(40000));
+}
+BENCHMARK(BM_FortyThousandPlainLinesInTheMessageCenter)->Unit(benchmark::kMillisecond);
+
+void BM_HundredThousandParagraphs(benchmark::State& state) {
+    show(state, QStringLiteral("<p>x").repeated(100000));
+}
+BENCHMARK(BM_HundredThousandParagraphs)->Unit(benchmark::kMillisecond);
+
+void BM_HundredThousandListItems(benchmark::State& state) {
+    show(state, QStringLiteral("<ol><li>x").repeated(100000));
+}
+BENCHMARK(BM_HundredThousandListItems)->Unit(benchmark::kMillisecond);
+
+void BM_SixtyThousandLineBreaks(benchmark::State& state) {
+    show(state, QStringLiteral("x<br>").repeated(60000));
+}
+BENCHMARK(BM_SixtyThousandLineBreaks)->Unit(benchmark::kMillisecond);
+
+void BM_PreformattedLines(benchmark::State& state) {
+    show(state,
+         QStringLiteral("<pre>") + QStringLiteral("x\n").repeated(32 * 1024) + QStringLiteral("</pre>"));
+}
+BENCHMARK(BM_PreformattedLines)->Unit(benchmark::kMillisecond);
+
+void BM_HundredThousandHighlightSpans(benchmark::State& state) {
+    show(state, QStringLiteral("<span style=\"background-color:yellow\">x</span><br>").repeated(100000));
+}
+BENCHMARK(BM_HundredThousandHighlightSpans)->Unit(benchmark::kMillisecond);
+
+// As many paragraphs and line breaks as the element bounds let a body keep as rich text.
+void BM_ParagraphsWithinTheElementBound(benchmark::State& state) {
+    show(state, QStringLiteral("<p>x<br>x<br>x</p>").repeated(richtext::HtmlBound::MaxElements / 3));
+}
+BENCHMARK(BM_ParagraphsWithinTheElementBound)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,9 @@ namespace {
 constexpr qsizetype MinChunk = 4096;
 // A UTF-8 character is a first byte and at most three continuation bytes.
 constexpr int MaxContinuationBytes = 3;
+// Qt's marks of a frame's start and end, of which a cursor's insertText makes paragraphs.
+constexpr char16_t FrameStart = 0xFDD0;
+constexpr char16_t FrameEnd = 0xFDD1;
 
 bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -17,12 +20,41 @@ bool isContinuation(char byte) {
 
 } // namespace
 
+bool IsLineEnd(QChar Character) {
+    switch (Character.unicode()) {
+    case u'\n':
+    case u'\r':
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+    case FrameStart:
+    case FrameEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype CutAt(QStringView Text) {
+    const qsizetype end = std::min(Text.size(), MaxChars);
+    qsizetype lines = 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (!IsLineEnd(Text[i]))
+            continue;
+        if (lines == MaxLines)
+            return i;
+        ++lines;
+        if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+            ++i;
+    }
+    if (end == Text.size())
+        return end;
+    return Text[end - 1].isHighSurrogate() ? end - 1 : end;
+}
+
 QString Bounded(QStringView Text) {
-    if (Text.size() <= MaxChars)
+    const qsizetype keep = CutAt(Text);
+    if (keep == Text.size())
         return Text.toString();
-    qsizetype keep = MaxChars;
-    if (Text[keep - 1].isHighSurrogate())
-        --keep;
     return Text.left(keep).toString() + u'\n' + QLatin1String(CutLine);
 }
 

@@ -74,8 +74,8 @@ QString Flatten(QStringView Html);
 // out, so that the result is the start of the whole body's flattened text.
 QString FlattenFront(QStringView Front);
 
-// The text as it may be laid out: at most MaxPlainSize characters, and when it was longer, a
-// line break and CutLine after them.
+// The text as it may be laid out (DisplayBounds::Bounded): at most MaxPlainSize characters and
+// DisplayBounds::MaxLines lines, and when it was longer, a line break and CutLine after them.
 QString BoundedPlainText(const QString& Text);
 
 } // namespace HtmlBound

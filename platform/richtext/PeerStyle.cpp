@@ -73,9 +73,10 @@ QColor functionalColor(QStringView value) {
     if (alpha) {
         bool ok = false;
         const qreal given = parts[3].trimmed().toDouble(&ok);
-        if (!ok || given < 0)
+        if (!ok || std::isnan(given) || given < 0)
             return {};
-        a = std::min(Opaque, int(given <= LargestAlphaFraction ? given * Opaque : given));
+        // Clamped before the cast: a value past int's range has none.
+        a = int(given <= LargestAlphaFraction ? given * Opaque : std::min<qreal>(given, Opaque));
     }
     return QColor(rgb[0], rgb[1], rgb[2], a);
 }
@@ -171,14 +172,30 @@ void setFontSize(QTextCharFormat& chars, QStringView value) {
     }
 }
 
+// A whole number with an optional sign, held within -Limit to Limit however many digits it has.
+std::optional<int> clampedInteger(QStringView value, int limit) {
+    const bool negative = value.startsWith(u'-');
+    const QStringView digits = value.startsWith(u'+') || negative ? value.sliced(1) : value;
+    if (digits.isEmpty())
+        return std::nullopt;
+    int magnitude = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        magnitude = std::min(limit, magnitude * 10 + c.digitValue());
+    }
+    return negative ? -magnitude : magnitude;
+}
+
 // "<font size>": 1 to 7, or relative to 3 with a sign.
 void setHtmlFontSize(QTextCharFormat& chars, QStringView value) {
     QStringView v = value.trimmed();
     const bool relative = v.startsWith(u'+') || v.startsWith(u'-');
-    bool ok = false;
-    int size = v.toInt(&ok);
-    if (!ok)
+    // Held within the sizes before the normal size is added to it.
+    const std::optional<int> given = clampedInteger(v, LargestFontSize);
+    if (!given)
         return;
+    int size = *given;
     if (relative)
         size += NormalFontSize;
     size = std::clamp(size, SmallestFontSize, LargestFontSize);

@@ -36,10 +36,6 @@ constexpr int MaxWordLength = 64;
 // Distinct font faces in one body: each new face costs a font lookup.
 constexpr qsizetype MaxFamilies = 8;
 
-// Items numbered in one list: Qt's cost to build and lay out a list grows with the square of
-// its items. Further items show as the list's other paragraphs do, without a number.
-constexpr int MaxListItems = 1024;
-
 using HtmlElements::IsBlock;
 using HtmlElements::IsHidden;
 using HtmlElements::IsOneOf;
@@ -107,7 +103,7 @@ public:
     void openList(QTextListFormat::Style style, const PeerStyle::Spacing& spacing) {
         QTextListFormat format;
         format.setStyle(style);
-        format.setIndent(int(lists_.size()) + 1);
+        format.setIndent(std::min(int(lists_.size()) + 1, DisplayBounds::MaxIndent));
         lists_.append(List{format, spacing});
     }
 
@@ -136,7 +132,8 @@ public:
             if (keepSpace && (c == u'\n' || c == u'\r')) {
                 write(piece, format, look);
                 piece.clear();
-                ensureBlock(look);
+                if (truncated_ || !ensureBlock(look))
+                    return;
                 pendingBreak_ = true;
                 space = true;
                 if (c == u'\r' && i + 1 < run.size() && run[i + 1] == u'\n')
@@ -160,9 +157,8 @@ public:
     }
 
     void picture(const QString& name, const BlockLook& look) {
-        if (!room(1))
+        if (!room(1) || !ensureBlock(look))
             return;
-        ensureBlock(look);
         QTextImageFormat image;
         image.setName(name);
         at_.insertImage(image);
@@ -176,7 +172,8 @@ public:
         if (!room(1))
             return;
         pendingBreak_ = true;
-        ensureBlock(look);
+        if (!ensureBlock(look))
+            return;
         ++written_;
         pendingBreak_ = true;
     }
@@ -201,9 +198,35 @@ private:
         return false;
     }
 
-    void ensureBlock(const BlockLook& look) {
+    // True when one more line may be laid out; marks the text cut when not.
+    bool lineRoom() {
+        if (!bounded_ || lines_ < DisplayBounds::MaxLines)
+            return true;
+        truncated_ = true;
+        return false;
+    }
+
+    // Counts the lines the piece's own line ends begin, and cuts it before the one past the
+    // bound.
+    void keepLines(QString& piece) {
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (!DisplayBounds::IsLineEnd(piece[i]))
+                continue;
+            if (!lineRoom()) {
+                piece.truncate(i);
+                return;
+            }
+            ++lines_;
+        }
+    }
+
+    // False when the paragraph would pass the line bound.
+    bool ensureBlock(const BlockLook& look) {
         if (blockUsed_ && !pendingBreak_)
-            return;
+            return true;
+        if (!lineRoom())
+            return false;
+        ++lines_;
         QTextBlockFormat block;
         if (look.align)
             block.setAlignment(look.align);
@@ -212,7 +235,7 @@ private:
         if (list && list->lastItem < 0)
             topMargin = std::max(topMargin, list->spacing.top);
         else if (!list && !lists_.isEmpty())
-            block.setIndent(int(lists_.size())); // in a list, beside its items' text
+            block.setIndent(std::min(int(lists_.size()), DisplayBounds::MaxIndent)); // beside its items' text
         if (topMargin > 0)
             block.setTopMargin(topMargin);
         if (look.bottomMargin > 0)
@@ -232,14 +255,14 @@ private:
         }
         pendingBreak_ = false;
         if (!list)
-            return;
+            return true;
         if (!list->list)
             list->list = at_.createList(list->format);
         else
             list->list->add(at_.block());
         list->lastItem = at_.block().blockNumber();
-        ++list->items;
         items_.last().begun = true;
+        return true;
     }
 
     void write(QString piece, const QTextCharFormat& format, const BlockLook& look) {
@@ -254,13 +277,19 @@ private:
             if (piece.isEmpty())
                 return;
         }
-        ensureBlock(look);
+        if (!ensureBlock(look))
+            return;
+        keepLines(piece);
+        if (piece.isEmpty())
+            return;
         count_ += piece.size() * weight;
         ++written_;
         qsizetype start = 0;
         for (qsizetype i = 0; i < piece.size();) {
             const EmoticonCode* code =
-                firsts_.contains(piece[i].toCaseFolded()) ? emoticonAt(piece, i) : nullptr;
+                emoticons_ < DisplayBounds::MaxEmoticons && firsts_.contains(piece[i].toCaseFolded())
+                    ? emoticonAt(piece, i)
+                    : nullptr;
             if (!code) {
                 ++i;
                 continue;
@@ -270,6 +299,7 @@ private:
             // Written as text for now: it becomes its picture unless it lies in a web address.
             const qsizetype length = code->code.size();
             codesWritten_.push_back({at_.position(), int(length), code->tile});
+            ++emoticons_;
             at_.insertText(piece.mid(i, length), format);
             wordLength_ += int(length);
             i += length;
@@ -356,7 +386,6 @@ private:
         PeerStyle::Spacing spacing; // above its first item and below its last
         QTextList* list = nullptr;  // made with its first item
         int lastItem = -1;          // the block number of its last item
-        int items = 0;
     };
     // An "li" element open, in the list that many lists out (-1 when in none).
     struct Item {
@@ -367,7 +396,7 @@ private:
     // The list whose next item the new paragraph begins, if it begins one.
     List* listOfNewItem() {
         if (items_.isEmpty() || items_.last().begun || items_.last().list < 0 ||
-            items_.last().list != lists_.size() - 1 || lists_.last().items >= MaxListItems)
+            items_.last().list != lists_.size() - 1)
             return nullptr;
         return &lists_.last();
     }
@@ -386,6 +415,8 @@ private:
     std::vector<CodeWritten> codesWritten_;
     bool truncated_ = false;
     qsizetype count_ = 0; // characters written, one in a large font as several (PeerStyle::Weight)
+    qsizetype lines_ = 0; // paragraphs and the line ends in them
+    qsizetype emoticons_ = 0;
     quint64 written_ = 0;
 };
 

@@ -3,7 +3,7 @@
 // own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs, line
 // breaks, headings and lists, the formats our composer can hold (PeerStyle), our emoticon
 // pictures for their codes and the pictures the document itself answers, at their own size.
-// Everything else becomes its text. At most DisplayBounds::MaxChars characters are written,
+// Everything else becomes its text. At most DisplayBounds' characters and lines are written,
 // then a line saying the rest is kept. One pass over the body: emoticon codes go in as the text
 // does and become their pictures at their paragraph's end, except where they lie in a web
 // address.

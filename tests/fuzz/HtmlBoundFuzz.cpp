@@ -1,8 +1,8 @@
 // Arbitrary bytes as a peer's HTML body. The bound's promises: its flattened and cut text stay
 // within their sizes, and a body it lets Qt parse holds, as Qt built it, no deeper table nesting
-// and no more table cells than the bounds allow (pasted HTML is parsed so). The rebuild's promises: what it writes holds no
-// table or frame, no picture but our own, and no more text than the display bound; it is laid
-// out at the viewer's width (the run's per-input time limit catches a layout that takes long).
+// and no more table cells than the bounds allow (pasted HTML is parsed so). The rebuild's promises: what it
+// writes holds no table or frame, no picture but our own, and no more text or lines than the display bounds;
+// it is laid out at the viewer's width (the run's per-input time limit catches a layout that takes long).
 #include "DisplayBounds.h"
 #include "Document.h"
 #include "FuzzSupport.h"
@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(doc.rootFrame()->childFrames().isEmpty());
     fuzz::check(doc.characterCount() <=
                 2 * DisplayBounds::MaxChars + 2 + qsizetype(std::strlen(DisplayBounds::CutLine)));
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+    qsizetype lines = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        lines += 1 + block.text().count(QChar::LineSeparator);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (format.isImageFormat()) {
@@ -84,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             !format.hasProperty(QTextFormat::ImageHeight));
             }
         }
+    }
+    // The bound's lines and the line saying the rest is not shown.
+    fuzz::check(lines <= DisplayBounds::MaxLines + 1);
     doc.setTextWidth(ViewerWidth);
     (void)doc.size();
     return 0;

@@ -1,5 +1,7 @@
 #include "DisplayBounds.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +55,43 @@ TEST(DisplayBounds, TheFrontOfUtf8TextIsDecodedPastTheBound) {
         }
         if (whole.size() <= bound) {
             EXPECT_TRUE(front.whole) << c.name;
+        }
+    }
+}
+
+// Where a text is cut: at the first of the two bounds it passes, characters or lines.
+TEST(DisplayBounds, TextIsCutAtItsLineBoundAsAtItsCharacterBound) {
+    const qsizetype lines = DisplayBounds::MaxLines;
+    const auto joined = [](qsizetype count, const QString& line, const QString& end) {
+        return QStringList(count, line).join(end);
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype kept; // the text's size when it is shown whole
+    };
+    const QString separator(QChar::LineSeparator);
+    const std::vector<Case> cases = {
+        {"empty", {}, 0},
+        {"lines up to the bound", joined(lines, "x", "\n"), 2 * lines - 1},
+        {"one line more", joined(lines + 1, "x", "\n"), 2 * lines - 1},
+        {"a line end past the bound's last line", joined(lines, "x", "\n") + u'\n', 2 * lines - 1},
+        {"CR LF ends one line", joined(lines, "x", "\r\n"), 3 * lines - 2},
+        {"CR LF one line more", joined(lines + 1, "x", "\r\n"), 3 * lines - 2},
+        {"lone CRs", joined(lines + 1, "x", "\r"), 2 * lines - 1},
+        {"line separators", joined(lines + 1, "x", separator), 2 * lines - 1},
+        {"paragraph separators", joined(lines + 1, "x", QString(QChar::ParagraphSeparator)), 2 * lines - 1},
+        {"empty lines", QString(lines + 5, u'\n'), lines - 1},
+        {"long lines meet the character bound first", joined(lines + 1, QString(100, u'x'), "\n"),
+         DisplayBounds::MaxChars},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayBounds::CutAt(c.text), std::min(c.kept, c.text.size())) << c.name;
+        const QString shown = DisplayBounds::Bounded(c.text);
+        if (c.kept >= c.text.size()) {
+            EXPECT_EQ(shown, c.text) << c.name;
+        } else {
+            EXPECT_EQ(shown, c.text.left(c.kept) + u'\n' + QLatin1String(DisplayBounds::CutLine)) << c.name;
         }
     }
 }

@@ -351,6 +351,53 @@ TEST(PeerText, NoPeerLengthOrPictureReachesLayout) {
     }
 }
 
+// Numbers a peer writes are held within their range before any arithmetic: a size past int's
+// range, infinities and NaN.
+TEST(PeerText, PeerNumbersOfAnySizeAreClamped) {
+    struct Case {
+        QString html;
+        QString colour; // the text's colour, "-" for none
+        int adjustment; // of the font size
+    };
+    const auto alpha = [](const char* a) {
+        return QStringLiteral("<span style=\"color:rgba(1,2,3,%1)\">x</span>").arg(QLatin1String(a));
+    };
+    const auto size = [](const char* s) {
+        return QStringLiteral("<font size=\"%1\">x</font>").arg(QLatin1String(s));
+    };
+    const std::vector<Case> cases = {
+        {alpha("0.5"), "#7f010203", 0},
+        {alpha("1e10"), "#ff010203", 0},
+        {alpha("1e308"), "#ff010203", 0},
+        {alpha("inf"), "#ff010203", 0},
+        {alpha("-inf"), "-", 0},
+        {alpha("nan"), "-", 0},
+        {alpha("-1"), "-", 0},
+        {size("+2147483647"), "-", 4},
+        {size("+99999999999999999999"), "-", 4},
+        {size("2147483647"), "-", 4},
+        {size("-2147483648"), "-", -2},
+        {size("+1"), "-", 1},
+        {size("-1"), "-", -1},
+        {size("2"), "-", -1},
+        {size("+"), "-", 0},
+        {size("1x"), "-", 0},
+        {"<span style=\"font-size:1e400pt\">x</span><span style=\"font-size:nanpx\">x</span>", "-", 0},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        QTextCursor cursor(&doc);
+        PeerText::WriteHtml(cursor, c.html, {});
+        expectOnlyAllowedFormats(doc, c.html.toStdString());
+        const QTextCharFormat format = doc.begin().begin().fragment().charFormat();
+        const QString colour = format.hasProperty(QTextFormat::ForegroundBrush)
+                                   ? format.foreground().color().name(QColor::HexArgb)
+                                   : QStringLiteral("-");
+        EXPECT_EQ(colour, c.colour) << c.html.toStdString();
+        EXPECT_EQ(format.intProperty(QTextFormat::FontSizeAdjustment), c.adjustment) << c.html.toStdString();
+    }
+}
+
 TEST(PeerText, ListsStayWithinTheStructureBounds) {
     const auto nested = [](int levels) {
         return QStringLiteral("<ol><li>x").repeated(levels) + QStringLiteral("</li></ol>").repeated(levels);
@@ -361,23 +408,32 @@ TEST(PeerText, ListsStayWithinTheStructureBounds) {
     struct Case {
         const char* name;
         QString html;
-        int paragraphs;     // one an item, as a list or as text
+        int paragraphs;     // one an item, as a list or as text, up to the line bound and its line
         int numbered;       // paragraphs in a list
         QString lastNumber; // of the last paragraph in a list
         int deepest;        // indent of the deepest list
     };
     // Each level of a list is two elements deep: a list and its item.
     const int deepest = HtmlBound::MaxDepth / 2;
+    const int lines = int(DisplayBounds::MaxLines);
     const Case cases[] = {
+        // Deeper lists than the indent bound are indented no further.
+        {"as deep as lists are indented", nested(DisplayBounds::MaxIndent), DisplayBounds::MaxIndent,
+         DisplayBounds::MaxIndent, QStringLiteral("1."), DisplayBounds::MaxIndent},
         {"as deep as the bounds let a body be", nested(deepest), deepest, deepest, QStringLiteral("1."),
-         deepest},
+         DisplayBounds::MaxIndent},
         {"one level deeper", nested(deepest + 1), deepest + 1, 0, {}, 0},
-        {"a thousand and twenty-four items", items(1024), 1024, 1024, QStringLiteral("1024."), 1},
-        // Qt's cost grows with the square of a list's items: further ones show without a number.
-        {"one item more", items(1025), 1025, 1024, QStringLiteral("1024."), 1},
-        {"as many items as the bounds let a body have", items(HtmlBound::MaxElements - 1),
-         HtmlBound::MaxElements - 1, 1024, QStringLiteral("1024."), 1},
-        {"one item more than that", items(HtmlBound::MaxElements), HtmlBound::MaxElements, 0, {}, 0},
+        {"a paragraph beside the items of lists deeper than that",
+         QStringLiteral("<ol><li>x").repeated(DisplayBounds::MaxIndent + 2) + "<p>y</p>",
+         DisplayBounds::MaxIndent + 3, DisplayBounds::MaxIndent + 2, QStringLiteral("1."),
+         DisplayBounds::MaxIndent},
+        // Each item is a line: the line bound holds the items numbered too (Qt's cost to number
+        // them grows with the square of a list's items), and the line after them says so.
+        {"as many items as lines are shown", items(lines), lines, lines, QString::number(lines) + u'.', 1},
+        {"one item more", items(lines + 1), lines + 1, lines, QString::number(lines) + u'.', 1},
+        {"as many items as the bounds let a body have", items(HtmlBound::MaxElements - 1), lines + 1, lines,
+         QString::number(lines) + u'.', 1},
+        {"one item more than that", items(HtmlBound::MaxElements), lines + 1, 0, {}, 0},
     };
     for (const Case& c : cases) {
         Document doc;
@@ -387,6 +443,7 @@ TEST(PeerText, ListsStayWithinTheStructureBounds) {
         QString lastNumber;
         int indent = 0;
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            EXPECT_LE(b.blockFormat().indent(), DisplayBounds::MaxIndent) << c.name;
             if (const QTextList* list = b.textList()) {
                 ++numbered;
                 lastNumber = list->itemText(b);
@@ -439,10 +496,16 @@ TEST(PeerText, EmoticonsBecomeTheirTilesInOnePass) {
         EXPECT_EQ(tile.value<QImage>().size(), QSize(EmoticonSize, EmoticonSize));
     }
 
-    Document many;
-    QTextCursor end(&many);
-    PeerText::WritePlain(end, QStringLiteral(":-)").repeated(10000), Codes);
-    EXPECT_EQ(many.toPlainText(), QString(10000, QChar::ObjectReplacementCharacter));
+    // Up to the bound's pictures; codes past them stay as their text.
+    const int bound = int(DisplayBounds::MaxEmoticons);
+    for (const int count : {bound, bound + 1, 10000}) {
+        Document many;
+        QTextCursor end(&many);
+        PeerText::WritePlain(end, QStringLiteral(":-)").repeated(count), Codes);
+        EXPECT_EQ(many.toPlainText().remove(QChar(WrapPlace::Character)),
+                  QString(bound, QChar::ObjectReplacementCharacter) +
+                      QStringLiteral(":-)").repeated(count - bound));
+    }
 }
 
 TEST(PeerText, LongTextShowsItsFirstPartAndALineSayingTheRestIsKept) {
@@ -530,6 +593,83 @@ TEST(PeerText, TextUpToTheBoundShowsWholeAndLongerTextIsCutAtIt) {
             for (QString& paragraph : shown)
                 paragraph.remove(QChar(WrapPlace::Character));
             EXPECT_EQ(shown, c.shown) << way.name << ": " << c.name;
+        }
+}
+
+// The lines a document shows, paragraphs and the line breaks in them, and whether its last
+// paragraph says the rest is not shown.
+struct LinesShown {
+    qsizetype lines = 0;
+    bool cut = false;
+};
+
+LinesShown linesShown(const QTextDocument& doc) {
+    std::vector<QString> shown = kavio::test::paragraphs(doc);
+    LinesShown out;
+    out.cut = !shown.empty() && shown.back() == QLatin1String(DisplayBounds::CutLine);
+    if (out.cut)
+        shown.pop_back();
+    for (const QString& paragraph : shown)
+        out.lines += 1 + paragraph.count(QChar::LineSeparator);
+    return out;
+}
+
+TEST(PeerText, TextOfManyShortLinesShowsUpToTheLineBound) {
+    const qsizetype bound = DisplayBounds::MaxLines;
+    using Lines = std::function<QString(qsizetype)>;
+    const auto joined = [](const QString& line, const QString& end) -> Lines {
+        return [=](qsizetype count) { return QStringList(count, line).join(end); };
+    };
+    const auto repeated = [](const QString& before, const QString& line, const QString& after) -> Lines {
+        return [=](qsizetype count) { return before + line.repeated(int(count)) + after; };
+    };
+    const auto html = [](const Lines& body) {
+        return [=](QTextCursor& at, qsizetype count) { PeerText::WriteHtml(at, body(count), {}); };
+    };
+    const auto plain = [](const Lines& body) {
+        return [=](QTextCursor& at, qsizetype count) { PeerText::WritePlain(at, body(count), {}); };
+    };
+    struct Shape {
+        const char* name;
+        std::function<void(QTextCursor&, qsizetype)> write;
+    };
+    const std::vector<Shape> shapes = {
+        {"plain lines", plain(joined("x", "\n"))},
+        {"plain lines ended by CR LF", plain(joined("x", "\r\n"))},
+        {"plain line separators", plain(joined("x", QString(QChar::LineSeparator)))},
+        {"plain utf-8",
+         [&](QTextCursor& at, qsizetype count) {
+             PeerText::WritePlainUtf8(at, joined("x", "\n")(count).toStdString(), {});
+         }},
+        {"paragraphs", html(repeated({}, "<p>x</p>", {}))},
+        {"line breaks", html(joined("x", "<br>"))},
+        {"list items", html(repeated("<ol>", "<li>x</li>", "</ol>"))},
+        {"pre", html(repeated("<pre>", "x\n", "</pre>"))},
+        {"highlighted lines", html(joined("<span style=\"background-color:yellow\">x</span>", "<br>"))},
+        {"line separators in a body", html(joined("x", QString(QChar::LineSeparator)))},
+        {"paragraph separators in a body", html(joined("x", QString(QChar::ParagraphSeparator)))},
+        {"html utf-8",
+         [&](QTextCursor& at, qsizetype count) {
+             PeerText::WriteHtmlUtf8(at, repeated({}, "<div>x</div>", {})(count).toStdString(), {});
+         }},
+    };
+    struct Count {
+        const char* name;
+        qsizetype lines;
+        LinesShown shown;
+    };
+    // Far past the bound a body passes the element bound too and shows as its flattened text.
+    const Count counts[] = {{"up to the bound", bound, {bound, false}},
+                            {"one line more", bound + 1, {bound, true}},
+                            {"a hundred thousand lines", 100000, {bound, true}}};
+    for (const Shape& shape : shapes)
+        for (const Count& count : counts) {
+            Document doc;
+            QTextCursor cursor(&doc);
+            shape.write(cursor, count.lines);
+            const LinesShown shown = linesShown(doc);
+            EXPECT_EQ(shown.lines, count.shown.lines) << shape.name << ", " << count.name;
+            EXPECT_EQ(shown.cut, count.shown.cut) << shape.name << ", " << count.name;
         }
 }
 

@@ -224,7 +224,8 @@ TEST(Viewer, BodiesBeyondTheBoundsOfLayoutShowAsTheirBoundedText) {
     viewer.clear();
     viewer.appendPlainText(QStringLiteral("line\r\n").repeated(2 << 20)); // 12 MB
     const std::vector<QString> lines = blocks(*viewer.document());
-    EXPECT_EQ(lines.size(), size_t(richtext::HtmlBound::MaxPlainSize / 6 + 2));
+    // Short lines meet the line bound long before the character bound.
+    EXPECT_EQ(lines.size(), size_t(richtext::DisplayBounds::MaxLines + 1));
     EXPECT_EQ(lines.back(), cut);
     EXPECT_FALSE(viewer.grab().isNull());
 }
