@@ -17,10 +17,10 @@ bool isContinuation(char byte) {
 
 } // namespace
 
-QString Bounded(QStringView Text) {
-    if (Text.size() <= MaxChars)
+QString Bounded(QStringView Text, qsizetype Max) {
+    if (Text.size() <= Max)
         return Text.toString();
-    qsizetype keep = MaxChars;
+    qsizetype keep = Max;
     if (Text[keep - 1].isHighSurrogate())
         --keep;
     return Text.left(keep).toString() + u'\n' + QLatin1String(CutLine);

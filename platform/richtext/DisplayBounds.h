@@ -16,9 +16,9 @@ inline constexpr size_t MaxUtf8Bytes = 4 * (MaxChars + 1);
 // The line put below a text that was cut.
 inline constexpr const char* CutLine = "[The rest of this message is not shown here; it is kept whole.]";
 
-// At most MaxChars characters of the text (never half a surrogate pair), and when it was
-// longer, a line break and CutLine after them.
-QString Bounded(QStringView Text);
+// At most Max characters of the text (never half a surrogate pair), and when it was longer, a
+// line break and CutLine after them.
+QString Bounded(QStringView Text, qsizetype Max = MaxChars);
 
 // The front of a UTF-8 text, decoded: whole characters until more than Units UTF-16 units
 // (so that a cut text still comes out longer than Units), or the whole text.

@@ -77,8 +77,9 @@ struct BlockLook {
 // Writes paragraphs, text, line breaks and pictures at a cursor, counting what it wrote.
 class Writer {
 public:
-    Writer(QTextCursor& at, const EmoticonCodes& codes, bool bounded)
-        : at_(at), codes_(codes), bounded_(bounded) {
+    Writer(QTextCursor& at, const EmoticonCodes& codes, bool bounded,
+           qsizetype maxChars = DisplayBounds::MaxChars)
+        : at_(at), codes_(codes), bounded_(bounded), maxChars_(maxChars) {
         for (const EmoticonCode& code : codes_)
             if (!code.code.isEmpty() && code.tile >= 0 && code.tile < EmoticonCount)
                 firsts_ += code.code[0].toCaseFolded();
@@ -189,13 +190,13 @@ public:
         }
         placeEmoticons();
         at_.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        at_.insertText(QLatin1String(DisplayBounds::CutLine));
+        at_.insertText(QLatin1String(DisplayBounds::CutLine), WrapPlace::NoteFormat());
     }
 
 private:
     // True when that many more characters may be written; marks the text cut when not.
     bool room(qsizetype wanted) {
-        if (!bounded_ || count_ + wanted <= DisplayBounds::MaxChars)
+        if (!bounded_ || count_ + wanted <= maxChars_)
             return true;
         truncated_ = true;
         return false;
@@ -247,7 +248,7 @@ private:
             return;
         const qsizetype weight = PeerStyle::Weight(format);
         if (!room(piece.size() * weight)) {
-            qsizetype keep = std::max<qsizetype>(0, (DisplayBounds::MaxChars - count_) / weight);
+            qsizetype keep = std::max<qsizetype>(0, (maxChars_ - count_) / weight);
             if (keep > 0 && piece[keep - 1].isHighSurrogate())
                 --keep;
             piece.truncate(keep);
@@ -375,6 +376,7 @@ private:
     QTextCursor& at_;
     const EmoticonCodes& codes_;
     const bool bounded_;
+    const qsizetype maxChars_;
     QString firsts_; // the first character of every code, case folded
     std::array<bool, EmoticonCount> tilesAdded_{};
     QList<List> lists_; // the lists open, innermost last
@@ -422,12 +424,12 @@ QString attributeOf(const HtmlScanner::Token& token, QStringView key) {
 
 } // namespace
 
-void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
+void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes, qsizetype MaxChars) {
     if (!HtmlBound::FitsLayout(Html)) {
-        WritePlain(At, HtmlBound::Flatten(Html), Codes);
+        WritePlain(At, HtmlBound::Flatten(Html, MaxChars), Codes, MaxChars);
         return;
     }
-    Writer out(At, Codes, true);
+    Writer out(At, Codes, true, MaxChars);
     QList<Open> stack{Open{}};
     QStringList families;
     int hidden = 0;
@@ -575,30 +577,38 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
     out.finish();
 }
 
-void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes) {
-    Writer out(At, Codes, false);
-    out.text(DisplayBounds::Bounded(Text), QTextCharFormat(), BlockLook(), true);
+void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes, qsizetype MaxChars) {
+    {
+        Writer out(At, Codes, false);
+        out.text(DisplayBounds::Bounded(Text, MaxChars), QTextCharFormat(), BlockLook(), true);
+    }
+    if (Text.size() > MaxChars) {
+        // The last line written is the note that the rest is not shown.
+        QTextCursor note = At;
+        note.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        note.setCharFormat(WrapPlace::NoteFormat());
+    }
 }
 
-void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes) {
+void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes, qsizetype MaxChars) {
     // A body past the rich bound shows as its flattened text; how much of the body that takes
     // depends on its markup, so more is decoded until the text fills the bound.
     for (qsizetype units = HtmlBound::MaxRichSize;; units *= 2) {
         const DisplayBounds::Utf8Front front = DisplayBounds::DecodeFront(Html, units);
         if (front.whole) {
-            WriteHtml(At, front.text, Codes);
+            WriteHtml(At, front.text, Codes, MaxChars);
             return;
         }
-        const QString flat = HtmlBound::FlattenFront(front.text);
-        if (flat.size() > DisplayBounds::MaxChars) {
-            WritePlain(At, flat, Codes);
+        const QString flat = HtmlBound::FlattenFront(front.text, MaxChars);
+        if (flat.size() > MaxChars) {
+            WritePlain(At, flat, Codes, MaxChars);
             return;
         }
     }
 }
 
-void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes) {
-    WritePlain(At, DisplayBounds::DecodeFront(Text).text, Codes);
+void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes, qsizetype MaxChars) {
+    WritePlain(At, DisplayBounds::DecodeFront(Text, MaxChars).text, Codes, MaxChars);
 }
 
 } // namespace richtext::PeerText

@@ -3,10 +3,11 @@
 // own scanner and never handed to Qt's HTML parser: what reaches layout is paragraphs, line
 // breaks, headings and lists, the formats our composer can hold (PeerStyle), our emoticon
 // pictures for their codes and the pictures the document itself answers, at their own size.
-// Everything else becomes its text. At most DisplayBounds::MaxChars characters are written,
-// then a line saying the rest is kept. One pass over the body: emoticon codes go in as the text
-// does and become their pictures at their paragraph's end, except where they lie in a web
+// Everything else becomes its text. At most MaxChars characters are written (a peer's text:
+// DisplayBounds::MaxChars), then a line saying the rest is kept. One pass over the body: emoticon codes go in
+// as the text does and become their pictures at their paragraph's end, except where they lie in a web
 // address.
+#include "DisplayBounds.h"
 #include "Emoticons.h"
 
 #include <QStringView>
@@ -19,13 +20,17 @@ namespace richtext::PeerText {
 
 // Writes an HTML body at the cursor (at the document's end), in paragraphs after any already
 // there. A body beyond HtmlBound's bounds is written as its flattened text.
-void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes);
+void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes,
+               qsizetype MaxChars = DisplayBounds::MaxChars);
 
 // Writes plain text at the cursor, one paragraph per line (CR LF, LF or CR).
-void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes);
+void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes,
+                qsizetype MaxChars = DisplayBounds::MaxChars);
 
 // The same for UTF-8 text, of which only the front that is shown is decoded.
-void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes);
-void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes);
+void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes,
+                   qsizetype MaxChars = DisplayBounds::MaxChars);
+void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes,
+                    qsizetype MaxChars = DisplayBounds::MaxChars);
 
 } // namespace richtext::PeerText

@@ -4,6 +4,7 @@
 // from a file or the network and no peer length reaches layout; emoticon codes become their
 // pictures on the way. Long words wrap anywhere: what is copied or dragged holds none of the
 // places to wrap made in them. Links are reported, never followed here.
+#include "DisplayBounds.h"
 #include "Emoticons.h"
 
 #include <QTextBrowser>
@@ -13,6 +14,8 @@
 namespace richtext {
 
 class Document;
+
+inline constexpr qsizetype MaxOwnChars = 1024 * 1024;
 
 class Viewer : public QTextBrowser {
     Q_OBJECT
@@ -24,6 +27,10 @@ public:
     // The codes shown as pictures in what is appended from now on: at each place the first
     // code of the list written there, without regard to case.
     void setEmoticons(EmoticonCodes codes) { emoticons_ = std::move(codes); }
+    // How many characters of what is appended from now on are shown: a peer's text is cut to
+    // DisplayBounds::MaxChars; the user's own to MaxOwnChars, which only a forwarded body
+    // inside it can reach.
+    void setOwnText(bool own) { maxChars_ = own ? MaxOwnChars : DisplayBounds::MaxChars; }
 
     // Appends an HTML body at the end, rebuilt (PeerText::WriteHtml).
     void appendHtml(const QString& html);
@@ -49,6 +56,7 @@ protected:
 private:
     Document* document_;
     EmoticonCodes emoticons_;
+    qsizetype maxChars_ = DisplayBounds::MaxChars;
 };
 
 } // namespace richtext
