@@ -202,6 +202,13 @@ std::string TKAV2UserMan::GetMyUid() {
     return UidText(uid, len);
 }
 
+std::string TKAV2UserMan::GetMyName() {
+    const std::optional<UserId> uid = UserId::fromHex(GetMyUid());
+    if (!uid)
+        return {};
+    return TkavioEngineList::UserInfo(*uid).Text(0, "000").value_or(std::string());
+}
+
 int TKAV2UserMan::GetPalType(const std::string& UserID) {
     std::optional<UserId> uid = UserId::fromHex(UserID);
     if (!uid)

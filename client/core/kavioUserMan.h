@@ -52,6 +52,8 @@ public:
     std::string GetUserIP(const std::string& UserID);
     // The own user id text; empty when the engine has none.
     std::string GetMyUid();
+    // The own name, as others see it on the own lines; empty when the engine has none.
+    std::string GetMyName();
     // 0 own network, 1 ICQ, 2 AIM, 3 MSN, 4 Yahoo.
     int GetPalType(const std::string& UserID);
 

@@ -8,7 +8,6 @@
 #include "ExportHtml.h"
 #include "FormControls.h"
 #include "Hint.h"
-#include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -20,6 +19,7 @@
 #include "UserId.h"
 #include "VclApplication.h"
 #include "VclTag.h"
+#include "Viewer.h"
 #include "kavioMessageBody.h"
 #include "kavioPalMan.h"
 #include "kavioUserMan.h"
@@ -34,7 +34,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -147,9 +146,10 @@ void TfrmComposeMessage::BuildControls() {
     pnlForwardText->setObjectName("pnlForwardText");
     auto* forwardLayout = new QVBoxLayout(pnlForwardText);
     forwardLayout->setContentsMargins(0, 0, 0, 0);
-    memoForward = new QPlainTextEdit(pnlForwardText);
+    // The forwarded text is a peer's: shown as the message center shows it, and what is copied
+    // from it leaves out the line saying the rest is not shown.
+    memoForward = new richtext::Viewer(pnlForwardText);
     memoForward->setObjectName("memoForward");
-    memoForward->setReadOnly(true);
     memoForward->installEventFilter(this);
     forwardLayout->addWidget(memoForward);
     pnlForwardText->hide();
@@ -192,6 +192,8 @@ void TfrmComposeMessage::BuildControls() {
     richMessage->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(richMessage, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pumRich->popup(richMessage->mapToGlobal(at)); });
+    connect(richMessage, &richtext::Editor::formatsLeftOut, this,
+            [this] { StatStatus->setText(FormatsLeftOutText); });
     right->addWidget(richMessage, 1);
     chkAllowForward = new QCheckBox("Allow forwarding of this message", this);
     chkAllowForward->setObjectName("chkAllowForward");
@@ -312,7 +314,8 @@ void TfrmComposeMessage::SetRecipientName(const std::string& Name) {
 
 void TfrmComposeMessage::SetMessageText(const std::string& Text) {
     InitialText = Text;
-    richMessage->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(Text)));
+    // The user's own text to edit, a quote of what the user chose: kept whole.
+    richMessage->setPlainText(QString::fromStdString(Text));
 }
 
 void TfrmComposeMessage::StartForward(const std::string& MessageID) {
@@ -332,7 +335,8 @@ void TfrmComposeMessage::StartForward(const std::string& MessageID) {
 
 void TfrmComposeMessage::SetForwardText(const std::string& Text) {
     ForwardedText = Text;
-    memoForward->setPlainText(richtext::HtmlBound::BoundedPlainText(QString::fromStdString(Text)));
+    memoForward->clear();
+    memoForward->appendPlainTextUtf8(Text);
 }
 
 void TfrmComposeMessage::FillChooser(const std::string& First,

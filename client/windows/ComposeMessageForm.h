@@ -19,7 +19,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -28,7 +27,8 @@ class TfrmKAV2Main;
 
 namespace richtext {
 class Editor;
-}
+class Viewer;
+} // namespace richtext
 namespace vcl {
 class RollPanel;
 }
@@ -38,6 +38,10 @@ class TfrmComposeMessage : public QWidget {
 public:
     // Attachment types: the item index of cboAttachType.
     enum TAttachType : int { atNone = 0, atPicture = 1, atAudio = 2, atAudioVideo = 3, atVideo = 4 };
+
+    // Said in the status line when pasted HTML came as its text alone.
+    static constexpr const char* FormatsLeftOutText =
+        "The pasted text is too large to keep its formats: it was pasted whole, without them.";
 
     explicit TfrmComposeMessage(QWidget* parent = nullptr);
     ~TfrmComposeMessage() override;
@@ -101,7 +105,7 @@ public:
     QLabel* lblTo = nullptr;
     QComboBox* cboTo = nullptr;
     QWidget* pnlForwardText = nullptr;
-    QPlainTextEdit* memoForward = nullptr;
+    richtext::Viewer* memoForward = nullptr;
     richtext::Editor* richMessage = nullptr;
     QMenu* pumRich = nullptr;
     QToolButton* btnEmoticons = nullptr;

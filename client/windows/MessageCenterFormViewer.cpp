@@ -291,6 +291,11 @@ void TfrmMessageCenter::ShowMessage() {
     TkavioMessageBody body;
     const std::string id = GetSelectedMessageId();
 
+    // A sent message is the user's own text, shown whole (to the own bound); every other is a peer's.
+    const QTreeWidgetItem* selected = IsUnreadView() ? nullptr : selectedRow(lvMsg);
+    if (rvMessage)
+        rvMessage->setOwnText(selected && vcl::ListView::ImageIndex(selected) == MessageSent);
+
     if (IsUnreadView()) {
         QTreeWidgetItem* row = selectedRow(lvUnread);
         if (row && vcl::ListView::ImageIndex(row) == RowOnServer) {

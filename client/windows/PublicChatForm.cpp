@@ -3,18 +3,22 @@
 #include "ChatBounds.h"
 #include "FormControls.h"
 #include "KAV2Settings.h"
+#include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KAVMainForm.h"
 #include "KWFormUtils.h"
+#include "LineBoundValidator.h"
 #include "ListView.h"
 #include "RollPanel.h"
 #include "kavioCallMan.h"
+#include "kavioUserMan.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +30,10 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -69,6 +77,7 @@ TfrmPublicChat::TfrmPublicChat(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(ClientWidth, ClientHeight);
     BuildControls();
     BuildMenus();
+    UpdateLineBound();
 
     // FormCreate.
     txtSend->setToolTip(PromptText);
@@ -121,10 +130,19 @@ void TfrmPublicChat::BuildControls() {
     column->addWidget(memoIn, 1);
     txtSend = new QLineEdit(right);
     txtSend->setObjectName("txtSend");
-    // No longer a line than a receiver shows.
-    txtSend->setMaxLength(ChatBounds::MaxLineShown);
+    // The validator refuses a line longer than a receiver shows, and says so; Qt's own bound
+    // would cut a paste silently.
+    txtSend->setMaxLength(std::numeric_limits<int>::max());
+    lineBound_ = new TLineBoundValidator(txtSend);
+    lineBound_->OnRefused = [this](qsizetype length) { LineRefused(length); };
+    txtSend->setValidator(lineBound_);
     txtSend->installEventFilter(this);
     column->addWidget(txtSend);
+    lblLineBound = new QLabel(right);
+    lblLineBound->setObjectName("lblLineBound");
+    lblLineBound->setWordWrap(true);
+    lblLineBound->hide();
+    column->addWidget(lblLineBound);
     auto* suppress = new QHBoxLayout;
     suppress->setSpacing(4);
     suppress->addWidget(new QLabel("Suppress System Messages:", right));
@@ -181,7 +199,7 @@ void TfrmPublicChat::AddLine(const std::string& Name, const std::string& Text) {
     const bool reading = memoIn->hasFocus();
     QScrollBar* bar = memoIn->verticalScrollBar();
     const int kept = bar->value();
-    memoIn->appendPlainText(ChatBounds::BoundedLine(Name + ":  " + Text));
+    memoIn->appendPlainText(ChatBounds::BoundedLine(Name + NameSeparator + Text));
     DropScrollBack();
     if (reading) {
         bar->setValue(kept);
@@ -244,10 +262,33 @@ void TfrmPublicChat::SendLine() {
     }
     CallMan->SendChatLine(txtSend->text().toStdString());
     txtSend->clear();
+    lblLineBound->hide();
 }
 
 void TfrmPublicChat::SetInRoom(bool InRoom) {
     txtSend->setEnabled(InRoom);
+    if (InRoom)
+        UpdateLineBound();
+}
+
+qsizetype TfrmPublicChat::LineBound() const {
+    return lineBound_->Bound();
+}
+
+void TfrmPublicChat::UpdateLineBound() {
+    const std::string name = ConMan && ConMan->UserMan ? ConMan->UserMan->GetMyName() : std::string();
+    const qsizetype nameRoom = name.empty() ? UnknownNameRoom : QString::fromStdString(name).size();
+    const qsizetype bound = ChatBounds::MaxLineShown - nameRoom - qsizetype(strlen(NameSeparator));
+    // A line typed under a shorter name stays editable.
+    lineBound_->SetBound(std::max(bound, txtSend->text().size()));
+}
+
+void TfrmPublicChat::LineRefused(qsizetype Length) {
+    lblLineBound->setText(
+        QStringLiteral("That would make the line %1 characters long; a chat line holds at most "
+                       "%2, so nothing was put in.")
+            .arg(QLocale().toString(Length), QLocale().toString(LineBound())));
+    lblLineBound->show();
 }
 
 void TfrmPublicChat::RoomLeft() {
@@ -316,6 +357,7 @@ bool TfrmPublicChat::eventFilter(QObject* watched, QEvent* e) {
     if (watched == txtSend && e->type() == QEvent::FocusIn) {
         if (txtSend->text() == txtSend->toolTip())
             txtSend->clear();
+        UpdateLineBound();
     } else if (watched == lvUsers->viewport() && e->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(e);
         if (mouse->button() == Qt::RightButton && SelectedIndex() >= 0)

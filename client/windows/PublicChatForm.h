@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -29,6 +30,8 @@ struct TPublicChatUser {
     int ChanId = -1;
 };
 
+class TLineBoundValidator;
+
 class TfrmPublicChat : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +42,10 @@ public:
     static constexpr const char* PromptText = "[ Type here and press Enter to send text ]";
     static constexpr const char* HelpTopic = "HCI_PUBLICCHAT";
     static constexpr const char* RoomLeftText = " You have left the room.";
+    // Between the name and the text of a line as shown.
+    static constexpr const char* NameSeparator = ":  ";
+    // Room kept for the own name while the engine tells none.
+    static constexpr int UnknownNameRoom = 64;
 
     explicit TfrmPublicChat(QWidget* parent = nullptr);
 
@@ -55,6 +62,9 @@ public:
     void SendLine();
     // Lines are typed only in a room, whose chat takes them: outside one txtSend is disabled.
     void SetInRoom(bool InRoom);
+    // The most UTF-16 units txtSend takes: the own line as shown, the own name in front, fits
+    // the shown line bound. An edit past it is refused and lblLineBound says so.
+    qsizetype LineBound() const;
     // The room was left: its users go, a system line says so, and txtSend waits for the next room.
     void RoomLeft();
 
@@ -74,6 +84,8 @@ public:
     QPlainTextEdit* memoIn = nullptr;
     QMenu* pumMemo = nullptr;
     QLineEdit* txtSend = nullptr;
+    // Hidden until an edit of txtSend is refused for its length.
+    QLabel* lblLineBound = nullptr;
     QCheckBox* chkNoConMessages = nullptr;
     QCheckBox* chkNoDisMessages = nullptr;
     QMenu* spumUsers = nullptr;
@@ -90,6 +102,10 @@ private:
     void DropScrollBack();
     // The selected row's index into users_, or -1.
     int SelectedIndex() const;
+    // Sets txtSend's bound for the own name the engine tells now.
+    void UpdateLineBound();
+    void LineRefused(qsizetype Length);
 
     std::vector<TPublicChatUser> users_;
+    TLineBoundValidator* lineBound_ = nullptr;
 };

@@ -34,13 +34,13 @@ bool IsLineEnd(QChar Character) {
     }
 }
 
-qsizetype CutAt(QStringView Text) {
-    const qsizetype end = std::min(Text.size(), MaxChars);
+qsizetype CutAt(QStringView Text, Bound Limit) {
+    const qsizetype end = std::min(Text.size(), Limit.chars);
     qsizetype lines = 1;
     for (qsizetype i = 0; i < end; ++i) {
         if (!IsLineEnd(Text[i]))
             continue;
-        if (lines == MaxLines)
+        if (lines == Limit.lines)
             return i;
         ++lines;
         if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
@@ -51,8 +51,8 @@ qsizetype CutAt(QStringView Text) {
     return Text[end - 1].isHighSurrogate() ? end - 1 : end;
 }
 
-QString Bounded(QStringView Text) {
-    const qsizetype keep = CutAt(Text);
+QString Bounded(QStringView Text, Bound Limit) {
+    const qsizetype keep = CutAt(Text, Limit);
     if (keep == Text.size())
         return Text.toString();
     return Text.left(keep).toString() + u'\n' + QLatin1String(CutLine);

@@ -27,15 +27,24 @@ inline constexpr size_t MaxUtf8Bytes = 4 * (MaxChars + 1);
 // The line put below a text that was cut.
 inline constexpr const char* CutLine = "[The rest of this message is not shown here; it is kept whole.]";
 
+// How much of a text is laid out.
+struct Bound {
+    qsizetype chars = MaxChars;
+    qsizetype lines = MaxLines;
+};
+// The user's own text: only a forwarded body inside it is someone else's, so it may be longer,
+// and a text the user pasted keeps its lines.
+inline constexpr Bound OwnBound{1024 * 1024, 8 * 1024};
+
 // A character that ends a line where Qt lays text out: a paragraph or a line break (CR LF is one).
 bool IsLineEnd(QChar Character);
 
-// Where a text is cut to be shown: at most MaxChars characters (never half a surrogate pair) and
-// MaxLines lines; the text's size when it is shown whole.
-qsizetype CutAt(QStringView Text);
+// Where a text is cut to be shown: at most Limit.chars characters (never half a surrogate pair)
+// and Limit.lines lines; the text's size when it is shown whole.
+qsizetype CutAt(QStringView Text, Bound Limit = {});
 
 // The text up to CutAt, and when it was longer, a line break and CutLine after it.
-QString Bounded(QStringView Text);
+QString Bounded(QStringView Text, Bound Limit = {});
 
 // The front of a UTF-8 text, decoded: whole characters until more than Units UTF-16 units
 // (so that a cut text still comes out longer than Units), or the whole text.

@@ -61,15 +61,18 @@ void Editor::insertFromMimeData(const QMimeData* source) {
     // Only the two forms pass on; pictures and Qt's own rich-text form stay behind.
     if (!canInsertFromMimeData(source))
         return;
-    // Pasted HTML is outside input like a peer's: beyond the bounds of layout, its text comes.
+    // Pasted HTML is outside input: beyond the bounds of layout only its text comes, all of it.
     QMimeData accepted;
-    if (source->hasHtml() && HtmlBound::Parse(source->html(), document()))
+    const bool rich = source->hasHtml() && HtmlBound::Parse(source->html(), document());
+    if (rich)
         accepted.setHtml(source->html());
     if (source->hasText())
-        accepted.setText(HtmlBound::BoundedPlainText(source->text()));
-    else if (source->hasHtml() && !accepted.hasHtml())
-        accepted.setText(HtmlBound::BoundedPlainText(HtmlBound::Flatten(source->html())));
+        accepted.setText(source->text());
+    else if (source->hasHtml() && !rich)
+        accepted.setText(HtmlBound::FlattenWhole(source->html()));
     QTextEdit::insertFromMimeData(&accepted);
+    if (source->hasHtml() && !rich)
+        emit formatsLeftOut();
 }
 
 } // namespace richtext

@@ -1,6 +1,8 @@
 #pragma once
 // A rich-text editor on a Document (so pasted HTML loads nothing from outside). Paste and drop
-// take plain text and HTML only, both bounded as a peer's body is (HtmlBound).
+// take plain text and HTML only. What the user pastes is kept whole: only pasted HTML too large
+// or too deep for its formats to be laid out (HtmlBound) comes as its whole text, and the editor
+// says so (formatsLeftOut).
 #include <QTextEdit>
 
 namespace richtext {
@@ -26,6 +28,10 @@ public:
     void setSelectionColor(const QColor& color);
     // Inserts the text at the caret, over the selection.
     void insertAtCaret(const QString& text);
+
+signals:
+    // Pasted or dropped HTML came as its text alone: its formats were too large to lay out.
+    void formatsLeftOut();
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -165,7 +165,8 @@ bool passed(const HtmlCost& cost) {
 // Text as Qt would show it: entities decoded, runs of white space as one space.
 class PlainWriter {
 public:
-    bool full() const { return out_.size() > MaxPlainSize; }
+    explicit PlainWriter(qsizetype limit) : limit_(limit) {}
+    bool full() const { return out_.size() > limit_; }
     // The text without white space at its end.
     QString text() const {
         qsizetype end = out_.size();
@@ -196,6 +197,7 @@ public:
     }
 
 private:
+    qsizetype limit_;
     QString out_;
 };
 
@@ -334,8 +336,8 @@ std::optional<QTextDocumentFragment> Parse(const QString& Html, const QTextDocum
     return fragment;
 }
 
-QString Flatten(QStringView Html) {
-    PlainWriter out;
+QString Flatten(QStringView Html, qsizetype Limit) {
+    PlainWriter out(Limit);
     int hidden = 0;
     HtmlScanner scanner(Html);
     for (HtmlScanner::Token token = scanner.next(); token.kind != Kind::End && !out.full();
@@ -358,7 +360,11 @@ QString Flatten(QStringView Html) {
     return out.text();
 }
 
-QString FlattenFront(QStringView Front) {
+QString FlattenWhole(QStringView Html) {
+    return Flatten(Html, Html.size());
+}
+
+QString FlattenFront(QStringView Front, qsizetype Limit) {
     qsizetype end = Front.size();
     const qsizetype tag = Front.lastIndexOf(u'<');
     if (tag >= 0 && Front.indexOf(u'>', tag) < 0)
@@ -366,7 +372,7 @@ QString FlattenFront(QStringView Front) {
     const qsizetype entity = Front.left(end).lastIndexOf(u'&');
     if (entity >= 0 && end - entity <= LongestEntity && !Front.mid(entity, end - entity).contains(u';'))
         end = entity;
-    return Flatten(Front.left(end));
+    return Flatten(Front.left(end), Limit);
 }
 
 QString BoundedPlainText(const QString& Text) {

@@ -67,12 +67,14 @@ std::optional<QTextDocumentFragment> Parse(const QString& Html, const QTextDocum
 
 // The body's text without its markup, for display as plain text: tags and comments dropped,
 // the content of head, style, script and title left out, blocks and line breaks as line
-// breaks, white space collapsed, the common entities decoded. At most MaxPlainSize + 1
-// characters, so that BoundedPlainText still sees what was cut.
-QString Flatten(QStringView Html);
+// breaks, white space collapsed, the common entities decoded. At most Limit + 1 characters,
+// so that a bound still sees what was cut.
+QString Flatten(QStringView Html, qsizetype Limit = MaxPlainSize);
+// The same without a bound, for what the user pastes: the text never outgrows the body.
+QString FlattenWhole(QStringView Html);
 // Flatten of the front of a longer body: a tag or an entity that the front's end cuts is left
 // out, so that the result is the start of the whole body's flattened text.
-QString FlattenFront(QStringView Front);
+QString FlattenFront(QStringView Front, qsizetype Limit = MaxPlainSize);
 
 // The text as it may be laid out (DisplayBounds::Bounded): at most MaxPlainSize characters and
 // DisplayBounds::MaxLines lines, and when it was longer, a line break and CutLine after them.

@@ -125,6 +125,9 @@ std::vector<AddressSpan> FindAddresses(const QString& Text) {
 }
 
 bool MarkLinks(QTextDocument& doc) {
+    // One edit: the layout is told once, not at each of a long text's many links.
+    QTextCursor edit(&doc);
+    edit.beginEditBlock();
     bool changed = false;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const std::vector<Span> wanted = addressesOf(block);
@@ -140,6 +143,7 @@ bool MarkLinks(QTextDocument& doc) {
                 changed = true;
             }
     }
+    edit.endEditBlock();
     return changed;
 }
 

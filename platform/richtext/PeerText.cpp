@@ -73,8 +73,8 @@ struct BlockLook {
 // Writes paragraphs, text, line breaks and pictures at a cursor, counting what it wrote.
 class Writer {
 public:
-    Writer(QTextCursor& at, const EmoticonCodes& codes, bool bounded)
-        : at_(at), codes_(codes), bounded_(bounded) {
+    Writer(QTextCursor& at, const EmoticonCodes& codes, bool bounded, DisplayBounds::Bound limit = {})
+        : at_(at), codes_(codes), bounded_(bounded), limit_(limit) {
         for (const EmoticonCode& code : codes_)
             if (!code.code.isEmpty() && code.tile >= 0 && code.tile < EmoticonCount)
                 firsts_ += code.code[0].toCaseFolded();
@@ -186,13 +186,13 @@ public:
         }
         placeEmoticons();
         at_.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        at_.insertText(QLatin1String(DisplayBounds::CutLine));
+        at_.insertText(QLatin1String(DisplayBounds::CutLine), WrapPlace::NoteFormat());
     }
 
 private:
     // True when that many more characters may be written; marks the text cut when not.
     bool room(qsizetype wanted) {
-        if (!bounded_ || count_ + wanted <= DisplayBounds::MaxChars)
+        if (!bounded_ || count_ + wanted <= limit_.chars)
             return true;
         truncated_ = true;
         return false;
@@ -200,7 +200,7 @@ private:
 
     // True when one more line may be laid out; marks the text cut when not.
     bool lineRoom() {
-        if (!bounded_ || lines_ < DisplayBounds::MaxLines)
+        if (!bounded_ || lines_ < limit_.lines)
             return true;
         truncated_ = true;
         return false;
@@ -270,7 +270,7 @@ private:
             return;
         const qsizetype weight = PeerStyle::Weight(format);
         if (!room(piece.size() * weight)) {
-            qsizetype keep = std::max<qsizetype>(0, (DisplayBounds::MaxChars - count_) / weight);
+            qsizetype keep = std::max<qsizetype>(0, (limit_.chars - count_) / weight);
             if (keep > 0 && piece[keep - 1].isHighSurrogate())
                 --keep;
             piece.truncate(keep);
@@ -404,6 +404,7 @@ private:
     QTextCursor& at_;
     const EmoticonCodes& codes_;
     const bool bounded_;
+    const DisplayBounds::Bound limit_;
     QString firsts_; // the first character of every code, case folded
     std::array<bool, EmoticonCount> tilesAdded_{};
     QList<List> lists_; // the lists open, innermost last
@@ -453,12 +454,12 @@ QString attributeOf(const HtmlScanner::Token& token, QStringView key) {
 
 } // namespace
 
-void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
+void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes, DisplayBounds::Bound Limit) {
     if (!HtmlBound::FitsLayout(Html)) {
-        WritePlain(At, HtmlBound::Flatten(Html), Codes);
+        WritePlain(At, HtmlBound::Flatten(Html, Limit.chars), Codes, Limit);
         return;
     }
-    Writer out(At, Codes, true);
+    Writer out(At, Codes, true, Limit);
     QList<Open> stack{Open{}};
     QStringList families;
     int hidden = 0;
@@ -606,30 +607,40 @@ void WriteHtml(QTextCursor& At, QStringView Html, const EmoticonCodes& Codes) {
     out.finish();
 }
 
-void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes) {
-    Writer out(At, Codes, false);
-    out.text(DisplayBounds::Bounded(Text), QTextCharFormat(), BlockLook(), true);
+void WritePlain(QTextCursor& At, QStringView Text, const EmoticonCodes& Codes, DisplayBounds::Bound Limit) {
+    {
+        Writer out(At, Codes, false);
+        out.text(DisplayBounds::Bounded(Text, Limit), QTextCharFormat(), BlockLook(), true);
+    }
+    if (DisplayBounds::CutAt(Text, Limit) < Text.size()) {
+        // The last line written is the note that the rest is not shown.
+        QTextCursor note = At;
+        note.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        note.setCharFormat(WrapPlace::NoteFormat());
+    }
 }
 
-void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes) {
+void WriteHtmlUtf8(QTextCursor& At, std::string_view Html, const EmoticonCodes& Codes,
+                   DisplayBounds::Bound Limit) {
     // A body past the rich bound shows as its flattened text; how much of the body that takes
     // depends on its markup, so more is decoded until the text fills the bound.
     for (qsizetype units = HtmlBound::MaxRichSize;; units *= 2) {
         const DisplayBounds::Utf8Front front = DisplayBounds::DecodeFront(Html, units);
         if (front.whole) {
-            WriteHtml(At, front.text, Codes);
+            WriteHtml(At, front.text, Codes, Limit);
             return;
         }
-        const QString flat = HtmlBound::FlattenFront(front.text);
-        if (flat.size() > DisplayBounds::MaxChars) {
-            WritePlain(At, flat, Codes);
+        const QString flat = HtmlBound::FlattenFront(front.text, Limit.chars);
+        if (flat.size() > Limit.chars) {
+            WritePlain(At, flat, Codes, Limit);
             return;
         }
     }
 }
 
-void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes) {
-    WritePlain(At, DisplayBounds::DecodeFront(Text).text, Codes);
+void WritePlainUtf8(QTextCursor& At, std::string_view Text, const EmoticonCodes& Codes,
+                    DisplayBounds::Bound Limit) {
+    WritePlain(At, DisplayBounds::DecodeFront(Text, Limit.chars).text, Codes, Limit);
 }
 
 } // namespace richtext::PeerText

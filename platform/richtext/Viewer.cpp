@@ -31,22 +31,22 @@ QVariant Viewer::loadResource(int type, const QUrl& name) {
 
 void Viewer::appendHtml(const QString& html) {
     QTextCursor cursor(document_);
-    PeerText::WriteHtml(cursor, html, emoticons_);
+    PeerText::WriteHtml(cursor, html, emoticons_, limit_);
 }
 
 void Viewer::appendPlainText(const QString& text) {
     QTextCursor cursor(document_);
-    PeerText::WritePlain(cursor, text, emoticons_);
+    PeerText::WritePlain(cursor, text, emoticons_, limit_);
 }
 
 void Viewer::appendHtmlUtf8(std::string_view html) {
     QTextCursor cursor(document_);
-    PeerText::WriteHtmlUtf8(cursor, html, emoticons_);
+    PeerText::WriteHtmlUtf8(cursor, html, emoticons_, limit_);
 }
 
 void Viewer::appendPlainTextUtf8(std::string_view text) {
     QTextCursor cursor(document_);
-    PeerText::WritePlainUtf8(cursor, text, emoticons_);
+    PeerText::WritePlainUtf8(cursor, text, emoticons_, limit_);
 }
 
 bool Viewer::markLinks() {

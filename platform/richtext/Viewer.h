@@ -4,6 +4,7 @@
 // from a file or the network and no peer length reaches layout; emoticon codes become their
 // pictures on the way. Long words wrap anywhere: what is copied or dragged holds none of the
 // places to wrap made in them. Links are reported, never followed here.
+#include "DisplayBounds.h"
 #include "Emoticons.h"
 
 #include <QTextBrowser>
@@ -24,6 +25,9 @@ public:
     // The codes shown as pictures in what is appended from now on: at each place the first
     // code of the list written there, without regard to case.
     void setEmoticons(EmoticonCodes codes) { emoticons_ = std::move(codes); }
+    // How much of what is appended from now on is shown: a peer's text to DisplayBounds' own
+    // bound, the user's own to DisplayBounds::OwnBound.
+    void setOwnText(bool own) { limit_ = own ? DisplayBounds::OwnBound : DisplayBounds::Bound{}; }
 
     // Appends an HTML body at the end, rebuilt (PeerText::WriteHtml).
     void appendHtml(const QString& html);
@@ -49,6 +53,7 @@ protected:
 private:
     Document* document_;
     EmoticonCodes emoticons_;
+    DisplayBounds::Bound limit_;
 };
 
 } // namespace richtext

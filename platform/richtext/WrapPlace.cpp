@@ -44,6 +44,10 @@ QTextCharFormat Format(QTextCharFormat Text) {
     return Text;
 }
 
+QTextCharFormat NoteFormat() {
+    return Format(QTextCharFormat());
+}
+
 bool IsWrapPlace(const QTextCharFormat& Format) {
     return Format.boolProperty(MarkProperty);
 }

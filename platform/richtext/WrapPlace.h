@@ -16,6 +16,9 @@ inline constexpr char16_t Character = 0x200B; // zero width space
 // The format of a place to wrap in text of that format.
 QTextCharFormat Format(QTextCharFormat Text);
 bool IsWrapPlace(const QTextCharFormat& Format);
+// A note of ours among the body's text (the line that says the rest is not shown) takes the
+// same mark, so that it is never copied, dragged or quoted as if the body held it.
+QTextCharFormat NoteFormat();
 
 // The selection's text as QTextCursor::selectedText gives it, without our places to wrap.
 QString SelectedText(const QTextCursor& Selection);

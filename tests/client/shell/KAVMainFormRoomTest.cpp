@@ -1,6 +1,7 @@
 // The room chat fed by the main window, with Echo in a conference on the stand-in engine.
 #include "MainFormFixture.h"
 
+#include "ChatBounds.h"
 #include "ComposeMessageForm.h"
 #include "FormPlacement.h"
 #include "KAVIOConMan.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -161,6 +163,34 @@ TEST_F(MainFormRoom, LinesReachEchoOnlyWhileItMayHearThem) {
     say(chat, "");
     ASSERT_EQ(countOf("dwyco_line_from_keyboard"), 1u);
     EXPECT_EQ(dwyco_script::calls("dwyco_line_from_keyboard")[0].arg("len"), "0");
+}
+
+// The longest line the box takes is shown whole once it comes back with the own name in front;
+// a paste past it is refused, not cut, and the window says so.
+TEST_F(MainFormRoom, TheLongestLineTheBoxTakesIsShownWholeWithTheNameAndALongerPasteIsRefused) {
+    TfrmKAV2Main& f = inRoomWithEcho();
+    TfrmPublicChat& chat = *f.FPublicChat;
+    const std::string me = ownName();
+    chat.txtSend->setFocus();
+    settle();
+    const qsizetype bound = chat.LineBound();
+    EXPECT_LE(bound + qsizetype(me.size()) + 3, ChatBounds::MaxLineShown);
+
+    chat.txtSend->clear();
+    chat.txtSend->insert(QString(bound + 1, u'b'));
+    EXPECT_EQ(chat.txtSend->text(), "");
+    EXPECT_FALSE(chat.lblLineBound->isHidden());
+    EXPECT_THAT(chat.lblLineBound->text().toStdString(), HasSubstr(QLocale().toString(bound).toStdString()));
+
+    chat.txtSend->insert(QString(bound, u'a'));
+    ASSERT_EQ(chat.txtSend->text().size(), bound);
+    const size_t before = lines(chat).size();
+    QTest::keyClick(chat.txtSend, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(chat.lblLineBound->isHidden());
+    const std::vector<std::string> shown = linesAfter(chat, before);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], me + ":  " + std::string(size_t(bound), 'a'));
 }
 
 TEST_F(MainFormRoom, TheUserMenuActsOnTheSelectedRowOnly) {

@@ -195,6 +195,47 @@ TEST_F(MessageCenterViewerMain, APastedListHeadingAndHighlightShowAsTheComposerH
     EXPECT_TRUE(lowered);
 }
 
+// As a user does it: 100,000 characters pasted into a quick message to Echo, sent, and seen whole
+// in the message center's copy of the sent message.
+TEST_F(MessageCenterViewerMain, AHundredThousandPastedCharactersSentToEchoShowWholeInTheMessageCenter) {
+    TfrmKAV2Main& f = loggedIn();
+    int arrived = 0;
+    f.ConMan->OnNewQuickMessage = [&](TKAV2ConMan*) { ++arrived; };
+    QString text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QStringLiteral("line %1 of what was pasted\n").arg(i);
+    text += QStringLiteral("the very last line");
+
+    QPointer<TfrmComposeMessage> composer =
+        KAVIOWinMan::ComposeMessage("Echo", "Loopback", EchoUid, -1, "", "");
+    ASSERT_TRUE(composer);
+    auto* data = new QMimeData;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    composer->richMessage->paste();
+    QApplication::setActiveWindow(composer);
+    QTest::keyClick(composer, Qt::Key_F9);
+    ASSERT_TRUE(runUntil([&] { return composer.isNull(); }));
+    ASSERT_TRUE(runUntil([&] { return arrived == 1; }));
+
+    TfrmMessageCenter& mc = center();
+    mc.chkShowSentMessages->click();
+    ASSERT_TRUE(runUntil([&] { return rowOf(mc.lvUsers, EchoUid) >= 0; }));
+    selectRow(mc.lvUsers, rowOf(mc.lvUsers, EchoUid));
+    ASSERT_TRUE(runUntil([&] { return mc.lvMsg->topLevelItemCount() >= 1; }));
+    int sent = -1;
+    for (int i = 0; i < mc.lvMsg->topLevelItemCount(); ++i)
+        if (vcl::ListView::ImageIndex(mc.lvMsg->topLevelItem(i)) == TfrmMessageCenter::MessageSent)
+            sent = i;
+    ASSERT_GE(sent, 0);
+    selectRow(mc.lvMsg, sent);
+    ASSERT_TRUE(runUntil([&] { return mc.rvMessage->toPlainText().contains("line 0 of what was pasted"); }));
+    const QString shown = mc.rvMessage->toPlainText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("the very last line"))) << shown.right(60).toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral(" of what was pasted")),
+              text.count(QStringLiteral(" of what was pasted")));
+}
+
 // A backup with saved messages, restored on a new machine, shows the picture of a sent message.
 TEST_F(MessageCenterViewerMain, ASentPictureShowsAfterARestoreIntoANewFolder) {
     kavio::test::TempDir archives;

@@ -7,6 +7,7 @@
 #include "RollPanel.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
+#include "Viewer.h"
 #include "dwyco_script.h"
 #include "kavioMessageBody.h"
 #include "kavioUserMan.h"
@@ -14,9 +15,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -455,19 +458,91 @@ TEST_F(ComposerTest, ForwardingWithoutTheDirectoryOffersNobodyAndRefusesToSend) 
     EXPECT_TRUE(dwyco_script::calls("dwyco_zap_send2").empty());
 }
 
-// A forwarded body is a peer's text: the composer shows it cut to the bound of the viewer.
-TEST_F(ComposerTest, AForwardedBodyIsShownCutToTheBound) {
+// A forwarded body is a peer's text: the composer shows it cut to the bound of the viewer. The
+// text put in the editor is the user's to send, and stays whole.
+TEST_F(ComposerTest, AForwardedBodyIsShownCutToTheBoundAndTheEditorsTextIsWhole) {
     form_ = new TfrmComposeMessage;
     form_->StartForward("m1");
     const std::string huge(10 << 20, 'x');
+    const std::string quote = std::string("You wrote:\n") + std::string(100000, 'q');
     form_->SetForwardText(huge);
-    form_->SetMessageText(huge);
+    form_->SetMessageText(quote);
     form_->show();
     QApplication::processEvents();
     const QString cut = QString(richtext::HtmlBound::MaxPlainSize, u'x') + u'\n' +
                         QLatin1String(richtext::HtmlBound::CutLine);
-    EXPECT_EQ(form_->memoForward->toPlainText(), cut);
-    EXPECT_EQ(form_->richMessage->toPlainText(), cut);
+    // Without the places to wrap the viewer puts into the long word.
+    EXPECT_EQ(form_->memoForward->toPlainText().remove(QChar(0x200B)), cut);
+    EXPECT_EQ(form_->richMessage->toPlainText().toStdString(), quote);
 }
+
+struct PasteCase {
+    const char* name;
+    bool html;
+    bool formatsLeftOut;
+};
+void PrintTo(const PasteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongPasteTest : public ComposerTest, public ::testing::WithParamInterface<PasteCase> {};
+
+// 103,000 characters in 1,200 lines pasted as plain text, and 470,000 characters of HTML: the
+// message sent and its copy in the message file hold all of the text.
+TEST_P(LongPasteTest, IsSentAndSavedWhole) {
+    const PasteCase& c = GetParam();
+    QString lines;
+    for (int i = 0; lines.size() < 103000; ++i)
+        lines += QStringLiteral("line %1 of a long paste, kept whole to the end\n").arg(i);
+    lines += QStringLiteral("the very last line");
+    auto* data = new QMimeData;
+    if (c.html) {
+        QString html = QStringLiteral("<html><body>");
+        for (const QString& line : lines.split(u'\n'))
+            html += QStringLiteral("<p><span style=\"color:#204080\"><b>") + line.toHtmlEscaped() +
+                    QStringLiteral("</b></span>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</p>\n");
+        html += QStringLiteral("</body></html>");
+        ASSERT_GT(html.size(), 200000);
+        data->setHtml(html);
+    } else {
+        data->setText(lines);
+    }
+
+    TfrmComposeMessage& f = open();
+    service(20);
+    QApplication::clipboard()->setMimeData(data);
+    f.richMessage->setFocus();
+    f.richMessage->paste();
+    EXPECT_EQ(f.StatStatus->text() == TfrmComposeMessage::FormatsLeftOutText, c.formatsLeftOut);
+    const QString typed = f.richMessage->toPlainText().replace(QChar::Nbsp, u' ');
+    ASSERT_TRUE(typed.startsWith(QStringLiteral("line 0 of a long paste"))) << typed.left(80).toStdString();
+    ASSERT_TRUE(typed.trimmed().endsWith(QStringLiteral("the very last line")));
+    ASSERT_GE(typed.count(u'\n'), 1200);
+
+    btn("btnSend")->click();
+    for (int i = 0; i < 200 && !form_.isNull(); ++i)
+        service(1);
+    ASSERT_TRUE(form_.isNull());
+
+    std::vector<std::string> sent;
+    man_->OnMessageRow = [&sent](const std::string& Body, const std::string&, const std::string&, bool Sent) {
+        if (Sent)
+            sent.push_back(Body);
+    };
+    man_->GetMessagesForUser(EchoUid);
+    ASSERT_EQ(sent.size(), 1u);
+    TkavioMessageBody body;
+    body.SetRaw(sent[0]);
+    ASSERT_TRUE(body.IsExtended);
+    const QString plain = QString::fromStdString(body.Plain).replace(QChar::Nbsp, u' ');
+    for (const QString& line : lines.split(u'\n'))
+        ASSERT_TRUE(plain.contains(line)) << line.toStdString();
+    EXPECT_THAT(body.Plain, Not(HasSubstr(richtext::HtmlBound::CutLine)));
+    EXPECT_THAT(body.Extended, HasSubstr("the very last line"));
+    EXPECT_THAT(body.Extended, Not(HasSubstr(richtext::HtmlBound::CutLine)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongPasteTest,
+                         ::testing::Values(PasteCase{"plain", false, false}, PasteCase{"html", true, true}));
 
 } // namespace

@@ -174,14 +174,14 @@ protected:
     }
 
     // A user's view with the saved message's row selected.
-    void showSaved(const std::string& uidHex, const std::string& id) {
+    void showSaved(const std::string& uidHex, const std::string& id,
+                   int image = TfrmMessageCenter::MessageReceived) {
         userRow("Ann", uidHex);
         form_->lvUnread->hide();
         form_->lvMsg->show();
         form_->lvMsg->clear();
         QTreeWidgetItem* row =
-            form_->lvMsg->AddItem({"", "hi", "2026/12/14 10:00:00"}, TfrmMessageCenter::MessageReceived,
-                                  QString::fromStdString(id));
+            form_->lvMsg->AddItem({"", "hi", "2026/12/14 10:00:00"}, image, QString::fromStdString(id));
         select(form_->lvMsg, row);
         form_->ShowMessage();
     }
@@ -313,6 +313,28 @@ TEST_F(MessageCenterViewerTest, SavedMessagesShowFromOnlyInTheirPlainForm) {
     showSaved(annHex, rich);
     EXPECT_THAT(shown(), ElementsAre("rich text"));
     EXPECT_THAT(form_->rvMessage->toPlainText().toStdString(), Not(HasSubstr("From:")));
+}
+
+// A sent message is the user's own text: 100,000 characters show whole, where a peer's are cut.
+TEST_F(MessageCenterViewerTest, ASentMessageShowsWholeAndAReceivedOneCut) {
+    std::string lines;
+    for (int i = 0; lines.size() < 100000; ++i)
+        lines += "line " + std::to_string(i) + " of a long message, kept whole\r\n";
+    lines += "the very last line";
+    const std::string id =
+        receive("<plain>" + lines + "</plain><extended><html><body><p>" +
+                QString::fromStdString(lines).toHtmlEscaped().replace("\r\n", "<br>").toStdString() +
+                "</p></body></html></extended>");
+    ASSERT_EQ(man_->SaveMessage(id), 1);
+    const std::string annHex = dwyco_script::hexText(AnnUid);
+
+    showSaved(annHex, id, TfrmMessageCenter::MessageSent);
+    const QString own = form_->rvMessage->toPlainText();
+    EXPECT_TRUE(own.endsWith(QStringLiteral("the very last line"))) << own.right(80).toStdString();
+    EXPECT_FALSE(own.contains(QLatin1String(richtext::HtmlBound::CutLine)));
+
+    showSaved(annHex, id, TfrmMessageCenter::MessageReceived);
+    EXPECT_TRUE(form_->rvMessage->toPlainText().endsWith(QLatin1String(richtext::HtmlBound::CutLine)));
 }
 
 // ---- Messages held on the server -----------------------------------------------------------------

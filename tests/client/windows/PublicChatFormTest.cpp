@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -209,10 +210,26 @@ TEST_F(PublicChatFormTest, TheUserMenuOpensOnlyOverASelectedRow) {
     f.spumUsers->hide();
 }
 
-TEST_F(PublicChatFormTest, TheSendBoxTakesNoLongerALineThanAReceiverShows) {
+// A receiver shows the line with a name in front: the box keeps room for it. An edit past the
+// bound is refused whole, whether pasted or typed, and the window says so.
+TEST_F(PublicChatFormTest, TheSendBoxRefusesALongerLineThanAReceiverShowsAndSaysSo) {
+    f.SetInRoom(true);
+    const qsizetype bound = f.LineBound();
+    EXPECT_EQ(bound, ChatBounds::MaxLineShown - TfrmPublicChat::UnknownNameRoom - 3);
     f.txtSend->clear();
-    f.txtSend->insert(QString(ChatBounds::MaxLineShown + 10, u'a'));
-    EXPECT_EQ(f.txtSend->text().size(), ChatBounds::MaxLineShown);
+    f.txtSend->insert(QString(bound + 10, u'a'));
+    EXPECT_EQ(f.txtSend->text(), "");
+    EXPECT_FALSE(f.lblLineBound->isHidden());
+    EXPECT_THAT(f.lblLineBound->text().toStdString(), ::testing::HasSubstr("nothing was put in"));
+
+    f.txtSend->insert(QString(bound - 1, u'a'));
+    f.txtSend->insert(QStringLiteral("bc"));
+    EXPECT_EQ(f.txtSend->text().size(), bound - 1);
+    f.txtSend->insert(QStringLiteral("b"));
+    EXPECT_EQ(f.txtSend->text().size(), bound);
+    f.txtSend->end(false);
+    QTest::keyClick(f.txtSend, Qt::Key_C);
+    EXPECT_EQ(f.txtSend->text().size(), bound);
 }
 
 TEST_F(PublicChatFormTest, ThePromptGoesWhenTheBoxGetsTheFocus) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -98,21 +99,61 @@ TEST(Editor, PasteTakesTextAndHtmlOnly) {
     EXPECT_EQ(editor.toPlainText(), QStringLiteral("just <b>text</b>"));
 }
 
-TEST(Editor, PastedHtmlBeyondTheBoundsOfLayoutComesAsText) {
+// What the user pastes is the user's own text: no display bound applies to it.
+TEST(Editor, ALongPasteIsKeptWhole) {
+    QString lines;
+    for (int i = 0; lines.size() < 103000; ++i)
+        lines += QStringLiteral("line %1 of a long paste, kept whole to its very last word\n").arg(i);
+    lines.chop(1);
+    ASSERT_GE(lines.count(u'\n'), 1200);
     richtext::Editor editor;
+    QSignalSpy leftOut(&editor, &richtext::Editor::formatsLeftOut);
+    auto* data = new QMimeData;
+    data->setText(lines);
+    paste(editor, data);
+    EXPECT_EQ(editor.toPlainText(), lines);
+    EXPECT_EQ(leftOut.count(), 0);
+
+    // HTML that fits keeps its formats, and nothing is said.
+    editor.clear();
+    auto* small = new QMimeData;
+    small->setHtml(QStringLiteral("<b>bold</b> plain"));
+    paste(editor, small);
+    EXPECT_EQ(formatOf(*editor.document(), QStringLiteral("bold")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(leftOut.count(), 0);
+}
+
+// HTML too large or too deep for its formats to be laid out comes as its whole text, the
+// clipboard's own text when it has one, and the editor says the formats were left out.
+TEST(Editor, PastedHtmlBeyondTheBoundsOfLayoutComesAsItsWholeText) {
+    richtext::Editor editor;
+    QSignalSpy leftOut(&editor, &richtext::Editor::formatsLeftOut);
     auto* deep = new QMimeData;
     deep->setHtml(QStringLiteral("<table><tr><td>").repeated(5000) + QStringLiteral("deep"));
     paste(editor, deep);
     EXPECT_TRUE(editor.document()->rootFrame()->childFrames().isEmpty());
     EXPECT_EQ(editor.toPlainText(), QStringLiteral("deep"));
+    EXPECT_EQ(leftOut.count(), 1);
+
+    // 470,000 characters of HTML without a plain form: its text, all of it.
+    editor.clear();
+    const QString paragraph = QStringLiteral("<p><b>bold</b> and <i>italic</i> words &amp; more</p>");
+    const int count = 470000 / int(paragraph.size()) + 1;
+    auto* large = new QMimeData;
+    large->setHtml(paragraph.repeated(count));
+    paste(editor, large);
+    const QString text = editor.toPlainText();
+    EXPECT_EQ(text.count(QStringLiteral("bold and italic words & more")), count);
+    EXPECT_FALSE(text.contains(QLatin1String(richtext::HtmlBound::CutLine)));
+    EXPECT_EQ(leftOut.count(), 2);
 
     editor.clear();
-    auto* large = new QMimeData;
-    large->setHtml(QStringLiteral("<b>x</b>").repeated(1 << 20));
-    large->setText(QString(1 << 20, u'x'));
-    paste(editor, large);
-    EXPECT_EQ(editor.toPlainText(), QString(richtext::HtmlBound::MaxPlainSize, u'x') + u'\n' +
-                                        QLatin1String(richtext::HtmlBound::CutLine));
+    auto* both = new QMimeData;
+    both->setHtml(QStringLiteral("<b>word</b> ").repeated(30000));
+    both->setText(QStringLiteral("word ").repeated(30000));
+    paste(editor, both);
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("word ").repeated(30000));
+    EXPECT_EQ(leftOut.count(), 3);
 }
 
 TEST(Editor, StylesColourAndInsertionWorkOnTheSelection) {

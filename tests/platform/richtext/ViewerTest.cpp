@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -228,6 +229,35 @@ TEST(Viewer, BodiesBeyondTheBoundsOfLayoutShowAsTheirBoundedText) {
     EXPECT_EQ(lines.size(), size_t(richtext::DisplayBounds::MaxLines + 1));
     EXPECT_EQ(lines.back(), cut);
     EXPECT_FALSE(viewer.grab().isNull());
+}
+
+// The line saying the rest is not shown is ours, not the body's: a quote, a copy or a drag of
+// the whole body leaves it out, so it never becomes text the user sends.
+TEST(Viewer, TheNoteThatTheRestIsNotShownIsNeverCopiedOrQuoted) {
+    const QString cut = QLatin1String(richtext::HtmlBound::CutLine);
+    const qsizetype over = richtext::HtmlBound::MaxPlainSize + 100;
+    const std::vector<std::pair<const char*, QString>> bodies = {
+        {"plain", QStringLiteral("word ").repeated(over / 5)},
+        {"rich",
+         QStringLiteral("<p><b>") + QStringLiteral("word ").repeated(over / 5) + QStringLiteral("</b></p>")},
+        {"flattened", QStringLiteral("<b>x</b>").repeated(1 << 20)},
+    };
+    for (const auto& [name, body] : bodies) {
+        DraggingViewer viewer;
+        if (name == std::string_view("plain"))
+            viewer.appendPlainText(body);
+        else
+            viewer.appendHtml(body);
+        ASSERT_TRUE(viewer.toPlainText().endsWith(cut)) << name;
+        viewer.selectAll();
+        EXPECT_FALSE(viewer.selectedText().contains(cut)) << name;
+        EXPECT_GT(viewer.selectedText().size(), richtext::HtmlBound::MaxPlainSize - 100) << name;
+        const std::unique_ptr<QMimeData> dragged(viewer.createMimeDataFromSelection());
+        EXPECT_FALSE(dragged->text().contains(cut)) << name;
+        EXPECT_FALSE(dragged->html().contains(cut)) << name;
+        viewer.copy();
+        EXPECT_FALSE(QApplication::clipboard()->text().contains(cut)) << name;
+    }
 }
 
 TEST(Viewer, ATableShowsAsTheTextOfItsCells) {
