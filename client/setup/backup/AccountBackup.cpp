@@ -28,6 +28,7 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
     const std::string Folder = AbsoluteFolder(Root);
     std::vector<kzip::ZipSourceFile> Files;
     std::set<std::string> Seen;
+    std::set<std::string> Targets; // the names the restore writes: one file each
     std::uint64_t Total = 0;
     auto LeaveOut = [&](const std::string& Path, const std::string& Reason) {
         if (Events.OnLeftOut)
@@ -44,6 +45,9 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
                                  : AccountRestore::RefusalReason(Name, false, IsAttachment);
         if (Reason.empty())
             Reason = Limits.TooLarge(Name, static_cast<std::uint64_t>(Info.Size), IsAttachment);
+        const std::string Target = KAVBackupFiles::ClientPath(Name);
+        if (Reason.empty() && Targets.count(Target))
+            Reason = "another file is restored as " + Target;
         if (Reason.empty() && Files.size() >= Limits.MaxEntries)
             Reason = "more files than a backup holds (" + std::to_string(Limits.MaxEntries) + " at most)";
         if (Reason.empty() && static_cast<std::uint64_t>(Info.Size) > Limits.MaxTotalSize - Total)
@@ -53,6 +57,7 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
             return false;
         }
         Total += static_cast<std::uint64_t>(Info.Size);
+        Targets.insert(Target);
         Files.push_back({Name, Path});
         return true;
     };

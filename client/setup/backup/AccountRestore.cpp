@@ -30,13 +30,6 @@ std::uint64_t SaturatingSum(std::uint64_t A, std::uint64_t B) {
     return A > AccountLimits::NoBound - B ? AccountLimits::NoBound : A + B;
 }
 
-// The path the client reads the entry under: its folders as they are, its file name as the client spells it.
-std::string ClientPath(const std::string& Name) {
-    std::string::size_type Slash = Name.rfind('/');
-    std::string::size_type Base = Slash == std::string::npos ? 0 : Slash + 1;
-    return Name.substr(0, Base) + KAVBackupFiles::ClientName(Name.substr(Base));
-}
-
 // The entries the archive's messages name as their attachments, each beside its message. Only
 // messages that would be restored are read, and no more bytes than a restore may unpack.
 std::set<std::string> NamedAttachments(const kzip::ZipReader& Reader, const Limits& Limits,
@@ -152,7 +145,7 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
             Out.Result = kzip::ZipResult::failure(Entry.name + ": " + Refused + ". Nothing was restored.");
             return Out;
         }
-        std::string Target = ClientPath(Entry.name);
+        std::string Target = KAVBackupFiles::ClientPath(Entry.name);
         if (!Targets.insert(Target).second) {
             Out.Skipped.push_back({Entry.rawName, "another entry is restored as " + Target});
             continue;

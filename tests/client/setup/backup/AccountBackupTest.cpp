@@ -18,6 +18,7 @@
 #include <random>
 #include <sys/stat.h>
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
@@ -306,9 +307,11 @@ TEST(AccountBackup, WhatIsNoFileOrTooLargeIsLeftOutAndNamed) {
     fs::create_directories(Root.path() / Sender);
     writeFile(Root.path() / Sender / "m1.snt", MessageFile("m1", "m1.jpg"));
     fs::create_symlink(Outside.path() / "secret", Root.path() / Sender / "m1.jpg");
-    writeFile(Root.path() / ("bad\x01"
-                             "name.dif"),
-              "x");
+    writeFile(Root.path() / "bad\x01name.dif", "x");
+    // Two files the restore would write as one: the second is left out.
+    fs::create_directories(Root.path() / "sub");
+    writeFile(Root.path() / "sub" / "pals", "pals");
+    writeFile(Root.path() / "sub" / "PALS", "PALS");
 
     std::vector<std::string> LeftOut;
     AccountBackup::Events Events;
@@ -322,12 +325,14 @@ TEST(AccountBackup, WhatIsNoFileOrTooLargeIsLeftOutAndNamed) {
     const kzip::ZipResult Made =
         AccountBackup::Run(Finder, Root.folder(), Archive, true, Events, nullptr, {}, Small);
     ASSERT_TRUE(Made.ok) << Made.error;
-    EXPECT_EQ(EntryNames(Archive), (std::vector<std::string>{"a.dif", "kavio.ini", Sender + "m1.snt"}));
-    EXPECT_THAT(LeftOut, UnorderedElementsAre("ignore: a symbolic link", "x.dyc: a symbolic link",
+    EXPECT_THAT(EntryNames(Archive), AnyOf(ElementsAre("a.dif", "kavio.ini", "sub/PALS", Sender + "m1.snt"),
+                                           ElementsAre("a.dif", "kavio.ini", "sub/pals", Sender + "m1.snt")));
+    EXPECT_THAT(LeftOut, UnorderedElementsAre(AnyOf("sub/pals: another file is restored as sub/pals",
+                                                    "sub/PALS: another file is restored as sub/pals"),
+                                              "ignore: a symbolic link", "x.dyc: a symbolic link",
                                               "m99.snt: a symbolic link", "zero.dif: a symbolic link",
                                               "u00001.dif: a named pipe", Sender + "m1.jpg: a symbolic link",
-                                              "bad\x01"
-                                              "name.dif: a control character in the name",
+                                              "bad\x01name.dif: a control character in the name",
                                               "big.dif: larger than an account file of its kind can be "
                                               "(1000 bytes at most)"));
 }
