@@ -2,6 +2,7 @@
 // What a backup carries and a restore takes back, one set for both sides, so that every
 // backup that says it completed restores. Sized to real accounts; against archives that
 // unpack to far more than a backup could hold.
+#include "AppFolderFile.h"
 #include "KAVBackupFiles.h"
 
 #include <cstddef>
@@ -40,5 +41,5 @@ struct AccountLimits {
     std::string PackedTooTightly(std::uint64_t Size, std::uint64_t PackedSize) const;
 
 private:
-    static constexpr std::uint64_t ClientFileSize = std::uint64_t{16} << 20;
+    static constexpr std::uint64_t ClientFileSize = AppFolderFile::MaxBytes;
 };
