@@ -22,6 +22,8 @@ int Run(QApplication& App) {
     if (std::string Folder = ClientFolderRegistry::FindClientFolder(); !Folder.empty()) {
         if (AccountLock Account = AccountLock::Take(Folder); Account.Held())
             if (std::string Message = RestoreCommit::FinishBeforeUse(Folder); !Message.empty()) {
+                // Told with the account let go: a start meanwhile is not told a backup runs.
+                Account.Release();
                 vcl::messageBox(RestoreCommit::NotFinishedCaption, Message, vcl::MsgIcon::Error, vcl::mbOK);
                 return 1;
             }

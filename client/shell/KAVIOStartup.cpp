@@ -37,6 +37,8 @@ int Initialize() {
     // A restore cut off by a crash is finished (or undone) before anything reads the account;
     // one that cannot be finished leaves it mixed, and the client does not start on it.
     if (std::string Message = RestoreCommit::FinishBeforeUse(KWFiles::AppFolder()); !Message.empty()) {
+        // Told with the account let go: a backup started meanwhile is not told one runs.
+        Account.Release();
         vcl::messageBox(RestoreCommit::NotFinishedCaption, Message, vcl::MsgIcon::Error, vcl::mbOK);
         return 1;
     }

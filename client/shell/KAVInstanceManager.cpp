@@ -239,7 +239,8 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         case HandOver::Retry:
             break;
         }
-        // The running client may still be opening its socket, or may just have ended.
+        // The running client may still be opening its socket, or may just have ended; one of
+        // another session listens where this start does not look, and never answers.
         first = tryLock(lock.get());
         if (first)
             break;

@@ -25,6 +25,8 @@ int main(int argc, char* argv[]) {
     case KAVInstanceManager::Outcome::HandedOver:
         return 0;
     case KAVInstanceManager::Outcome::NoAnswer:
+        // Most often a client of another session (ssh, another desktop) runs on the folder.
+        std::fprintf(stderr, "kavio5: KAVIO is already running on %s\n", KWFiles::AppFolder().c_str());
         return 1;
     case KAVInstanceManager::Outcome::Failed:
         std::fprintf(stderr, "kavio5: %s\n", claim.Error.c_str());

@@ -50,18 +50,28 @@ void narrowContents(int Folder, int Depth) {
     ::closedir(Listing);
 }
 
-} // namespace
-
-bool Prepare(const std::string& Folder) {
-    std::error_code Ec;
+std::filesystem::path WithoutTrailingSlash(const std::string& Folder) {
     std::filesystem::path Path(Folder);
     if (Path.has_relative_path() && !Path.has_filename())
         Path = Path.parent_path();
-    if (!std::filesystem::exists(Path, Ec)) {
-        std::filesystem::create_directories(Path.parent_path(), Ec);
-        if (::mkdir(Path.c_str(), OwnerFolder) != 0 && errno != EEXIST)
-            return false;
-    }
+    return Path;
+}
+
+} // namespace
+
+bool Create(const std::string& Folder) {
+    std::error_code Ec;
+    const std::filesystem::path Path = WithoutTrailingSlash(Folder);
+    if (std::filesystem::exists(Path, Ec))
+        return true;
+    std::filesystem::create_directories(Path.parent_path(), Ec);
+    return ::mkdir(Path.c_str(), OwnerFolder) == 0 || errno == EEXIST;
+}
+
+bool Prepare(const std::string& Folder) {
+    if (!Create(Folder))
+        return false;
+    const std::filesystem::path Path = WithoutTrailingSlash(Folder);
     win32::UniqueFd Root(::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (Root.get() < 0)
         return false;

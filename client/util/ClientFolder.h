@@ -10,4 +10,8 @@ namespace ClientFolder {
 // folder cannot be created or opened.
 bool Prepare(const std::string& Folder);
 
+// Only creates the folder (and any missing folder above it) for its owner when it is missing.
+// False when it is still missing.
+bool Create(const std::string& Folder);
+
 } // namespace ClientFolder

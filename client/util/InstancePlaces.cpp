@@ -1,5 +1,6 @@
 #include "InstancePlaces.h"
 
+#include "ClientFolder.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -78,9 +79,17 @@ bool fitsSocketAddress(const std::string& path) {
     return path.size() < sizeof(sockaddr_un{}.sun_path);
 }
 
+std::string lockFileOf(const std::string& appFolder) {
+    return appFolder + (!appFolder.empty() && appFolder.back() == '/' ? "" : "/") + InstancePlaces::LockName;
+}
+
 } // namespace
 
 InstancePlaces InstancePlaces::For(const std::string& AppFolder, std::string& Error) {
+    if (!ClientFolder::Create(AppFolder)) {
+        Error = systemError("cannot create " + AppFolder);
+        return {};
+    }
     std::string dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && privateFolder(runtime))
@@ -95,16 +104,12 @@ InstancePlaces InstancePlaces::For(const std::string& AppFolder, std::string& Er
         Error = "instance socket path too long in " + dir;
         return {};
     }
-    return {dir, dir + base + ".lock", dir + base + ".sock"};
+    return {dir, lockFileOf(AppFolder), dir + base + ".sock"};
 }
 
 bool InstancePlaces::ClientRuns(const std::string& AppFolder) {
-    std::string error;
-    const InstancePlaces places = For(AppFolder, error);
-    if (places.Folder.empty())
-        return false;
     // No lock file: no client runs on this folder.
-    win32::UniqueFd lock(::open(places.LockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    win32::UniqueFd lock(::open(lockFileOf(AppFolder).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!lock)
         return false;
     int rc;

@@ -89,9 +89,11 @@ TEST(KAVBackupStart, ARestoreThatCannotBeFinishedIsReportedAndTheProgramEnds) {
 
     vcl::ScriptedDialogs Dialogs;
     Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& Box) {
+        // Shown with the account let go: a start meanwhile is not told a backup runs.
         return Box.caption == RestoreCommit::NotFinishedCaption && Box.icon == vcl::MsgIcon::Error &&
                Box.text.find(Client.folder()) != std::string::npos &&
-               Box.text.find("Free some space") != std::string::npos;
+               Box.text.find("Free some space") != std::string::npos &&
+               AccountLock::Take(Client.folder()).Held();
     });
     QObject Context;
     bool LoopRan = false;

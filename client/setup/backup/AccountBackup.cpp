@@ -1,11 +1,14 @@
 #include "AccountBackup.h"
 
+#include "AccountRestore.h"
 #include "KAVBackupFiles.h"
 #include "KWFiles.h"
 #include "MessageAttachment.h"
 #include "RestoreCommit.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace AccountBackup {
@@ -21,14 +24,42 @@ std::string AbsoluteFolder(const std::string& Folder) {
 
 std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::string& Root,
                                               bool IncludeSaved, const Events& Events,
-                                              const std::atomic<bool>* Stop) {
+                                              const std::atomic<bool>* Stop, const AccountLimits& Limits) {
     const std::string Folder = AbsoluteFolder(Root);
     std::vector<kzip::ZipSourceFile> Files;
-    std::set<std::string> Taken;
-    auto Take = [&](const std::string& Path) {
-        if (Path.size() > Folder.size() && Path.compare(0, Folder.size(), Folder) == 0 &&
-            Taken.insert(Path).second)
-            Files.push_back({Path.substr(Folder.size()), Path});
+    std::set<std::string> Seen;
+    std::set<std::string> Targets; // the names the restore writes: one file each
+    std::uint64_t Total = 0;
+    auto LeaveOut = [&](const std::string& Path, const std::string& Reason) {
+        if (Events.OnLeftOut)
+            Events.OnLeftOut(Path, Reason);
+    };
+    // Only what a restore takes back goes in: a backup that completes restores whole.
+    auto Take = [&](const std::string& Path, const TSearchRec& Info, bool IsAttachment) {
+        if (Path.size() <= Folder.size() || Path.compare(0, Folder.size(), Folder) != 0 ||
+            !Seen.insert(Path).second)
+            return false;
+        const std::string Name = Path.substr(Folder.size());
+        std::string Reason = Info.Kind != TEntryKind::File
+                                 ? EntryKindText(Info.Kind)
+                                 : AccountRestore::RefusalReason(Name, false, IsAttachment);
+        if (Reason.empty())
+            Reason = Limits.TooLarge(Name, static_cast<std::uint64_t>(Info.Size), IsAttachment);
+        const std::string Target = KAVBackupFiles::ClientPath(Name);
+        if (Reason.empty() && Targets.count(Target))
+            Reason = "another file is restored as " + Target;
+        if (Reason.empty() && Files.size() >= Limits.MaxEntries)
+            Reason = "more files than a backup holds (" + std::to_string(Limits.MaxEntries) + " at most)";
+        if (Reason.empty() && static_cast<std::uint64_t>(Info.Size) > Limits.MaxTotalSize - Total)
+            Reason = "more than a backup holds in all";
+        if (!Reason.empty()) {
+            LeaveOut(Name, Reason);
+            return false;
+        }
+        Total += static_cast<std::uint64_t>(Info.Size);
+        Targets.insert(Target);
+        Files.push_back({Name, Path});
+        return true;
     };
     Finder.SetLocation(Folder);
     Finder.Subfolders = true;
@@ -38,13 +69,12 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
             return;
         }
         std::string Path = In + Info.Name;
-        if (KAVBackupFiles::IsTaken(Info.Name, IncludeSaved)) {
-            Take(Path);
-            // A saved message is whole only with its picture or recording, whatever that is named.
-            if (KAVBackupFiles::KindOf(Info.Name) == KAVBackupFiles::AccountFileKind::Message)
-                if (std::string Attachment = MessageAttachment::Beside(In, Info.Name); !Attachment.empty())
-                    Take(In + Attachment);
-        }
+        // A saved message is whole only with its picture or recording, whatever that is named.
+        if (KAVBackupFiles::IsTaken(Info.Name, IncludeSaved) && Take(Path, Info, false) &&
+            KAVBackupFiles::KindOf(Info.Name) == KAVBackupFiles::AccountFileKind::Message)
+            if (std::string Attachment = MessageAttachment::Beside(In, Info.Name); !Attachment.empty())
+                if (std::optional<TSearchRec> Named = TKWFileFinder::LookAt(In + Attachment))
+                    Take(In + Attachment, *Named, true);
         if (Events.OnStatus)
             Events.OnStatus(Path);
     };
@@ -55,13 +85,13 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
 
 kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop,
-                    const kzip::ZipWriterOptions& Options) {
-    return Run(Finder, AccountLock::Take(Root), ArchiveName, IncludeSaved, Events, Stop, Options);
+                    const kzip::ZipWriterOptions& Options, const AccountLimits& Limits) {
+    return Run(Finder, AccountLock::Take(Root), ArchiveName, IncludeSaved, Events, Stop, Options, Limits);
 }
 
 kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop,
-                    const kzip::ZipWriterOptions& Options) {
+                    const kzip::ZipWriterOptions& Options, const AccountLimits& Limits) {
     if (!Account.Held())
         return kzip::ZipResult::failure(Account.Error());
     const std::string& Root = Account.Folder();
@@ -74,7 +104,7 @@ kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std
         return kzip::ZipResult::failure(Message);
     std::vector<kzip::ZipSourceFile> Files;
     try {
-        Files = CollectFiles(Finder, Root, IncludeSaved, Events, Stop);
+        Files = CollectFiles(Finder, Root, IncludeSaved, Events, Stop, Limits);
     } catch (const EFindFileError& e) {
         return kzip::ZipResult::failure(e.what());
     }

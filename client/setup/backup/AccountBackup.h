@@ -1,6 +1,7 @@
 #pragma once
 // Backs the account files of a client folder up into one archive, without any window: the
 // progress window runs it on a worker thread and shows its events.
+#include "AccountLimits.h"
 #include "AccountLock.h"
 #include "KWFileFinder.h"
 #include "ZipResult.h"
@@ -18,24 +19,29 @@ struct Events {
     std::function<void(const std::string& Item)> OnStatus;
     std::function<void(int TotalParts)> OnTotalParts;
     std::function<void(int Percent)> OnPercent;
+    // A file the backup does not carry, by its path below the folder, and why: a link, pipe or
+    // device where an account file belongs, or a file beyond the limits a restore takes.
+    std::function<void(const std::string& Path, const std::string& Reason)> OnLeftOut;
 };
 
 // The account files below Root (a folder with a trailing "/"), each once and named by its path
 // relative to Root; with saved messages, also the file each message names as its attachment.
+// Regular files only, each within the limits a restore takes; the others go to OnLeftOut.
 // The finder is the caller's so that its owner can stop it.
 std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::string& Root,
                                               bool IncludeSaved, const Events& Events,
-                                              const std::atomic<bool>* Stop = nullptr);
+                                              const std::atomic<bool>* Stop = nullptr,
+                                              const AccountLimits& Limits = {});
 
 // Collects the files and writes the archive. The archive replaces an old one of the same
 // name only once it is complete; on failure the old one stays. Runs under the account's lock,
 // taken here: refused when a restore or another backup holds it.
 kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop = nullptr,
-                    const kzip::ZipWriterOptions& Options = {});
+                    const kzip::ZipWriterOptions& Options = {}, const AccountLimits& Limits = {});
 // The same under a lock the caller took: refused, with the lock's error, when it is not held.
 kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop = nullptr,
-                    const kzip::ZipWriterOptions& Options = {});
+                    const kzip::ZipWriterOptions& Options = {}, const AccountLimits& Limits = {});
 
 } // namespace AccountBackup

@@ -21,6 +21,17 @@ std::string ClientRunsText(const std::string& Folder) {
 
 } // namespace
 
+std::string AccountLock::ClientRefusal(const std::string& Folder, RunningClient Client) {
+    return Client == RunningClient::Refused && InstancePlaces::ClientRuns(Folder) ? ClientRunsText(Folder)
+                                                                                  : std::string();
+}
+
+void AccountLock::Release() {
+    Fd_.reset();
+    if (State_ == State::Held)
+        State_ = State::Released;
+}
+
 AccountLock AccountLock::Take(const std::string& Folder, RunningClient Client) {
     AccountLock Lock;
     Lock.Folder_ = Folder;
@@ -38,13 +49,13 @@ AccountLock AccountLock::Take(const std::string& Folder, RunningClient Client) {
     const int Error = Rc == 0 ? 0 : errno;
     // Looked at under the lock, and when it is busy: the client's start or the client's own
     // backup window may hold it.
-    if ((Rc == 0 || Error == EWOULDBLOCK) && Client == RunningClient::Refused &&
-        InstancePlaces::ClientRuns(Folder)) {
-        Lock.Fd_.reset();
-        Lock.State_ = State::ClientRuns;
-        Lock.Error_ = ClientRunsText(Folder);
-        return Lock;
-    }
+    if (Rc == 0 || Error == EWOULDBLOCK)
+        if (std::string Refusal = ClientRefusal(Folder, Client); !Refusal.empty()) {
+            Lock.Fd_.reset();
+            Lock.State_ = State::ClientRuns;
+            Lock.Error_ = std::move(Refusal);
+            return Lock;
+        }
     if (Rc != 0) {
         Lock.Fd_.reset();
         if (Error == EWOULDBLOCK) {

@@ -21,11 +21,20 @@ public:
         Busy,       // another backup or restore, or the client's start, holds it
         ClientRuns, // refused: a client runs on the folder
         Failed,     // the lock file could not be opened or locked
+        Released,   // held, then let go by Release
     };
 
     // Takes the lock of the account in Folder without waiting. The running client is looked
     // for under the lock, so a client starting meanwhile finds the account held and ends.
     static AccountLock Take(const std::string& Folder, RunningClient Client = RunningClient::Allowed);
+
+    // What the user is told when a client runs on Folder and Client refuses it; empty when
+    // none runs there or it is allowed. Looked at without taking the account's lock.
+    static std::string ClientRefusal(const std::string& Folder, RunningClient Client);
+
+    // Lets the lock go before the object ends, so that a box shown next does not keep a
+    // start, backup or restore meanwhile from the account.
+    void Release();
 
     bool Held() const { return State_ == State::Held; }
     State state() const { return State_; }

@@ -25,11 +25,9 @@ bool HasControlCharacter(const std::string& Name) {
     });
 }
 
-// The path the client reads the entry under: its folders as they are, its file name as the client spells it.
-std::string ClientPath(const std::string& Name) {
-    std::string::size_type Slash = Name.rfind('/');
-    std::string::size_type Base = Slash == std::string::npos ? 0 : Slash + 1;
-    return Name.substr(0, Base) + KAVBackupFiles::ClientName(Name.substr(Base));
+// Sizes come from the archive: a sum that would wrap stays at the top.
+std::uint64_t SaturatingSum(std::uint64_t A, std::uint64_t B) {
+    return A > AccountLimits::NoBound - B ? AccountLimits::NoBound : A + B;
 }
 
 // The entries the archive's messages name as their attachments, each beside its message. Only
@@ -47,7 +45,8 @@ std::set<std::string> NamedAttachments(const kzip::ZipReader& Reader, const Limi
             !RefusalReason(Entry.name, false).empty() ||
             !SizeRefusal(Entry.name, Entry.size, Entry.compressedSize, Limits).empty())
             continue;
-        if ((Read += Entry.size) > Limits.MaxTotalSize || (Stop && Stop->load()))
+        Read = SaturatingSum(Read, Entry.size);
+        if (Read > Limits.MaxTotalSize || (Stop && Stop->load()))
             break;
         std::string Bytes;
         const auto Append = [&](std::string_view Piece) {
@@ -64,26 +63,6 @@ std::set<std::string> NamedAttachments(const kzip::ZipReader& Reader, const Limi
 }
 
 } // namespace
-
-std::uint64_t Limits::MaxSizeOf(const std::string& FileName) const {
-    return MaxSizeOf(KAVBackupFiles::KindOf(FileName));
-}
-
-std::uint64_t Limits::MaxSizeOf(KAVBackupFiles::AccountFileKind Kind) const {
-    switch (Kind) {
-    case KAVBackupFiles::AccountFileKind::ListFile:
-        return MaxListFileSize;
-    case KAVBackupFiles::AccountFileKind::UserRecord:
-        return MaxUserRecordSize;
-    case KAVBackupFiles::AccountFileKind::Message:
-        return MaxMessageSize;
-    case KAVBackupFiles::AccountFileKind::Attachment:
-        return MaxAttachmentSize;
-    case KAVBackupFiles::AccountFileKind::Other:
-        break;
-    }
-    return 0;
-}
 
 std::string RefusalReason(const std::string& Name, bool IsSymlink, bool IsAttachment) {
     if (Name.empty())
@@ -109,14 +88,9 @@ std::string RefusalReason(const std::string& Name, bool IsSymlink, bool IsAttach
 
 std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
                         const Limits& Limits, bool IsAttachment) {
-    std::string::size_type Slash = Name.rfind('/');
-    if (Size > (IsAttachment ? Limits.MaxSizeOf(KAVBackupFiles::AccountFileKind::Attachment)
-                             : Limits.MaxSizeOf(Slash == std::string::npos ? Name : Name.substr(Slash + 1))))
-        return "larger than an account file of its kind can be";
-    if (Size >= Limits.RatioCheckedFrom &&
-        Size / std::max<std::uint64_t>(PackedSize, 1) > Limits.MaxCompressionRatio)
-        return "packed far tighter than an account file packs";
-    return {};
+    if (std::string Reason = Limits.TooLarge(Name, Size, IsAttachment); !Reason.empty())
+        return Reason;
+    return Limits.PackedTooTightly(Size, PackedSize);
 }
 
 Outcome Run(const std::string& Root, const std::string& ArchiveName, const Events& Events,
@@ -171,13 +145,13 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
             Out.Result = kzip::ZipResult::failure(Entry.name + ": " + Refused + ". Nothing was restored.");
             return Out;
         }
-        std::string Target = ClientPath(Entry.name);
+        std::string Target = KAVBackupFiles::ClientPath(Entry.name);
         if (!Targets.insert(Target).second) {
             Out.Skipped.push_back({Entry.rawName, "another entry is restored as " + Target});
             continue;
         }
         Work.push_back({&Entry, std::move(Target)});
-        Total += Entry.size;
+        Total = SaturatingSum(Total, Entry.size);
     }
     if (Total > Limits.MaxTotalSize) {
         Out.Result =

@@ -1,6 +1,7 @@
 #pragma once
 // Puts the account files of an archive back into a client folder, without any window. Only
 // entries that a backup would have taken are written, and only inside the folder.
+#include "AccountLimits.h"
 #include "AccountLock.h"
 #include "KAVBackupFiles.h"
 #include "RestoreCommit.h"
@@ -21,22 +22,8 @@ struct Events {
     std::function<void(int Percent)> OnPercent;
 };
 
-// Bounds sized to account files, against archives that unpack to far more than a backup holds.
-struct Limits {
-    std::uint64_t MaxListFileSize = std::uint64_t{4} << 20;    // kavio.ini and the other listed files
-    std::uint64_t MaxUserRecordSize = std::uint64_t{4} << 20;  // a user's record with a profile picture
-    std::uint64_t MaxMessageSize = std::uint64_t{4} << 20;     // a saved message
-    std::uint64_t MaxAttachmentSize = std::uint64_t{64} << 20; // a message's recording or picture
-    std::uint64_t MaxTotalSize = std::uint64_t{256} << 20;
-    // An entry from this size on may unpack to at most this many times its packed size.
-    std::uint64_t RatioCheckedFrom = std::uint64_t{1} << 20;
-    std::uint64_t MaxCompressionRatio = 100;
-    std::size_t MaxEntries = 100000;
-
-    // The largest size an account file of this name, or of this kind, may have.
-    std::uint64_t MaxSizeOf(const std::string& FileName) const;
-    std::uint64_t MaxSizeOf(KAVBackupFiles::AccountFileKind Kind) const;
-};
+// The bounds a backup is checked against when it is made, and again when it is restored.
+using Limits = AccountLimits;
 
 struct EntryNote {
     std::string Name; // as the archive names it
@@ -54,7 +41,7 @@ struct Outcome {
 // a message of the archive names the entry as its attachment, whatever its file name.
 std::string RefusalReason(const std::string& Name, bool IsSymlink, bool IsAttachment = false);
 // Why an entry makes the whole restore fail: larger than its kind of file can be, or packed
-// far tighter than account files pack. Empty when its size is sound.
+// tighter than a backup packs. Empty when its size is sound.
 std::string SizeRefusal(const std::string& Name, std::uint64_t Size, std::uint64_t PackedSize,
                         const Limits& Limits, bool IsAttachment = false);
 

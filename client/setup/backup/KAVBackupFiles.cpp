@@ -69,6 +69,12 @@ std::string ClientName(const std::string& FileName) {
     return Name ? *Name : FileName;
 }
 
+std::string ClientPath(const std::string& Path) {
+    const std::string::size_type Slash = Path.rfind('/');
+    const std::string::size_type Base = Slash == std::string::npos ? 0 : Slash + 1;
+    return Path.substr(0, Base) + ClientName(Path.substr(Base));
+}
+
 bool IsTakenEntry(const std::string& Path, bool IsAttachment) {
     std::vector<std::string> Parts = RelativePath::Split(Path);
     // The search never enters or reports a name beginning with "."; that covers ".." too.

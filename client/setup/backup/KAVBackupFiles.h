@@ -26,6 +26,10 @@ AccountFileKind KindOf(const std::string& FileName);
 // list ("KAVIO.INI" is kavio.ini), else the name as it is.
 std::string ClientName(const std::string& FileName);
 
+// The path (relative, "/" between folders) the client reads a file under: its folders as they
+// are, its file name as ClientName spells it.
+std::string ClientPath(const std::string& Path);
+
 // The proposed archive name for a date: "mm-dd-yy.kvb".
 std::string DefaultArchiveName(int Year, int Month, int Day);
 

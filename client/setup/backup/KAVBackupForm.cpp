@@ -3,6 +3,7 @@
 #include "AccountLock.h"
 #include "ClientFolder.h"
 #include "ClientFolderRegistry.h"
+#include "InstancePlaces.h"
 #include "KAVBackupFiles.h"
 #include "KAVBackupProgressForm.h"
 #include "KWFiles.h"
@@ -38,8 +39,8 @@ bool IsFile(const std::string& Path) {
     return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
-// A folder that does not exist yet, or one with nothing in it but the lock of a backup or
-// restore that was refused or failed; a link is neither.
+// A folder that does not exist yet, or one with nothing in it but the locks a refused or
+// failed backup, restore or start left; a link is neither.
 bool IsNewOrEmptyFolder(const std::string& Path) {
     struct stat St;
     if (::lstat(Path.c_str(), &St) != 0)
@@ -48,7 +49,8 @@ bool IsNewOrEmptyFolder(const std::string& Path) {
         return false;
     std::error_code Ec;
     for (std::filesystem::directory_iterator It(Path, Ec), End; !Ec && It != End; It.increment(Ec))
-        if (It->path().filename() != AccountLock::FileName)
+        if (It->path().filename() != AccountLock::FileName &&
+            It->path().filename() != InstancePlaces::LockName)
             return false;
     return !Ec;
 }
@@ -178,7 +180,7 @@ std::string TfrmKAVBackup::CheckedFolder(bool ForRestore) {
 
 void TfrmKAVBackup::btnBackupClick() {
     std::string Folder = CheckedFolder(false);
-    if (Folder.empty())
+    if (Folder.empty() || !NoClientInTheWay(Folder))
         return;
     QDate Today = Today_();
     dlgSave.folder = BackupsFolder();
@@ -190,7 +192,7 @@ void TfrmKAVBackup::btnBackupClick() {
 
 void TfrmKAVBackup::btnRestoreClick() {
     std::string Folder = CheckedFolder(true);
-    if (Folder.empty())
+    if (Folder.empty() || !NoClientInTheWay(Folder))
         return;
     dlgOpen.folder = BackupsFolder();
     dlgOpen.filter = BackupFilter;
@@ -216,6 +218,13 @@ AccountLock::RunningClient TfrmKAVBackup::RunningClientIn(const std::string& Fol
     return OpenedFromClient_ && std::filesystem::equivalent(Folder, KWFiles::AppFolder(), Ignored)
                ? AccountLock::RunningClient::Allowed
                : AccountLock::RunningClient::Refused;
+}
+
+bool TfrmKAVBackup::NoClientInTheWay(const std::string& Folder) {
+    const std::string Refusal = AccountLock::ClientRefusal(Folder, RunningClientIn(Folder));
+    if (!Refusal.empty())
+        vcl::messageBox(ClientRunsCaption, Refusal, vcl::MsgIcon::Error, vcl::mbOK);
+    return Refusal.empty();
 }
 
 void TfrmKAVBackup::btnCloseClick() {

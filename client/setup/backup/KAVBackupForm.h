@@ -26,6 +26,9 @@ public:
     // restore.
     static bool Execute();
 
+    // The caption of the box that says a client runs on the folder.
+    static constexpr const char* ClientRunsCaption = "KAVIO Is Running";
+
     explicit TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent = nullptr);
 
     // Today's date, for the proposed archive name.
@@ -67,6 +70,9 @@ private:
     // comes back.
     std::string CheckedFolder(bool ForRestore);
     void ShowIncorrectFolder();
+    // False, when told the user, when a client runs on Folder and this window may not work
+    // there: asked before a file name, so the user picks none in vain.
+    bool NoClientInTheWay(const std::string& Folder);
     // The client that opened this window runs on its own folder, and may back it up and
     // restore it; a client running on any other folder refuses both.
     AccountLock::RunningClient RunningClientIn(const std::string& Folder) const;

@@ -171,6 +171,10 @@ void TfrmKAVBackupProgress::Timer1Timer() {
     Events.OnStatus = [this](const std::string& s) { Post([this, s] { SetStatus(s); }); };
     Events.OnTotalParts = [this](int n) { Post([this, n] { SetTotalParts(n); }); };
     Events.OnPercent = [this](int p) { Post([this, p] { SetPercent(p); }); };
+    // Read on this thread only once the worker has ended.
+    Events.OnLeftOut = [this](const std::string& Path, const std::string& Reason) {
+        LeftOut_.push_back({Path, Reason});
+    };
     RunOnWorker([this, Events] {
         kzip::ZipResult Result = AccountBackup::Run(KWFileFinder1, AccountLock::Take(RootFolder, Client_),
                                                     ArchiveName, IncludeSaved, Events, &Stop_);
@@ -200,6 +204,9 @@ void TfrmKAVBackupProgress::BackupDone(bool Ok, bool Cancelled, const std::strin
     Working_ = false;
     if (Ok) {
         ProgressBar1->setValue(100);
+        if (!LeftOut_.empty())
+            vcl::messageBox("Backup", "These files were not backed up:\n" + NoteList(LeftOut_),
+                            vcl::MsgIcon::Warning, vcl::mbOK);
         vcl::messageBox("Backup Complete", "The Backup Operation has Completed!", vcl::MsgIcon::Information,
                         vcl::mbOK);
     } else if (!Cancelled && !Stop_) {

@@ -81,4 +81,5 @@ private:
     bool Working_ = false;
     bool Finished_ = false;
     Outcome Outcome_;
+    std::vector<AccountRestore::EntryNote> LeftOut_; // files the backup did not carry
 };

@@ -43,20 +43,60 @@ bool Matches(const std::string& Pattern, const std::string& Name) {
     return false;
 }
 
-struct Entry {
-    TSearchRec Rec;
-    bool EnterAsFolder = false; // a real folder, not a link to one
-};
+TEntryKind KindOf(mode_t Mode) {
+    if (S_ISREG(Mode))
+        return TEntryKind::File;
+    if (S_ISDIR(Mode))
+        return TEntryKind::Folder;
+    if (S_ISLNK(Mode))
+        return TEntryKind::SymbolicLink;
+    if (S_ISFIFO(Mode))
+        return TEntryKind::Pipe;
+    if (S_ISSOCK(Mode))
+        return TEntryKind::Socket;
+    return TEntryKind::Device;
+}
 
-int AttrOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-        return faDirectory;
-    if (!S_ISREG(st.st_mode))
-        return faSysFile;
-    return (st.st_mode & S_IWUSR) ? 0 : faReadOnly;
+TSearchRec RecordOf(const std::string& Name, const struct stat& St) {
+    TSearchRec Rec;
+    Rec.Name = Name;
+    Rec.Size = St.st_size;
+    Rec.Time = St.st_mtime;
+    Rec.Kind = KindOf(St.st_mode);
+    Rec.Attr = Rec.Kind == TEntryKind::Folder ? faDirectory
+               : Rec.Kind != TEntryKind::File ? faSysFile
+               : (St.st_mode & S_IWUSR)       ? 0
+                                              : faReadOnly;
+    return Rec;
 }
 
 } // namespace
+
+const char* EntryKindText(TEntryKind Kind) {
+    switch (Kind) {
+    case TEntryKind::File:
+        return "a file";
+    case TEntryKind::Folder:
+        return "a folder";
+    case TEntryKind::SymbolicLink:
+        return "a symbolic link";
+    case TEntryKind::Pipe:
+        return "a named pipe";
+    case TEntryKind::Device:
+        return "a device";
+    case TEntryKind::Socket:
+        return "a socket";
+    }
+    return "not a file";
+}
+
+std::optional<TSearchRec> TKWFileFinder::LookAt(const std::string& Path) {
+    struct stat St;
+    if (::lstat(Path.c_str(), &St) != 0)
+        return std::nullopt;
+    const std::string::size_type Slash = Path.rfind('/');
+    return RecordOf(Slash == std::string::npos ? Path : Path.substr(Slash + 1), St);
+}
 
 void TKWFileFinder::SetFilename(const std::string& Value) {
     if (Value.find('/') != std::string::npos)
@@ -115,7 +155,7 @@ void TKWFileFinder::SearchFolder(const std::string& Folder, const std::string& P
             return;
     }
 
-    std::vector<Entry> Entries;
+    std::vector<TSearchRec> Entries;
     {
         std::unique_ptr<DIR, int (*)(DIR*)> Dir(::opendir(Folder.c_str()), ::closedir);
         if (!Dir)
@@ -125,39 +165,28 @@ void TKWFileFinder::SearchFolder(const std::string& Folder, const std::string& P
             std::string Name = d->d_name;
             if (Name.empty() || Name[0] == '.')
                 continue;
-            struct stat Link, Target;
-            if (::fstatat(Fd, d->d_name, &Link, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            // A link is looked at through its target (a broken one is left out).
-            if (S_ISLNK(Link.st_mode) && ::fstatat(Fd, d->d_name, &Target, 0) != 0)
-                continue;
-            const struct stat& St = S_ISLNK(Link.st_mode) ? Target : Link;
-            Entry E;
-            E.Rec.Name = Name;
-            E.Rec.Size = St.st_size;
-            E.Rec.Time = St.st_mtime;
-            E.Rec.Attr = AttrOf(St);
-            E.EnterAsFolder = S_ISDIR(Link.st_mode);
-            Entries.push_back(std::move(E));
+            struct stat St;
+            if (::fstatat(Fd, d->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0)
+                Entries.push_back(RecordOf(Name, St));
         }
     }
 
-    for (const Entry& E : Entries) {
+    for (const TSearchRec& E : Entries) {
         if (Stopped_)
             return;
-        if (!Matches(Pattern, E.Rec.Name))
+        if (!Matches(Pattern, E.Name))
             continue;
-        if ((E.Rec.Attr == 0 && Normal) || (E.Rec.Attr & SearchAttr) != 0) {
+        if ((E.Attr == 0 && Normal) || (E.Attr & SearchAttr) != 0) {
             if (OnFound)
-                OnFound(*this, Folder, E.Rec);
+                OnFound(*this, Folder, E);
         }
     }
     if (!Subfolders)
         return;
-    for (const Entry& E : Entries) {
+    for (const TSearchRec& E : Entries) {
         if (Stopped_)
             return;
-        if (E.EnterAsFolder)
-            SearchFolder(Folder + E.Rec.Name + "/", Pattern, SearchAttr, Normal);
+        if (E.Kind == TEntryKind::Folder)
+            SearchFolder(Folder + E.Name + "/", Pattern, SearchAttr, Normal);
     }
 }

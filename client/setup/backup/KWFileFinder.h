@@ -1,10 +1,12 @@
 #pragma once
 // A recursive file search with events: every entry of a folder tree that matches a name
-// pattern and a set of attributes is reported to OnFound. Symbolic links to folders are
-// reported like folders but never entered, so a search stays inside its tree.
+// pattern and a set of attributes is reported to OnFound. Every entry is looked at as it is,
+// never through a link: a link is reported as a link and never entered, so a search stays
+// inside its tree and a caller never takes an outside file for one of its own.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,14 +22,22 @@ using TFileAttributes = std::set<TFileAttribute>;
 // Attribute bits of a found entry.
 enum : int { faReadOnly = 1, faHidden = 2, faSysFile = 4, faDirectory = 16, faArchive = 32 };
 
+// What an entry is on disk.
+enum class TEntryKind { File, Folder, SymbolicLink, Pipe, Device, Socket };
+
 // One entry as the search found it. Attr is 0 for a plain file, faReadOnly when its owner
-// may not write it, faDirectory for a folder and faSysFile for pipes, sockets and devices.
+// may not write it, faDirectory for a folder and faSysFile for links, pipes, sockets and
+// devices. Size and Time are the entry's own, a link's not its target's.
 struct TSearchRec {
     std::string Name;
     std::int64_t Size = 0;
     std::int64_t Time = 0; // last change, seconds since 1970
     int Attr = 0;
+    TEntryKind Kind = TEntryKind::File;
 };
+
+// How a user is told what an entry that is no file is: "a symbolic link", "a named pipe"...
+const char* EntryKindText(TEntryKind Kind);
 
 class TKWFileFinder {
 public:
@@ -58,6 +68,9 @@ public:
     void Execute();
     // Ends the search in progress after the entry at hand; safe from another thread.
     void Stop() { Stopped_ = true; }
+
+    // The entry at Path as a search reports it, not following a link; nothing when there is none.
+    static std::optional<TSearchRec> LookAt(const std::string& Path);
 
 private:
     void SearchFolder(const std::string& Folder, const std::string& Pattern, int SearchAttr, bool Normal);

@@ -57,7 +57,7 @@ std::string Beside(const std::string& Folder, const std::string& Name) {
         return {};
     std::string Attachment = NameIn(*Bytes);
     struct stat St;
-    if (Attachment.empty() || ::lstat((Folder + Attachment).c_str(), &St) != 0 || !S_ISREG(St.st_mode))
+    if (Attachment.empty() || ::lstat((Folder + Attachment).c_str(), &St) != 0)
         return {};
     return Attachment;
 }

@@ -12,8 +12,9 @@ namespace MessageAttachment {
 // character in it).
 std::string NameIn(std::string_view MessageFile);
 
-// The attachment's base name of the message file Folder + Name (Folder ends in "/") when that
-// attachment is a regular file beside it, not a link; empty otherwise.
+// The attachment's base name of the message file Folder + Name (Folder ends in "/") when
+// something of that name lies beside it (a file, or a link, pipe... the caller looks at which);
+// empty otherwise.
 std::string Beside(const std::string& Folder, const std::string& Name);
 
 } // namespace MessageAttachment

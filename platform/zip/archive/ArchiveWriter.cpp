@@ -2,6 +2,7 @@
 
 #include "BuildFolder.h"
 #include "DeflateAhead.h"
+#include "SourceFile.h"
 
 #include <zip.h>
 
@@ -106,18 +107,12 @@ struct EntrySource {
         }
         if (fd >= 0)
             return true;
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            fail(path + ": " + std::strerror(errno));
+        std::string message;
+        fd = openSourceFile(path, size, mtime, message);
+        if (fd < 0) {
+            fail(message);
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {
-            fail(path + ": not a regular file");
-            return false;
-        }
-        size = static_cast<std::uint64_t>(st.st_size);
-        mtime = st.st_mtime;
         return true;
     }
 
@@ -237,7 +232,7 @@ ZipResult WriteArchive(const std::string& archivePath, const std::vector<ZipSour
         source->entryName = file.entryName;
         source->path = file.path;
         struct stat st;
-        if (::stat(file.path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::lstat(file.path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             source->expectedSize = static_cast<std::uint64_t>(st.st_size);
         state.totalBytes += source->expectedSize;
         bool streamed = ZipWriter::isStoredSuffix(file.entryName) || source->expectedSize > options.largeFile;

@@ -1,5 +1,7 @@
 #include "DeflateAhead.h"
 
+#include "SourceFile.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -119,25 +121,13 @@ void DeflateAhead::work() {
 DeflatedFile DeflateAhead::compress(const Job& job, libdeflate_compressor* compressor) const {
     DeflatedFile out;
     Fd file;
-    // Non-blocking, so that a pipe or device put in place of a file cannot hang the writer.
-    file.fd = ::open(job.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0) {
-        out.error = systemError(job.path);
+    std::uint64_t size = 0;
+    file.fd = openSourceFile(job.path, size, out.mtime, out.error);
+    if (file.fd < 0)
         return out;
-    }
-    struct stat st;
-    if (::fstat(file.fd, &st) != 0) {
-        out.error = systemError(job.path);
-        return out;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        out.error = job.path + ": not a regular file";
-        return out;
-    }
-    out.mtime = st.st_mtime;
 
     std::string raw;
-    raw.resize(static_cast<std::size_t>(st.st_size));
+    raw.resize(static_cast<std::size_t>(size));
     std::size_t have = 0;
     for (;;) {
         if (have == raw.size())

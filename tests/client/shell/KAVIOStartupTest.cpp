@@ -1,4 +1,5 @@
 #include "KAVIOStartup.h"
+#include "AccountLock.h"
 #include "ClientFolderRegistry.h"
 #include "CutOffRestore.h"
 #include "KAV2Settings.h"
@@ -300,9 +301,11 @@ TEST(KAVIOStartupTest, ARestoreThatCannotBeFinishedStopsTheStart) {
     const fs::path Staging = kavio::test::LeaveUnfinishableRestore(App);
     vcl::ScriptedDialogs Dialogs;
     Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& Box) {
+        // Shown with the account let go: a backup started meanwhile is not told one runs.
         return Box.caption == RestoreCommit::NotFinishedCaption && Box.icon == vcl::MsgIcon::Error &&
                Box.text.find(Home.app().folder()) != std::string::npos &&
-               Box.text.find("Free some space") != std::string::npos;
+               Box.text.find("Free some space") != std::string::npos &&
+               AccountLock::Take(Home.app().folder()).Held();
     });
     EXPECT_NE(KAVIOStartup::Initialize(), 0);
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());

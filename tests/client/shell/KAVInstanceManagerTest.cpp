@@ -157,7 +157,41 @@ TEST_F(KAVInstanceManagerTest, PlacesAreNamedAfterTheClientFolder) {
     EXPECT_EQ(a.Folder, runtime_.path().string());
     EXPECT_EQ(places(client_.path().string()).SocketFile, a.SocketFile); // with or without the "/"
     EXPECT_NE(places(other.folder()).SocketFile, a.SocketFile);
-    EXPECT_NE(places(other.folder()).LockFile, a.LockFile);
+    EXPECT_EQ(a.LockFile, client_.folder() + InstancePlaces::LockName) << "found from any session";
+    EXPECT_EQ(places(client_.path().string()).LockFile, a.LockFile);
+}
+
+// A client started in another session (ssh, su, cron, another desktop) has another runtime
+// folder, or none: it is still seen running, and a start here does not run beside it.
+TEST_F(KAVInstanceManagerTest, AClientOfAnotherSessionIsSeenAndNotJoined) {
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    TempDir otherRuntime;
+    for (const char* runtime : {otherRuntime.path().c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(runtime ? "another runtime folder" : "no runtime folder");
+        if (runtime)
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
+        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
+        EXPECT_EQ(later.Result, Outcome::NoAnswer);
+        EXPECT_FALSE(later.Guard);
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    guard.reset();
+    EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
+}
+
+TEST_F(KAVInstanceManagerTest, TheGuardMakesANewClientFolder) {
+    const std::string fresh = client_.file("new") + "/kavio/";
+    auto guard = firstInstance(fresh);
+    ASSERT_TRUE(guard);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(InstancePlaces::ClientRuns(fresh));
 }
 
 TEST_F(KAVInstanceManagerTest, AnOpenRuntimeFolderIsNotUsed) {

@@ -1,4 +1,5 @@
 // Real kavio5 processes meeting through the single-instance guard.
+#include "AccountLock.h"
 #include "KAVInstanceManager.h"
 #include "TempDir.h"
 
@@ -188,6 +189,30 @@ TEST_F(Kavio5ProcessTest, ClientsOfDifferentFoldersRunSideBySide) {
     EXPECT_TRUE(serving(otherHome.folder(), b));
     EXPECT_TRUE(a.running());
     EXPECT_TRUE(b.running());
+}
+
+// From ssh, su, cron or another desktop the runtime folder is another one, or there is none:
+// the running client is still found, by a second kavio5 and by the backup program alike.
+TEST_F(Kavio5ProcessTest, AClientOfAnotherSessionIsFoundFromAnySession) {
+    Client first(envFor(home_.folder()));
+    ASSERT_TRUE(serving(home_.folder(), first));
+    TempDir otherRuntime;
+    for (const std::string& runtime : {otherRuntime.path().string(), std::string()}) {
+        SCOPED_TRACE(runtime.empty() ? "no runtime folder" : "another runtime folder");
+        std::map<std::string, std::string> env = envFor(home_.folder());
+        env["XDG_RUNTIME_DIR"] = runtime;
+        Client second(env);
+        EXPECT_EQ(second.waitForExit(), 1) << "not run beside the first";
+
+        if (runtime.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const AccountLock Backup = AccountLock::Take(home_.folder(), AccountLock::RunningClient::Refused);
+        EXPECT_EQ(Backup.state(), AccountLock::State::ClientRuns) << Backup.Error();
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    EXPECT_TRUE(first.running());
 }
 
 TEST_F(Kavio5ProcessTest, StopSignalClosesNormallyAndWritesTheIni) {

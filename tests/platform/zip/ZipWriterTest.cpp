@@ -118,6 +118,9 @@ TEST(ZipWriter, FailureOrStopKeepsTheOldArchive) {
     TempDir src, out;
     writeFile(src.path() / "a.dif", "data");
     ::mkfifo(src.file("pipe.dif").c_str(), 0600);
+    // Links are never read through, whether the file is packed ahead or streamed as stored.
+    std::filesystem::create_symlink(src.file("a.dif"), src.file("link.dif"));
+    std::filesystem::create_symlink(src.file("a.dif"), src.file("link.jpg"));
     const std::string archive = out.file("old.kvb");
     writeFile(archive, "the old archive");
 
@@ -125,17 +128,23 @@ TEST(ZipWriter, FailureOrStopKeepsTheOldArchive) {
         std::string name;
         std::vector<ZipSourceFile> files;
         bool stop;
+        std::string error;
     } cases[] = {
-        {"missing file", {{"a.dif", src.file("a.dif")}, {"gone.dif", src.file("gone.dif")}}, false},
-        {"pipe in place of a file", {{"pipe.dif", src.file("pipe.dif")}}, false},
-        {"stopped", {{"a.dif", src.file("a.dif")}}, true},
+        {"missing file",
+         {{"a.dif", src.file("a.dif")}, {"gone.dif", src.file("gone.dif")}},
+         false,
+         "gone.dif"},
+        {"pipe in place of a file", {{"pipe.dif", src.file("pipe.dif")}}, false, "not a regular file"},
+        {"link packed ahead", {{"link.dif", src.file("link.dif")}}, false, "link.dif: a symbolic link"},
+        {"link streamed", {{"link.jpg", src.file("link.jpg")}}, false, "link.jpg: a symbolic link"},
+        {"stopped", {{"a.dif", src.file("a.dif")}}, true, "Cancelled"},
     };
     for (const auto& c : cases) {
         std::atomic<bool> stop{c.stop};
         ZipResult result = ZipWriter().write(archive, c.files, {}, &stop);
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_EQ(result.cancelled, c.stop) << c.name;
-        EXPECT_FALSE(result.error.empty()) << c.name;
+        EXPECT_THAT(result.error, ::testing::HasSubstr(c.error)) << c.name;
         EXPECT_EQ(readFile(archive), "the old archive") << c.name;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << c.name;
     }

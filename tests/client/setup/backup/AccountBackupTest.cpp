@@ -4,16 +4,24 @@
 #include "KAVBackupFiles.h"
 #include "ZipReader.h"
 
+#include "CutOffRestore.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <sys/stat.h>
 
+using ::testing::AnyOf;
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 using kavio::test::readFile;
 using kavio::test::TempDir;
@@ -183,4 +191,148 @@ TEST(AccountBackup, StoppedBackupKeepsTheOldArchive) {
     kzip::ZipResult Result = AccountBackup::Run(Finder, Root.folder(), Archive, true, {}, &Stop);
     EXPECT_TRUE(Result.cancelled);
     EXPECT_EQ(readFile(Archive), "old");
+}
+
+namespace {
+
+// Bytes that deflate packs only a little, as recordings and pictures are.
+std::string Noise(std::size_t Size, unsigned Seed) {
+    std::string Bytes(Size, '\0');
+    std::mt19937_64 Random(Seed);
+    for (std::size_t i = 0; i < Size; i += 8) {
+        const std::uint64_t Word = Random();
+        std::memcpy(Bytes.data() + i, &Word, std::min<std::size_t>(8, Size - i));
+    }
+    return Bytes;
+}
+
+// A settings file of many short lines, much alike: it packs far tighter than 100 to 1.
+std::string RepetitiveIni(std::size_t Size) {
+    std::string Text = "[General]\r\n";
+    for (int i = 0; Text.size() < Size; ++i)
+        Text += "Item=0\r\n";
+    return Text;
+}
+
+struct AccountShape {
+    const char* Name;
+    std::function<kavio::test::FolderTree()> Files;
+};
+
+void PrintTo(const AccountShape& Shape, std::ostream* Out) {
+    *Out << Shape.Name;
+}
+
+class AccountRoundTrip : public ::testing::TestWithParam<AccountShape> {};
+
+} // namespace
+
+// Whatever the backup takes, the restore puts back whole into a new folder.
+TEST_P(AccountRoundTrip, EveryFileTheBackupTookIsRestoredWhole) {
+    TempDir Root, Out, NewMachine;
+    const kavio::test::FolderTree Account = GetParam().Files();
+    kavio::test::WriteTree(Root.path(), Account);
+    std::vector<std::string> LeftOut;
+    AccountBackup::Events Events;
+    Events.OnLeftOut = [&](const std::string& Path, const std::string& Reason) {
+        LeftOut.push_back(Path + ": " + Reason);
+    };
+    TKWFileFinder Finder;
+    const std::string Archive = Out.file("a.kvb");
+    const kzip::ZipResult Made = AccountBackup::Run(Finder, Root.folder(), Archive, true, Events);
+    ASSERT_TRUE(Made.ok) << Made.error;
+    EXPECT_THAT(LeftOut, IsEmpty());
+
+    AccountRestore::Outcome Done = AccountRestore::Run(NewMachine.folder(), Archive, {});
+    ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_THAT(Done.Skipped, IsEmpty());
+    EXPECT_TRUE(kavio::test::ReadTree(NewMachine.path()) == Account) << "the restored tree differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, AccountRoundTrip,
+    ::testing::Values(AccountShape{"a 70 MB recording a saved message names",
+                                   [] {
+                                       return kavio::test::FolderTree{
+                                           {"kavio.ini", "[General]\r\n"},
+                                           {"u.usr/", ""},
+                                           {"u.usr/m1.snt", MessageFile("m1", "m1.dyc")},
+                                           {"u.usr/m1.dyc", Noise(70u << 20, 1)},
+                                           {"u.usr/m2.bod", MessageFile("m2", "m2.jpg")},
+                                           {"u.usr/m2.jpg", Noise(5u << 20, 2)}};
+                                   }},
+                      AccountShape{"a 4.8 MB kavio.ini",
+                                   [] {
+                                       return kavio::test::FolderTree{{"kavio.ini", Noise(4800000, 3)}};
+                                   }},
+                      AccountShape{"a 2 MB kavio.ini that packs tighter than 100 to 1",
+                                   [] {
+                                       return kavio::test::FolderTree{{"kavio.ini", RepetitiveIni(2u << 20)},
+                                                                      {"pals", std::string(3u << 20, '\0')}};
+                                   }},
+                      AccountShape{"many files",
+                                   [] {
+                                       kavio::test::FolderTree Tree{{"kavio.ini", "[General]\r\n"}};
+                                       for (int i = 0; i < 1000; ++i)
+                                           Tree["u" + std::to_string(i) + ".dif"] =
+                                               "record " + std::to_string(i);
+                                       return Tree;
+                                   }},
+                      AccountShape{"deep folders", [] {
+                                       kavio::test::FolderTree Tree{{"kavio.ini", "[General]\r\n"}};
+                                       std::string Folder;
+                                       for (int i = 0; i < 40; ++i) {
+                                           Folder += "level" + std::to_string(i) + "/";
+                                           Tree[Folder];
+                                       }
+                                       Tree[Folder + "deep.dif"] = "deep";
+                                       Tree[Folder + "m.snt"] = MessageFile("m", "m.dyc");
+                                       Tree[Folder + "m.dyc"] = "recording";
+                                       return Tree;
+                                   }}));
+
+// Links, pipes and devices are no account files, whatever their names: the backup packs none
+// of them, never what a link points at, and names each; so it does a file too large to restore.
+TEST(AccountBackup, WhatIsNoFileOrTooLargeIsLeftOutAndNamed) {
+    TempDir Root, Out, Outside;
+    writeFile(Outside.path() / "secret", "outside the folder");
+    writeFile(Root.path() / "kavio.ini", "[General]\r\n");
+    writeFile(Root.path() / "a.dif", "record");
+    writeFile(Root.path() / "big.dif", std::string(2000, 'b'));
+    for (const char* Name : {"ignore", "x.dyc", "m99.snt"})
+        fs::create_symlink(Outside.path() / "secret", Root.path() / Name);
+    fs::create_symlink("/dev/zero", Root.path() / "zero.dif");
+    ASSERT_EQ(::mkfifo((Root.path() / "u00001.dif").c_str(), 0600), 0);
+    const std::string Sender = "u.usr/";
+    fs::create_directories(Root.path() / Sender);
+    writeFile(Root.path() / Sender / "m1.snt", MessageFile("m1", "m1.jpg"));
+    fs::create_symlink(Outside.path() / "secret", Root.path() / Sender / "m1.jpg");
+    writeFile(Root.path() / "bad\x01name.dif", "x");
+    // Two files the restore would write as one: the second is left out.
+    fs::create_directories(Root.path() / "sub");
+    writeFile(Root.path() / "sub" / "pals", "pals");
+    writeFile(Root.path() / "sub" / "PALS", "PALS");
+
+    std::vector<std::string> LeftOut;
+    AccountBackup::Events Events;
+    Events.OnLeftOut = [&](const std::string& Path, const std::string& Reason) {
+        LeftOut.push_back(Path + ": " + Reason);
+    };
+    AccountLimits Small;
+    Small.MaxUserRecordSize = 1000;
+    TKWFileFinder Finder;
+    const std::string Archive = Out.file("a.kvb");
+    const kzip::ZipResult Made =
+        AccountBackup::Run(Finder, Root.folder(), Archive, true, Events, nullptr, {}, Small);
+    ASSERT_TRUE(Made.ok) << Made.error;
+    EXPECT_THAT(EntryNames(Archive), AnyOf(ElementsAre("a.dif", "kavio.ini", "sub/PALS", Sender + "m1.snt"),
+                                           ElementsAre("a.dif", "kavio.ini", "sub/pals", Sender + "m1.snt")));
+    EXPECT_THAT(LeftOut, UnorderedElementsAre(AnyOf("sub/pals: another file is restored as sub/pals",
+                                                    "sub/PALS: another file is restored as sub/pals"),
+                                              "ignore: a symbolic link", "x.dyc: a symbolic link",
+                                              "m99.snt: a symbolic link", "zero.dif: a symbolic link",
+                                              "u00001.dif: a named pipe", Sender + "m1.jpg: a symbolic link",
+                                              "bad\x01name.dif: a control character in the name",
+                                              "big.dif: larger than an account file of its kind can be "
+                                              "(1000 bytes at most)"));
 }

@@ -191,21 +191,32 @@ TEST(AccountRestore, AnEntryBeyondItsKindsSizeFailsTheRestoreAndWritesNothing) {
     EXPECT_THAT(Tree(Root.path()), IsEmpty());
 
     // The same with a sound entry beside it: the refusal holds the whole archive back.
-    Archive = MakeArchive(Archives, {{"pals", std::string(5u << 20, 'p')}, {"a.dif", "record"}});
+    Archive = MakeArchive(Archives, {{"pals", std::string(17u << 20, 'p')}, {"a.dif", "record"}});
     Done = AccountRestore::Run(Root.folder(), Archive, {});
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_THAT(Tree(Root.path()), IsEmpty());
 }
 
-TEST(AccountRestore, AnEntryPackedFarTighterThanAccountFilesFailsTheRestore) {
+TEST(AccountRestore, AnEntryPackedTighterThanDeflatePacksFailsTheRestore) {
     TempDir Root, Archives;
-    // Within the size of a recording, but 3 MB of one byte pack a thousandfold.
+    // 3 MB of one byte pack about a thousandfold, as a backup may pack them: restored.
     std::string Archive =
         MakeArchive(Archives, {{"a.dif", "record"}, {"m.dyc", std::string(3u << 20, '\0')}});
     AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+    EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
+
+    // An entry that claims to unpack to more than deflate can make of its bytes.
+    std::mt19937 Random(3);
+    std::string Noise(1000, '\0');
+    for (char& c : Noise)
+        c = static_cast<char>(Random());
+    TempDir Other;
+    Archive = MakeArchive(Archives, {{"m.dyc", Noise}, {"a.dif", "record"}});
+    ClaimSize(Archive, 2500000);
+    Done = AccountRestore::Run(Other.folder(), Archive, {});
     EXPECT_FALSE(Done.Result.ok);
-    EXPECT_THAT(Done.Result.error, HasSubstr("m.dyc"));
-    EXPECT_THAT(Tree(Root.path()), IsEmpty());
+    EXPECT_THAT(Done.Result.error, HasSubstr("m.dyc: packed far tighter"));
+    EXPECT_THAT(Tree(Other.path()), IsEmpty());
 }
 
 TEST(AccountRestore, TheTotalIsCapped) {

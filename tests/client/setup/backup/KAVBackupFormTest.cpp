@@ -183,24 +183,27 @@ TEST_F(KAVBackupFormTest, SaveAsAndOpenStartInTheHomeFolder) {
         << "a cancelled Save As writes nothing";
 }
 
-TEST_F(KAVBackupFormTest, AFailedBackupKeepsTheOldArchiveAndSaysSo) {
-    // A pipe where an account file belongs cannot be read as a file.
+// What the backup cannot carry is named before it says it completed.
+TEST_F(KAVBackupFormTest, FilesLeftOutAreNamedBeforeTheBackupCompletes) {
     ASSERT_EQ(::mkfifo((Client + "info").c_str(), 0600), 0);
-    writeFile(Out.file("old.kvb"), "the old backup");
+    TempDir Outside;
+    writeFile(Outside.file("secret"), "outside");
+    fs::create_symlink(Outside.file("secret"), Client + "ignore");
     TfrmKAVBackup Form(false);
     Form.editFolder->setText(QString::fromStdString(Client));
-    Dialogs.answerFileDialog(Out.file("old.kvb"));
+    Dialogs.answerFileDialog(Out.file("new.kvb"));
     Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
-        return r.caption == "Backup Failed" && r.icon == vcl::MsgIcon::Error &&
-               r.text.find("The Backup Operation has Failed!") == 0 &&
-               r.text.find("info") != std::string::npos;
+        return r.caption == "Backup" && r.icon == vcl::MsgIcon::Warning &&
+               r.text.find("These files were not backed up:") == 0 &&
+               r.text.find("\ninfo: a named pipe") != std::string::npos &&
+               r.text.find("\nignore: a symbolic link") != std::string::npos;
     });
+    Dialogs.answerMessageBox(vcl::mrOk, false, "The Backup Operation has Completed!");
     Form.btnBackup->click();
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
-    EXPECT_THAT(Dialogs.messageBoxes(),
-                Not(Contains(Field(&vcl::MessageBoxRequest::caption, std::string("Backup Complete")))));
-    EXPECT_EQ(readFile(Out.file("old.kvb")), "the old backup");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
+    EXPECT_EQ(Dialogs.pending(), 0u);
+    EXPECT_EQ(EntryNames(Out.file("new.kvb")),
+              (std::vector<std::string>{"a.dif", "kavio.ini", "server.lif"}));
 }
 
 TEST_F(KAVBackupFormTest, WithoutTheArchiveModuleABackupFailsAndSaysWhy) {
@@ -208,7 +211,8 @@ TEST_F(KAVBackupFormTest, WithoutTheArchiveModuleABackupFailsAndSaysWhy) {
     const kzip::ZipModule::InForce InForce(&Missing);
     TfrmKAVBackup Form(false);
     Form.editFolder->setText(QString::fromStdString(Client));
-    Dialogs.answerFileDialog(Out.file("new.kvb"));
+    writeFile(Out.file("old.kvb"), "the old backup");
+    Dialogs.answerFileDialog(Out.file("old.kvb"));
     Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
         return r.caption == "Backup Failed" && r.icon == vcl::MsgIcon::Error &&
                r.text.find("The Backup Operation has Failed!") == 0 &&
@@ -218,7 +222,10 @@ TEST_F(KAVBackupFormTest, WithoutTheArchiveModuleABackupFailsAndSaysWhy) {
     Form.btnBackup->click();
     ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
-    EXPECT_FALSE(fs::exists(Out.file("new.kvb")));
+    EXPECT_THAT(Dialogs.messageBoxes(),
+                Not(Contains(Field(&vcl::MessageBoxRequest::caption, std::string("Backup Complete")))));
+    EXPECT_EQ(readFile(Out.file("old.kvb")), "the old backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Out.path()), {}), 1);
 }
 
 // A restore cut off in the folder that cannot be finished stops a backup, which would take a
@@ -312,7 +319,13 @@ TEST_F(KAVBackupFormTest, RestoreOntoANewMachineMakesTheClientsFolder) {
     ASSERT_TRUE(AccountBackup::Run(Finder, Client, Out.file("b.kvb"), true, {}).ok);
     TempDir Machine;
     fs::create_directory(Machine.path() / "empty");
-    for (const fs::path& Folder : {Machine.path() / "empty", Machine.path() / "new" / "kavio"}) {
+    // What a refused or failed restore, backup or start leaves in a new folder is no account.
+    fs::create_directory(Machine.path() / "account-lock");
+    writeFile(Machine.path() / "account-lock" / AccountLock::FileName, "");
+    fs::create_directory(Machine.path() / "instance-lock");
+    writeFile(Machine.path() / "instance-lock" / InstancePlaces::LockName, "");
+    for (const fs::path& Folder : {Machine.path() / "empty", Machine.path() / "new" / "kavio",
+                                   Machine.path() / "account-lock", Machine.path() / "instance-lock"}) {
         TfrmKAVBackup Form(false);
         Form.editFolder->setText(QString::fromStdString(Folder.string()));
         Dialogs.answerFileDialog(Out.file("b.kvb"));
@@ -347,11 +360,13 @@ TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
     std::mt19937 Random(7);
     for (char& c : Noise)
         c = static_cast<char>(Random());
-    writeFile(Client + "big.dif", Noise);
+    // A recording: no size is too large for it.
+    writeFile(Client + "big.dyc", Noise);
     writeFile(Out.file("x.kvb"), "the old backup");
 
     bool Closed = false;
-    QTimer::singleShot(400, [&] {
+    QObject InThisTest; // the close never comes into a later test
+    QTimer::singleShot(400, &InThisTest, [&] {
         if (auto* Progress = qobject_cast<TfrmKAVBackupProgress*>(QApplication::activeModalWidget())) {
             Progress->close();
             Closed = true;
@@ -359,7 +374,7 @@ TEST_F(KAVBackupFormTest, ClosingTheProgressWindowDuringTheWorkIsSafe) {
     });
     // Should the work win the race, its completion box is answered.
     Dialogs.answerMessageBox(vcl::mrOk, false, "Completed");
-    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Backup(Client, Out.file("x.kvb"), false);
+    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Backup(Client, Out.file("x.kvb"), true);
     RecordProperty("CancelledInTime", Closed && Done.Cancelled ? "yes" : "no");
     if (Closed && Done.Cancelled) {
         EXPECT_FALSE(Done.Completed);
@@ -381,23 +396,19 @@ TEST_F(KAVBackupFormTest, TheFolderOfARunningClientIsLeftAloneButForTheClientsOw
     const std::string Before = readFile(Client + "kavio.ini");
     const RunningClientOn Kavio5(Client);
 
-    const std::vector<std::pair<std::string, QPushButton* TfrmKAVBackup::*>> Refused = {
-        {Out.file("new.kvb"), &TfrmKAVBackup::btnBackup},
-        {Out.file("b.kvb"), &TfrmKAVBackup::btnRestore},
-    };
-    for (const auto& [Archive, Button] : Refused) {
+    for (QPushButton* TfrmKAVBackup::*Button : {&TfrmKAVBackup::btnBackup, &TfrmKAVBackup::btnRestore}) {
         TfrmKAVBackup Form(false);
         Form.editFolder->setText(QString::fromStdString(Client));
-        Dialogs.answerFileDialog(Archive);
+        // Said before a file name is asked for.
         Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& r) {
-            return r.icon == vcl::MsgIcon::Error &&
-                   r.text.find("KAVIO is running on the account in " + Client +
-                               ": close KAVIO first, then back up or restore the account.") !=
-                       std::string::npos;
+            return r.caption == TfrmKAVBackup::ClientRunsCaption && r.icon == vcl::MsgIcon::Error &&
+                   r.text == "KAVIO is running on the account in " + Client +
+                                 ": close KAVIO first, then back up or restore the account.";
         });
         (Form.*Button)->click();
     }
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_THAT(Dialogs.fileDialogs(), IsEmpty());
     EXPECT_THAT(Dialogs.messageBoxes(),
                 Not(Contains(Field(&vcl::MessageBoxRequest::caption, std::string("Backup Complete")))));
     EXPECT_EQ(readFile(Client + "kavio.ini"), Before);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <sys/stat.h>
 
 using kavio::test::TempDir;
@@ -47,11 +49,33 @@ protected:
 } // namespace
 
 TEST_F(KWFileFinderTest, ReportsTheTreeWithoutDotNamesOrLinkedFolders) {
-    EXPECT_EQ(Found(Finder, Dir.folder()), (std::vector<std::string>{"a.dif", "b.txt", "pipe.dif", "ro.dif",
-                                                                     "sub/c.dif", "sub/deep/d.DIF"}));
+    EXPECT_EQ(Found(Finder, Dir.folder()),
+              (std::vector<std::string>{"a.dif", "b.txt", "linked", "pipe.dif", "ro.dif", "sub/c.dif",
+                                        "sub/deep/d.DIF"}));
     Finder.Subfolders = false;
     EXPECT_EQ(Found(Finder, Dir.folder()),
-              (std::vector<std::string>{"a.dif", "b.txt", "pipe.dif", "ro.dif"}));
+              (std::vector<std::string>{"a.dif", "b.txt", "linked", "pipe.dif", "ro.dif"}));
+}
+
+// A link is reported as the link it is, never as what it points at.
+TEST_F(KWFileFinderTest, EntriesAreLookedAtAsTheyAre) {
+    fs::create_symlink(Outside.path() / "outside.dif", Dir.path() / "filelink.dif");
+    std::map<std::string, std::pair<TEntryKind, int>> Seen;
+    Finder.Subfolders = false;
+    Finder.OnFound = [&](TKWFileFinder&, const std::string&, const TSearchRec& Info) {
+        Seen[Info.Name] = {Info.Kind, Info.Attr};
+        const std::optional<TSearchRec> Again = TKWFileFinder::LookAt(Dir.folder() + Info.Name);
+        ASSERT_TRUE(Again);
+        EXPECT_EQ(Again->Kind, Info.Kind) << Info.Name;
+        EXPECT_EQ(Again->Attr, Info.Attr) << Info.Name;
+    };
+    Finder.Execute();
+    EXPECT_EQ(Seen.at("a.dif"), std::pair(TEntryKind::File, 0));
+    EXPECT_EQ(Seen.at("ro.dif"), std::pair(TEntryKind::File, int{faReadOnly}));
+    EXPECT_EQ(Seen.at("filelink.dif"), std::pair(TEntryKind::SymbolicLink, int{faSysFile}));
+    EXPECT_EQ(Seen.at("linked"), std::pair(TEntryKind::SymbolicLink, int{faSysFile}));
+    EXPECT_EQ(Seen.at("pipe.dif"), std::pair(TEntryKind::Pipe, int{faSysFile}));
+    EXPECT_FALSE(TKWFileFinder::LookAt(Dir.file("missing.dif")));
 }
 
 TEST_F(KWFileFinderTest, AttributesChooseWhatIsReported) {
@@ -62,9 +86,9 @@ TEST_F(KWFileFinderTest, AttributesChooseWhatIsReported) {
         // Plain files have no attribute bit: only ffNormal reports them.
         {{TFileAttribute::ffReadonly}, {"ro.dif"}},
         {{TFileAttribute::ffNormal}, {"a.dif", "b.txt", "sub/c.dif", "sub/deep/d.DIF"}},
-        {{TFileAttribute::ffSystem}, {"pipe.dif"}},
+        {{TFileAttribute::ffSystem}, {"linked", "pipe.dif"}},
         {{TFileAttribute::ffArchive, TFileAttribute::ffHidden}, {}},
-        {{TFileAttribute::ffDirectory}, {"linked", "sub", "sub/deep"}},
+        {{TFileAttribute::ffDirectory}, {"sub", "sub/deep"}},
     };
     for (const auto& c : Cases) {
         Finder.Attributes = c.Attributes;
@@ -85,7 +109,7 @@ TEST_F(KWFileFinderTest, PatternsAndIgnoredFolders) {
         Ignore = Folder.find("/sub/") != std::string::npos;
     };
     EXPECT_EQ(Found(Finder, Dir.folder()),
-              (std::vector<std::string>{"a.dif", "b.txt", "pipe.dif", "ro.dif"}));
+              (std::vector<std::string>{"a.dif", "b.txt", "linked", "pipe.dif", "ro.dif"}));
     EXPECT_EQ(Folders, (std::vector<std::string>{"", "sub/"}));
 }
 
