@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 using namespace mainform_test;
@@ -263,6 +264,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFormEmergency,
                                            EmergencyCase{"MustExit", 3, 1, true},
                                            EmergencyCase{"Warning", 3, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormLoop, AnAccountFileTheEngineCouldNotSaveIsToldOnceAfterItsStepWithoutClosing) {
+    TfrmKAV2Main& f = quiet();
+    const std::string text = "A received message could not be saved in the folder /x: the disk is full.";
+    dialogs_.answerMessageBox(vcl::mrOk, false, "the disk is full");
+    // Two notices in one step: one box, and none while the step runs.
+    dwyco_script::emergency(DWYCO_PROBLEM_NOT_SAVED, 0, text, dwyco_script::Trigger::nextService());
+    dwyco_script::emergency(DWYCO_PROBLEM_NOT_SAVED, 0, text, dwyco_script::Trigger::nextService());
+    int pending = 0;
+    dwyco_service_channels(&pending);
+    EXPECT_EQ(dwyco_script::calls("emergency").size(), 2u);
+    EXPECT_THAT(dialogs_.messageBoxes(), IsEmpty());
+
+    ASSERT_TRUE(runUntil([this] { return !dialogs_.messageBoxes().empty(); }));
+    runFor(50);
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_THAT(dialogs_.messageBoxes()[0].text, HasSubstr(text));
+    EXPECT_EQ(dialogs_.messageBoxes()[0].icon, vcl::MsgIcon::Warning);
+    EXPECT_FALSE(f.IsClosing());
+    EXPECT_TRUE(f.isVisible());
+}
 
 TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {
     TfrmKAV2Main& f = started();
