@@ -141,9 +141,9 @@ Installed InstallMissing(const std::string& shareFolder, const std::string& appF
 }
 
 std::string FailureText(const Installed& Outcome, const std::string& appFolder) {
-    const std::string what = Outcome.Failed.empty() ? "The folder " + appFolder + " could not be made"
-                                                    : "The file " + Outcome.Failed +
-                                                          " could not be put into the folder " + appFolder;
+    const std::string what = Outcome.Failed.empty()
+                                 ? "The folder " + appFolder + " could not be made"
+                                 : "\"" + Outcome.Failed + "\" could not be put into the folder " + appFolder;
     return "KAVIO cannot start. " + what + ": " + reason(Outcome.Error) +
            ".\n\nMake room on that disk (or make the folder writable), then start KAVIO again.";
 }
