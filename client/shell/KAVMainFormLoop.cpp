@@ -123,7 +123,7 @@ void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
     QMetaObject::invokeMethod(
         this,
         [this, Text] {
-            KAVIOglobal::SkinMessageBox("Not Saved", Text, vcl::mbOK, KAVIOglobal::mtWarning);
+            KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
             FNotSavedShown = false;
         },
         Qt::QueuedConnection);
