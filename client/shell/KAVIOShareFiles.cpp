@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "ShareFolder.h"
@@ -19,14 +20,15 @@ using win32::UniqueFd;
 
 constexpr int DirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-bool copyFile(int srcDir, int dstDir, const char* name) {
+// 0 when copied, else why not (errno).
+int copyFile(int srcDir, int dstDir, const char* name) {
     UniqueFd in(::openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in)
-        return false;
+        return errno;
     // O_EXCL with O_NOFOLLOW: an existing file or link of that name is never opened.
     UniqueFd out(::openat(dstDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
-        return false;
+        return errno;
     char buf[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(in.get(), buf, sizeof buf);
@@ -34,34 +36,41 @@ bool copyFile(int srcDir, int dstDir, const char* name) {
             break;
         if (n < 0 && errno == EINTR)
             continue;
-        bool written = n > 0;
-        for (ssize_t off = 0; written && off < n;) {
+        int why = n > 0 ? 0 : errno;
+        for (ssize_t off = 0; why == 0 && off < n;) {
             const ssize_t w = ::write(out.get(), buf + off, static_cast<size_t>(n - off));
             if (w < 0 && errno == EINTR)
                 continue;
-            written = w > 0;
+            why = w > 0 ? 0 : w < 0 ? errno : ENOSPC;
             off += w > 0 ? w : 0;
         }
-        if (!written) {
+        if (why != 0) {
             // A half-written file would count as present from now on.
             out.reset();
             ::unlinkat(dstDir, name, 0);
-            return false;
+            return why;
         }
     }
     if (!out.close()) {
+        const int why = errno;
         ::unlinkat(dstDir, name, 0);
-        return false;
+        return why;
     }
-    return true;
+    return 0;
 }
 
-int copyTree(int srcDir, int dstDir) {
+void noteFailure(Installed& outcome, const std::string& name, int error) {
+    if (outcome.Error != 0)
+        return;
+    outcome.Failed = name;
+    outcome.Error = error;
+}
+
+void copyTree(int srcDir, int dstDir, const std::string& path, Installed& outcome) {
     // fdopendir owns the descriptor it is given: hand it a copy.
     DIR* dir = ::fdopendir(::dup(srcDir));
     if (!dir)
-        return 0;
-    int copied = 0;
+        return;
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..")
@@ -70,22 +79,42 @@ int copyTree(int srcDir, int dstDir) {
         if (::fstatat(srcDir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            if (::mkdirat(dstDir, e->d_name, 0700) != 0 && errno != EEXIST)
+            if (::mkdirat(dstDir, e->d_name, 0700) != 0 && errno != EEXIST) {
+                noteFailure(outcome, path + name, errno);
                 continue;
+            }
             // An existing link in the client folder is not a folder to fill.
             UniqueFd dst(::openat(dstDir, e->d_name, DirFlags));
             UniqueFd src(::openat(srcDir, e->d_name, DirFlags));
             if (dst && src)
-                copied += copyTree(src.get(), dst.get());
+                copyTree(src.get(), dst.get(), path + name + "/", outcome);
         } else if (S_ISREG(st.st_mode)) {
             struct stat existing {};
             if (::fstatat(dstDir, e->d_name, &existing, AT_SYMLINK_NOFOLLOW) == 0)
                 continue;
-            copied += copyFile(srcDir, dstDir, e->d_name) ? 1 : 0;
+            if (const int why = copyFile(srcDir, dstDir, e->d_name); why == 0)
+                ++outcome.Copied;
+            else
+                noteFailure(outcome, path + name, why);
         }
     }
     ::closedir(dir);
-    return copied;
+}
+
+std::string reason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        // Out of inodes says the same, with room left in bytes.
+        return "the disk is full or has no room for new files";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "permission to write there was denied";
+    default:
+        return std::strerror(error);
+    }
 }
 
 } // namespace
@@ -94,12 +123,29 @@ std::string ShareFolder() {
     return ShareFolder::Path();
 }
 
-int InstallMissing(const std::string& shareFolder, const std::string& appFolder) {
+Installed InstallMissing(const std::string& shareFolder, const std::string& appFolder) {
+    Installed outcome;
     UniqueFd src(::open(shareFolder.c_str(), DirFlags));
+    if (!src)
+        return outcome;
     UniqueFd dst(::open(appFolder.c_str(), DirFlags));
-    if (!src || !dst)
-        return 0;
-    return copyTree(src.get(), dst.get());
+    // A folder that could not be made says why when it is tried once more.
+    if (!dst && errno == ENOENT && ::mkdir(appFolder.c_str(), 0700) == 0)
+        dst = UniqueFd(::open(appFolder.c_str(), DirFlags));
+    if (!dst) {
+        noteFailure(outcome, "", errno);
+        return outcome;
+    }
+    copyTree(src.get(), dst.get(), "", outcome);
+    return outcome;
+}
+
+std::string FailureText(const Installed& Outcome, const std::string& appFolder) {
+    const std::string what = Outcome.Failed.empty()
+                                 ? "The folder " + appFolder + " could not be made"
+                                 : "\"" + Outcome.Failed + "\" could not be put into the folder " + appFolder;
+    return "KAVIO cannot start. " + what + ": " + reason(Outcome.Error) +
+           ".\n\nMake room on that disk (or make the folder writable), then start KAVIO again.";
 }
 
 } // namespace KAVIOShareFiles

@@ -43,8 +43,16 @@ int Initialize() {
         return 1;
     }
     kzip::RemoveStaleBuildFolders(KWFiles::AppFolder());
-    // What an installer would have put there: skins, sounds and a first kavio.ini.
-    KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
+    // What an installer would have put there: skins, sounds and a first kavio.ini. A folder
+    // that cannot take them cannot take the account either: say so, and why, before anything
+    // else goes wrong for want of them.
+    const KAVIOShareFiles::Installed Installed =
+        KAVIOShareFiles::InstallMissing(KAVIOShareFiles::ShareFolder(), KWFiles::AppFolder());
+    if (Installed.Error != 0) {
+        vcl::messageBox("KAVIO", KAVIOShareFiles::FailureText(Installed, KWFiles::AppFolder()),
+                        vcl::MsgIcon::Error, vcl::mbOK);
+        return 1;
+    }
     // Stands in for the installer's uninstall entry, through which the backup program finds us.
     ClientFolderRegistry::RegisterClientFolder(KWFiles::AppFolder());
     try {

@@ -18,8 +18,9 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // backup program, creates the settings object in the global Settings (which reads kavio.ini)
 // and sets the rates from the connection type, all under the account's lock (AccountLock).
 // 0 on success; non-zero, with Settings left empty, when the settings could not be created,
-// when the backup program holds the account, or when a cut-off restore could not be finished
-// (after a message box that says so).
+// when the backup program holds the account, when a cut-off restore could not be finished, or
+// when the folder cannot take the share folder's files (a full disk, one out of inodes, a
+// read-only one), after a message box that says so.
 int Initialize();
 
 // The help folder of the program's share folder, and what the help window borrows of the

@@ -113,6 +113,8 @@ public:
 
     // Handlers of the connection manager's events.
     void EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage);
+    // An account file the engine could not write: told in a box after the engine's step.
+    void TellNotSaved(const std::string& Text);
     void AdminMessageHandler(const std::string& Text);
     void BadCamHandler();
     void InitializedHandler();
@@ -429,4 +431,5 @@ private:
     bool FDirectoryMinimized = false;
     bool FMessageCenterMinimized = false;
     bool FPlaced = false;
+    bool FNotSavedShown = false; // a box about an unsaved account file is queued or open
 };

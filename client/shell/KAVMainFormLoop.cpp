@@ -102,12 +102,31 @@ void TfrmKAV2Main::timerIdleTimer() {
 // ---- the connection manager's events ----
 
 void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage) {
+    if (Problem == DWYCO_PROBLEM_NOT_SAVED) {
+        TellNotSaved(DllMessage);
+        return;
+    }
     KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
     if (Settings)
         Settings->Save();
     // The engine cannot go on after a problem 1 or when it says so.
     if (Problem == 1 || MustExit)
         close();
+}
+
+void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
+    // The engine tells from inside its service step, which a modal box must not hold up: the
+    // box comes once the step has returned, and one at a time.
+    if (FNotSavedShown)
+        return;
+    FNotSavedShown = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Text] {
+            KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
+            FNotSavedShown = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {

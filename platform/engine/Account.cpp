@@ -16,7 +16,8 @@ std::string randomBytes(size_t n) {
 }
 } // namespace
 
-Account::Account(std::filesystem::path folder) : folder_(std::move(folder)) {}
+Account::Account(std::filesystem::path folder, AccountWrites& writes)
+    : folder_(std::move(folder)), writes_(writes) {}
 
 void Account::load() {
     uid_.clear();
@@ -29,7 +30,7 @@ void Account::load() {
     if (uid_.empty()) {
         uid_ = randomBytes(kUidLength);
         Fields auth{{"uid", toHex(uid_)}, {"token", toHex(randomBytes(16))}};
-        writeFileAtomic(folder_ / "auth", formatFields(auth));
+        writes_.write(folder_ / "auth", formatFields(auth), "Your account's identity");
     }
     info_.clear();
     if (auto text = readWholeFile(folder_ / "info"))
@@ -46,7 +47,7 @@ bool Account::set(const std::string& key, const std::string& value) {
     if (it != info_.end() && it->second == value)
         return false;
     info_[key] = value;
-    writeFileAtomic(folder_ / "info", formatFields(info_));
+    writes_.write(folder_ / "info", formatFields(info_), "Your account's details");
     return true;
 }
 

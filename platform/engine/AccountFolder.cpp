@@ -32,29 +32,47 @@ bool createOwnerFolder(const fs::path& folder) {
 }
 
 bool writeFileAtomic(const fs::path& path, const std::string& bytes) {
-    createOwnerFolder(path.parent_path());
+    std::error_code ignored;
+    return writeFileAtomic(path, bytes, ignored);
+}
+
+bool writeFileAtomic(const fs::path& path, const std::string& bytes, std::error_code& error) {
+    error.clear();
+    auto failed = [&error](int code) {
+        error = std::error_code(code, std::generic_category());
+        return false;
+    };
+    // A folder that cannot be made is the reason, not the file missing below it.
+    if (!createOwnerFolder(path.parent_path()))
+        return failed(errno);
     fs::path temp = path;
     temp += ".tmp" + std::to_string(::getpid());
     // Every file of the client folder is its owner's alone.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return false;
+        return failed(errno);
     size_t done = 0;
-    bool ok = true;
+    int why = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
-            ok = false;
+            why = n < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
+    if (::fsync(fd) != 0 && why == 0)
+        why = errno;
+    if (::close(fd) != 0 && why == 0)
+        why = errno;
+    if (why == 0 && ::rename(temp.c_str(), path.c_str()) == 0)
         return true;
+    if (why == 0)
+        why = errno;
     ::unlink(temp.c_str());
-    return false;
+    return failed(why);
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {

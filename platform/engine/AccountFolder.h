@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kavio::engine {
@@ -11,10 +12,13 @@ namespace kavio::engine {
 // $KAVIO_HOME, else $XDG_DATA_HOME/kavio, else ~/.local/share/kavio.
 std::filesystem::path clientFolder();
 
-// Creates the folder and any missing folder above it for their owner only (0700).
+// Creates the folder and any missing folder above it for their owner only (0700). On failure
+// errno says why.
 bool createOwnerFolder(const std::filesystem::path& folder);
 // Writes through a temporary file renamed over the old one; the file is its owner's only (0600).
+// The second form says why it failed (ENOSPC, EROFS, EACCES...).
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes);
+bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, std::error_code& error);
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 // Lines ended by CR LF (a lone LF is accepted on reading).

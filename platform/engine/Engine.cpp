@@ -8,9 +8,14 @@
 
 namespace kavio::engine {
 
-AccountState::AccountState(const std::filesystem::path& f)
-    : folder(f), account(f), pals(f / "pals"), ignored(f / "ignore"), always(f / "always"),
-      never(f / "never"), igrant(f / "igrant"), theygrnt(f / "theygrnt"), accept(f / "accept"), users(f) {}
+AccountState::AccountState(const std::filesystem::path& f, AccountWrites& w)
+    : folder(f), account(f, w), pals(f / "pals", "The pal list", w),
+      ignored(f / "ignore", "The ignore list", w),
+      always(f / "always", "The list of users who always see you online", w),
+      never(f / "never", "The list of users who never see you online", w),
+      igrant(f / "igrant", "The list of users you authorised", w),
+      theygrnt(f / "theygrnt", "The list of users who authorised you", w),
+      accept(f / "accept", "The list of users whose direct messages are taken", w), users(f, w) {}
 
 void AccountState::load() {
     account.load();
@@ -22,6 +27,10 @@ void AccountState::load() {
 Engine::Engine() {
     world.loadDefault();
     gateway.path = GatewayLibrary::defaultPath();
+    // A write fails inside any call; the host hears of it from the next service step.
+    writes.setFailureHandler([this](const std::string& notice) {
+        queue.forService([this, notice] { emergency(DWYCO_PROBLEM_NOT_SAVED, 0, notice); });
+    });
 }
 
 Engine& Engine::instance() {
@@ -47,12 +56,22 @@ void Engine::post(const dwyco_script::Trigger& t, std::function<void()> action) 
     }
 }
 
+void Engine::emergency(int problem, int mustExit, const std::string& text) {
+    if (auto fn = cb.emergency) {
+        Trace::callback("emergency", reinterpret_cast<const void*>(fn))
+            .num("problem", problem)
+            .num("must_exit", mustExit)
+            .text("text", text.c_str());
+        fn(problem, mustExit, text.c_str());
+    }
+}
+
 bool Engine::start() {
     if (account)
         return true;
-    account = std::make_unique<AccountState>(clientFolder());
+    account = std::make_unique<AccountState>(clientFolder(), writes);
     account->load();
-    messages.open(account->folder);
+    messages.open(account->folder, writes);
     // Without it the host is not woken for frames or the gateway, but the engine still runs.
     (void)serviceHandle.open();
     loggedIn = false;
@@ -64,6 +83,10 @@ bool Engine::start() {
 }
 
 void Engine::stop() {
+    // What could not be written yet gets a last try before the account goes; the notice of a
+    // failure would have no one to reach now.
+    writes.retry();
+    writes.clear();
     account.reset();
     loggedIn = false;
     queue.clear();

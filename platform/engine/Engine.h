@@ -4,6 +4,7 @@
 // account read from the client folder. Every export reaches it through instance(); it is only
 // ever used from the thread that drives the engine.
 #include "Account.h"
+#include "AccountWrites.h"
 #include "CallLog.h"
 #include "CallbackQueue.h"
 #include "Channels.h"
@@ -52,7 +53,7 @@ struct Registered {
 
 // Account files in the client folder, kept while the engine runs.
 struct AccountState {
-    explicit AccountState(const std::filesystem::path& folder);
+    AccountState(const std::filesystem::path& folder, AccountWrites& writes);
     void load();
 
     std::filesystem::path folder;
@@ -122,6 +123,8 @@ public:
 
     Channels channels;
     Streams streams;
+    // Before the account and the store, which write through it.
+    AccountWrites writes;
     MessageStore messages;
     Compositions zaps;
     CaptureState capture;
@@ -147,6 +150,9 @@ public:
     DWYCO_LIST handOut(dwyco_script::Rows rows, const std::string& origin);
     // Runs the action as the trigger says: at once, at the next service step or on a message.
     void post(const dwyco_script::Trigger& t, std::function<void()> action);
+
+    // Hands the host a problem through the emergency callback.
+    void emergency(int problem, int mustExit, const std::string& text);
 
     bool start();
     void stop();

@@ -35,11 +35,13 @@ bool anyNetworkRunning(const Engine& e) {
 }
 
 // When the host's next service step is due, if nothing else wakes it before: the next frame,
-// the next settling step of a handed-on message. Nothing for neither.
-std::optional<Streams::Clock::duration> nextDue(const Engine& e, Streams::Clock::duration frameWait) {
-    std::optional<Streams::Clock::duration> due;
+// the next settling step of a handed-on message, the next try of writes the disk refused.
+// Nothing for none.
+std::optional<Streams::Clock::duration> nextDue(const Engine& e, Streams::Clock::duration frameWait,
+                                                std::optional<AccountWrites::Clock::duration> writeWait) {
+    std::optional<Streams::Clock::duration> due = writeWait;
     if (e.streams.active())
-        due = frameWait;
+        due = std::min(due.value_or(frameWait), frameWait);
     if (!e.gateway.sends.empty())
         due = std::min<Streams::Clock::duration>(due.value_or(kSettleRest), kSettleRest);
     return due;
@@ -75,9 +77,10 @@ void dwyco_service_channels(int* pending) {
     serviceGateway();
     e.queue.fireService();
     const auto wait = e.streams.step(Streams::Clock::now(), [&e](int ui, int n) { e.deliverFrame(ui, n); });
+    const auto writeWait = e.writes.retryWhenDue(AccountWrites::Clock::now());
     // Only what is due now is pending; a stream waiting for its next frame and a network waiting
     // on its sockets wake the host through the service handle instead.
-    e.serviceHandle.arm(nextDue(e, wait));
+    e.serviceHandle.arm(nextDue(e, wait, writeWait));
     e.serviceHandle.watch(e.gateway.running() && anyNetworkRunning(e) ? e.gateway.eventHandle() : -1);
     const bool frameDue = e.streams.active() && wait <= Streams::Clock::duration::zero();
     const int due = e.queue.serviceCount() + (frameDue ? 1 : 0);

@@ -106,9 +106,10 @@ std::optional<StoredMessage> fromFields(const Fields& f) {
 
 } // namespace
 
-void MessageStore::open(const fs::path& folder) {
+void MessageStore::open(const fs::path& folder, AccountWrites& writes) {
     close();
     folder_ = folder;
+    writes_ = &writes;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
@@ -129,6 +130,7 @@ void MessageStore::open(const fs::path& folder) {
 
 void MessageStore::close() {
     folder_.clear();
+    writes_ = nullptr;
     unsaved_.clear();
     saved_.clear();
 }
@@ -182,22 +184,33 @@ fs::path MessageStore::attachmentPath(const StoredMessage& m, bool isSaved) cons
     return (isSaved ? userFolder(m.peer) : folder_) / m.attachment;
 }
 
-bool MessageStore::write(const StoredMessage& m, bool isSaved) {
-    if (folder_.empty())
+bool MessageStore::write(const StoredMessage& m, bool isSaved, const std::string& what) {
+    if (folder_.empty() || !writes_)
         return false;
-    if (!m.attachmentBytes.empty() && !writeFileAtomic(attachmentPath(m, isSaved), m.attachmentBytes))
-        return false;
-    return writeFileAtomic(fileOf(m, isSaved), formatFields(toFields(m)));
+    bool written = true;
+    if (!m.attachmentBytes.empty())
+        written = writes_->write(attachmentPath(m, isSaved), m.attachmentBytes, what);
+    return writes_->write(fileOf(m, isSaved), formatFields(toFields(m)), what) && written;
+}
+
+void MessageStore::forget(const StoredMessage& m, bool isSaved) {
+    if (!writes_)
+        return;
+    writes_->forget(fileOf(m, isSaved));
+    if (!m.attachment.empty())
+        writes_->forget(attachmentPath(m, isSaved));
 }
 
 bool MessageStore::addUnsaved(StoredMessage m) {
     if (!validId(m.id) || (!m.attachment.empty() && !validAttachment(m.attachment)) || find(m.id))
         return false;
     m.sent = false;
-    // The server keeps a held message's attachment until it is fetched.
+    // The server keeps a held message's attachment until it is fetched. One that cannot be
+    // written now is kept all the same.
     if (!m.onServer) {
-        if (!write(m, false))
+        if (folder_.empty())
             return false;
+        write(m, false, "A received message");
         m.attachmentBytes.clear();
     }
     unsaved_[m.id] = std::move(m);
@@ -208,8 +221,9 @@ bool MessageStore::addSaved(StoredMessage m) {
     if (!validId(m.id) || (!m.attachment.empty() && !validAttachment(m.attachment)) || find(m.id))
         return false;
     m.onServer = false;
-    if (!write(m, true))
+    if (folder_.empty())
         return false;
+    write(m, true, m.sent ? "A sent message" : "A message");
     m.attachmentBytes.clear();
     const std::string peer = m.peer, id = m.id;
     saved_[peer][id] = std::move(m);
@@ -244,8 +258,9 @@ bool MessageStore::download(const std::string& id) {
         return false;
     StoredMessage copy = it->second;
     copy.onServer = false;
-    if (!write(copy, false))
+    if (folder_.empty())
         return false;
+    write(copy, false, "A received message");
     copy.attachmentBytes.clear();
     it->second = std::move(copy);
     return true;
@@ -256,12 +271,21 @@ bool MessageStore::save(const std::string& id) {
     if (it == unsaved_.end() || it->second.onServer)
         return false;
     const StoredMessage& m = it->second;
+    if (folder_.empty() || !writes_)
+        return false;
     std::error_code ec;
     createOwnerFolder(userFolder(m.peer));
-    if (!m.attachment.empty())
-        fs::rename(attachmentPath(m, false), attachmentPath(m, true), ec);
-    if (!write(m, true))
+    const fs::path unsavedAttachment = attachmentPath(m, false), savedAttachment = attachmentPath(m, true);
+    if (!m.attachment.empty() && !writes_->move(unsavedAttachment, savedAttachment))
+        fs::rename(unsavedAttachment, savedAttachment, ec);
+    // Until the saved copy is on disk the received one stays, and the message stays unsaved.
+    if (!write(m, true, "A saved message")) {
+        writes_->forget(fileOf(m, true));
+        if (!m.attachment.empty() && !writes_->move(savedAttachment, unsavedAttachment))
+            fs::rename(savedAttachment, unsavedAttachment, ec);
         return false;
+    }
+    writes_->forget(fileOf(m, false));
     fs::remove(fileOf(m, false), ec);
     StoredMessage moved = std::move(it->second);
     unsaved_.erase(it);
@@ -285,6 +309,7 @@ bool MessageStore::deleteUnsaved(const std::string& id) {
     if (it == unsaved_.end())
         return false;
     if (!it->second.onServer) {
+        forget(it->second, false);
         toTrash(fileOf(it->second, false));
         if (!it->second.attachment.empty())
             toTrash(attachmentPath(it->second, false));
@@ -300,6 +325,7 @@ bool MessageStore::deleteSaved(const std::string& peer, const std::string& id) {
     auto it = user->second.find(id);
     if (it == user->second.end())
         return false;
+    forget(it->second, true);
     toTrash(fileOf(it->second, true));
     if (!it->second.attachment.empty())
         toTrash(attachmentPath(it->second, true));

@@ -3,8 +3,10 @@
 // client folder; saved ones live in the folder "<peer uid in hex>.usr", "<id>.bod" when
 // received and "<id>.snt" when sent; an attachment lies beside its message under its own base
 // name. Deleted messages move to the folder "trash" until the trash is emptied. Messages the
-// server still holds are kept in memory only. Every change is written at once.
+// server still holds are kept in memory only. Every change is written at once; a message whose
+// file cannot be written is kept in memory and written later (AccountWrites), never dropped.
 #include "AccountFolder.h"
+#include "AccountWrites.h"
 #include "dwyco_script.h"
 
 #include <ctime>
@@ -39,7 +41,7 @@ struct StoredMessage {
 
 class MessageStore {
 public:
-    void open(const std::filesystem::path& folder);
+    void open(const std::filesystem::path& folder, AccountWrites& writes);
     void close();
 
     // A fresh message id (hexadecimal digits).
@@ -74,11 +76,15 @@ public:
 private:
     std::filesystem::path userFolder(const std::string& peer) const;
     std::filesystem::path fileOf(const StoredMessage& m, bool isSaved) const;
-    bool write(const StoredMessage& m, bool isSaved);
+    // True when the message (and its attachment) is on disk now; else it is kept to be written.
+    bool write(const StoredMessage& m, bool isSaved, const std::string& what);
+    // Drops what is kept to be written of a message that goes.
+    void forget(const StoredMessage& m, bool isSaved);
     bool toTrash(const std::filesystem::path& file);
     void loadFile(const std::filesystem::path& file, bool isSaved);
 
     std::filesystem::path folder_;
+    AccountWrites* writes_ = nullptr;
     std::map<std::string, StoredMessage> unsaved_;
     std::map<std::string, std::map<std::string, StoredMessage>> saved_; // peer -> id -> message
 };

@@ -62,15 +62,7 @@ int pendingCallbacks() {
 }
 
 void emergency(int problem, int mustExit, const std::string& text, Trigger t) {
-    eng().post(t, [problem, mustExit, text] {
-        if (auto cb = eng().cb.emergency) {
-            Trace::callback("emergency", fnPtr(cb))
-                .num("problem", problem)
-                .num("must_exit", mustExit)
-                .text("text", text.c_str());
-            cb(problem, mustExit, text.c_str());
-        }
-    });
+    eng().post(t, [problem, mustExit, text] { eng().emergency(problem, mustExit, text); });
 }
 
 void loginResult(const std::string& text, int result, Trigger t) {

@@ -7,7 +7,8 @@
 
 namespace kavio::engine {
 
-UidSetFile::UidSetFile(std::filesystem::path path) : path_(std::move(path)) {}
+UidSetFile::UidSetFile(std::filesystem::path path, std::string what, AccountWrites& writes)
+    : path_(std::move(path)), what_(std::move(what)), writes_(writes) {}
 
 void UidSetFile::load() {
     uids_.clear();
@@ -46,7 +47,7 @@ void UidSetFile::save() const {
     std::vector<std::string> lines;
     for (const auto& uid : uids_)
         lines.push_back(toHex(uid));
-    writeFileAtomic(path_, joinLines(lines));
+    writes_.write(path_, joinLines(lines), what_);
 }
 
 } // namespace kavio::engine

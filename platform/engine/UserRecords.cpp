@@ -6,7 +6,8 @@ namespace kavio::engine {
 
 namespace fs = std::filesystem;
 
-UserRecords::UserRecords(fs::path folder) : folder_(std::move(folder)) {}
+UserRecords::UserRecords(fs::path folder, AccountWrites& writes)
+    : folder_(std::move(folder)), writes_(writes) {}
 
 void UserRecords::load() {
     users_.clear();
@@ -40,13 +41,14 @@ bool UserRecords::update(const std::string& uid, const Fields& values) {
         }
     }
     if (changed)
-        writeFileAtomic(fileOf(uid), formatFields(rec));
+        writes_.write(fileOf(uid), formatFields(rec), "A user's details");
     return changed;
 }
 
 bool UserRecords::remove(const std::string& uid) {
     if (users_.erase(uid) == 0)
         return false;
+    writes_.forget(fileOf(uid));
     std::error_code ec;
     fs::remove(fileOf(uid), ec);
     return true;

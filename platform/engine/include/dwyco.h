@@ -41,6 +41,11 @@ typedef void* DWYCO_WINDOW;
 #define DWYCO_RATING_ADULT 0
 #define DWYCO_RATING_GENERAL 1
 
+/* Problems of the emergency callback. An account file that could not be written (the text says
+ * which, where and why) is kept by the engine and written once the folder takes it again; told
+ * once until everything kept is on disk. */
+#define DWYCO_PROBLEM_NOT_SAVED 2
+
 /* External networks. */
 #define DWYCO_EIM_ICQ 1
 #define DWYCO_EIM_AIM 2

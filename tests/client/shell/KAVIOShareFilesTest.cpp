@@ -59,11 +59,11 @@ TEST_F(KAVIOShareFilesTest, LeavesAnEditedFileAloneAndCopiesOnlyWhatIsMissing) {
     writeFile(app / "Skins" / "Default" / "skin.ini", "mine");
     writeFile(app / "kavio.ini", "[General]\r\nFirstRun=0\r\n");
 
-    EXPECT_EQ(KAVIOShareFiles::InstallMissing(share_.folder(), home_.app().folder()), 1);
+    EXPECT_EQ(KAVIOShareFiles::InstallMissing(share_.folder(), home_.app().folder()).Copied, 1);
     EXPECT_EQ(readFile(app / "Skins" / "Default" / "skin.ini"), "mine");
     EXPECT_EQ(readFile(app / "kavio.ini"), "[General]\r\nFirstRun=0\r\n");
     EXPECT_EQ(readFile(app / "Sounds" / "ring.wav"), "RIFF");
-    EXPECT_EQ(KAVIOShareFiles::InstallMissing(share_.folder(), home_.app().folder()), 0);
+    EXPECT_EQ(KAVIOShareFiles::InstallMissing(share_.folder(), home_.app().folder()).Copied, 0);
 }
 
 TEST_F(KAVIOShareFilesTest, NeverWritesThroughALinkNorCopiesOne) {

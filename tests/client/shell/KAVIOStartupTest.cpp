@@ -11,16 +11,21 @@
 #include "AtomicFile.h"
 #include "KWFileFinder.h"
 #include "OwnTemporary.h"
+#include "RefusedFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -315,3 +320,35 @@ TEST(KAVIOStartupTest, ARestoreThatCannotBeFinishedStopsTheStart) {
     EXPECT_TRUE(fs::exists(Staging / RestoreJournal::FileName)) << "kept for the next start";
     EXPECT_EQ(ClientFolderRegistry::FindClientFolder(), "") << "the start went no further";
 }
+
+namespace {
+
+// A new client folder on a disk out of inodes cannot take the skins, sounds and first kavio.ini:
+// the start says that, where and why, instead of failing later for want of a skin.
+TEST(KAVIOStartupTest, AFolderThatCannotTakeTheFilesStopsTheStartSayingWhy) {
+    TempHome Home;
+    vcl::ScriptedDialogs Dialogs;
+    Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& Box) {
+        return Box.caption == "KAVIO" && Box.icon == vcl::MsgIcon::Error &&
+               Box.text.find("could not be put into the folder " + Home.app().folder()) !=
+                   std::string::npos &&
+               Box.text.find("the disk is full or has no room for new files") != std::string::npos;
+    });
+    int Started = 0;
+    {
+        kavio::test::RefusedFiles OutOfInodes(ENOSPC);
+        Started = KAVIOStartup::Initialize();
+    }
+    EXPECT_NE(Started, 0);
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_FALSE(Settings);
+    Settings.reset();
+
+    // With room again the same folder starts.
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    EXPECT_TRUE(Settings);
+    Settings->WriteOnFree = false;
+    Settings.reset();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "KAVIOConMan.h"
 #include "KWIni.h"
 #include "PreviewForm.h"
+#include "RefusedFiles.h"
 #include "VclTag.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 #include <gmock/gmock.h>
 
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 using namespace mainform_test;
@@ -263,6 +265,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFormEmergency,
                                            EmergencyCase{"MustExit", 3, 1, true},
                                            EmergencyCase{"Warning", 3, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Messages arrive while the client folder takes no new file: one box, after the engine's step
+// (a modal box inside it would hold the engine), and the messages on disk once it takes files.
+TEST_F(MainFormLoop, MessagesTheFolderCannotTakeAreToldOnceAfterTheStepAndKept) {
+    TfrmKAV2Main& f = quiet();
+    const std::string alice = dwyco_script::uidFromHex("6b6176696f616c696365");
+    dialogs_.answerMessageBox(vcl::mrOk, false, "the disk is full");
+    std::vector<std::string> ids;
+    {
+        kavio::test::RefusedFiles full(ENOSPC);
+        for (const char* text : {"one", "two", "three"})
+            ids.push_back(
+                dwyco_script::receiveMessage({alice, "", text, ""}, dwyco_script::Trigger::nextService()));
+        int pending = 0;
+        dwyco_service_channels(&pending); // the messages arrive
+        dwyco_service_channels(&pending); // the engine tells
+        EXPECT_EQ(dwyco_script::calls("emergency").size(), 1u);
+        EXPECT_THAT(dialogs_.messageBoxes(), IsEmpty());
+        ASSERT_TRUE(runUntil([this] { return !dialogs_.messageBoxes().empty(); }));
+    }
+    runFor(50);
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_THAT(
+        dialogs_.messageBoxes()[0].text,
+        HasSubstr("could not be saved in the folder " + home_.app().path().string() + ": the disk is full"));
+    EXPECT_EQ(dialogs_.messageBoxes()[0].icon, vcl::MsgIcon::Warning);
+    EXPECT_FALSE(f.IsClosing());
+    EXPECT_TRUE(f.isVisible());
+
+    // The next write that succeeds brings them to disk.
+    const std::string pal(10, '\x42');
+    dwyco_pal_add(pal.data(), 10);
+    for (const auto& id : ids)
+        EXPECT_TRUE(std::filesystem::exists(home_.app().path() / (id + ".urd"))) << id;
+}
 
 TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {
     TfrmKAV2Main& f = started();

@@ -2,6 +2,7 @@
 
 #include "AccountLock.h"
 #include "CutOffRestore.h"
+#include "RefusedFiles.h"
 #include "TempDir.h"
 #include "ZipReader.h"
 #include "ZipWriter.h"
@@ -577,49 +578,9 @@ namespace {
 
 using kavio::test::FolderTree;
 
-// While set, this program cannot make a file or a folder, as on a disk out of inodes (ENOSPC);
+// Holds the disk out of inodes (ENOSPC) for as long as it lives: no file or folder can be made;
 // renames and removals go on.
-bool OutOfInodes = false;
-
-// Holds the disk full for as long as it lives.
-struct FullDisk {
-    FullDisk() { OutOfInodes = true; }
-    ~FullDisk() { OutOfInodes = false; }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-};
-
-} // namespace
-
-// This program's calls that make files and folders stand in for the C library's, so that the
-// disk can run out of inodes at a chosen point of a restore.
-extern "C" int mkdirat(int Folder, const char* Name, mode_t Mode) noexcept {
-    if (OutOfInodes) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return static_cast<int>(::syscall(SYS_mkdirat, Folder, Name, Mode));
-}
-
-extern "C" int openat(int Folder, const char* Name, int Flags, ...) {
-    const bool Makes = (Flags & O_CREAT) != 0 || (Flags & O_TMPFILE) == O_TMPFILE;
-    mode_t Mode = 0;
-    if (Makes) {
-        std::va_list Rest;
-        va_start(Rest, Flags);
-        Mode = va_arg(Rest, mode_t);
-        va_end(Rest);
-    }
-    if (OutOfInodes && Makes) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return static_cast<int>(::syscall(SYS_openat, Folder, Name, Flags, Mode));
-}
-
-extern "C" int openat64(int Folder, const char* Name, int Flags, ...) __attribute__((alias("openat")));
-
-namespace {
+using FullDisk = kavio::test::RefusedFiles;
 
 struct OutOfInodesMidMove {
     FolderTree Old = {{"kavio.ini", "old settings"}, {"pals", "old pals"}, {"readme.txt", "kept"}};

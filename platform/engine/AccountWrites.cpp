@@ -1,0 +1,107 @@
+#include "AccountWrites.h"
+
+#include "AccountFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace kavio::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason(const std::error_code& why) {
+    switch (why.value()) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "permission to write there was denied";
+    default: {
+        std::string text = why.message();
+        if (!text.empty())
+            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    }
+}
+
+} // namespace
+
+std::string AccountWrites::notice(const std::string& what, const fs::path& folder,
+                                  const std::error_code& why) {
+    return what + " could not be saved in the folder " + folder.string() + ": " + reason(why) +
+           ".\n\nKAVIO keeps it, and every change it cannot save meanwhile, and saves them as soon as "
+           "the folder can be written again. Make room there (or make it writable) before you quit "
+           "KAVIO, or what was not saved is lost.";
+}
+
+std::vector<AccountWrites::Kept>::iterator AccountWrites::keptFor(const fs::path& path) {
+    return std::find_if(kept_.begin(), kept_.end(), [&path](const Kept& k) { return k.path == path; });
+}
+
+bool AccountWrites::write(const fs::path& path, std::string bytes, const std::string& what) {
+    // The new content replaces what was kept of the same file.
+    if (auto it = keptFor(path); it != kept_.end())
+        kept_.erase(it);
+    std::error_code why;
+    if (writeFileAtomic(path, bytes, why)) {
+        retry();
+        return true;
+    }
+    kept_.push_back({path, std::move(bytes)});
+    lastTry_ = Clock::now();
+    if (!told_) {
+        told_ = true;
+        if (onFailure_)
+            onFailure_(notice(what, path.parent_path(), why));
+    }
+    return false;
+}
+
+void AccountWrites::forget(const fs::path& path) {
+    // The folder may still refuse files: only a write that succeeds ends what was told.
+    if (auto it = keptFor(path); it != kept_.end())
+        kept_.erase(it);
+}
+
+bool AccountWrites::move(const fs::path& from, const fs::path& to) {
+    auto it = keptFor(from);
+    if (it == kept_.end())
+        return false;
+    forget(to);
+    keptFor(from)->path = to;
+    return true;
+}
+
+bool AccountWrites::retry() {
+    lastTry_ = Clock::now();
+    std::error_code why;
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [&why](const Kept& k) { return writeFileAtomic(k.path, k.bytes, why); }),
+                kept_.end());
+    // Once everything is on disk, a new failure is told again.
+    if (kept_.empty())
+        told_ = false;
+    return kept_.empty();
+}
+
+std::optional<AccountWrites::Clock::duration> AccountWrites::retryWhenDue(Clock::time_point now) {
+    if (kept_.empty())
+        return std::nullopt;
+    if (now - lastTry_ >= kRetryPause && retry())
+        return std::nullopt;
+    return std::max(Clock::duration::zero(), lastTry_ + kRetryPause - now);
+}
+
+void AccountWrites::clear() {
+    kept_.clear();
+    told_ = false;
+}
+
+} // namespace kavio::engine
