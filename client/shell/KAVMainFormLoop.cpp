@@ -87,6 +87,17 @@ void TfrmKAV2Main::AppIdle(bool& Done) {
         ConMan->Service(Done);
 }
 
+void TfrmKAV2Main::RunPrompts() {
+    if (FClosing || !ConMan)
+        return;
+    // Only a loop of a box opened inside the step itself could bring this here meanwhile.
+    if (ConMan->InService) {
+        QTimer::singleShot(PromptRetryMs, this, [this] { RunPrompts(); });
+        return;
+    }
+    ConMan->Prompts.Run();
+}
+
 void TfrmKAV2Main::InitializedHandler() {
     timerIdle->start();
 }
@@ -102,12 +113,14 @@ void TfrmKAV2Main::timerIdleTimer() {
 // ---- the connection manager's events ----
 
 void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage) {
-    KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
     if (Settings)
         Settings->Save();
-    // The engine cannot go on after a problem 1 or when it says so.
-    if (Problem == 1 || MustExit)
-        close();
+    ConMan->Prompts.Post([this, Problem, MustExit, DllMessage] {
+        KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
+        // The engine cannot go on after a problem 1 or when it says so.
+        if (Problem == 1 || MustExit)
+            close();
+    });
 }
 
 void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {
