@@ -79,6 +79,7 @@ TKAV2ConMan::TKAV2ConMan(std::unique_ptr<TKAV2VideoWindows> VideoWindows) {
     const TKAV2Settings& s = settings();
     VideoDrivers = std::make_unique<TVideoDriverListManager>();
     PalMan = std::make_unique<TKAV2PalMan>();
+    PalMan->Prompts = &Prompts;
     UserMan = std::make_unique<TKAV2UserMan>();
     CallMan = std::make_unique<TKAV2CallMan>();
     VideoMan = std::move(VideoWindows);

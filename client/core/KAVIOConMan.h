@@ -12,6 +12,7 @@
 // messages and the message index) and KAVIOConManCapture.cpp (video capture, drivers, preview).
 // Calls and chat are the call manager's (kavioCallMan.h).
 #include "dwyco.h"
+#include "kavioPromptQueue.h"
 
 #include <array>
 #include <cstdint>
@@ -245,6 +246,8 @@ public:
     bool DX9Mode = false;
     bool DirectoryReady = false;
     bool InService = false;
+    // Questions and notes that engine callbacks raise wait here until the service step is over.
+    TkavioPromptQueue Prompts;
     bool AdultRating = false;
     bool ConferenceMode = false;
     // The id of the room last asked to enter; kept while in conference mode.

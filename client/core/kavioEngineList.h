@@ -11,7 +11,8 @@ class TkavioEngineList {
 public:
     // Takes the list over; a null list reads as empty.
     explicit TkavioEngineList(DWYCO_LIST list) : list_(list) {}
-    // The engine's one-row record of a user: name in "000", location in "001". cantResolve, when
+    // The engine's one-row record of a user: name in "000", location in "001", description (an
+    // external contact's address) in "002". cantResolve, when
     // given, is set to the engine's answer (1: it does not know the user yet).
     static TkavioEngineList UserInfo(const UserId& uid, int* cantResolve = nullptr);
     // Reads a list that its giver releases (a callback's argument).

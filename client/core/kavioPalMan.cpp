@@ -6,6 +6,7 @@
 #include "dwyco.h"
 #include "kavioEngineList.h"
 #include "kavioLineFile.h"
+#include "kavioPromptQueue.h"
 #include "kavioUidMatch.h"
 
 #include <algorithm>
@@ -17,6 +18,20 @@ namespace {
 
 bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+// The special quick messages that refuse and grant a pal authorisation.
+constexpr int SpecialRefuse = 2;
+constexpr int SpecialGrant = 3;
+// The key a waiting question about a user goes under, before the user id.
+constexpr const char* AskedKey = "pal authorization ";
+
+// Sends a special quick message of the kind to the one user, with an empty text.
+void SendSpecial(const UserId& uid, int Kind) {
+    const std::string bytes = uid.bytes();
+    const int composition = dwyco_make_special_zap_composition(Kind, nullptr, nullptr, 0);
+    const char* recipients[] = {bytes.data()};
+    dwyco_zap_send(composition, recipients, 1, "", nullptr, nullptr, nullptr, nullptr);
 }
 
 // The engine's answer to the pal authorisation setting is of no use to the client.
@@ -223,10 +238,31 @@ void TKAV2PalMan::RevokePalAuthorization(const std::string& UserID) {
         return;
     const std::string bytes = uid->bytes();
     dwyco_revoke_pal_auth(bytes.data(), UserId::Size);
-    // Tells the pal with a special quick message of kind 2.
-    const int composition = dwyco_make_special_zap_composition(2, nullptr, nullptr, 0);
-    const char* recipients[] = {bytes.data()};
-    dwyco_zap_send(composition, recipients, 1, "", nullptr, nullptr, nullptr, nullptr);
+    // Tells the pal with a special quick message.
+    SendSpecial(*uid, SpecialRefuse);
+}
+
+void TKAV2PalMan::AnswerAddedYou(const std::string& UserID, TAddedYouAnswer Answer) {
+    std::optional<UserId> uid = UserId::fromHex(UserID);
+    if (!uid)
+        return;
+    switch (Answer) {
+    case TAddedYouAnswer::AddPal: {
+        // The network's add puts the contact on the user's list and allows it.
+        const TkavioEngineList info = TkavioEngineList::UserInfo(*uid);
+        const std::string address = info.Text(0, "002").value_or("");
+        const int network = GetPalType(UserID);
+        if (!address.empty() && network >= DWYCO_EIM_ICQ && network <= DWYCO_EIM_YAHOO)
+            AddExternalPal(network, address, info.Text(0, "000").value_or(address));
+        break;
+    }
+    case TAddedYouAnswer::Allow:
+        SendSpecial(*uid, SpecialGrant);
+        break;
+    case TAddedYouAnswer::Block:
+        SendSpecial(*uid, SpecialRefuse);
+        break;
+    }
 }
 
 void TKAV2PalMan::SetRequirePalAuthorization(bool Value) {
@@ -242,12 +278,32 @@ void TKAV2PalMan::RegisterPalAuthCallback() {
 
 void TKAV2PalMan::PalAuthCallback(const char* uid, int len_uid, int kind) {
     KAVIOConManCallbacks::Guarded("pal authorization", [&] {
-        if (kind != 1 || !PalMan || !PalMan->OnPalAuthRequired || !uid ||
-            len_uid != static_cast<int>(UserId::Size))
+        if (kind != 1 || !PalMan || !uid || len_uid != static_cast<int>(UserId::Size))
             return;
         std::optional<UserId> id = UserId::fromBytes(std::string_view(uid, UserId::Size));
-        if (id)
-            PalMan->OnPalAuthRequired(id->hex(), "");
+        if (!id)
+            return;
+        const std::string userId = id->hex();
+        const TkavioEngineList info = TkavioEngineList::UserInfo(*id);
+        const std::string name = info.Text(0, "000").value_or("");
+        TKAV2PalMan& pals = *PalMan;
+        TkavioPromptQueue::TAsk ask;
+        if (pals.GetPalType(userId) == DWYCO_EIM_MSN) {
+            const std::string address = info.Text(0, "002").value_or(name);
+            ask = [userId, address, name] {
+                if (PalMan && PalMan->OnContactAddedYou)
+                    PalMan->OnContactAddedYou(userId, address, name);
+            };
+        } else {
+            ask = [userId, name] {
+                if (PalMan && PalMan->OnPalAuthRequired)
+                    PalMan->OnPalAuthRequired(userId, name);
+            };
+        }
+        if (pals.Prompts)
+            pals.Prompts->Post(std::move(ask), std::string(AskedKey) + userId);
+        else
+            ask();
     });
 }
 

@@ -12,10 +12,16 @@ enum class TkavioOnlineStatus { Offline = 0, Online = 1, Away = 2 };
 
 using TPalAuthorizationRequiredEvent =
     std::function<void(const std::string& UserID, const std::string& UserName)>;
+// A contact of an external network put the user on their contact list: its address there and the
+// name it goes by.
+using TContactAddedYouEvent = std::function<void(const std::string& UserID, const std::string& Address,
+                                                 const std::string& FriendlyName)>;
 using TPalUpdateEvent = std::function<void(const std::string& NickName, const std::string& UserID,
                                            TkavioOnlineStatus OnlineState)>;
 using TPalRemoveEvent = std::function<void(const std::string& UserID)>;
 using TPalListNotifyEvent = std::function<void()>;
+
+class TkavioPromptQueue;
 
 class TKAV2PalUser {
 public:
@@ -64,12 +70,18 @@ public:
     int GetPalVisibility(const std::string& UserID);
     void SetPalVisibility(const std::string& UserID, int Visibility);
     void RevokePalAuthorization(const std::string& UserID);
+    // The answer to OnContactAddedYou, kept on the network's lists: Allow lets the contact see the
+    // user, Block does not, AddPal also puts the contact on the user's own list (and allows it).
+    enum class TAddedYouAnswer { AddPal, Allow, Block };
+    void AnswerAddedYou(const std::string& UserID, TAddedYouAnswer Answer);
 
     // Passed to the engine only while logged in; ignored otherwise.
     void SetRequirePalAuthorization(bool Value);
     bool RequirePalAuthorization() const { return requirePalAuthorization_; }
     void RegisterPalAuthCallback();
-    // The engine's pal authorisation callback; reaches the manager through PalMan.
+    // The engine's pal authorisation callback; reaches the manager through PalMan. The events
+    // it raises ask the user, so they go through Prompts (when set) to be raised after the
+    // service step: once for a user while that one waits.
     static void PalAuthCallback(const char* uid, int len_uid, int kind);
 
     // The listed pal, matched without regard to letter case; null when not listed.
@@ -87,7 +99,12 @@ public:
     bool WriteOnFree = true;
     bool LoggedIn = false;
 
+    TkavioPromptQueue* Prompts = nullptr;
+
     TPalAuthorizationRequiredEvent OnPalAuthRequired;
+    // On MSN the request means the contact added the user (the contact is on the reverse list
+    // only); answered with AnswerAddedYou.
+    TContactAddedYouEvent OnContactAddedYou;
     TPalUpdateEvent OnPalUpdate;
     TPalRemoveEvent OnPalRemove;
     TPalListNotifyEvent OnPalListUpdateBegin;

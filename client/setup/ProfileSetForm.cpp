@@ -374,6 +374,11 @@ void TfrmProfileSet::SaveResult(bool Success, const std::string& Reason, int Sav
         return;
     }
     btnOk->setEnabled(true);
-    KAVIOglobal::SkinMessageBox("", std::string(SaveFailed) + "\n\n" + Reason, vcl::mbOK,
-                                KAVIOglobal::mtError);
+    // The outcome comes from inside the engine's service step: the box waits until it is over.
+    const std::string text = std::string(SaveFailed) + "\n\n" + Reason;
+    auto tell = [text] { KAVIOglobal::SkinMessageBox("", text, vcl::mbOK, KAVIOglobal::mtError); };
+    if (ConMan)
+        ConMan->Prompts.Post(tell);
+    else
+        tell();
 }

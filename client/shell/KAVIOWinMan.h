@@ -8,11 +8,13 @@
 #include "VclApplication.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class TfrmCallingStatus;
 class TfrmAcceptCall;
 class TfrmAcceptZap;
+class TfrmAddedYou;
 class QImage;
 class TVideoImage;
 class TfrmComposeMessage;
@@ -31,9 +33,9 @@ enum class SearchFrom { First, Last };
 QWidget* FindForm(const char* ClassName, SearchFrom From = SearchFrom::First);
 
 // Creates a form of class T owned by the application.
-template <typename T>
-T* CreateForm() {
-    auto* form = new T;
+template <typename T, typename... Args>
+T* CreateForm(Args&&... args) {
+    auto* form = new T(std::forward<Args>(args)...);
     form->setAttribute(Qt::WA_DeleteOnClose);
     vcl::Application::instance().InsertComponent(form);
     return form;
@@ -93,6 +95,10 @@ std::vector<TKAVPromptForm*> OpenPrompts();
 void BringPromptsToFront();
 // Plays "QMAppeared" and opens a quick-message prompt, which asks for the sender's profile.
 TfrmAcceptZap* ShowAcceptZap(int OfferId, const std::string& Name, int Size, const std::string& UserID);
+// Asks what to do about an MSN contact who added the user; while that contact's question is
+// open, the open one comes to the front instead.
+TfrmAddedYou* ShowAddedYou(const std::string& UserID, const std::string& Address,
+                           const std::string& FriendlyName);
 // Private chats (KAVIOWinManChats.cpp), held in the main window's list.
 // Opens a chat for the call's ui id and channel, titled with the engine's text, and lists it.
 TfrmPrivChat* ShowPrivateChat(int UIId, int ChanId, const std::string& Name);

@@ -9,6 +9,7 @@
 
 #include "AcceptCallForm.h"
 #include "AcceptZapForm.h"
+#include "AddedYouForm.h"
 #include "ComposeMessageForm.h"
 #include "KAVIOConMan.h"
 #include "KAVMainForm.h"
@@ -122,6 +123,20 @@ TfrmAcceptZap* ShowAcceptZap(int OfferId, const std::string& Name, int Size, con
     requestProfile(UserID);
     prompt->show();
     return prompt;
+}
+
+TfrmAddedYou* ShowAddedYou(const std::string& UserID, const std::string& Address,
+                           const std::string& FriendlyName) {
+    for (QWidget* form : vcl::Application::instance().Components()) {
+        auto* open = qobject_cast<TfrmAddedYou*>(form);
+        if (open && open->UserID == UserID && open->isVisible()) {
+            open->raise();
+            return open;
+        }
+    }
+    auto* question = CreateForm<TfrmAddedYou>(UserID, Address, FriendlyName);
+    question->show();
+    return question;
 }
 
 } // namespace KAVIOWinMan

@@ -133,6 +133,7 @@ TfrmKAV2Main::~TfrmKAV2Main() {
 void TfrmKAV2Main::FormDestroy() {
     if (ConMan) {
         // The manager's events point here; none may fire while the manager goes.
+        ConMan->Prompts.OnPosted = nullptr;
         ConMan->OnEmergency = nullptr;
         ConMan->OnAdminMessage = nullptr;
         ConMan->OnBadCam = nullptr;

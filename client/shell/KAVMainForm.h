@@ -110,6 +110,8 @@ public:
     // The engine loop.
     bool AppMessage(const win32::QueuedMessage& Msg);
     void AppIdle(bool& Done);
+    // Asks what the engine's callbacks left for the user (ConMan->Prompts).
+    void RunPrompts();
 
     // Handlers of the connection manager's events.
     void EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage);
@@ -267,6 +269,8 @@ public:
     // The message index is saved a moment after a change (changes close together are saved
     // together) and at exit, so a crash or a kill loses no more than that moment.
     static constexpr int InboxSaveDelayMs = 1000;
+    // The wait before the prompts are tried again when a service step was still running.
+    static constexpr int PromptRetryMs = 100;
     QTimer* timerInboxSave = nullptr;
     void WireInboxSave();
     void SaveInbox();
@@ -431,5 +435,4 @@ private:
     bool FDirectoryMinimized = false;
     bool FMessageCenterMinimized = false;
     bool FPlaced = false;
-    bool FNotSavedShown = false; // a box about an unsaved account file is queued or open
 };

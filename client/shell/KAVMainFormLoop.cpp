@@ -87,6 +87,17 @@ void TfrmKAV2Main::AppIdle(bool& Done) {
         ConMan->Service(Done);
 }
 
+void TfrmKAV2Main::RunPrompts() {
+    if (FClosing || !ConMan)
+        return;
+    // Only a loop of a box opened inside the step itself could bring this here meanwhile.
+    if (ConMan->InService) {
+        QTimer::singleShot(PromptRetryMs, this, [this] { RunPrompts(); });
+        return;
+    }
+    ConMan->Prompts.Run();
+}
+
 void TfrmKAV2Main::InitializedHandler() {
     timerIdle->start();
 }
@@ -106,27 +117,20 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
         TellNotSaved(DllMessage);
         return;
     }
-    KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
     if (Settings)
         Settings->Save();
-    // The engine cannot go on after a problem 1 or when it says so.
-    if (Problem == 1 || MustExit)
-        close();
+    ConMan->Prompts.Post([this, Problem, MustExit, DllMessage] {
+        KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
+        // The engine cannot go on after a problem 1 or when it says so.
+        if (Problem == 1 || MustExit)
+            close();
+    });
 }
 
 void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
-    // The engine tells from inside its service step, which a modal box must not hold up: the
-    // box comes once the step has returned, and one at a time.
-    if (FNotSavedShown)
-        return;
-    FNotSavedShown = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, Text] {
-            KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
-            FNotSavedShown = false;
-        },
-        Qt::QueuedConnection);
+    // One box at a time: while one waits or is open, a second telling adds nothing.
+    ConMan->Prompts.Post([Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning); },
+                         "not-saved");
 }
 
 void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {

@@ -2,6 +2,7 @@
 #include "KAVMainForm.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QToolButton>
 
 #include <exception>
@@ -12,6 +13,7 @@
 #include "KAV2Settings.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
 #include "KWFormUtils.h"
 #include "KWIni.h"
 #include "KWStrings.h"
@@ -101,6 +103,14 @@ bool TfrmKAV2Main::CreateConnectionManager() {
 }
 
 void TfrmKAV2Main::WireManagerEvents() {
+    // What the engine's callbacks ask of the user is asked on a later turn of the loop, once the
+    // service step is over: the engine goes on being serviced while the box is open.
+    ConMan->Prompts.OnPosted = [this] { QTimer::singleShot(0, this, [this] { RunPrompts(); }); };
+    // A window of its own: asked also while the directory is not there.
+    ConMan->PalMan->OnContactAddedYou = [](const std::string& UserID, const std::string& Address,
+                                           const std::string& FriendlyName) {
+        KAVIOWinMan::ShowAddedYou(UserID, Address, FriendlyName);
+    };
     ConMan->OnEmergency = [this](int Problem, bool MustExit, const std::string& DllMessage) {
         EmergencyHandler(Problem, MustExit, DllMessage);
     };

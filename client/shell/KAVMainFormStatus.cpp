@@ -46,13 +46,15 @@ void TfrmKAV2Main::MicChangeHandler(bool On) {
 }
 
 void TfrmKAV2Main::LoginFailedHandler(const std::string& Reason) {
-    if (PanicMode != 0)
+    if (PanicMode != 0 || !ConMan)
         return;
-    vcl::messageBox("Login Error",
-                    "The login to the server has failed. Please contact customer support to have them "
-                    "reset your server password.\n\n" +
-                        Reason,
-                    vcl::MsgIcon::Warning, vcl::mbOK);
+    ConMan->Prompts.Post([Reason] {
+        vcl::messageBox("Login Error",
+                        "The login to the server has failed. Please contact customer support to have "
+                        "them reset your server password.\n\n" +
+                            Reason,
+                        vcl::MsgIcon::Warning, vcl::mbOK);
+    });
 }
 
 void TfrmKAV2Main::StatusTextHandler(const std::string& Text) {

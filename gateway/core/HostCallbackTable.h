@@ -1,3 +1,7 @@
 #pragma once
-// The host's eleven callbacks, in slot order, as the public header declares them for hosts.
+// The host's callbacks, in slot order, as the public header declares them for hosts.
 #include "../include/trelink.h"
+
+// The table's sizes a host may give: without and with the named authorization request.
+inline constexpr int kHostCallbacks = 11;
+inline constexpr int kHostCallbacksNamed = 12;

@@ -109,7 +109,7 @@ uint32_t CHostInterface::dllInit(int32_t version, int32_t logMode, const HostCal
         return kBadVersion;
     if (logMode < 0 || logMode > 3)
         return kBadLogMode;
-    if (count != 11)
+    if (count != kHostCallbacks && count != kHostCallbacksNamed)
         return kBadCallbackCount;
     if (!table)
         return kNullPointer;
@@ -122,7 +122,7 @@ uint32_t CHostInterface::dllInit(int32_t version, int32_t logMode, const HostCal
         if (!loop->valid())
             return kException;
     }
-    auto listener = std::make_unique<COrbiListener>(table, logMode);
+    auto listener = std::make_unique<COrbiListener>(table, logMode, count);
     auto manager = std::make_unique<CTransportManager>(listener.get(),
                                                        makeFactory_ ? makeFactory_() : CTransportFactory{});
     if (loop)

@@ -9,7 +9,9 @@
 #include "WindowEventSink.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
@@ -26,11 +28,17 @@ std::unordered_map<int, CMultyThreadSocket*>& socketMap() {
 
 } // namespace
 
-COrbiListener::COrbiListener(const HostCallbackTable* callbackTable, int logMode)
+COrbiListener::COrbiListener(const HostCallbackTable* callbackTable, int logMode, int callbackCount)
     : logMode(logMode), loop(win32::EventLoop::current()) {
     currentListener = this;
-    if (createEventWindow())
-        this->callbackTable = callbackTable;
+    if (!createEventWindow() || !callbackTable)
+        return;
+    // A host of eleven slots has no twelfth to read.
+    const size_t given = callbackCount >= kHostCallbacksNamed
+                             ? sizeof(HostCallbackTable)
+                             : offsetof(HostCallbackTable, authorizationRequestNamed);
+    std::memcpy(&hostTable, callbackTable, given);
+    this->callbackTable = &hostTable;
 }
 
 COrbiListener::~COrbiListener() {

@@ -22,8 +22,8 @@ class CWindowEventSink;
 class COrbiListener {
 public:
     // Becomes the current listener. The event window is made on the calling thread's loop; the
-    // callback table is kept only when that worked.
-    COrbiListener(const HostCallbackTable* callbackTable, int logMode);
+    // callback table (its first callbackCount slots) is kept only when that worked.
+    COrbiListener(const HostCallbackTable* callbackTable, int logMode, int callbackCount = kHostCallbacks);
     ~COrbiListener();
     COrbiListener(const COrbiListener&) = delete;
     COrbiListener& operator=(const COrbiListener&) = delete;
@@ -93,6 +93,8 @@ public:
 private:
     int logMode;
     const HostCallbackTable* callbackTable = nullptr;
+    // The host's slots; those it did not give stay null.
+    HostCallbackTable hostTable{};
     COrbiLogFile logFile;
     win32::EventLoop* loop = nullptr;
     win32::WindowHandle window = 0;

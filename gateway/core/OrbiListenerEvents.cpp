@@ -154,11 +154,17 @@ void COrbiListener::meDisconnected(CEventElement& element) {
 }
 
 void COrbiListener::meAuthorizationRequest(CContactElement& element) {
-    if (!callbackTable || !callbackTable->authorizationRequest)
+    if (!callbackTable)
         return;
+    const auto network = static_cast<uint32_t>(element.getNetworkId());
     const std::string contactId = element.getContactId();
-    callbackTable->authorizationRequest(static_cast<uint32_t>(element.getNetworkId()), contactId.c_str(),
-                                        lengthOf(contactId));
+    if (callbackTable->authorizationRequestNamed) {
+        const std::string nick = element.getNick().empty() ? contactId : element.getNick();
+        callbackTable->authorizationRequestNamed(network, contactId.c_str(), lengthOf(contactId),
+                                                 nick.c_str(), lengthOf(nick));
+    } else if (callbackTable->authorizationRequest) {
+        callbackTable->authorizationRequest(network, contactId.c_str(), lengthOf(contactId));
+    }
 }
 
 void COrbiListener::meNickChanged(CContactElement& element) {

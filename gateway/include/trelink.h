@@ -17,8 +17,9 @@
 extern "C" {
 #endif
 
-/* The host's eleven callbacks, in slot order. A text argument is a pointer to a zero-terminated
- * copy, valid only during the call, followed by its length in bytes (the zero not counted). */
+/* The host's callbacks, in slot order: eleven, or twelve with authorizationRequestNamed. A text argument is a
+ * pointer to a zero-terminated copy, valid only during the call, followed by its length in bytes (the zero
+ * not counted). */
 typedef void (*ContactAddedProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength,
                                  const char* nick, int32_t nickLength, int32_t status);
 typedef void (*ContactProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength);
@@ -44,6 +45,10 @@ typedef struct HostCallbackTable {
      * 4 message not sent, 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
      * 8 connection lost and no reconnect attempt left. */
     NoticeProc notice;
+    /* Read only when dllInit was given 12 callbacks: an authorization request with the contact's
+     * friendly name as the text (its id where the network gives no name). When set, it is called
+     * in place of authorizationRequest. */
+    ContactTextProc authorizationRequestNamed;
 } HostCallbackTable;
 
 /* A transport whose connection fails or is lost (notice 7) while it has reconnect attempts left
@@ -53,7 +58,7 @@ typedef struct HostCallbackTable {
 #define TRELINK_FIRST_RETRY_MS 2000
 #define TRELINK_MOST_RETRY_MS 60000
 
-/* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11. */
+/* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11 or 12. */
 uint32_t dllInit(int32_t version, int32_t logMode, const HostCallbackTable* callbacks, int32_t callbackCount);
 /* Stops every started transport and frees the library; 0 also when it was not initialised. */
 uint32_t dllDeinit(void);

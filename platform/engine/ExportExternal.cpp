@@ -153,11 +153,15 @@ std::string addPal(int network, const std::string& screen, const std::string& ni
     return uid;
 }
 
-// Keeps a contact who is no pal on record, so its messages have a sender with a name.
-std::string noteContact(int network, const std::string& screen) {
+// Keeps a contact who is no pal on record, so its messages have a sender with a name: the nick
+// when one is given, which also replaces a name that was only the screen name.
+std::string noteContact(int network, const std::string& screen, const std::string& nick = {}) {
     const std::string uid = externalUid(network, screen);
-    if (!eng().account->users.find(uid))
-        eng().account->users.update(uid, contactRecord(network, screen, screen));
+    const Fields* old = eng().account->users.find(uid);
+    const auto name = old ? old->find("name") : Fields::const_iterator{};
+    const bool unnamed = !old || name == old->end() || name->second == screen;
+    if (!old || (unnamed && !nick.empty()))
+        eng().account->users.update(uid, contactRecord(network, screen, nick.empty() ? screen : nick));
     return uid;
 }
 
@@ -274,7 +278,7 @@ void act(const GatewayEvent& e) {
         break;
     }
     case K::AuthRequest: {
-        const std::string uid = noteContact(e.network, e.contact);
+        const std::string uid = noteContact(e.network, e.contact, e.text);
         if (auto cb = eng().cb.palAuth) {
             Trace::callback("pal_auth", reinterpret_cast<const void*>(cb))
                 .uid("uid", uid.data(), static_cast<int>(uid.size()))

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int32_t kInterfaceVersion = 1;
 constexpr int32_t kNoLog = 0;
-constexpr int32_t kCallbackCount = 11;
+// With the named authorization request, so the user is told who asks.
+constexpr int32_t kCallbackCount = 12;
 
 // The library's transport ids.
 enum Transport : int { kIcq = 0, kMsn = 1, kAim = 2, kYahoo = 3 };
@@ -64,6 +65,9 @@ HostCallbackTable table() {
     t.transportConnected = [](uint32_t id) { put(K::Connected, id, nullptr, 0); };
     t.transportDisconnected = [](uint32_t id) { put(K::Disconnected, id, nullptr, 0); };
     t.authorizationRequest = [](uint32_t id, const char* c, int32_t cl) { put(K::AuthRequest, id, c, cl); };
+    t.authorizationRequestNamed = [](uint32_t id, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put(K::AuthRequest, id, c, cl, take(n, nl, GatewayHost::kMaxNick, true).value_or(""));
+    };
     // Nicks stay the ones the list gave; ignore lists are not used by the engine.
     t.nickChanged = [](uint32_t, const char*, int32_t, const char*, int32_t) {};
     t.userAddedToIgnorList = [](uint32_t, const char*, int32_t) {};

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ protected:
         msnTestPassportRoute() = {service->caPem(), {service->passportConnectTo()}};
     }
     uint32_t start(int logMode = 1, int attempts = 0, int status = 1, std::string password = {}) {
-        EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
+        EXPECT_EQ(dllInit(1, logMode, &table, callbackCount), 0u);
         const std::string& login = service->account.login;
         if (password.empty())
             password = service->account.password;
@@ -165,6 +166,7 @@ protected:
     std::unique_ptr<fms::FakeMsnService> service;
     std::vector<std::string> calls;
     HostCallbackTable table = hostTable();
+    int callbackCount = 11;
 };
 
 struct LoginCase {
@@ -466,6 +468,58 @@ TEST_F(TrelinkMsn, ARepeatedAddChangesNothing) {
     syncWithServer();
     EXPECT_EQ(count("auth dave@example.com"), 1u);
 }
+
+// Who added the user is asked about once per sign-on while on no allow or block list; the answer
+// puts the contact on one, where the server keeps it, so the next sign-on does not ask again. The
+// server's lists come with and without the optional phone numbers.
+class TrelinkMsnAddedYou : public TrelinkMsn, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrelinkMsnAddedYou, AContactWhoAddedYouIsAskedOncePerSignOnUntilAnswered) {
+    table.authorizationRequestNamed = [](uint32_t, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put("asks " + text(c, cl) + " " + text(n, nl));
+    };
+    callbackCount = 12;
+    fms::MsnAccount account;
+    account.phoneNumbers = GetParam();
+    // Bob: forward, allow and reverse; Carol, Hal: reverse only; Dan: allowed; Eve: blocked; Fay:
+    // on the user's list and no other.
+    account.contacts = {"bob@example.com Bob%20B 11 1", "carol@example.com Carol%20C%20%28work%29 8",
+                        "dan@example.com Dan 10",       "eve@example.com Eve 12",
+                        "fay@example.com Fay 1 0",      "hal@example.com hal@example.com 8"};
+    signOn(account, 1, 2);
+    // Gil adds the user while signed on.
+    service->addedBy("gil@example.com", "Gil%20G");
+    syncWithServer();
+    const std::vector<std::string> firstAsks = {"asks carol@example.com Carol C (work)",
+                                                "asks hal@example.com hal@example.com",
+                                                "asks gil@example.com Gil G"};
+    std::vector<std::string> asks;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(asks),
+                 [](const std::string& c) { return c.rfind("asks ", 0) == 0 || c.rfind("auth ", 0) == 0; });
+    EXPECT_EQ(asks, firstAsks);
+
+    // Carol is allowed, Gil blocked; Hal is left unanswered.
+    ASSERT_EQ(authorizationAnswer(kMsn, "carol@example.com", 17, 1), 0u);
+    ASSERT_EQ(authorizationAnswer(kMsn, "gil@example.com", 15, 0), 0u);
+    syncWithServer();
+    EXPECT_EQ(service->listBits("carol@example.com"), 8 | 2);
+    EXPECT_EQ(service->listBits("gil@example.com"), 8 | 4);
+
+    calls.clear();
+    service->notification.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return isTransportStarted(kMsn) == 0; }));
+    advance(2100);
+    ASSERT_TRUE(pumpUntil([&] { return called("connected"); }));
+    syncWithServer();
+    // Only the unanswered one is asked again.
+    EXPECT_EQ(count("asks hal@example.com hal@example.com"), 1u);
+    EXPECT_FALSE(called("asks carol@example.com Carol C (work)"));
+    EXPECT_FALSE(called("asks gil@example.com Gil G"));
+    EXPECT_EQ(service->notification.commands("SYN").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TrelinkMsnAddedYou, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Phones" : "NoPhones"); });
 
 // A server that names contacts without end fills each list to its limit and no further: one log
 // line, and no request for the contacts it did not take.

@@ -12,6 +12,22 @@ constexpr char kPassportChallenge[] =
 constexpr char kCookie[] = "17262740.1050826919.32308";
 constexpr char kSession[] = "11752013";
 
+// The list bits of LST lines, and the list of each in ADD and REM.
+constexpr int kForwardBit = 1;
+constexpr int kAllowBit = 2;
+constexpr int kBlockBit = 4;
+constexpr int kReverseBit = 8;
+
+int bitOf(const std::string& list) {
+    if (list == "FL")
+        return kForwardBit;
+    if (list == "AL")
+        return kAllowBit;
+    if (list == "BL")
+        return kBlockBit;
+    return list == "RL" ? kReverseBit : 0;
+}
+
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -119,7 +135,9 @@ FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
         });
     for (const std::string& l : account.contacts) {
         const std::vector<std::string> w = words(l);
-        if (w.size() < 3 || (std::stoi(w[2]) & 1) == 0)
+        if (w.size() >= 3)
+            lists.push_back({w[0], w[1], std::stoi(w[2])});
+        if (w.size() < 3 || (std::stoi(w[2]) & kForwardBit) == 0)
             continue;
         std::set<std::string>& groups = forwardGroups[w[0]];
         for (size_t at = 0; w.size() > 3 && at <= w[3].size();) {
@@ -136,6 +154,32 @@ FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
     notification.start();
     firstNotification.start();
     switchboard.start();
+}
+
+FakeMsnService::ListEntry& FakeMsnService::entryOf(const std::string& id, const std::string& nick) {
+    for (ListEntry& e : lists)
+        if (e.id == id)
+            return e;
+    lists.push_back({id, nick, 0});
+    return lists.back();
+}
+
+int FakeMsnService::listBits(const std::string& id) {
+    std::lock_guard lock(listMutex);
+    for (const ListEntry& e : lists)
+        if (e.id == id)
+            return e.bits;
+    return 0;
+}
+
+void FakeMsnService::addedBy(const std::string& id, const std::string& encodedNick) {
+    int version = 0;
+    {
+        std::lock_guard lock(listMutex);
+        entryOf(id, encodedNick).bits |= kReverseBit;
+        version = ++listVersion;
+    }
+    notification.push(msnLine({"ADD", "0", "RL", std::to_string(version), id, encodedNick}));
 }
 
 std::string FakeMsnService::passportConnectTo() const {
@@ -185,15 +229,30 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         return {msnLine({"911", c.word(1)})};
     });
     server.on("SYN", [this](const MsnCommand& c) {
-        std::vector<std::string> r{msnLine({"SYN", c.word(1), "5", std::to_string(account.contacts.size()),
-                                            std::to_string(account.groups.size())}),
-                                   msnLine({"GTC", "A"}), msnLine({"BLP", "AL"}),
-                                   msnLine({"PRP", "MFN", account.nick})};
+        std::lock_guard lock(listMutex);
+        // A contact on no list any more is not sent.
+        std::vector<const ListEntry*> listed;
+        for (const ListEntry& e : lists)
+            if (e.bits != 0)
+                listed.push_back(&e);
+        std::vector<std::string> r{
+            msnLine({"SYN", c.word(1), std::to_string(listVersion), std::to_string(listed.size()),
+                     std::to_string(account.groups.size())}),
+            msnLine({"GTC", "A"}), msnLine({"BLP", "AL"}), msnLine({"PRP", "MFN", account.nick})};
         for (const std::string& g : account.groups)
             r.push_back(msnLine(plus({"LSG"}, words(g))));
-        for (const std::string& l : account.contacts) {
-            r.push_back(msnLine(plus({"LST"}, words(l))));
-            r.push_back(msnLine({"BPR", "PHH", "1%20555%200100"}));
+        for (const ListEntry* e : listed) {
+            std::vector<std::string> w{"LST", e->id, e->nick, std::to_string(e->bits)};
+            // Groups go only with a forward-list entry.
+            if (e->bits & kForwardBit) {
+                std::string ids;
+                for (const std::string& g : forwardGroups[e->id])
+                    ids += (ids.empty() ? "" : ",") + g;
+                w.push_back(ids.empty() ? "0" : ids);
+            }
+            r.push_back(msnLine(w));
+            if (account.phoneNumbers)
+                r.push_back(msnLine({"BPR", "PHH", "1%20555%200100"}));
         }
         return r;
     });
@@ -222,10 +281,18 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         const auto& unknown = account.unknownAccounts;
         if (std::find(unknown.begin(), unknown.end(), c.word(3)) != unknown.end())
             return std::vector<std::string>{msnLine({"205", c.word(1)})};
-        std::vector<std::string> w{"ADD", c.word(1), c.word(2), "1234", c.word(3), c.word(4)};
+        std::lock_guard lock(listMutex);
+        ListEntry& entry = entryOf(c.word(3), c.word(4));
+        const int bit = bitOf(c.word(2));
+        // A contact is on the allow or the block list, never both (real servers refuse with 219).
+        if ((bit == kAllowBit && (entry.bits & kBlockBit)) || (bit == kBlockBit && (entry.bits & kAllowBit)))
+            return std::vector<std::string>{msnLine({"219", c.word(1)})};
+        entry.bits |= bit;
+        ++listVersion;
+        std::vector<std::string> w{"ADD",     c.word(1), c.word(2), std::to_string(listVersion),
+                                   c.word(3), c.word(4)};
         if (c.word(2) == "FL") {
             w.push_back(c.word(5));
-            std::lock_guard lock(listMutex);
             forwardGroups[c.word(3)].insert(c.word(5).empty() ? "0" : c.word(5));
         }
         return std::vector<std::string>{msnLine(w)};
@@ -233,9 +300,13 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     // A group id takes the contact out of that group only: group 0 holds the contacts of no group
     // of their own and cannot be left (224); a group the contact is not in refuses too (225).
     server.on("REM", [this](const MsnCommand& c) {
-        std::vector<std::string> w{"REM", c.word(1), c.word(2), "1235", c.word(3)};
-        if (c.word(2) == "FL") {
-            std::lock_guard lock(listMutex);
+        std::lock_guard lock(listMutex);
+        ++listVersion;
+        std::vector<std::string> w{"REM", c.word(1), c.word(2), std::to_string(listVersion), c.word(3)};
+        const int bit = bitOf(c.word(2));
+        if (bit != kForwardBit) {
+            entryOf(c.word(3), c.word(3)).bits &= ~bit;
+        } else {
             const auto at = forwardGroups.find(c.word(3));
             if (at == forwardGroups.end())
                 return std::vector<std::string>{msnLine({"216", c.word(1)})};
@@ -247,6 +318,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
                 w.push_back(c.word(4));
             } else {
                 forwardGroups.erase(at);
+                entryOf(c.word(3), c.word(3)).bits &= ~kForwardBit;
             }
         }
         return std::vector<std::string>{msnLine(w)};

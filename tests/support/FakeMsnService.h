@@ -31,10 +31,15 @@ struct MsnAccount {
     std::string nick = "Kavio%20User";
     // LSG words after the verb: id, URL-encoded name, flags.
     std::vector<std::string> groups = {"0 Other%20Contacts 0", "1 Friends%20%26%20Co 0"};
-    // LST words after the verb: id, nick, list bits, group ids (FL only).
+    // LST words after the verb: id, nick, list bits (1 FL, 2 AL, 4 BL, 8 RL), group ids (FL
+    // only). The service keeps the lists from here on: ADD and REM change them, and the next
+    // SYN sends them as they then stand.
     std::vector<std::string> contacts = {"bob@example.com Bob%20B 11 1", "carol@example.com Carol 8"};
     // ILN lines after the first CHG: state, id, nick.
     std::vector<std::string> online = {"BSY bob@example.com Bob%20B"};
+    // Each LST line is followed by the contact's phone number (BPR), as real servers do for a
+    // contact who published one.
+    bool phoneNumbers = true;
     // The notification server sends its profile message after the login (real servers do, and
     // its payload has no line end of its own).
     bool profileMessage = true;
@@ -74,6 +79,12 @@ public:
     // The ticket the Passport server hands out, of a real ticket's size.
     static std::string ticket();
 
+    // Thread-safe: the lists a contact is on (the LST bits); 0 for one on none.
+    int listBits(const std::string& id);
+    // Thread-safe: the contact puts the signed-on user on their list while the user is online:
+    // the server tells with an ADD of the reverse list (transaction id 0).
+    void addedBy(const std::string& id, const std::string& encodedNick);
+
     MsnAccount account;
     TestCertificateAuthority ca;
     FakeMsnServer dispatch;
@@ -90,8 +101,17 @@ private:
 
     std::string loginHost;
     std::unique_ptr<FakeHttpsServer> passport;
-    // The groups of each forward-list contact, as the server keeps them.
+    struct ListEntry {
+        std::string id;
+        std::string nick; // URL-encoded
+        int bits = 0;
+    };
+    // The lists as the server keeps them, in the order the contacts came; the list version.
     std::mutex listMutex;
+    std::vector<ListEntry> lists;
+    int listVersion = 5;
+    ListEntry& entryOf(const std::string& id, const std::string& nick); // listMutex held
+    // The groups of each forward-list contact, as the server keeps them.
     std::map<std::string, std::set<std::string>> forwardGroups;
     std::atomic<int> switchboardRequests{0};
     std::atomic<int> calls{0};

@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "dwyco.h"
 #include "dwyco_script.h"
+#include "kavioPromptQueue.h"
 
 using ::testing::IsEmpty;
 
@@ -47,6 +48,13 @@ protected:
             events.push_back("update " + nick + " " + id + " " + std::to_string(static_cast<int>(state)));
         };
         m.OnPalRemove = [this](const std::string& id) { events.push_back("remove " + id); };
+    }
+
+    // The only call of that name; fails the test when there is not exactly one.
+    static dwyco_script::Call only(const char* name) {
+        auto c = dwyco_script::calls(name);
+        EXPECT_EQ(c.size(), 1u) << name;
+        return c.empty() ? dwyco_script::Call{} : c[0];
     }
 
     static std::vector<std::string> palIds(const TKAV2PalMan& m) {
@@ -267,12 +275,6 @@ TEST_F(PalManTest, RemoveNetworkPalsDropsOnlyThatNetworksPals) {
 TEST_F(PalManTest, OperationsCallTheEngineWithTheUserId) {
     const std::string a = hexOf('a');
     TKAV2PalMan m;
-    auto only = [](const char* name) {
-        auto c = dwyco_script::calls(name);
-        EXPECT_EQ(c.size(), 1u) << name;
-        return c.empty() ? dwyco_script::Call{} : c[0];
-    };
-
     m.AddPal(upper(a));
     EXPECT_EQ(only("dwyco_pal_add").text(), "dwyco_pal_add(uid=" + a + ", len_uid=10)");
     EXPECT_EQ(dwyco_script::calls("dwyco_pal_get_list").size(), 1u); // then a refresh
@@ -407,6 +409,71 @@ TEST_F(PalManTest, PalAuthCallbackRaisesPalAuthRequired) {
     EXPECT_EQ(PalMan, nullptr);
     dwyco_script::palAuthRequest(uid('e'), 1, dwyco_script::Trigger::now());
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// Raised inside the service step, the question waits in the queue until the step is over. MSN's
+// request means the contact added the user: it names the contact by address and name.
+TEST_F(PalManTest, WithAQueueTheRequestIsAskedAfterTheServiceStepOncePerUser) {
+    std::vector<std::string> asked;
+    TKAV2PalMan m;
+    TkavioPromptQueue q;
+    m.Prompts = &q;
+    m.OnPalAuthRequired = [&](const std::string& id, const std::string& name) {
+        asked.push_back("auth " + id + " " + name);
+    };
+    m.OnContactAddedYou = [&](const std::string& id, const std::string& address, const std::string& name) {
+        asked.push_back("added you " + id + " " + address + " " + name);
+    };
+    m.RegisterPalAuthCallback();
+    dwyco_script::setOutList("dwyco_uid_to_info", "return",
+                             dwyco_script::ListBuilder()
+                                 .text("000", "Carol <b>C</b>")
+                                 .text("001", "MSN")
+                                 .text("002", "carol@example.com")
+                                 .rows());
+    dwyco_script::queueResult("dwyco_pal_type", DWYCO_EIM_MSN);
+    dwyco_script::palAuthRequest(uid('c'), 1);
+    dwyco_script::palAuthRequest(uid('a'), 1);
+    // The same user again while the first question waits: not asked twice.
+    dwyco_script::palAuthRequest(uid('a'), 1);
+    int pending = 0;
+    dwyco_service_channels(&pending);
+    EXPECT_TRUE(asked.empty());
+
+    q.Run();
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"added you " + hexOf('c') + " carol@example.com Carol <b>C</b>",
+                                        "auth " + hexOf('a') + " Carol <b>C</b>"}));
+}
+
+TEST_F(PalManTest, EachAddedYouAnswerGoesToTheEngineAsWhatItSays) {
+    TKAV2PalMan m;
+    dwyco_script::setOutList("dwyco_uid_to_info", "return",
+                             dwyco_script::ListBuilder()
+                                 .text("000", "Carol C")
+                                 .text("001", "MSN")
+                                 .text("002", "carol@example.com")
+                                 .rows());
+    dwyco_script::setResult("dwyco_pal_type", DWYCO_EIM_MSN);
+    const std::string c = hexOf('c');
+
+    dwyco_script::clearLog();
+    m.AnswerAddedYou(c, TKAV2PalMan::TAddedYouAnswer::Allow);
+    EXPECT_EQ(only("dwyco_make_special_zap_composition").arg("kind"), "3");
+    EXPECT_EQ(only("dwyco_zap_send").arg("recipients[0]"), c);
+
+    dwyco_script::clearLog();
+    m.AnswerAddedYou(c, TKAV2PalMan::TAddedYouAnswer::Block);
+    EXPECT_EQ(only("dwyco_make_special_zap_composition").arg("kind"), "2");
+    EXPECT_EQ(only("dwyco_zap_send").arg("recipients[0]"), c);
+
+    dwyco_script::clearLog();
+    m.AnswerAddedYou(c, TKAV2PalMan::TAddedYouAnswer::AddPal);
+    const auto add = only("dwyco_eim_pal_add");
+    EXPECT_EQ(add.arg("network"), "3");
+    EXPECT_EQ(add.arg("screen_name"), "carol@example.com");
+    EXPECT_EQ(add.arg("nick"), "Carol C");
+    EXPECT_THAT(dwyco_script::calls("dwyco_zap_send"), IsEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // closing.
 #include "MainFormFixture.h"
 
+#include "AddedYouForm.h"
 #include "AdminMsgForm.h"
 #include "DirectoryForm.h"
 #include "KAVIOConMan.h"
@@ -9,10 +10,14 @@
 #include "PreviewForm.h"
 #include "RefusedFiles.h"
 #include "VclTag.h"
+#include "kavioInbox.h"
+#include "kavioPalMan.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -107,6 +112,91 @@ TEST_F(MainFormLoop, MessagesOfTheQueueReachTheEngine) {
     EXPECT_EQ(handled[0].arg("message"), std::to_string(0x4321));
     EXPECT_EQ(handled[0].arg("wparam"), "5");
     EXPECT_EQ(handled[0].arg("lparam"), "6");
+}
+
+// A question an engine callback raises is asked once the service step is over, so the engine goes
+// on while its box waits for the user: a message, a pal coming online and video frames all
+// arrive meanwhile (the box's own loop is what the test runs while "the user thinks").
+TEST_F(MainFormLoop, WhileABoxFromAnEngineCallbackWaitsTheEngineGoesOn) {
+    Settings->NoVideo = false;
+    TfrmKAV2Main& f = loggedIn();
+    TKAV2ConMan& m = *f.ConMan;
+    const std::string pal(10, '\x5b');
+    const std::string palHex = dwyco_script::hexText(pal);
+    m.PalMan->AddPal(palHex);
+    auto frames = [] { return dwyco_script::calls("video_display").size(); };
+    ASSERT_TRUE(runUntil([&] { return frames() >= 1; })) << "the self view shows frames";
+
+    bool askedInService = true;
+    bool messageArrived = false;
+    bool palOnline = false;
+    bool framesGoOn = false;
+    dialogs_.answerMessageBox(vcl::mrNo, false, [&](const vcl::MessageBoxRequest& box) {
+        if (box.text.find("requires authorization") == std::string::npos)
+            return false;
+        askedInService = m.InService;
+        const int messagesBefore = m.Inbox->Messages.Count();
+        const size_t framesBefore = frames();
+        dwyco_script::IncomingMessage note;
+        note.uid = pal;
+        note.name = "Pat";
+        note.text = "still there?";
+        dwyco_script::receiveMessage(note);
+        dwyco_script::setUserStatus(pal, 1);
+        messageArrived = runUntil([&] { return m.Inbox->Messages.Count() > messagesBefore; });
+        palOnline = runUntil([&] {
+            const TKAV2PalUser* p = m.PalMan->FindPal(palHex);
+            return p && p->Online;
+        });
+        framesGoOn = runUntil([&] { return frames() >= framesBefore + 3; });
+        return true;
+    });
+    dwyco_script::palAuthRequest(std::string(10, '\x6c'), 1);
+    ASSERT_TRUE(runUntil([&] { return dialogs_.pending() == 0; })) << "the question is asked";
+    EXPECT_FALSE(askedInService);
+    EXPECT_TRUE(messageArrived);
+    EXPECT_TRUE(palOnline);
+    EXPECT_TRUE(framesGoOn);
+}
+
+// MSN's request says the contact added the user: a window of its own names the contact, once
+// while it is open, and its answer goes to the engine as the special message it stands for.
+TEST_F(MainFormLoop, AnMsnContactWhoAddedYouIsAskedInAWindowThatNamesItOnce) {
+    TfrmKAV2Main& f = quiet();
+    dwyco_eim_pal_add(DWYCO_EIM_MSN, "carol@example.com", 17, "Carol <i>C</i>", 14);
+    f.ConMan->PalMan->Refresh();
+    std::string carol;
+    for (const TKAV2PalItem& p : f.ConMan->PalMan->Pals)
+        if (p.User.HandleName == "Carol <i>C</i>")
+            carol = dwyco_script::uidFromHex(p.UserID);
+    ASSERT_EQ(carol.size(), 10u);
+    auto questions = [] {
+        std::vector<TfrmAddedYou*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* q = qobject_cast<TfrmAddedYou*>(w); q && q->isVisible())
+                open.push_back(q);
+        return open;
+    };
+    dwyco_script::palAuthRequest(carol, 1);
+    ASSERT_TRUE(runUntil([&] { return questions().size() == 1; }));
+    dwyco_script::palAuthRequest(carol, 1);
+    runUntil([] { return dwyco_script::pendingCallbacks() == 0; });
+    runFor(50);
+    ASSERT_EQ(questions().size(), 1u) << "one question per contact";
+    TfrmAddedYou* q = questions()[0];
+    EXPECT_EQ(q->lblQuestion->text().toStdString().rfind(
+                  "Carol <i>C</i> (carol@example.com) has added you to their MSN contact list.", 0),
+              0u);
+    EXPECT_EQ(q->lblQuestion->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialogs_.messageBoxes().empty()) << "no modal box";
+
+    dwyco_script::clearLog();
+    q->btnAllow->click();
+    const auto special = dwyco_script::calls("dwyco_make_special_zap_composition");
+    ASSERT_EQ(special.size(), 1u);
+    EXPECT_EQ(special[0].arg("kind"), "3");
+    EXPECT_EQ(dwyco_script::calls("dwyco_zap_send").at(0).arg("recipients[0]"), dwyco_script::hexText(carol));
+    EXPECT_TRUE(runUntil([&] { return questions().empty(); }));
 }
 
 struct AdminCase {

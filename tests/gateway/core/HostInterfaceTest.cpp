@@ -70,6 +70,34 @@ TEST_F(HostInterfaceTest, InitChecksInOrder) {
     EXPECT_EQ(first->getLogMode(), 0);
 }
 
+// A host of eleven slots is never asked for a twelfth, even when its table has one; a host of
+// twelve hears authorization requests with the contact's name there instead of in slot 7.
+TEST_F(HostInterfaceTest, TheNamedAuthorizationRequestIsHeardOnlyFromATableOfTwelve) {
+    table.authorizationRequestNamed = [](uint32_t id, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put("authorizationRequestNamed " + std::to_string(id) + " " + text(c, cl) + " " + text(n, nl));
+    };
+    EXPECT_EQ(api.dllInit(1, 0, &table, 13), 3u);
+    struct Case {
+        int32_t count;
+        const char* nick;
+        const char* heard;
+    };
+    for (const Case& c : {Case{11, "Carol C", "authorizationRequest 1 carol@example.com"},
+                          Case{12, "Carol C", "authorizationRequestNamed 1 carol@example.com Carol C"},
+                          Case{12, "", "authorizationRequestNamed 1 carol@example.com carol@example.com"}}) {
+        SCOPED_TRACE(c.count);
+        host.calls.clear();
+        ASSERT_EQ(api.dllInit(1, 0, &table, c.count), 0u);
+        CContactElement asker(1);
+        asker.setContactId("carol@example.com");
+        asker.setNick(c.nick);
+        asker.setEventType(TrelinkEvent::AuthorizationRequestReceived);
+        api.manager()->meEventReceived(asker);
+        EXPECT_EQ(host.calls, std::vector<std::string>{c.heard});
+        api.dllDeinit();
+    }
+}
+
 TEST_F(HostInterfaceTest, NotInitialisedGives7AfterEarlierChecks) {
     EXPECT_EQ(start(0), 7u);
     EXPECT_EQ(api.startTransport(0, nullptr, 0, "p", 1, "h", 1, 1, 0, 0), 12u);
