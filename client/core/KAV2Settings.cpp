@@ -7,6 +7,7 @@
 #include "KWFiles.h"
 #include "KWIni.h"
 #include "KWIniFile.h"
+#include "dwyco.h"
 
 #include <optional>
 #include <stdexcept>
@@ -228,6 +229,21 @@ const TKAV2SettingKey& TKAV2Settings::KeyOf(const TKAV2SettingKey::Field& value)
     throw std::logic_error("no settings key holds this field");
 }
 
+std::optional<TKAV2Settings::ExternalAccount> TKAV2Settings::ExternalAccountOf(int Network) {
+    switch (Network) {
+    case DWYCO_EIM_ICQ:
+        return ExternalAccount{ICQName, ICQPassword, UseICQ};
+    case DWYCO_EIM_AIM:
+        return ExternalAccount{AIMName, AIMPassword, UseAIM};
+    case DWYCO_EIM_MSN:
+        return ExternalAccount{MSNName, MSNPassword, UseMSN};
+    case DWYCO_EIM_YAHOO:
+        return ExternalAccount{YahName, YahPassword, UseYah};
+    default:
+        return std::nullopt;
+    }
+}
+
 void TKAV2Settings::Load() {
     std::optional<TKWIniFile> opened = TKWIniFile::Open(IniFile);
     const TKWIniFile ini = opened ? std::move(*opened) : TKWIniFile();
@@ -236,9 +252,9 @@ void TKAV2Settings::Load() {
             readKey(ini, key, *this);
 
     // A network without a password cannot log in, so it is not started.
-    for (auto [use, password] : {std::pair{&UseICQ, &ICQPassword}, std::pair{&UseAIM, &AIMPassword},
-                                 std::pair{&UseMSN, &MSNPassword}, std::pair{&UseYah, &YahPassword}})
-        *use = *use && !password->empty();
+    for (int network = DWYCO_EIM_ICQ; network <= DWYCO_EIM_YAHOO; ++network)
+        if (const auto account = ExternalAccountOf(network))
+            account->use = account->use && !account->password.empty();
 
     startingPWPlain_ = !StartingPW.empty() && !KAV2PasswordHash::IsRecord(StartingPW);
     // An older file keeps the password in the clear: replace it by its hash at once.

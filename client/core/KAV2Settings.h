@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <vector>
@@ -49,6 +50,15 @@ public:
     // Takes effect in the file with the next Save.
     bool SetStartingPW(const std::string& text);
     bool HasStartingPW() const { return !StartingPW.empty(); }
+
+    // One external network's account fields (1 ICQ, 2 AIM, 3 MSN, 4 Yahoo); none for another
+    // number.
+    struct ExternalAccount {
+        std::string& name;
+        std::string& password;
+        bool& use;
+    };
+    std::optional<ExternalAccount> ExternalAccountOf(int Network);
 
     // Cleared after an account restore: the restored kavio.ini must not be overwritten at exit.
     bool WriteOnFree = true;

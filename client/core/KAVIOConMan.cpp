@@ -309,19 +309,34 @@ int TKAV2ConMan::ForceAutoUpdateCheck() {
     return dwyco_force_autoupdate_check();
 }
 
-void TKAV2ConMan::SetExternalIMAccount(int Network, const std::string& Name, const std::string& Password) {
-    if (isExternalNetwork(Network))
-        dwyco_eim_set_acct_info(Network, Name.c_str(), Password.c_str());
+bool TKAV2ConMan::SetExternalIMAccount(int Network, const std::string& Name, const std::string& Password) {
+    if (!isExternalNetwork(Network))
+        return false;
+    ExternalIMAccount& account = externalIMAccounts_[static_cast<size_t>(Network)];
+    const bool changed = !account.given || account.name != Name || account.password != Password;
+    account.given = true;
+    account.name = Name;
+    account.password = Password;
+    dwyco_eim_set_acct_info(Network, Name.c_str(), Password.c_str());
+    return changed;
 }
 
 void TKAV2ConMan::StartExternalIM(int Network) {
-    if (isExternalNetwork(Network))
-        dwyco_eim_start(Network, KAVIOConManCallbacks::ExternalIMStatus);
+    if (!isExternalNetwork(Network))
+        return;
+    externalIMAccounts_[static_cast<size_t>(Network)].started = true;
+    dwyco_eim_start(Network, KAVIOConManCallbacks::ExternalIMStatus);
 }
 
 void TKAV2ConMan::StopExternalIM(int Network) {
-    if (isExternalNetwork(Network))
-        dwyco_eim_stop(Network);
+    if (!isExternalNetwork(Network))
+        return;
+    externalIMAccounts_[static_cast<size_t>(Network)].started = false;
+    dwyco_eim_stop(Network);
+}
+
+bool TKAV2ConMan::ExternalIMStarted(int Network) const {
+    return isExternalNetwork(Network) && externalIMAccounts_[static_cast<size_t>(Network)].started;
 }
 
 int TKAV2ConMan::ExternalIMStatus(int Network) const {

@@ -108,10 +108,14 @@ public:
     void StartAutoUpdateDownload();
     int AbortAutoUpdateDownload();
     int ForceAutoUpdateCheck();
-    // Networks 1 ICQ, 2 AIM, 3 MSN, 4 Yahoo; any other number does nothing.
-    void SetExternalIMAccount(int Network, const std::string& Name, const std::string& Password);
+    // Networks 1 ICQ, 2 AIM, 3 MSN, 4 Yahoo; any other number does nothing. Setting the account
+    // returns whether it differs from the one given before (the first is new).
+    bool SetExternalIMAccount(int Network, const std::string& Name, const std::string& Password);
     void StartExternalIM(int Network);
     void StopExternalIM(int Network);
+    // The network was started and not stopped since: it runs, or it ended by itself (a refused
+    // login, a sign-on elsewhere) and stays off until it is started again.
+    bool ExternalIMStarted(int Network) const;
     // The last status the network reported (DWYCO_EIM_STATE_OFF before any), so a window made
     // later starts right.
     int ExternalIMStatus(int Network) const;
@@ -334,6 +338,13 @@ private:
     DWYCO_WINDOW appWindow_ = nullptr;
     // Indexed by network, 1 ICQ .. 4 Yahoo.
     std::array<int, DWYCO_EIM_YAHOO + 1> externalIMStatus_{};
+    struct ExternalIMAccount {
+        bool given = false;
+        std::string name;
+        std::string password;
+        bool started = false;
+    };
+    std::array<ExternalIMAccount, DWYCO_EIM_YAHOO + 1> externalIMAccounts_{};
 };
 
 // The one connection manager while it exists; the engine's callbacks reach it through here.

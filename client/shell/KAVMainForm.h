@@ -85,6 +85,12 @@ public:
     bool CreateConnectionManager();
     void LoadServerPassword();
     void UpdateExternalIM(bool AtStartUp);
+    // Why one network is brought in line with its settings: at start-up only the networks that
+    // are on start; after Options a network that ended by itself (a refused login, a sign-on
+    // elsewhere) starts again only when its account changed; the network's own button starts it
+    // in any case.
+    enum class ExternalIMChange { StartUp, Options, Button };
+    void UpdateExternalNetwork(int Network, ExternalIMChange Change);
 
     // The windows the main window keeps one of.
     void ShowDirectory(bool Show);

@@ -168,25 +168,28 @@ void TfrmKAV2Main::LoadServerPassword() {
 void TfrmKAV2Main::UpdateExternalIM(bool AtStartUp) {
     if (!ConMan || !Settings)
         return;
-    const TKAV2Settings& s = *Settings;
-    ConMan->SetExternalIMAccount(DWYCO_EIM_ICQ, s.ICQName, s.ICQPassword);
-    ConMan->SetExternalIMAccount(DWYCO_EIM_AIM, s.AIMName, s.AIMPassword);
-    ConMan->SetExternalIMAccount(DWYCO_EIM_MSN, s.MSNName, s.MSNPassword);
-    ConMan->SetExternalIMAccount(DWYCO_EIM_YAHOO, s.YahName, s.YahPassword);
-    const std::pair<int, bool> networks[] = {{DWYCO_EIM_ICQ, s.UseICQ},
-                                             {DWYCO_EIM_AIM, s.UseAIM},
-                                             {DWYCO_EIM_MSN, s.UseMSN},
-                                             {DWYCO_EIM_YAHOO, s.UseYah}};
-    for (const auto& [network, on] : networks) {
-        if (on) {
-            ConMan->StartExternalIM(network);
-        } else if (!AtStartUp) {
-            ConMan->PalMan->RemoveNetworkPals(network);
-            ConMan->StopExternalIM(network);
-        }
-    }
+    for (int network = DWYCO_EIM_ICQ; network <= DWYCO_EIM_YAHOO; ++network)
+        UpdateExternalNetwork(network, AtStartUp ? ExternalIMChange::StartUp : ExternalIMChange::Options);
     if (DirectoryShown && FDirectory)
         FDirectory->RefreshExternalIM();
+}
+
+void TfrmKAV2Main::UpdateExternalNetwork(int Network, ExternalIMChange Change) {
+    if (!ConMan || !Settings)
+        return;
+    const auto account = Settings->ExternalAccountOf(Network);
+    if (!account)
+        return;
+    const bool changed = ConMan->SetExternalIMAccount(Network, account->name, account->password);
+    if (account->use) {
+        // Starting again what ended by itself would send a refused password once more (a lockout
+        // on a real service) or sign the user's other session off.
+        if (Change == ExternalIMChange::Button || changed || !ConMan->ExternalIMStarted(Network))
+            ConMan->StartExternalIM(Network);
+    } else if (Change != ExternalIMChange::StartUp) {
+        ConMan->PalMan->RemoveNetworkPals(Network);
+        ConMan->StopExternalIM(Network);
+    }
 }
 
 void TfrmKAV2Main::ShowDirectory(bool Show) {

@@ -375,35 +375,27 @@ void TfrmDirectory::MenuCommand(int Tag) {
 }
 
 void TfrmDirectory::EIMButtonClick(int Network) {
-    if (!Settings)
+    const auto account = Settings ? Settings->ExternalAccountOf(Network) : std::nullopt;
+    if (!account)
         return;
-    TKAV2Settings& s = *Settings;
-    struct Account {
-        const std::string& name;
-        const std::string& other;
-        bool& use;
-    };
-    const Account accounts[] = {{s.ICQName, s.ICQPassword, s.UseICQ},
-                                {s.AIMName, s.AIMPassword, s.UseAIM},
-                                {s.MSNName, s.MSNPassword, s.UseMSN},
-                                {s.YahName, s.YahPassword, s.UseYah}};
-    if (Network < DWYCO_EIM_ICQ || Network > DWYCO_EIM_YAHOO)
-        return;
-    const Account& account = accounts[Network - DWYCO_EIM_ICQ];
-    if (!account.name.empty() && !account.other.empty()) {
+    TfrmKAV2Main* main = TfrmKAV2Main::Current();
+    if (!account->name.empty() && !account->password.empty()) {
         // The click goes by what the button shows: a network that is on or still trying is
         // turned off (its retries end); one that shows off starts afresh, also when it ended by
-        // itself (a refused login) with its flag still on.
+        // itself (a refused login) with its flag still on. No other network moves.
         const int shown = ConMan ? ConMan->ExternalIMStatus(Network) : DWYCO_EIM_STATE_OFF;
-        account.use = shown != DWYCO_EIM_STATE_ON && shown != DWYCO_EIM_STATE_TRYING;
-    } else {
-        // Without account data the options window opens at the network's page.
-        KAVIOglobal::OptionsNetworkPage = Network;
-        if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
-            main->ShowOptions();
+        account->use = shown != DWYCO_EIM_STATE_ON && shown != DWYCO_EIM_STATE_TRYING;
+        if (main)
+            main->UpdateExternalNetwork(Network, TfrmKAV2Main::ExternalIMChange::Button);
+        return;
     }
-    if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
-        main->UpdateExternalIM(false);
+    // Without account data the options window opens at the network's page.
+    KAVIOglobal::OptionsNetworkPage = Network;
+    if (main)
+        main->ShowOptions();
+    // The options window may have closed the program meanwhile.
+    if (TfrmKAV2Main* after = TfrmKAV2Main::Current())
+        after->UpdateExternalIM(false);
 }
 
 void TfrmDirectory::ExternalIMStatus(int Network, int Status) {

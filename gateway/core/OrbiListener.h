@@ -84,6 +84,8 @@ public:
     void meAuthorizationRequest(CContactElement& element);
     void meNickChanged(CContactElement& element);
     void meConnectionGaveUp(CEventElement& element);
+    // The sign-on ran out of time: the server does not answer.
+    void meSignOnUnanswered(CEventElement& element);
     void meUserAddedToIgnorList(CContactElement& element);
     void meUserRemovedFromIgnorList(CContactElement& element);
     void meGroupAdded(CContactElement& element);

@@ -181,6 +181,12 @@ void COrbiListener::meConnectionGaveUp(CEventElement& element) {
         callbackTable->notice(static_cast<uint32_t>(element.getNetworkId()), 8);
 }
 
+void COrbiListener::meSignOnUnanswered(CEventElement& element) {
+    constexpr int32_t kSignOnUnanswered = 9;
+    if (callbackTable && callbackTable->notice)
+        callbackTable->notice(static_cast<uint32_t>(element.getNetworkId()), kSignOnUnanswered);
+}
+
 void COrbiListener::meUserAddedToIgnorList(CContactElement& element) {
     if (!callbackTable || !callbackTable->userAddedToIgnorList)
         return;

@@ -94,7 +94,8 @@ CTransportManager::Entry* CTransportManager::entryOf(int networkId) {
 
 CNetworkInterface* CTransportManager::networkOf(int networkId) {
     Entry* entry = entryOf(networkId);
-    return entry ? entry->network.get() : nullptr;
+    // One cut off for its late sign-on takes no operation until its restart.
+    return entry && !entry->signOnOverdue ? entry->network.get() : nullptr;
 }
 
 std::string CTransportManager::getNetworkName(int networkId) const {
@@ -130,10 +131,11 @@ void CTransportManager::errorReport(int networkId, const std::string& a, const s
     meEventReceived(*eventMessage);
 }
 
-void CTransportManager::retire(std::unique_ptr<CNetworkInterface> network) {
+void CTransportManager::retire(std::unique_ptr<CNetworkInterface> network, bool cutOff) {
     if (!network)
         return;
-    network->retire();
+    if (!cutOff)
+        network->retire();
     retired.push_back(std::move(network));
     scheduleReap();
 }
@@ -206,6 +208,7 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
     }
     entry->noticedState = 0;
     entry->refusalReported = false;
+    entry->signOnBy = now() + kSignOnLimit;
     entry->network = factory.make(id, *this, *entry->settings);
     if (!entry->network) {
         // Nothing could be made: back to stopped, as if the start never happened.
@@ -234,7 +237,10 @@ void CTransportManager::stopTransport(int networkId, bool keepSettings) {
     log("Stopping " + name + " Transport....");
     // The next start hears every status afresh, as a first start does.
     lastStatus[static_cast<size_t>(networkId)].clear();
-    retire(std::move(entry->network));
+    const bool cutOff = entry->signOnOverdue;
+    entry->signOnOverdue = false;
+    entry->signOnBy = 0;
+    retire(std::move(entry->network), cutOff);
     transportState[static_cast<size_t>(networkId)] = 3;
     failWaiting(networkId);
     if (!entry->settings || !keepSettings) {
@@ -271,8 +277,8 @@ bool CTransportManager::transportOffers(int networkId, CNetworkInterface::Contac
 }
 
 bool CTransportManager::isTransportStarted(int networkId) {
-    CNetworkInterface* network = networkOf(networkId);
-    return network && network->getState() == 0;
+    Entry* entry = entryOf(networkId);
+    return entry && entry->network && stateOf(*entry) == 0;
 }
 
 // ---- routed operations ----

@@ -40,6 +40,9 @@ public:
     // further one, and never longer than the most.
     static constexpr uint32_t kFirstRetryDelay = TRELINK_FIRST_RETRY_MS;
     static constexpr uint32_t kMostRetryDelay = TRELINK_MOST_RETRY_MS;
+    // A start, or a restart, not connected by then ends as lost: a server that accepts the
+    // connection and never answers would otherwise be waited on for good.
+    static constexpr uint32_t kSignOnLimit = TRELINK_SIGN_ON_LIMIT_MS;
 
     CTransportManager(COrbiListener* listener, CTransportFactory factory);
     // Deletes each transport before its settings and before the elements it logs through.
@@ -137,6 +140,10 @@ private:
         uint64_t retryAt = 0;
         // The host's messages waiting for the sign-on of the current network object.
         std::unique_ptr<CSignOnQueue> waiting;
+        // When the current network object must have connected by (0 once it has), and whether it
+        // did not: then it is cut off already and counts as lost until its restart.
+        uint64_t signOnBy = 0;
+        bool signOnOverdue = false;
     };
 
     // Counts a call towards the host; when the outermost ends, the retired transports may go.
@@ -160,7 +167,8 @@ private:
     std::string logName(int networkId) const;
     void log(const std::string& text);
     void errorReport(int networkId, const std::string& a, const std::string& b, TrelinkEvent eventType);
-    void retire(std::unique_ptr<CNetworkInterface> network);
+    // cutOff: the object was cut off already (its sign-on ran out of time).
+    void retire(std::unique_ptr<CNetworkInterface> network, bool cutOff = false);
     void scheduleReap();
 
     // Dispatch steps.
@@ -177,11 +185,18 @@ private:
     // The connection ended before the sign-on: what waited for it fails.
     void failWaiting(int networkId);
 
+    // The network object's state as the supervision sees it: a sign-on out of time is lost.
+    static int stateOf(const Entry& entry);
+    // Whether the transport has connected; ends its attempt as lost once it is out of time.
+    void watchSignOn(int networkId);
     void superviseNetwork(int networkId);
     void raiseConnectionEvent(int networkId, TrelinkEvent type);
     // Brings the timer's deadline forward to the soonest restart that waits.
     void armForRetries();
     uint64_t now() const { return timer ? timer->TickCount() : 0; }
+
+    // getState's reason for a connection lost that is tried again.
+    static constexpr int kLostTryAgain = 1;
 
     std::array<int, kTransportCount> transportState{};
     int keepAliveSwitch = 0;

@@ -1,6 +1,8 @@
 // The manager's timer: restarts lost transports, stops ended ones and paces the keep-alives.
 #include "TransportManager.h"
 
+#include "OrbiListener.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -29,8 +31,10 @@ void CTransportManager::TimerExpired() {
     // may have shortened it). A notice raised from here on still sets the next one.
     if (timer)
         timer->After(kCheckInterval);
-    for (int id : kOrder)
+    for (int id : kOrder) {
+        watchSignOn(id);
         superviseNetwork(id);
+    }
     armForRetries();
 
     if (!advanceSeconds())
@@ -62,16 +66,48 @@ void CTransportManager::armForRetries() {
         return;
     const uint64_t at = now();
     for (const Entry& entry : entries) {
-        if (entry.network && entry.settings && entry.network->getState() == 1 && entry.retryAt > at)
+        if (entry.network && entry.settings && stateOf(entry) == kLostTryAgain && entry.retryAt > at)
             timer->NoLaterThan(static_cast<uint32_t>(entry.retryAt - at));
     }
+}
+
+int CTransportManager::stateOf(const Entry& entry) {
+    return entry.signOnOverdue ? kLostTryAgain : entry.network->getState();
+}
+
+void CTransportManager::watchSignOn(int id) {
+    Entry* entry = entryOf(id);
+    if (!entry || !entry->network || entry->signOnBy == 0 || stateOf(*entry) != 0)
+        return;
+    // Connected is through: the host shows the network on from there, and a server that stops
+    // answering afterwards is the stall watch's.
+    if (transportState[static_cast<size_t>(id)] == 1) {
+        entry->signOnBy = 0;
+        return;
+    }
+    if (now() < entry->signOnBy)
+        return;
+    entry->signOnBy = 0;
+    log(logName(id) + " Transport: not connected within a minute, the server does not answer");
+    // Cut off at once, so that a late answer cannot carry this attempt on beside its restart.
+    entry->network->retire();
+    entry->signOnOverdue = true;
+    if (listener) {
+        DispatchScope scope(*this);
+        CEventElement unanswered(id);
+        listener->meSignOnUnanswered(unanswered);
+    }
+    // Then as any loss: the host hears of it, and the restart waits out the back-off. The host may
+    // have stopped the transport on hearing the first notice.
+    if (entry->signOnOverdue)
+        networkDisconnected();
 }
 
 void CTransportManager::superviseNetwork(int id) {
     Entry* entry = entryOf(id);
     if (!entry || !entry->network)
         return;
-    const int state = entry->network->getState();
+    const int state = stateOf(*entry);
     if (state == 1) {
         if (entry->settings && entry->settings->getAttempts() != 0) {
             // The restarts come further apart each time, so the attempts cover a longer outage.
@@ -111,7 +147,7 @@ void CTransportManager::networkDisconnected() {
         Entry* entry = entryOf(id);
         if (!entry || !entry->network || !entry->settings)
             continue;
-        const int state = entry->network->getState();
+        const int state = stateOf(*entry);
         // A notice that reports again what was reported changes nothing, nor does it put the
         // supervision off.
         if (state == entry->noticedState)

@@ -43,7 +43,9 @@ typedef struct HostCallbackTable {
     ContactProc userRemovedFromIgnorList;
     /* Codes: 1 adding a contact failed, 2 nick change failed, 3 removing a contact failed,
      * 4 message not sent, 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
-     * 8 connection lost and no reconnect attempt left. */
+     * 8 connection lost and no reconnect attempt left, 9 the sign-on was not through within
+     * TRELINK_SIGN_ON_LIMIT_MS: the server does not answer (a notice 7 follows, and the transport
+     * is started again as after any loss). */
     NoticeProc notice;
     /* Read only when dllInit was given 12 callbacks: an authorization request with the contact's
      * friendly name as the text (its id where the network gives no name). When set, it is called
@@ -57,6 +59,9 @@ typedef struct HostCallbackTable {
  * wait back to the first. */
 #define TRELINK_FIRST_RETRY_MS 2000
 #define TRELINK_MOST_RETRY_MS 60000
+/* Every start of a transport, the restarts too, must have signed on (the connected notice) within
+ * this time; otherwise the attempt ends as lost, with notices 9 and 7. */
+#define TRELINK_SIGN_ON_LIMIT_MS 60000
 
 /* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11 or 12. */
 uint32_t dllInit(int32_t version, int32_t logMode, const HostCallbackTable* callbacks, int32_t callbackCount);

@@ -101,6 +101,10 @@ struct ExternalNetwork {
     int failures = 0;
     std::chrono::steady_clock::time_point nextTry{};
     std::string ended; // why the network went off by itself; empty after a stop
+    // The last attempt's sign-on had no answer from the server within the gateway's limit; the
+    // first flag is the gateway's word for the loss that it tells right after.
+    bool unansweredNoticed = false;
+    bool unanswered = false;
 };
 
 class Engine {

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 using namespace kavio::engine;
 
@@ -32,6 +33,7 @@ enum Notice : int {
     kLoginRefused = 6,
     kConnectionLost = 7,
     kConnectionGaveUp = 8,
+    kSignOnUnanswered = 9,
 };
 
 bool validNetwork(int network) {
@@ -85,6 +87,8 @@ std::string activity(const ExternalNetwork& n) {
         return "connected to " + where;
     case DWYCO_EIM_STATE_TRYING: {
         std::string text = "connecting to " + where;
+        if (n.unanswered)
+            text += "; the server does not answer";
         const auto left = n.nextTry - std::chrono::steady_clock::now();
         if (n.failures > 0 && left > std::chrono::steady_clock::duration::zero()) {
             // Whole seconds, rounded up: "in 0 s" would be a try already under way.
@@ -230,15 +234,19 @@ void onNotice(int network, int code) {
         networkDown(network, false);
         reportEnd(network, "Login refused");
         break;
+    case kSignOnUnanswered:
+        eng().networks[network].unansweredNoticed = true;
+        break;
     case kConnectionLost: {
         // A network that ended (its sign-on elsewhere told in the same breath) stays off.
         ExternalNetwork& n = eng().networks[network];
+        n.unanswered = std::exchange(n.unansweredNoticed, false);
         if (!n.running)
             break;
         networkDown(network, true);
         ++n.failures;
         n.nextTry = std::chrono::steady_clock::now() + retryPause(n.failures);
-        report(network, "Connection lost");
+        report(network, n.unanswered ? "The server does not answer" : "Connection lost");
         break;
     }
     case kConnectionGaveUp:
@@ -293,6 +301,7 @@ void act(const GatewayEvent& e) {
             break;
         n.connected = true;
         n.failures = 0;
+        n.unanswered = false;
         eng().refreshUsers = true;
         report(e.network, "Connected");
         break;
@@ -443,6 +452,7 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
     n.server = *server;
     n.failures = 0;
     n.ended.clear();
+    n.unanswered = n.unansweredNoticed = false;
     report(network, "Connecting");
     return static_cast<int>(t.result(1));
 }

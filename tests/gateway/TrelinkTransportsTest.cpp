@@ -13,6 +13,7 @@
 #include "MsnTestTransports.h"
 #include "PassportHosts.h"
 #include "ServeUntil.h"
+#include "SilentServer.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
 #include "VirtualClock.h"
@@ -305,12 +306,13 @@ protected:
 
     // Initialises the library on the first start, once the servers are up (MSN's transport takes
     // the Passport route when the library is initialised).
-    uint32_t start(int attempts = 0) {
+    // The transport connects first to port, or to the service's first server.
+    uint32_t start(int attempts = 0, int port = 0) {
         EXPECT_EQ(dllInit(1, 1, &table, 11), 0u);
         const std::string login = service->login(), password = service->password();
         return startTransport(id(), login.c_str(), static_cast<int32_t>(login.size()), password.c_str(),
-                              static_cast<int32_t>(password.size()), "127.0.0.1", 9, service->port(), 1,
-                              attempts);
+                              static_cast<int32_t>(password.size()), "127.0.0.1", 9,
+                              port ? port : service->port(), 1, attempts);
     }
     void signOn(int attempts = 0) {
         service->serve(false);
@@ -505,6 +507,51 @@ TEST_P(TrelinkTransports, AStallAfterASplitUnitEndsAsLost) {
     service->pushBytes(unit.substr(half));
     ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
     expectCutUnitEndsTheConnection();
+}
+
+// A server that accepts the connection and never answers: the attempt ends as lost a minute after
+// it began, the host hearing that the server does not answer and then of the loss, and the
+// transport tries again on a new connection once the first back-off is over.
+TEST_P(TrelinkTransports, ASilentServerEndsTheSignOnAtItsDeadlineAndIsTriedAgain) {
+    kavio::test::SilentServer silent;
+    // The service's own servers stand by unused; the account is theirs.
+    service->serve(false);
+    ASSERT_EQ(start(3, silent.port()), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return silent.connections() == 1; }));
+    const std::string unanswered = "notice " + num(id()) + " 9";
+    const std::string lost = "notice " + num(id()) + " 7";
+    const uint64_t begun = clock->tickMs();
+    while (count(unanswered) == 0 && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
+        advance(100);
+    const uint64_t endedAfter = clock->tickMs() - begun;
+    EXPECT_GE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS) << orbiLog();
+    EXPECT_LE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS + 2100u);
+    const auto told = std::find(calls.begin(), calls.end(), unanswered);
+    ASSERT_NE(told, calls.end());
+    EXPECT_NE(std::find(told, calls.end(), lost), calls.end()) << "the loss follows";
+    EXPECT_EQ(isTransportStarted(id()), 0u);
+    // The attempt is cut off at once, not at its restart.
+    EXPECT_TRUE(pumpUntil([&] { return silent.openConnections() == 0; }));
+
+    for (uint64_t waited = 0; silent.connections() < 2 && waited < TRELINK_FIRST_RETRY_MS + 2100u;
+         waited += 100) {
+        advance(100);
+        pumpUntil([&] { return silent.connections() == 2; });
+    }
+    EXPECT_EQ(silent.connections(), 2) << "tried again after the first back-off";
+    EXPECT_EQ(isTransportStarted(id()), 1u);
+    EXPECT_EQ(count(unanswered), 1u);
+    EXPECT_EQ(count("notice " + num(id()) + " 8"), 0u);
+    EXPECT_EQ(count("transportConnected " + num(id())), 0u);
+}
+
+// A transport that has connected has no deadline left: two minutes on, it is still on.
+TEST_P(TrelinkTransports, AConnectedTransportOutlivesTheSignOnDeadline) {
+    signOn();
+    advance(2 * TRELINK_SIGN_ON_LIMIT_MS);
+    syncWithServer();
+    EXPECT_EQ(isTransportStarted(id()), 1u);
+    EXPECT_EQ(countStarting("notice " + num(id())), 0u) << ::testing::PrintToString(calls);
 }
 
 // A message to a contact on the list, sent as the host hears of the connection: before the list

@@ -1,8 +1,9 @@
 // The directory's network buttons through the real main window on the default world and the
-// real gateway library, against fake ICQ servers on loopback, one of them down (it refuses every
-// client, so the network keeps trying): the button shows off, trying and on, says in its hint
-// what the network is doing, and one click turns a trying or on network off, for good, and an
-// off one on with the server eim.ini names at that moment.
+// real gateway library, against fake ICQ and AIM servers on loopback, some of them down (they
+// refuse every client, so the network keeps trying): the button shows off, trying and on, says in
+// its hint what the network is doing, and one click turns a trying or on network off, for good,
+// and an off one on with the server eim.ini names at that moment. A click moves only its own
+// network, and a network that ended by itself stays off until the user starts it.
 #include "MainFormFixture.h"
 
 #include "DirectoryForm.h"
@@ -31,6 +32,8 @@ namespace {
 
 constexpr char kLogin[] = "123456";
 constexpr char kPassword[] = "Pa55w0rd-x9";
+// The gateway's id of AIM, which the refusal frames carry.
+constexpr int kAimTransport = 2;
 
 class NetworkButtonFixture : public MainFormFixture {
 protected:
@@ -150,6 +153,136 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"on", true, true, "on", "ICQ: connected to ", "off", false, "ICQ: off"}),
     [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
 
+// AIM's servers: one that signs on, one that refuses the login, one that is down.
+class OtherNetworkFixture : public NetworkButtonFixture {
+protected:
+    void SetUp() override {
+        NetworkButtonFixture::SetUp();
+        if (IsSkipped())
+            return;
+        Settings->AIMName = "someone";
+        Settings->AIMPassword = kPassword;
+        ofr::scriptAimLogin(aimLogin_, "4711", at(aimBos_), std::string(256, '\x5A'));
+        ofr::scriptBos(aimBos_, {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1)}, 0x3DFC5381)}, {});
+        ofr::scriptLoginRefused(aimRefusing_, kAimTransport);
+        aimDown_.refuseClients(true);
+        for (ofr::FakeOscarServer* server : {&aimLogin_, &aimBos_, &aimRefusing_, &aimDown_})
+            server->start();
+    }
+    // Every connection AIM's login server at that port has seen, refused ones too.
+    int aimAttempts(const ofr::FakeOscarServer& server) const {
+        return server.connections() + server.refused();
+    }
+
+    ofr::FakeOscarServer aimLogin_;
+    ofr::FakeOscarServer aimBos_;
+    ofr::FakeOscarServer aimRefusing_;
+    ofr::FakeOscarServer aimDown_;
+};
+
+enum class AimServer { Working, Refusing, Down };
+
+// AIM's state when ICQ's button is clicked.
+struct OtherCase {
+    const char* name;
+    AimServer server;
+    bool started;      // AIM was turned on
+    bool elsewhere;    // then its server ended the session (signed on elsewhere)
+    const char* shown; // AIM's glyph, before and after
+    const char* hint;  // AIM's hint, before and after
+    bool keepsTrying;  // AIM tries on by itself, so its server's count moves anyway
+};
+
+void PrintTo(const OtherCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OtherNetwork : public OtherNetworkFixture, public ::testing::WithParamInterface<OtherCase> {
+protected:
+    ofr::FakeOscarServer& aimServer(AimServer which) {
+        return which == AimServer::Working    ? aimLogin_
+               : which == AimServer::Refusing ? aimRefusing_
+                                              : aimDown_;
+    }
+};
+
+// ICQ's button turns ICQ on and off again; AIM stays as it was through both clicks, whether off,
+// trying, on, or ended by itself: no wrong password sent again, no other session signed off.
+TEST_P(OtherNetwork, AClickOnOneButtonLeavesTheOtherNetworkAsItWas) {
+    const OtherCase& c = GetParam();
+    ofr::FakeOscarServer& aim = aimServer(c.server);
+    pointAt(login_.port(), aim.port());
+    TfrmDirectory& d = directory();
+    if (c.started) {
+        Settings->UseAIM = true;
+        applyNetworks();
+        if (c.elsewhere) {
+            ASSERT_TRUE(runUntil([&] { return shown(d, "AIM") == "on"; }, 20000)) << hint(d, "btnEIMAIM");
+            aimBos_.push({{4, ""}});
+        }
+    }
+    const auto asItWas = [&] {
+        return shown(d, "AIM") == c.shown && hint(d, "btnEIMAIM").rfind(c.hint, 0) == 0;
+    };
+    ASSERT_TRUE(runUntil(asItWas, 20000)) << shown(d, "AIM") << " " << hint(d, "btnEIMAIM");
+    const int attempts = aimAttempts(aim);
+
+    button(d)->click();
+    ASSERT_TRUE(runUntil([&] { return shown(d) == "on"; }, 20000)) << hint(d);
+    button(d)->click();
+    ASSERT_TRUE(runUntil([&] { return shown(d) == "off"; }, 20000)) << hint(d);
+
+    EXPECT_TRUE(asItWas()) << shown(d, "AIM") << " " << hint(d, "btnEIMAIM");
+    EXPECT_EQ(Settings->UseAIM, c.started);
+    if (!c.keepsTrying) {
+        EXPECT_EQ(aimAttempts(aim), attempts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, OtherNetwork,
+    ::testing::Values(
+        OtherCase{"off", AimServer::Working, false, false, "off", "AIM: off", false},
+        OtherCase{"trying", AimServer::Down, true, false, "trying", "AIM: connecting to ", true},
+        OtherCase{"on", AimServer::Working, true, false, "on", "AIM: connected to ", false},
+        OtherCase{"loginRefused", AimServer::Refusing, true, false, "off", "AIM: off (login refused)", false},
+        OtherCase{"loggedInElsewhere", AimServer::Working, true, true, "off",
+                  "AIM: off (logged in elsewhere)", false}),
+    [](const ::testing::TestParamInfo<OtherCase>& info) { return std::string(info.param.name); });
+
+using EndedNetwork = OtherNetworkFixture;
+
+// A network that ended by itself stays off when Options are applied with its account unchanged;
+// a changed account, or its own button, starts it again.
+TEST_F(EndedNetwork, StaysOffUntilItsAccountChangesOrItsButtonIsClicked) {
+    pointAt(login_.port(), aimRefusing_.port());
+    TfrmDirectory& d = directory();
+    Settings->UseAIM = true;
+    applyNetworks();
+    const auto refusals = [&](int n) {
+        return runUntil(
+            [&] {
+                return aimRefusing_.connections() == n && hint(d, "btnEIMAIM") == "AIM: off (login refused)";
+            },
+            20000);
+    };
+    ASSERT_TRUE(refusals(1)) << hint(d, "btnEIMAIM");
+
+    // Options applied with ICQ turned on: ICQ signs on, AIM is left alone.
+    Settings->UseICQ = true;
+    applyNetworks();
+    ASSERT_TRUE(runUntil([&] { return shown(d) == "on"; }, 20000)) << hint(d);
+    EXPECT_EQ(aimRefusing_.connections(), 1);
+
+    Settings->AIMPassword = "An0ther-pass";
+    applyNetworks();
+    ASSERT_TRUE(refusals(2)) << hint(d, "btnEIMAIM");
+
+    button(d, "btnEIMAIM")->click();
+    ASSERT_TRUE(refusals(3)) << hint(d, "btnEIMAIM");
+    EXPECT_TRUE(Settings->UseAIM);
+}
+
 using NetworkButtonHint = NetworkButtonFixture;
 
 // While the network waits to try again the hint says where it connects and when it tries next,
@@ -159,9 +292,17 @@ TEST_F(NetworkButtonHint, SaysWhereTheNetworkConnectsAndWhenItTriesNext) {
     TfrmDirectory& d = directory();
     Settings->UseICQ = true;
     applyNetworks();
-    ASSERT_TRUE(runUntil([&] { return waitsToRetry(d); }, 20000)) << hint(d);
-    EXPECT_THAT(hint(d), MatchesRegex("ICQ: connecting to 127\\.0\\.0\\.1:[0-9]+, next try in [12] s"));
-    EXPECT_THAT(hint(d), HasSubstr(at(down_)));
+    // The hint as it was when it first counted down: a later read may find the wait run out.
+    std::string counting;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            counting = hint(d);
+            return counting.find(", next try in ") != std::string::npos;
+        },
+        20000))
+        << counting;
+    EXPECT_THAT(counting, MatchesRegex("ICQ: connecting to 127\\.0\\.0\\.1:[0-9]+, next try in [12] s"));
+    EXPECT_THAT(counting, HasSubstr(at(down_)));
 
     QToolButton* icq = button(d);
     icq->setToolTip("stale");
@@ -170,9 +311,9 @@ TEST_F(NetworkButtonHint, SaysWhereTheNetworkConnectsAndWhenItTriesNext) {
     EXPECT_THAT(hint(d), StartsWith("ICQ: connecting to " + at(down_)));
 }
 
-// A click while the network waits to try again ends its tries. AIM, started once ICQ had failed
-// and pointed at a server that is down as well, tries again after ICQ would have: when it has,
-// ICQ's server has seen no second try.
+// A click while the network waits to try again ends its tries. AIM, started after the click and
+// pointed at a server that is down as well, tries again after ICQ would have: when it has, ICQ's
+// server has seen no further try.
 TEST_F(NetworkButtonHint, AClickWhileTryingEndsTheTries) {
     ofr::FakeOscarServer aimDown;
     aimDown.refuseClients(true);
@@ -184,16 +325,14 @@ TEST_F(NetworkButtonHint, AClickWhileTryingEndsTheTries) {
     Settings->UseICQ = true;
     applyNetworks();
     ASSERT_TRUE(runUntil([&] { return waitsToRetry(d); }, 20000)) << hint(d);
-    Settings->UseAIM = true;
-    applyNetworks();
-    ASSERT_TRUE(runUntil([&] { return waitsToRetry(d, "btnEIMAIM"); }, 20000)) << hint(d, "btnEIMAIM");
-    ASSERT_EQ(down_.refused(), 1);
 
     button(d)->click();
+    const int triedBeforeTheClick = down_.refused();
+    Settings->UseAIM = true;
+    applyNetworks();
+    ASSERT_TRUE(runUntil([&] { return aimDown.refused() == 2; }, 20000)) << hint(d, "btnEIMAIM");
+    EXPECT_EQ(down_.refused(), triedBeforeTheClick);
     EXPECT_TRUE(runUntil([&] { return shown(d) == "off"; }));
-    ASSERT_TRUE(runUntil([&] { return aimDown.refused() == 2; }, 20000));
-    EXPECT_EQ(down_.refused(), 1);
-    EXPECT_EQ(shown(d), "off");
     EXPECT_EQ(shown(d, "AIM"), "trying");
 }
 

@@ -476,6 +476,11 @@ TEST_F(ManagerTest, ReasonsTwoAndThreeStopForGood) {
 
 TEST_F(ManagerTest, KeepAlivePaceIs60And180Seconds) {
     make(1);
+    // Connected, so no sign-on deadline ends them.
+    fakes.onStart = [](FakeTransport& t) {
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+        t.raise(connected);
+    };
     for (int id = 0; id < 4; ++id)
         start(id);
     // A reason-2 notice shortens the deadline to 200 ms; the pace must not follow it.
@@ -501,6 +506,53 @@ TEST_F(ManagerTest, KeepAlivePaceIs60And180Seconds) {
     loop.run(120000);
     EXPECT_EQ(fakes.journal->keepAlives[0] - icq, 3);
     EXPECT_NE(cwd.log().find("CTransportManager::TimerExpired()"), std::string::npos);
+}
+
+// A start not connected within a minute is cut off at once and counts as lost: the host hears
+// that the server does not answer, then of the loss, and the restart keeps the usual pace. One
+// that connected in time is left alone.
+TEST_F(ManagerTest, AStartNotConnectedWithinAMinuteEndsAsLost) {
+    make();
+    fakes.onStart = [](FakeTransport& t) {
+        if (t.id() == 2) {
+            CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+            t.raise(connected);
+        }
+    };
+    start(0, 3);
+    start(2, 3);
+    host.calls.clear();
+    loop.run(CTransportManager::kSignOnLimit - 100);
+    EXPECT_TRUE(host.calls.empty()) << ::testing::PrintToString(host.calls);
+    loop.run(2200);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 9", "notice 0 7"}));
+    EXPECT_TRUE(fake(0).retired());
+    EXPECT_FALSE(manager->isTransportStarted(0));
+    EXPECT_TRUE(manager->isTransportStarted(2));
+    manager->changeStatus(0, 1);
+    EXPECT_EQ(count(fakes.journal->calls, "0:changeStatus 1"), 0u) << "nothing reaches a cut-off transport";
+
+    loop.run(CTransportManager::kFirstRetryDelay + 200);
+    EXPECT_EQ(fakes.journal->made, 3);
+    EXPECT_TRUE(manager->isTransportStarted(0));
+    EXPECT_EQ(count(fakes.journal->calls, "0:retire"), 1u) << "cut off once";
+    // The restart has a deadline of its own.
+    loop.run(CTransportManager::kSignOnLimit + 2100);
+    EXPECT_EQ(count(host.calls, "notice 0 9"), 2u);
+}
+
+// A host that stops the transport at the first notice hears of no loss and sees no restart.
+TEST_F(ManagerTest, AStopAtTheUnansweredNoticeEndsTheTransport) {
+    make();
+    start(0, 3);
+    host.onCall = [&](const std::string& call) {
+        if (call == "notice 0 9")
+            manager->stopTransport(0, false);
+    };
+    loop.run(CTransportManager::kSignOnLimit + 6100);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 9", "transportDisconnected 0"}));
+    EXPECT_EQ(fakes.journal->made, 1);
+    EXPECT_EQ(manager->getTransportState(0), 3);
 }
 
 // ---- nested calls ----

@@ -427,6 +427,27 @@ TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkTh
     EXPECT_EQ(online(buddy), 0);
 }
 
+// A sign-on the server never answered: once the gateway says so and tells of the loss, the
+// network tries on, and what it does says that the server does not answer until it connects.
+TEST_F(ExternalNetworkTest, ASignOnWithoutAnswerSaysTheServerDoesNotAnswer) {
+    dwyco_script::setGatewayLibrary(SILENT_GATEWAY_PATH);
+    pointIcqAt(5190);
+    dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    ASSERT_TRUE(serveUntil([] { return seen("1:The server does not answer:2"); }))
+        << ::testing::PrintToString(eim);
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:The server does not answer:2"));
+    EXPECT_THAT(state(),
+                MatchesRegex("2:connecting to 127\\.0\\.0\\.1:5190; the server does not answer, next "
+                             "try in [12] s"));
+
+    // A start afresh has heard nothing yet.
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+    eim.clear();
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    EXPECT_EQ(state(), "2:connecting to 127.0.0.1:5190");
+}
+
 TEST_F(ExternalNetworkTest, StopAndExitLeaveNoThreadNorSocket) {
     scriptServers();
     const size_t threadsBefore = threads();

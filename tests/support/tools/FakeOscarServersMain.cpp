@@ -6,7 +6,8 @@
 // once the client is ready and answers every message) and "Carla Two" (ICQ 1002, AIM "carla";
 // offline). SIGUSR1 takes both servers down as a restart does (the client's connection closed,
 // new ones refused) and a second SIGUSR1 brings them back on the same ports. The servers run
-// until the program is interrupted.
+// until the program is interrupted. With --refuse-login the login server refuses every login
+// (a wrong password) and says so for each attempt.
 #include "FakeOscarScripts.h"
 
 #include <atomic>
@@ -62,15 +63,19 @@ std::string entities(const std::string& text) {
 
 } // namespace
 
-int main(int argc, char**) {
-    if (argc > 1) {
-        std::cerr << "usage: " << kProgram << " (no options)\n";
+int main(int argc, char** argv) {
+    const bool refuseLogin = argc == 2 && std::string(argv[1]) == "--refuse-login";
+    if (argc > 2 || (argc == 2 && !refuseLogin)) {
+        std::cerr << "usage: " << kProgram << " [--refuse-login]\n";
         return 2;
     }
     ofr::FakeOscarServer login;
     ofr::FakeOscarServer bos;
     const std::string bosAddress = "127.0.0.1:" + std::to_string(bos.port());
-    if constexpr (kAim)
+    constexpr int kAimTransport = 2;
+    if (refuseLogin)
+        ofr::scriptLoginRefused(login, kAim ? kAimTransport : 0);
+    else if constexpr (kAim)
         ofr::scriptAimLogin(login, "4711", bosAddress, std::string(256, '\x5A'));
     else
         ofr::scriptIcqLogin(login, bosAddress, std::string(256, '\x5A'));
@@ -108,7 +113,12 @@ int main(int argc, char**) {
     // The buddy comes online once a client has said it is ready (1/02), each time one signs on.
     int announced = 0;
     int toggled = 0;
+    int attempts = 0;
     while (!interrupted) {
+        if (const int seen = login.connections(); refuseLogin && seen > attempts) {
+            attempts = seen;
+            std::cout << "login attempt " << attempts << " refused" << std::endl;
+        }
         if (const int asked = downUp; asked != toggled) {
             toggled = asked;
             const bool down = toggled % 2 == 1;
