@@ -21,8 +21,9 @@ public:
     // "Desc (*.a);;Desc2 (*.b *.c)".
     static QString toQtFilter(const std::string& filter);
 
-private:
-    static QWidget* dialogParent();
+protected:
+    // The owner when given, else the active modal or active window, else the main window.
+    static QWidget* dialogParent(QWidget* owner = nullptr);
 };
 
 } // namespace vcl
