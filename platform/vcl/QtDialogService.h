@@ -21,7 +21,7 @@ public:
     // "Desc (*.a);;Desc2 (*.b *.c)".
     static QString toQtFilter(const std::string& filter);
 
-protected:
+private:
     // The owner when given, else the active modal or active window, else the main window.
     static QWidget* dialogParent(QWidget* owner = nullptr);
 };
