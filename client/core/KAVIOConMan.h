@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -165,8 +166,9 @@ public:
     void SetDirectorySortColumn(int Column);
     void RoomCreate(const std::string& RoomName, const std::string& Password);
     void RoomDelete(const std::string& RoomID);
-    // Entering another room than the one the client is in leaves that one first; entering the
-    // same one again (so the server sees a new state) stays in it.
+    // The client leaves the room it is in only once the engine has entered another one: a
+    // failed entry keeps it where it was. Entering the same one again (so the server sees a
+    // new state) stays in it.
     void RoomEnter(const std::string& RoomID, const std::string& Password);
     void RoomCommandCallback(const std::string& Command, bool Success, const std::string& FailedReason);
     // Leaves the room as a whole, when in one: its calls end, its chat is forgotten, conference
@@ -254,8 +256,11 @@ public:
     TkavioPromptQueue Prompts;
     bool AdultRating = false;
     bool ConferenceMode = false;
-    // The id of the room last asked to enter; kept while in conference mode.
+    // The id of the room the client is in; kept while in conference mode.
     std::string CurrentRoom;
+    // Rooms asked to enter whose answers have not come yet, in the order asked: the engine
+    // answers each entry in turn and its answer does not name the room.
+    std::deque<std::string> RoomsAsked;
     bool DoNotDisturb = false;
     bool SpeakerActive = false;
     bool MicActive = false;

@@ -149,9 +149,7 @@ void TKAV2ConMan::RoomDelete(const std::string& RoomID) {
 }
 
 void TKAV2ConMan::RoomEnter(const std::string& RoomID, const std::string& Password) {
-    if (RoomID != CurrentRoom)
-        LeaveRoom();
-    CurrentRoom = RoomID;
+    RoomsAsked.push_back(RoomID);
     DebugLog(" ");
     DebugLog("Calling dwyco_room_enter.");
     dwyco_room_enter(RoomID.c_str(), Password.c_str(), KAVIOConManCallbacks::RoomCommand, nullptr);
@@ -160,8 +158,17 @@ void TKAV2ConMan::RoomEnter(const std::string& RoomID, const std::string& Passwo
 void TKAV2ConMan::RoomCommandCallback(const std::string& Command, bool Success,
                                       const std::string& FailedReason) {
     DebugLog(" ");
+    std::string entered = CurrentRoom;
+    if (Command == "enter_room" && !RoomsAsked.empty()) {
+        entered = std::move(RoomsAsked.front());
+        RoomsAsked.pop_front();
+    }
     if (Success) {
         if (Command == "enter_room") {
+            // The engine is in the new room now: only now is the one the client was in left.
+            if (entered != CurrentRoom)
+                LeaveRoom();
+            CurrentRoom = entered;
             if (OnStatusText)
                 OnStatusText("Entering Room...");
             ConferenceMode = true;

@@ -105,7 +105,7 @@ void TfrmAutoUpdate::btnCancelClick() {
         vcl::messageBox("Confirm Cancel",
                         "You are currently downloading an Auto Update.\n\n"
                         "Are you sure you wish to cancel the Auto Update?",
-                        vcl::MsgIcon::Question, vcl::mbYes | vcl::mbNo) != vcl::mrYes)
+                        vcl::MsgIcon::Question, vcl::mbYes | vcl::mbNo, this) != vcl::mrYes)
         return;
     if (DownloadStarted && ConMan)
         ConMan->AbortAutoUpdateDownload();

@@ -227,7 +227,7 @@ void TfrmContacts::btnDeleteContactClick() {
     if (lvContacts->selectedItems().isEmpty())
         return;
     if (vcl::messageBox("Confirm", "Would you like to delete the selected contacts?", vcl::MsgIcon::Question,
-                        vcl::mbYes | vcl::mbNo) != vcl::mrYes)
+                        vcl::mbYes | vcl::mbNo, this) != vcl::mrYes)
         return;
     std::optional<registry::RegistryKey> key =
         registry::RegistryKey::open(registry::Root::CurrentUser, ContactsKey(), registry::Access::ReadWrite);

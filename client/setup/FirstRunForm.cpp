@@ -453,7 +453,7 @@ bool TfrmFirstRun::FilteringAccepted() {
                     product + ".";
     }
     return vcl::messageBox("Use Agreement", agreement + "\n\nDo you agree to this?", vcl::MsgIcon::Question,
-                           vcl::mbYes | vcl::mbNo) == vcl::mrYes;
+                           vcl::mbYes | vcl::mbNo, this) == vcl::mrYes;
 }
 
 bool TfrmFirstRun::SaveStartingPW() {

@@ -556,7 +556,7 @@ void TfrmEmail::SendDone(bool Sent, bool Cancelled) {
 
 void TfrmEmail::btnCancelClick() {
     if (KAVIOglobal::SkinMessageBox("Confirm", NotSentQuestion, vcl::mbYes | vcl::mbNo,
-                                    KAVIOglobal::mtConfirmation) == vcl::mrNo)
+                                    KAVIOglobal::mtConfirmation, this) == vcl::mrNo)
         return;
     if (Sending()) {
         KWForeverGauge1->Stop();

@@ -45,13 +45,14 @@ vcl::MsgIcon promptIcon(TPromptIcon icon) {
 
 } // namespace
 
-int SkinMessageBox(const std::string& Caption, const std::string& Text, unsigned Buttons,
-                   TMsgDlgType DlgType) {
+int SkinMessageBox(const std::string& Caption, const std::string& Text, unsigned Buttons, TMsgDlgType DlgType,
+                   QWidget* Owner) {
     (void)Caption; // the skin dialog titles itself after its kind
     vcl::MessageBoxRequest request;
     request.text = Text + "\n";
     request.icon = dialogIcon(DlgType);
     request.buttons = Buttons;
+    request.owner = Owner;
     return vcl::dialogs().messageBox(request).result;
 }
 

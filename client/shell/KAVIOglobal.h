@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace KAVIOglobal {
 
 // The product's web pages.
@@ -32,9 +34,10 @@ inline constexpr std::array<const char*, 30> EmoticonCodes = {
     "(n)", "l-)", "(l)", "(u)", ":-?", "BRB", "(~)",  "8-O",  "(k)", "(?)"};
 
 // Shows Text in the skin message dialog of the given kind with the buttons (vcl::MsgButton
-// bits) and returns the button pressed (vcl::ModalResult). The caption is not shown.
-int SkinMessageBox(const std::string& Caption, const std::string& Text, unsigned Buttons,
-                   TMsgDlgType DlgType);
+// bits) and returns the button pressed (vcl::ModalResult). The caption is not shown. A window
+// that asks names itself as Owner, so the box belongs to it rather than to the main window.
+int SkinMessageBox(const std::string& Caption, const std::string& Text, unsigned Buttons, TMsgDlgType DlgType,
+                   QWidget* Owner = nullptr);
 
 // Shows the program's own message window with a "Don't Show me this again" box. Buttons is
 // a mask of 1 Yes, 2 No, 4 OK, 8 Cancel. Returns whether the box was ticked, whichever

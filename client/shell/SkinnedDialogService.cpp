@@ -50,7 +50,7 @@ QString titleOf(const vcl::MessageBoxRequest& request) {
 vcl::MessageBoxAnswer SkinnedDialogService::messageBox(const vcl::MessageBoxRequest& request) {
     if (request.buttons == 0 || (request.buttons & ~OwnButtons) != 0)
         return QtDialogService::messageBox(request);
-    TfrmSkinnedMessage box(vcl::Application::instance().mainForm());
+    TfrmSkinnedMessage box(request.owner ? request.owner : vcl::Application::instance().mainForm());
     box.Prepare(request.skinFile);
     box.SetTitle(titleOf(request));
     QString text = QString::fromStdString(request.text);

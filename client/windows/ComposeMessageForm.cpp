@@ -823,7 +823,7 @@ bool TfrmComposeMessage::FormCloseQuery() {
     if (!Sending && !Sent && !richMessage->toPlainText().isEmpty() && !(main && main->IsClosing())) {
         const int answer = KAVIOglobal::SkinMessageBox(
             "Confirm", "This message has not been sent,\r\n\r\nAre you sure you wish to Cancel?",
-            vcl::mbYes | vcl::mbNo, KAVIOglobal::mtConfirmation);
+            vcl::mbYes | vcl::mbNo, KAVIOglobal::mtConfirmation, this);
         if (answer != vcl::mrYes)
             return false;
     }

@@ -138,9 +138,12 @@ private:
     void SetRatingIndex(int Index);
     // Rooms and users (DirectoryFormUsers.cpp).
     void EnterRoom(const std::string& RoomName, bool AskPassword);
-    // The server node of the selected server or room node, and that server's room node by name.
+    // The server node of the selected server or room node, and that server's room node by name
+    // or by room id.
     QTreeWidgetItem* SelectedServerNode() const;
     QTreeWidgetItem* RoomNode(const QString& RoomName) const;
+    QTreeWidgetItem* RoomNodeWithId(const std::string& RoomId) const;
+    QTreeWidgetItem* FirstRoomNode(const std::function<bool(const QTreeWidgetItem*)>& Matches) const;
     std::optional<std::string> AskRoomPassword(const std::string& RoomName);
     QTreeWidgetItem* SelectedRow() const;
     bool SelectedIsUser() const;

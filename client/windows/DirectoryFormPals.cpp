@@ -495,7 +495,7 @@ void TfrmDirectory::RestorePalName(bool Online) {
     const std::string engineName = PalMan->GetPalEngineName(uid).value_or("");
     const int answer = KAVIOglobal::SkinMessageBox(
         "Restore Name", "Restore Pal Name for\n\n\"" + caption + "\"\nto\n\"" + engineName + "\" ?",
-        vcl::mbYes | vcl::mbNo, KAVIOglobal::mtConfirmation);
+        vcl::mbYes | vcl::mbNo, KAVIOglobal::mtConfirmation, this);
     // Only a Yes restores: closing the box is no answer.
     if (answer != vcl::mrYes)
         return;

@@ -172,8 +172,18 @@ void TfrmDirectory::ShowRoomStatus(const std::string& Text) {
             vcl::messageBox(phrase, Text, vcl::MsgIcon::Warning, vcl::mbOK);
     if (!self || Text.find(failures[2]) == std::string::npos || !tvRooms->currentItem())
         return;
-    // The entry failed: back to the room's server, which is entered again.
     QTreeWidgetItem* node = tvRooms->currentItem();
+    if (ConMan && ConMan->ConferenceMode) {
+        // Still in the room the client was in: back to its node, its members listed again.
+        if (QTreeWidgetItem* room = RoomNodeWithId(ConMan->CurrentRoom)) {
+            FTreeBusy = true;
+            tvRooms->setCurrentItem(room);
+            FTreeBusy = false;
+        }
+        RefreshList();
+        return;
+    }
+    // The entry failed: back to the room's server, which is entered again.
     const int image = NodeImage(node);
     if ((image == stiRoom || image == stiRoomWithPassword) && node->parent()) {
         FTreeBusy = true;
@@ -281,12 +291,21 @@ QTreeWidgetItem* TfrmDirectory::SelectedServerNode() const {
                                                               : nullptr;
 }
 
-QTreeWidgetItem* TfrmDirectory::RoomNode(const QString& RoomName) const {
+QTreeWidgetItem*
+TfrmDirectory::FirstRoomNode(const std::function<bool(const QTreeWidgetItem*)>& Matches) const {
     QTreeWidgetItem* server = SelectedServerNode();
     for (int i = 0; server && i < server->childCount(); ++i)
-        if (server->child(i)->text(0) == RoomName)
+        if (Matches(server->child(i)))
             return server->child(i);
     return nullptr;
+}
+
+QTreeWidgetItem* TfrmDirectory::RoomNode(const QString& RoomName) const {
+    return FirstRoomNode([&](const QTreeWidgetItem* node) { return node->text(0) == RoomName; });
+}
+
+QTreeWidgetItem* TfrmDirectory::RoomNodeWithId(const std::string& RoomId) const {
+    return FirstRoomNode([&](const QTreeWidgetItem* node) { return recordOf(node).UID == RoomId; });
 }
 
 void TfrmDirectory::EnterSelectedRoom() {
@@ -330,7 +349,7 @@ void TfrmDirectory::DeleteRoom() {
     const std::string question = "Do you want to delete the room \"" + text(row, ucName) + "\"?";
     QPointer<TfrmDirectory> self(this);
     if (KAVIOglobal::SkinMessageBox("Delete Room", question, vcl::mbYes | vcl::mbNo,
-                                    KAVIOglobal::mtConfirmation) != vcl::mrYes ||
+                                    KAVIOglobal::mtConfirmation, this) != vcl::mrYes ||
         !self || !ConMan)
         return;
     ConMan->RoomDelete(uid);

@@ -572,7 +572,7 @@ void TfrmMessageCenter::OnMenuCommand(int Tag) {
     case cmdDeleteRead: {
         const int answer = KAVIOglobal::SkinMessageBox(
             "", "Are you sure you wish to Delete all unsaved messages that have been Read?",
-            vcl::mbYes | vcl::mbNo | vcl::mbCancel, KAVIOglobal::mtConfirmation);
+            vcl::mbYes | vcl::mbNo | vcl::mbCancel, KAVIOglobal::mtConfirmation, this);
         if (answer != vcl::mrYes)
             break;
         {
@@ -1091,12 +1091,13 @@ void TfrmMessageCenter::DeleteUsers() {
     for (const std::string& user : users) {
         std::string uid, name;
         KWStrings::SplitAt(user, '|', uid, name);
-        const int answer = vcl::messageBox("Delete Selected User(s)?",
-                                           "Remove user \"" + name +
-                                               "\" and all their messages (and all the messages "
-                                               "you sent them) from your system? (no undo is available)\n\n"
-                                               "They will also be removed from your Pal List.",
-                                           vcl::MsgIcon::Question, vcl::mbYes | vcl::mbNo | vcl::mbCancel);
+        const int answer =
+            vcl::messageBox("Delete Selected User(s)?",
+                            "Remove user \"" + name +
+                                "\" and all their messages (and all the messages "
+                                "you sent them) from your system? (no undo is available)\n\n"
+                                "They will also be removed from your Pal List.",
+                            vcl::MsgIcon::Question, vcl::mbYes | vcl::mbNo | vcl::mbCancel, this);
         if (answer == vcl::mrCancel || answer == vcl::mrNone)
             break;
         if (answer != vcl::mrYes)

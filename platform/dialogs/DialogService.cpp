@@ -63,12 +63,14 @@ DialogService* setDialogs(DialogService* service) {
     return old;
 }
 
-int messageBox(const std::string& caption, const std::string& text, MsgIcon icon, unsigned buttons) {
+int messageBox(const std::string& caption, const std::string& text, MsgIcon icon, unsigned buttons,
+               QWidget* owner) {
     MessageBoxRequest request;
     request.caption = caption;
     request.text = text;
     request.icon = icon;
     request.buttons = buttons;
+    request.owner = owner;
     return dialogs().messageBox(request).result;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QWidget; // only passed on: the Qt-free layers leave it null
+
 namespace vcl {
 
 enum class MsgIcon { None, Warning, Error, Information, Question };
@@ -50,6 +52,9 @@ struct MessageBoxRequest {
     std::string checkBoxText; // empty: no check box
     bool checked = false;     // the check box's first state
     std::string skinFile;     // the dialog skin, where a skinned window asks for one
+    // The window that asks: the box belongs to it, so focus goes back to it when the box
+    // closes. Null leaves the choice to the service.
+    QWidget* owner = nullptr;
 };
 
 struct MessageBoxAnswer {
@@ -107,7 +112,8 @@ DialogService& dialogs();
 // Installs a service (not owned) and returns the one it replaces; nullptr restores the stand-in.
 DialogService* setDialogs(DialogService* service);
 
-// The usual one-line box: the answer's button only.
-int messageBox(const std::string& caption, const std::string& text, MsgIcon icon, unsigned buttons);
+// The usual one-line box: the answer's button only. owner: the window that asks, as in the request.
+int messageBox(const std::string& caption, const std::string& text, MsgIcon icon, unsigned buttons,
+               QWidget* owner = nullptr);
 
 } // namespace vcl

@@ -68,7 +68,9 @@ QString patternList(const QString& patterns) {
 
 } // namespace
 
-QWidget* QtDialogService::dialogParent() {
+QWidget* QtDialogService::dialogParent(QWidget* owner) {
+    if (owner)
+        return owner;
     if (QWidget* w = QApplication::activeModalWidget())
         return w;
     if (QWidget* w = QApplication::activeWindow())
@@ -77,7 +79,7 @@ QWidget* QtDialogService::dialogParent() {
 }
 
 MessageBoxAnswer QtDialogService::messageBox(const MessageBoxRequest& request) {
-    QMessageBox box(dialogParent());
+    QMessageBox box(dialogParent(request.owner));
     box.setWindowTitle(fromUtf8(request.caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(fromUtf8(request.text));

@@ -22,7 +22,8 @@ public:
     static QString toQtFilter(const std::string& filter);
 
 private:
-    static QWidget* dialogParent();
+    // The owner when given, else the active modal or active window, else the main window.
+    static QWidget* dialogParent(QWidget* owner = nullptr);
 };
 
 } // namespace vcl

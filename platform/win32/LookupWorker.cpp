@@ -12,6 +12,7 @@ LookupWorker::~LookupWorker() {
         queue_.clear();
     }
     wake_.notify_all();
+    resolver_->cancel();
     if (thread_.joinable())
         thread_.join();
 }

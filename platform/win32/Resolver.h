@@ -12,6 +12,9 @@ public:
     virtual ~Resolver() = default;
     // The first IPv4 address of the name, or nothing when the name does not resolve.
     virtual std::optional<in_addr> resolve(const std::string& name) = 0;
+    // Called from the loop's thread when the loop goes: the answer of a look-up under way is no
+    // longer wanted. A resolver that can stop early returns from resolve at once.
+    virtual void cancel() {}
 };
 
 } // namespace win32

@@ -380,14 +380,24 @@ private:
     std::vector<std::string>& log_;
 };
 
-TEST_F(ConManDirectoryTest, EnteringARoomTurnsConferenceModeOn) {
+// Logs the status texts, conference mode and the video windows' mode.
+class ConManRoomTest : public ConManDirectoryTest {
+protected:
+    TKAV2ConMan& recorded() {
+        make(std::make_unique<RecordingConference>(events_));
+        EXPECT_TRUE(man_->Initialize(true, nullptr));
+        man_->OnStatusText = [this](const std::string& text) { events_.push_back("Status " + text); };
+        man_->OnConferenceMode = [this](bool on) {
+            events_.push_back(on ? "Conference on" : "Conference off");
+        };
+        return *man_;
+    }
+};
+
+TEST_F(ConManRoomTest, EnteringARoomTurnsConferenceModeOn) {
     const std::string room = std::string("R") + std::string(9, '\x01');
     dwyco_script::addRoom(roomOf(room, "pw"));
-    make(std::make_unique<RecordingConference>(events_));
-    TKAV2ConMan& m = *man_;
-    ASSERT_TRUE(m.Initialize(true, nullptr));
-    m.OnStatusText = [this](const std::string& text) { events_.push_back("Status " + text); };
-    m.OnConferenceMode = [this](bool on) { events_.push_back(on ? "Conference on" : "Conference off"); };
+    TKAV2ConMan& m = recorded();
 
     m.RoomEnter(room, "wrong");
     service(m);
@@ -417,6 +427,46 @@ TEST_F(ConManDirectoryTest, EnteringARoomTurnsConferenceModeOn) {
     EXPECT_THAT(events_, ElementsAre("Conference off"));
     EXPECT_FALSE(m.ConferenceMode);
     EXPECT_THAT(debug_, Contains("Conference Mode OFF"));
+}
+
+TEST_F(ConManRoomTest, AFailedEntryIntoAnotherRoomKeepsTheOneTheClientIsIn) {
+    const std::string first = std::string("R") + std::string(9, '\x04');
+    const std::string second = std::string("R") + std::string(9, '\x05');
+    const std::string gone = std::string("R") + std::string(9, '\x06'); // deleted meanwhile
+    dwyco_script::addRoom(roomOf(first, ""));
+    dwyco_script::addRoom(roomOf(second, "pw"));
+    TKAV2ConMan& m = recorded();
+    m.RoomEnter(first, "");
+    service(m);
+    ASSERT_TRUE(m.ConferenceMode);
+
+    const struct {
+        std::string room;
+        std::string password;
+        const char* status;
+    } failures[] = {
+        {second, "wrong", "Status Enter Room Failed: Wrong password"},
+        {gone, "", "Status Enter Room Failed: No such room"},
+    };
+    for (const auto& f : failures) {
+        events_.clear();
+        m.RoomEnter(f.room, f.password);
+        // Nothing is left before the engine answers.
+        EXPECT_TRUE(m.ConferenceMode);
+        service(m);
+        EXPECT_THAT(events_, ElementsAre(f.status));
+        EXPECT_TRUE(m.ConferenceMode);
+        EXPECT_EQ(m.CurrentRoom, first);
+    }
+
+    // Entered, the client leaves the first room and is in the second.
+    events_.clear();
+    m.RoomEnter(second, "pw");
+    EXPECT_THAT(events_, IsEmpty());
+    service(m);
+    EXPECT_THAT(events_, ElementsAre("Conference off", "Status Entering Room...", "Conference on",
+                                     "VideoMan conference on"));
+    EXPECT_EQ(m.CurrentRoom, second);
 }
 
 TEST_F(ConManDirectoryTest, RoomFailuresAreReportedAndOtherSuccessesAreSilent) {

@@ -9,6 +9,7 @@
 #include "KAVIOWinMan.h"
 #include "KavioVideoMan.h"
 #include "ListView.h"
+#include "PasswordPrompt.h"
 #include "PublicChatForm.h"
 #include "RoomPasswordForm.h"
 #include "WhenModal.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -349,6 +351,67 @@ TEST_F(MainFormDirectory, FromInsideTheLobbyTheMusicLoungeIsEnteredThroughTheTre
     EXPECT_EQ(chat.Users()[0].Name, "Echo");
 }
 
+TEST_F(MainFormDirectory, AFailedEntryFromInsideTheLobbyKeepsTheClientInTheLobby) {
+    Settings->AdultRating = true;
+    started();
+    const char* uid = nullptr;
+    int uidLength = 0;
+    dwyco_get_my_uid(&uid, &uidLength);
+    const std::string privateId = "6b6176696f726f6f6d37";
+    const std::string chessId = "6b6176696f726f6f6d38";
+    dwyco_script::addRoom(
+        {dwyco_script::uidFromHex(privateId), "Private", "PW dbl-click to enter", "secret", {}, ""});
+    dwyco_script::addRoom({dwyco_script::uidFromHex(chessId),
+                           "Chess",
+                           "dbl-click to enter",
+                           "",
+                           {},
+                           std::string(uid, static_cast<size_t>(uidLength))});
+    TfrmPublicChat& chat = joinedInLobby();
+    std::vector<int> lobbyChannels;
+    for (const TPublicChatUser& user : chat.Users())
+        lobbyChannels.push_back(user.ChanId);
+    ASSERT_THAT(lobbyChannels, SizeIs(2));
+    // Its creator deletes Chess while the tree still shows it.
+    dwyco_room_delete(dwyco_script::uidFromHex(chessId).c_str(), nullptr, nullptr);
+
+    const struct {
+        const char* room;
+        bool asksPassword;
+        const char* reason;
+    } failures[] = {{"Private", true, "Wrong password"}, {"Chess", false, "No such room"}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.room);
+        if (f.asksPassword)
+            kavio::test::whenModal<TfrmRoomPassword>([](TfrmRoomPassword& dialog) {
+                dialog.Prompt->VisibleEdit()->setText("wrong");
+                dialog.btnOK->click();
+            });
+        const size_t boxes = dialogs_.messageBoxes().size();
+        dialogs_.answerMessageBox(vcl::mrOk, false, "Enter Room Failed");
+        ASSERT_NE(nodeNamed(f.room), nullptr);
+        tree().setCurrentItem(nodeNamed(f.room));
+        EXPECT_TRUE(
+            runUntil([&] { return dialogs_.messageBoxes().size() > boxes && captions().size() == 2; }));
+        settle();
+        ASSERT_THAT(dialogs_.messageBoxes(), SizeIs(boxes + 1));
+        EXPECT_EQ(dialogs_.messageBoxes().back().text, std::string("Enter Room Failed: ") + f.reason);
+
+        // Still in the Lobby: its node, its members, its calls and its chat.
+        EXPECT_TRUE(form().ConMan->ConferenceMode);
+        EXPECT_EQ(form().ConMan->CurrentRoom, LobbyId);
+        EXPECT_EQ(tree().currentItem()->text(0), "Lobby");
+        EXPECT_THAT(captions(), ::testing::UnorderedElementsAre("Echo", "Alice"));
+        EXPECT_EQ(chat.Users().size(), 2u);
+        for (int chan : lobbyChannels)
+            EXPECT_TRUE(videoWindowOpen(chan)) << chan;
+        EXPECT_THAT(chatLines(chat), ::testing::Not(Contains(RoomLeftLine)));
+        say(chat, f.room);
+        EXPECT_EQ(chatLines(chat).back(), std::string("Echo:  ") + f.room);
+    }
+    EXPECT_THAT(roomsEntered(), ElementsAre(LobbyId, privateId, chessId));
+}
+
 TEST_F(MainFormDirectory, MakeMeInvisibleInsideARoomEntersItAgainAndStaysInIt) {
     Settings->AdultRating = true;
     TfrmPublicChat& chat = joinedInLobby();
@@ -417,6 +480,7 @@ TEST_F(MainFormDirectory, DeleteRoomAsksFirstAndOnlyARoomOfOneOwnGoes) {
     ASSERT_THAT(dialogs_.messageBoxes(), SizeIs(2));
     EXPECT_THAT(dialogs_.messageBoxes()[0].text, HasSubstr("Do you want to delete the room \"Lobby\"?"));
     EXPECT_EQ(dialogs_.messageBoxes()[0].buttons, unsigned(vcl::mbYes | vcl::mbNo));
+    EXPECT_EQ(dialogs_.messageBoxes()[0].owner, &dir);
     EXPECT_EQ(dialogs_.messageBoxes()[1].caption, "Delete Room Failed");
     EXPECT_EQ(dialogs_.messageBoxes()[1].text, "Delete Room Failed: Only the room's creator may delete it");
     EXPECT_THAT(captions(), Contains("Lobby"));

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QRadioButton>
@@ -97,6 +98,26 @@ TEST_P(ShippedSkinsTest, TheTabBarScrollButtonsShowTheirArrows) {
             << "the arrow of " << button->arrowType();
     }
     EXPECT_EQ(scrollers, 2);
+}
+
+TEST_P(ShippedSkinsTest, AFileDialogsNavigationButtonsShowTheirIcons) {
+    QFileDialog dialog(nullptr, "Save As");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    int buttons = 0;
+    for (QToolButton* button : dialog.findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->icon().isNull())
+            continue;
+        ++buttons;
+        // Drawn once with its icon and once without, the button must look different.
+        const QImage drawn = button->grab().toImage();
+        const QIcon icon = button->icon();
+        button->setIcon(QIcon());
+        EXPECT_NE(drawn, button->grab().toImage()) << button->objectName().toStdString();
+        button->setIcon(icon);
+    }
+    EXPECT_GE(buttons, 4); // back, forward, up, new folder and the two views
 }
 
 TEST_P(ShippedSkinsTest, TheMessageViewersBlackFromLineIsReadable) {

@@ -388,6 +388,8 @@ TEST_F(ComposerTest, CloseRequestAsksOnlyWithUnsentTextAndCleansUpTheComposition
     QApplication::processEvents();
     ASSERT_FALSE(form_.isNull());
     EXPECT_TRUE(form_->isVisible());
+    // The question belongs to the composer, so focus comes back to it.
+    EXPECT_EQ(dialogs_.messageBoxes().back().owner, form_.data());
     dialogs_.answerMessageBox(vcl::mrYes, false, "This message has not been sent,");
     form_->close();
     QApplication::processEvents();

@@ -301,6 +301,27 @@ TEST(SkinMessageBoxPrompt, ReturnsTheCheckBoxWhicheverButtonClosed) {
     vcl::setDialogs(previous);
 }
 
+TEST(SkinMessageBox, BelongsToTheWindowThatAsksElseToTheMainWindow) {
+    SkinnedDialogService service;
+    vcl::DialogService* previous = vcl::setDialogs(&service);
+    QWidget main;
+    QWidget asking;
+    vcl::Application::instance().setMainForm(&main);
+    for (QWidget* owner : {&asking, static_cast<QWidget*>(nullptr)}) {
+        QWidget* parent = nullptr;
+        whenBoxShows([&](TfrmSkinnedMessage& box) {
+            parent = box.parentWidget();
+            box.pnlNo->click();
+        });
+        EXPECT_EQ(KAVIOglobal::SkinMessageBox("", "Sure?", vcl::mbYes | vcl::mbNo,
+                                              KAVIOglobal::mtConfirmation, owner),
+                  vcl::mrNo);
+        EXPECT_EQ(parent, owner ? owner : &main);
+    }
+    vcl::Application::instance().setMainForm(nullptr);
+    vcl::setDialogs(previous);
+}
+
 // ---- the about box ----
 
 TEST_F(WithSettings, TheAboutBoxNamesTheTitleVersionAndNotice) {

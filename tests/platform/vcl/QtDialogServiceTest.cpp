@@ -113,6 +113,20 @@ TEST(QtDialogServiceTest, BoxShowsCaptionPlainTextAndIcon) {
     EXPECT_EQ(service.messageBox(box(mbOK)).result, mrOk);
 }
 
+TEST(QtDialogServiceTest, ABoxBelongsToTheWindowThatAsks) {
+    QtDialogService service;
+    QWidget asking;
+    QWidget* parent = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox* b) {
+        parent = b->parentWidget();
+        b->button(QMessageBox::Ok)->click();
+    });
+    MessageBoxRequest request = box(mbOK);
+    request.owner = &asking;
+    service.messageBox(request);
+    EXPECT_EQ(parent, &asking);
+}
+
 TEST(QtDialogServiceTest, CheckBoxStateComesBackWhicheverButtonCloses) {
     QtDialogService service;
     const struct {

@@ -8,6 +8,9 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -192,35 +195,36 @@ TEST(EventLoopCurrent, TheThreadsLoopIsTheLatestAliveOne) {
 }
 
 TEST(EventLoopShutdown, ALoopWithLookupsStillRunningJoinsItsThreadAndDropsTheAnswers) {
-    // A resolver that blocks until released stands for a slow name service.
+    // A slow name service: a look-up ends only when the loop cancels it.
     struct SlowResolver : Resolver {
-        std::atomic<bool> release{false};
+        std::promise<void> firstStarted;
+        std::atomic<bool> cancelled{false};
         std::atomic<int> calls{0};
         std::optional<in_addr> resolve(const std::string&) override {
-            ++calls;
-            while (!release)
+            if (++calls == 1)
+                firstStarted.set_value();
+            while (!cancelled)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return std::nullopt;
         }
+        void cancel() override { cancelled = true; }
     };
     auto slow = std::make_shared<SlowResolver>();
-    std::atomic<bool> loopGone{false};
-    std::thread releaser;
+    int answers = 0;
     {
         EventLoop loop(std::make_shared<VirtualClock>(), slow);
-        WindowHandle w =
-            loop.createWindow([](WindowHandle, uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; });
+        WindowHandle w = loop.createWindow([&](WindowHandle, uint32_t message, uintptr_t, intptr_t) {
+            answers += message == 0x801;
+            return intptr_t{0};
+        });
         loop.lookupHost(w, 0x801, "a");
         loop.lookupHost(w, 0x801, "b");
-        releaser = std::thread([&] {
-            while (slow->calls == 0 && !loopGone)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            slow->release = true;
-        });
+        // The loop goes while the first look-up is under way and the second waits.
+        ASSERT_EQ(slow->firstStarted.get_future().wait_for(std::chrono::seconds(30)),
+                  std::future_status::ready);
     }
-    loopGone = true;
-    releaser.join();
-    EXPECT_LE(slow->calls, 1); // the second was never started
+    EXPECT_EQ(slow->calls, 1); // the second was never started
+    EXPECT_EQ(answers, 0);
 }
 
 TEST(EventLoopHandle, StaysQuietWhileItsOnlyTimerSleeps) {
