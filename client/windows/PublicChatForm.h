@@ -43,7 +43,8 @@ public:
     explicit TfrmPublicChat(QWidget* parent = nullptr);
 
     // Appends "Name:  Text" to memoIn, cut to the shown line bound; a system line of the kinds the
-    // boxes suppress is dropped. memoIn keeps the last lines up to the shown pane bound.
+    // boxes suppress is dropped. memoIn keeps the last lines up to the pane's bounds on units and
+    // lines, below a line saying how many earlier lines are not shown.
     void AddLine(const std::string& Name, const std::string& Text);
     // Appends a row, not marked as a recipient.
     void AddUser(const std::string& Name, const std::string& UserID, int ChanId);
@@ -86,10 +87,18 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    // The first lines go while memoIn holds more than the pane bound.
+    // Appends a received line of '\n' breaks, only its last lines when it has more than the pane
+    // shows.
+    void AppendReceived(QString Line);
+    // The first lines go while memoIn holds more than the pane's bounds; the line above the rest
+    // counts them.
     void DropScrollBack();
+    // Empties memoIn, the count of the lines not shown too.
+    void ClearLines();
     // The selected row's index into users_, or -1.
     int SelectedIndex() const;
 
     std::vector<TPublicChatUser> users_;
+    // The lines that went from the top of memoIn; when there are any, memoIn's first line says so.
+    qint64 earlierLines_ = 0;
 };

@@ -18,10 +18,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,8 @@ TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
     }
 }
 
-// The pane keeps whole lines, the last ones, up to the pane bound.
+// The pane keeps whole lines, the last ones, up to the pane bound, below a line counting the
+// lines that went.
 TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
     const std::string text(100, 'x');
     const int lines = ChatBounds::MaxPaneShown / 100 + 50;
@@ -155,8 +159,86 @@ TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
     const QString shown = f.memoIn->toPlainText();
     EXPECT_LE(shown.size(), ChatBounds::MaxPaneShown);
     EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - 200);
-    EXPECT_TRUE(shown.startsWith("Bob:  ")) << "whole lines go";
+    const int gone = lines - (f.memoIn->document()->blockCount() - 1);
+    EXPECT_TRUE(
+        shown.startsWith(ChatBounds::EarlierLinesLine(gone) + "\nBob:  " + QString::number(gone) + "x"))
+        << "whole lines go";
     EXPECT_TRUE(shown.endsWith(QString::fromStdString("Bob:  " + std::to_string(lines - 1) + text)));
+}
+
+// Short lines are bounded as characters are: one line of many breaks, or many short lines, show
+// their last lines below a line counting the others.
+TEST_F(PublicChatFormTest, ThePaneBoundsItsLines) {
+    constexpr int Bound = ChatBounds::MaxLinesShown;
+    constexpr int Body = Bound - 1;
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const auto numbered = [this](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            f.AddLine("Bob", std::to_string(i));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+        int lines;         // lines in the pane
+        qsizetype earlier; // lines counted as not shown; 0: no counting line
+        QString first;     // the first line shown below it
+        QString last;
+    };
+    const Case cases[] = {
+        {"one line of line feeds", [&] { f.AddLine("Eve", repeated("\n", 16000) + "end"); }, Bound,
+         16001 - Body, "", "end"},
+        {"CR LF counts once", [&] { f.AddLine("Eve", repeated("\r\n", 5000)); }, 5001, 0, "Eve:  ", ""},
+        {"CR alone, just inside the bound", [&] { f.AddLine("Eve", repeated("\r", Body - 1) + "end"); }, Body,
+         0, "Eve:  ", "end"},
+        {"CR alone, just past it", [&] { f.AddLine("Eve", repeated("\r", Body) + "end"); }, Bound, 1, "",
+         "end"},
+        {"separators and frame marks", [&] { f.AddLine("Eve", repeated("\u2028\u2029\uFDD0\uFDD1", 3000)); },
+         Bound, 12001 - Body, "", ""},
+        {"many short lines", [&] { numbered(0, 10000); }, Bound, 10000 - Body, "Bob:  1809", "Bob:  9999"},
+        {"short lines just inside the bound", [&] { numbered(0, Body); }, Body, 0, "Bob:  0",
+         "Bob:  " + QString::number(Body - 1)},
+        {"short lines just past it", [&] { numbered(0, Bound); }, Bound, 1, "Bob:  1",
+         "Bob:  " + QString::number(Bound - 1)},
+        {"a line of breaks after short lines, just inside",
+         [&] {
+             numbered(0, 100);
+             f.AddLine("Eve", repeated("\n", Body - 1));
+         },
+         Bound, 100, "Eve:  ", ""},
+        {"a line of breaks after short lines, just past",
+         [&] {
+             numbered(0, 100);
+             f.AddLine("Eve", repeated("\n", Body));
+         },
+         Bound, 101, "", ""},
+        {"short lines after a line of breaks",
+         [&] {
+             f.AddLine("Eve", repeated("\n", 16000));
+             numbered(0, 10);
+         },
+         Bound, 16001 - Body + 10, "", "Bob:  9"},
+    };
+    for (const Case& c : cases) {
+        f.pumMemo->actions().front()->trigger(); // Clear
+        c.add();
+        const QTextDocument* doc = f.memoIn->document();
+        EXPECT_EQ(doc->blockCount(), c.lines) << c.what;
+        const QTextBlock first = c.earlier > 0 ? doc->firstBlock().next() : doc->firstBlock();
+        if (c.earlier > 0) {
+            EXPECT_EQ(doc->firstBlock().text(), ChatBounds::EarlierLinesLine(c.earlier)) << c.what;
+        }
+        EXPECT_EQ(first.text(), c.first) << c.what;
+        EXPECT_EQ(doc->lastBlock().text(), c.last) << c.what;
+    }
+    // Clear forgets the lines that went.
+    f.pumMemo->actions().front()->trigger();
+    f.AddLine("Bob", "again");
+    EXPECT_EQ(f.memoIn->toPlainText().toStdString(), "Bob:  again");
 }
 
 TEST_F(PublicChatFormTest, RowsAndRecordsComeAndGoTogether) {
