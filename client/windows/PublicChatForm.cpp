@@ -217,14 +217,17 @@ void TfrmPublicChat::DropScrollBack() {
     for (;;) {
         const int header = earlierLines_ > 0 ? 1 : 0;
         // The counting line stands first once any line went, so there is room left for it.
-        const int excessLines = doc->blockCount() - header - (ChatBounds::MaxLinesShown - 1);
+        int excessLines = doc->blockCount() - header - (ChatBounds::MaxLinesShown - 1);
         const int excessUnits = doc->characterCount() - ChatBounds::MaxPaneShown;
         if (excessLines <= 0 && excessUnits <= 0)
             return;
-        // Whole lines go, up to the first that ends past both excesses.
-        QTextBlock last = doc->findBlockByNumber(header + std::max(excessLines, 1) - 1);
+        // Whole lines go, up to the first that ends past both excesses, with the slack; the last
+        // line stays.
+        excessLines = excessLines > 0 ? excessLines + DropSlackLines : 1;
+        QTextBlock last = doc->findBlockByNumber(std::min(header + excessLines, doc->blockCount() - 1) - 1);
         if (excessUnits > 0) {
-            const QTextBlock byUnits = doc->findBlock(excessUnits);
+            const QTextBlock byUnits =
+                doc->findBlock(std::min(excessUnits + DropSlackUnits, doc->lastBlock().position() - 1));
             if (byUnits.blockNumber() > last.blockNumber())
                 last = byUnits;
         }

@@ -5,6 +5,8 @@
 // window keeps the one window; closing it only hides it, rows and lines included.
 //
 // Lines leave through the call manager (the global CallMan); names and lines are plain text.
+#include "ChatBounds.h"
+
 #include <QWidget>
 
 #include <string>
@@ -39,6 +41,10 @@ public:
     static constexpr const char* PromptText = "[ Type here and press Enter to send text ]";
     static constexpr const char* HelpTopic = "HCI_PUBLICCHAT";
     static constexpr const char* RoomLeftText = " You have left the room.";
+    // Once memoIn is past a bound, this much more of it goes with the excess, so that a run of
+    // short lines drops its first lines a batch at a time rather than one at each line.
+    static constexpr int DropSlackLines = ChatBounds::MaxLinesShown / 8;
+    static constexpr int DropSlackUnits = ChatBounds::MaxPaneShown / 8;
 
     explicit TfrmPublicChat(QWidget* parent = nullptr);
 

@@ -150,7 +150,7 @@ TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
 }
 
 // The pane keeps whole lines, the last ones, up to the pane bound, below a line counting the
-// lines that went.
+// lines that went; past the bound they go a batch at a time.
 TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
     const std::string text(100, 'x');
     const int lines = ChatBounds::MaxPaneShown / 100 + 50;
@@ -158,7 +158,7 @@ TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
         f.AddLine("Bob", std::to_string(i) + text);
     const QString shown = f.memoIn->toPlainText();
     EXPECT_LE(shown.size(), ChatBounds::MaxPaneShown);
-    EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - 200);
+    EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - TfrmPublicChat::DropSlackUnits - 200);
     const int gone = lines - (f.memoIn->document()->blockCount() - 1);
     EXPECT_TRUE(
         shown.startsWith(ChatBounds::EarlierLinesLine(gone) + "\nBob:  " + QString::number(gone) + "x"))
@@ -167,7 +167,7 @@ TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
 }
 
 // Short lines are bounded as characters are: one line of many breaks, or many short lines, show
-// their last lines below a line counting the others.
+// their last lines below a line counting the others, the first lines going a batch at a time.
 TEST_F(PublicChatFormTest, ThePaneBoundsItsLines) {
     constexpr int Bound = ChatBounds::MaxLinesShown;
     constexpr int Body = Bound - 1;
@@ -177,63 +177,72 @@ TEST_F(PublicChatFormTest, ThePaneBoundsItsLines) {
             text += piece;
         return text;
     };
-    const auto numbered = [this](int from, int count) {
-        for (int i = from; i < from + count; ++i)
+    const auto numbered = [this](int count) {
+        for (int i = 0; i < count; ++i)
             f.AddLine("Bob", std::to_string(i));
+    };
+    const auto bob = [](qsizetype i) { return "Bob:  " + QString::number(i); };
+    // Eve's line of breaks, from the line at From on, with Last as its last line.
+    const auto eve = [](qsizetype from, QString last, qsizetype count) {
+        return [=](qsizetype i) {
+            return i == from ? QString("Eve:  ") : i == from + count - 1 ? last : QString();
+        };
     };
     struct Case {
         const char* what;
         std::function<void()> add;
-        int lines;         // lines in the pane
-        qsizetype earlier; // lines counted as not shown; 0: no counting line
-        QString first;     // the first line shown below it
-        QString last;
+        qsizetype received; // lines received
+        std::function<QString(qsizetype)> line;
+        bool counted; // a line counts the lines not shown
     };
     const Case cases[] = {
-        {"one line of line feeds", [&] { f.AddLine("Eve", repeated("\n", 16000) + "end"); }, Bound,
-         16001 - Body, "", "end"},
-        {"CR LF counts once", [&] { f.AddLine("Eve", repeated("\r\n", 5000)); }, 5001, 0, "Eve:  ", ""},
+        {"one line of line feeds", [&] { f.AddLine("Eve", repeated("\n", 16000) + "end"); }, 16001,
+         eve(0, "end", 16001), true},
+        {"CR LF counts once", [&] { f.AddLine("Eve", repeated("\r\n", 5000)); }, 5001, eve(0, "", 5001),
+         false},
         {"CR alone, just inside the bound", [&] { f.AddLine("Eve", repeated("\r", Body - 1) + "end"); }, Body,
-         0, "Eve:  ", "end"},
-        {"CR alone, just past it", [&] { f.AddLine("Eve", repeated("\r", Body) + "end"); }, Bound, 1, "",
-         "end"},
+         eve(0, "end", Body), false},
+        {"CR alone, just past it", [&] { f.AddLine("Eve", repeated("\r", Body) + "end"); }, Bound,
+         eve(0, "end", Bound), true},
         {"separators and frame marks", [&] { f.AddLine("Eve", repeated("\u2028\u2029\uFDD0\uFDD1", 3000)); },
-         Bound, 12001 - Body, "", ""},
-        {"many short lines", [&] { numbered(0, 10000); }, Bound, 10000 - Body, "Bob:  1809", "Bob:  9999"},
-        {"short lines just inside the bound", [&] { numbered(0, Body); }, Body, 0, "Bob:  0",
-         "Bob:  " + QString::number(Body - 1)},
-        {"short lines just past it", [&] { numbered(0, Bound); }, Bound, 1, "Bob:  1",
-         "Bob:  " + QString::number(Bound - 1)},
+         12001, eve(0, "", 12001), true},
+        {"many short lines", [&] { numbered(10000); }, 10000, bob, true},
+        {"short lines just inside the bound", [&] { numbered(Body); }, Body, bob, false},
+        {"short lines just past it", [&] { numbered(Bound); }, Bound, bob, true},
         {"a line of breaks after short lines, just inside",
          [&] {
-             numbered(0, 100);
+             numbered(100);
              f.AddLine("Eve", repeated("\n", Body - 1));
          },
-         Bound, 100, "Eve:  ", ""},
+         100 + Body, [&](qsizetype i) { return i < 100 ? bob(i) : eve(100, "", Body)(i); }, true},
         {"a line of breaks after short lines, just past",
          [&] {
-             numbered(0, 100);
+             numbered(100);
              f.AddLine("Eve", repeated("\n", Body));
          },
-         Bound, 101, "", ""},
+         100 + Bound, [&](qsizetype i) { return i < 100 ? bob(i) : eve(100, "", Bound)(i); }, true},
         {"short lines after a line of breaks",
          [&] {
              f.AddLine("Eve", repeated("\n", 16000));
-             numbered(0, 10);
+             numbered(10);
          },
-         Bound, 16001 - Body + 10, "", "Bob:  9"},
+         16011, [&](qsizetype i) { return i < 16001 ? eve(0, "", 16001)(i) : bob(i - 16001); }, true},
     };
     for (const Case& c : cases) {
         f.pumMemo->actions().front()->trigger(); // Clear
         c.add();
         const QTextDocument* doc = f.memoIn->document();
-        EXPECT_EQ(doc->blockCount(), c.lines) << c.what;
-        const QTextBlock first = c.earlier > 0 ? doc->firstBlock().next() : doc->firstBlock();
-        if (c.earlier > 0) {
-            EXPECT_EQ(doc->firstBlock().text(), ChatBounds::EarlierLinesLine(c.earlier)) << c.what;
+        const int shown = doc->blockCount() - (c.counted ? 1 : 0);
+        const qsizetype earlier = c.received - shown;
+        EXPECT_LE(shown, c.counted ? Body : c.received) << c.what;
+        EXPECT_GE(shown, c.counted ? Body - TfrmPublicChat::DropSlackLines : c.received) << c.what;
+        QTextBlock block = doc->firstBlock();
+        if (c.counted) {
+            EXPECT_EQ(block.text(), ChatBounds::EarlierLinesLine(earlier)) << c.what;
+            block = block.next();
         }
-        EXPECT_EQ(first.text(), c.first) << c.what;
-        EXPECT_EQ(doc->lastBlock().text(), c.last) << c.what;
+        EXPECT_EQ(block.text(), c.line(earlier)) << c.what;
+        EXPECT_EQ(doc->lastBlock().text(), c.line(c.received - 1)) << c.what;
     }
     // Clear forgets the lines that went.
     f.pumMemo->actions().front()->trigger();
