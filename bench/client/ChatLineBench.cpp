@@ -12,7 +12,9 @@
 // more); texts of many short lines (300,000 line breaks, 200,000 lines of one character; goal
 // at most 250 ms blocked); and a paste of 26,000 characters typed out while the peer types
 // every key back (goal at most 2 s for all, a character costing what it costs in a paste of a
-// tenth of that).
+// tenth of that). In the room chat, short lines: one more line of 16,000 line feeds into a pane
+// full of them, and 2,000 or 40,000 lines of one character in one turn of the loop (goal at most
+// 250 ms blocked for the line; the one-character lines should cost the same each, however many).
 #include "KeystrokeMemo.h"
 #include "OffscreenApplication.h"
 #include "PrivChatForm.h"
@@ -95,18 +97,19 @@ void privateLine(benchmark::State& state, const std::string& line, int before) {
         });
 }
 
-void roomLine(benchmark::State& state, const std::string& line, int before) {
+// How long Work blocks a shown room chat that Prepare filled, until it is painted.
+template <typename Prepare, typename Work>
+void blockedRoom(benchmark::State& state, Prepare prepare, Work work) {
     double worst = 0;
     int shown = 0;
     for (auto _ : state) {
         TfrmPublicChat chat;
         chat.show();
-        for (int i = 0; i < before; ++i)
-            chat.AddLine("Ann", OrdinaryLine);
+        prepare(chat);
         const QPixmap settled = chat.grab();
         QElapsedTimer timer;
         timer.start();
-        chat.AddLine("Eve", line);
+        work(chat);
         const QPixmap painted = chat.grab();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(painted.cacheKey() + settled.cacheKey());
@@ -115,6 +118,16 @@ void roomLine(benchmark::State& state, const std::string& line, int before) {
         shown = chat.memoIn->document()->characterCount();
     }
     report(state, worst, shown);
+}
+
+void roomLine(benchmark::State& state, const std::string& line, int before) {
+    blockedRoom(
+        state,
+        [&](TfrmPublicChat& chat) {
+            for (int i = 0; i < before; ++i)
+                chat.AddLine("Ann", OrdinaryLine);
+        },
+        [&](TfrmPublicChat& chat) { chat.AddLine("Eve", line); });
 }
 
 // The process's resident memory, in MB.
@@ -300,6 +313,31 @@ void BM_RoomChatAfterOrdinaryLines(benchmark::State& state) {
     roomLine(state, OrdinaryLine, ordinaryRun());
 }
 BENCHMARK(BM_RoomChatAfterOrdinaryLines)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Lines a stranger sends to fill the room pane with short lines: Lines room lines of Breaks line
+// feeds each (the pane full of them), then one more; or, with no breaks, Lines lines of one
+// character arriving in one turn of the loop.
+void BM_RoomChatShortLines(benchmark::State& state) {
+    const auto breaks = int(state.range(0));
+    const auto lines = int(state.range(1));
+    const std::string text = breaks > 0 ? std::string(size_t(breaks), '\n') : std::string("x");
+    const auto add = [&](TfrmPublicChat& chat) {
+        for (int i = 0; i < lines; ++i)
+            chat.AddLine("Eve", text);
+    };
+    if (breaks > 0)
+        blockedRoom(state, add, [&](TfrmPublicChat& chat) { chat.AddLine("Eve", text); });
+    else
+        blockedRoom(
+            state, [](TfrmPublicChat&) {}, add);
+}
+BENCHMARK(BM_RoomChatShortLines)
+    ->Args({16000, 20})
+    ->Args({0, 2000})
+    ->Args({0, 40000})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
