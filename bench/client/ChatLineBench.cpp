@@ -58,13 +58,21 @@ void report(benchmark::State& state, double worstMs, int shown) {
     state.counters["shown"] = shown;
 }
 
-// How long Work blocks a shown private chat that Prepare made ready, until it is painted.
-template <typename Prepare, typename Work>
-void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
+// The box that shows the peer's lines.
+QPlainTextEdit* peerBox(TfrmPrivChat& chat) {
+    return chat.memoRemote;
+}
+QPlainTextEdit* peerBox(TfrmPublicChat& chat) {
+    return chat.memoIn;
+}
+
+// How long Work blocks a shown chat window that Prepare made ready, until it is painted.
+template <typename Window, typename Prepare, typename Work>
+void blocked(benchmark::State& state, Prepare prepare, Work work) {
     double worst = 0;
     int shown = 0;
     for (auto _ : state) {
-        TfrmPrivChat chat;
+        Window chat;
         chat.show();
         prepare(chat);
         const QPixmap settled = chat.grab();
@@ -76,7 +84,7 @@ void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
         benchmark::DoNotOptimize(painted.cacheKey() + settled.cacheKey());
         state.SetIterationTime(ms / 1e3);
         worst = std::max(worst, ms);
-        shown = chat.memoRemote->document()->characterCount();
+        shown = peerBox(chat)->document()->characterCount();
     }
     report(state, worst, shown);
 }
@@ -84,7 +92,7 @@ void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
 // One text command into a shown private chat, after Before commands of ordinary lines.
 void privateLine(benchmark::State& state, const std::string& line, int before) {
     const std::string ordinary = OrdinaryLine + "\r\n";
-    blockedPrivate(
+    blocked<TfrmPrivChat>(
         state,
         [&](TfrmPrivChat& chat) {
             for (int i = 0; i < before; ++i)
@@ -97,31 +105,8 @@ void privateLine(benchmark::State& state, const std::string& line, int before) {
         });
 }
 
-// How long Work blocks a shown room chat that Prepare filled, until it is painted.
-template <typename Prepare, typename Work>
-void blockedRoom(benchmark::State& state, Prepare prepare, Work work) {
-    double worst = 0;
-    int shown = 0;
-    for (auto _ : state) {
-        TfrmPublicChat chat;
-        chat.show();
-        prepare(chat);
-        const QPixmap settled = chat.grab();
-        QElapsedTimer timer;
-        timer.start();
-        work(chat);
-        const QPixmap painted = chat.grab();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        benchmark::DoNotOptimize(painted.cacheKey() + settled.cacheKey());
-        state.SetIterationTime(ms / 1e3);
-        worst = std::max(worst, ms);
-        shown = chat.memoIn->document()->characterCount();
-    }
-    report(state, worst, shown);
-}
-
 void roomLine(benchmark::State& state, const std::string& line, int before) {
-    blockedRoom(
+    blocked<TfrmPublicChat>(
         state,
         [&](TfrmPublicChat& chat) {
             for (int i = 0; i < before; ++i)
@@ -146,7 +131,7 @@ void key(TfrmPrivChat& chat) {
 // The keys of one line arriving together, as one service step of the engine hands them over:
 // they are applied, the loop's turn ends, and the window is painted.
 void BM_PrivateChatKeyBurst(benchmark::State& state) {
-    blockedPrivate(
+    blocked<TfrmPrivChat>(
         state, [](TfrmPrivChat&) {},
         [](TfrmPrivChat& chat) {
             for (int i = 0; i < BurstKeys; ++i)
@@ -326,9 +311,9 @@ void BM_RoomChatShortLines(benchmark::State& state) {
             chat.AddLine("Eve", text);
     };
     if (breaks > 0)
-        blockedRoom(state, add, [&](TfrmPublicChat& chat) { chat.AddLine("Eve", text); });
+        blocked<TfrmPublicChat>(state, add, [&](TfrmPublicChat& chat) { chat.AddLine("Eve", text); });
     else
-        blockedRoom(
+        blocked<TfrmPublicChat>(
             state, [](TfrmPublicChat&) {}, add);
 }
 BENCHMARK(BM_RoomChatShortLines)
