@@ -12,7 +12,9 @@
 // more); texts of many short lines (300,000 line breaks, 200,000 lines of one character; goal
 // at most 250 ms blocked); and a paste of 26,000 characters typed out while the peer types
 // every key back (goal at most 2 s for all, a character costing what it costs in a paste of a
-// tenth of that).
+// tenth of that). In the room chat, short lines: one more line of 16,000 line feeds into a pane
+// full of them, and 2,000 or 40,000 lines of one character in one turn of the loop (goal at most
+// 250 ms blocked for the line; the one-character lines should cost the same each, however many).
 #include "KeystrokeMemo.h"
 #include "OffscreenApplication.h"
 #include "PrivChatForm.h"
@@ -56,13 +58,21 @@ void report(benchmark::State& state, double worstMs, int shown) {
     state.counters["shown"] = shown;
 }
 
-// How long Work blocks a shown private chat that Prepare made ready, until it is painted.
-template <typename Prepare, typename Work>
-void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
+// The box that shows the peer's lines.
+QPlainTextEdit* peerBox(TfrmPrivChat& chat) {
+    return chat.memoRemote;
+}
+QPlainTextEdit* peerBox(TfrmPublicChat& chat) {
+    return chat.memoIn;
+}
+
+// How long Work blocks a shown chat window that Prepare made ready, until it is painted.
+template <typename Window, typename Prepare, typename Work>
+void blocked(benchmark::State& state, Prepare prepare, Work work) {
     double worst = 0;
     int shown = 0;
     for (auto _ : state) {
-        TfrmPrivChat chat;
+        Window chat;
         chat.show();
         prepare(chat);
         const QPixmap settled = chat.grab();
@@ -74,7 +84,7 @@ void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
         benchmark::DoNotOptimize(painted.cacheKey() + settled.cacheKey());
         state.SetIterationTime(ms / 1e3);
         worst = std::max(worst, ms);
-        shown = chat.memoRemote->document()->characterCount();
+        shown = peerBox(chat)->document()->characterCount();
     }
     report(state, worst, shown);
 }
@@ -82,7 +92,7 @@ void blockedPrivate(benchmark::State& state, Prepare prepare, Work work) {
 // One text command into a shown private chat, after Before commands of ordinary lines.
 void privateLine(benchmark::State& state, const std::string& line, int before) {
     const std::string ordinary = OrdinaryLine + "\r\n";
-    blockedPrivate(
+    blocked<TfrmPrivChat>(
         state,
         [&](TfrmPrivChat& chat) {
             for (int i = 0; i < before; ++i)
@@ -96,25 +106,13 @@ void privateLine(benchmark::State& state, const std::string& line, int before) {
 }
 
 void roomLine(benchmark::State& state, const std::string& line, int before) {
-    double worst = 0;
-    int shown = 0;
-    for (auto _ : state) {
-        TfrmPublicChat chat;
-        chat.show();
-        for (int i = 0; i < before; ++i)
-            chat.AddLine("Ann", OrdinaryLine);
-        const QPixmap settled = chat.grab();
-        QElapsedTimer timer;
-        timer.start();
-        chat.AddLine("Eve", line);
-        const QPixmap painted = chat.grab();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        benchmark::DoNotOptimize(painted.cacheKey() + settled.cacheKey());
-        state.SetIterationTime(ms / 1e3);
-        worst = std::max(worst, ms);
-        shown = chat.memoIn->document()->characterCount();
-    }
-    report(state, worst, shown);
+    blocked<TfrmPublicChat>(
+        state,
+        [&](TfrmPublicChat& chat) {
+            for (int i = 0; i < before; ++i)
+                chat.AddLine("Ann", OrdinaryLine);
+        },
+        [&](TfrmPublicChat& chat) { chat.AddLine("Eve", line); });
 }
 
 // The process's resident memory, in MB.
@@ -133,7 +131,7 @@ void key(TfrmPrivChat& chat) {
 // The keys of one line arriving together, as one service step of the engine hands them over:
 // they are applied, the loop's turn ends, and the window is painted.
 void BM_PrivateChatKeyBurst(benchmark::State& state) {
-    blockedPrivate(
+    blocked<TfrmPrivChat>(
         state, [](TfrmPrivChat&) {},
         [](TfrmPrivChat& chat) {
             for (int i = 0; i < BurstKeys; ++i)
@@ -300,6 +298,31 @@ void BM_RoomChatAfterOrdinaryLines(benchmark::State& state) {
     roomLine(state, OrdinaryLine, ordinaryRun());
 }
 BENCHMARK(BM_RoomChatAfterOrdinaryLines)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Lines a stranger sends to fill the room pane with short lines: Lines room lines of Breaks line
+// feeds each (the pane full of them), then one more; or, with no breaks, Lines lines of one
+// character arriving in one turn of the loop.
+void BM_RoomChatShortLines(benchmark::State& state) {
+    const auto breaks = int(state.range(0));
+    const auto lines = int(state.range(1));
+    const std::string text = breaks > 0 ? std::string(size_t(breaks), '\n') : std::string("x");
+    const auto add = [&](TfrmPublicChat& chat) {
+        for (int i = 0; i < lines; ++i)
+            chat.AddLine("Eve", text);
+    };
+    if (breaks > 0)
+        blocked<TfrmPublicChat>(state, add, [&](TfrmPublicChat& chat) { chat.AddLine("Eve", text); });
+    else
+        blocked<TfrmPublicChat>(
+            state, [](TfrmPublicChat&) {}, add);
+}
+BENCHMARK(BM_RoomChatShortLines)
+    ->Args({16000, 20})
+    ->Args({0, 2000})
+    ->Args({0, 40000})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,9 @@ namespace {
 // A character takes at most this many bytes of UTF-8.
 constexpr size_t MaxUtf8Bytes = 4;
 constexpr size_t MaxContinuationBytes = MaxUtf8Bytes - 1;
+// A text document starts a block at these as well (a frame's start and end).
+constexpr char16_t FrameStart = 0xFDD0;
+constexpr char16_t FrameEnd = 0xFDD1;
 
 bool isUtf8Continuation(char Byte) {
     return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80;
@@ -34,6 +37,35 @@ size_t WholeCharacters(std::string_view Utf8, size_t Bytes) {
     for (size_t back = 0; back < MaxContinuationBytes && Bytes > 1 && isUtf8Continuation(Utf8[Bytes]); ++back)
         --Bytes;
     return Bytes;
+}
+
+QString WithLineFeeds(QString Text) {
+    const auto isBreak = [](QChar ch) {
+        return ch == QChar('\n') || ch == QChar('\r') || ch == QChar::LineSeparator ||
+               ch == QChar::ParagraphSeparator || ch == QChar(FrameStart) || ch == QChar(FrameEnd);
+    };
+    qsizetype out = 0;
+    for (qsizetype in = 0; in < Text.size(); ++in) {
+        const QChar ch = Text[in];
+        if (ch == QChar('\r') && in + 1 < Text.size() && Text[in + 1] == QChar('\n'))
+            continue;
+        Text[out++] = isBreak(ch) ? QChar('\n') : ch;
+    }
+    Text.truncate(out);
+    return Text;
+}
+
+qsizetype LastLinesStart(QStringView Text, int Lines, qsizetype& Earlier) {
+    Earlier = 0;
+    // The Lines-th break from the end ends the lines before.
+    qsizetype at = Text.size();
+    for (int found = 0; found < Lines; ++found) {
+        at = at > 0 ? Text.lastIndexOf(QChar('\n'), at - 1) : -1;
+        if (at < 0)
+            return 0;
+    }
+    Earlier = Text.first(at).count(QChar('\n')) + 1;
+    return at + 1;
 }
 
 qsizetype ShownLength(QStringView Line, int Bound) {

@@ -21,8 +21,8 @@ inline constexpr int MaxLineShown = 16 * 1024;
 inline constexpr int MaxCurrentLineShown = 1024;
 // The most UTF-16 units a chat pane shows.
 inline constexpr int MaxPaneShown = 256 * 1024;
-// The most lines a private chat pane shows, the lines saying what is not shown among them: the
-// layout costs per line as well as per unit, and a text of short lines is cheap to send.
+// The most lines a chat pane shows, the lines saying what is not shown among them: the layout
+// costs per line as well as per unit, and a text of short lines is cheap to send.
 inline constexpr int MaxLinesShown = 8 * 1024;
 
 // The line put below a line that was cut; More characters of it are not shown.
@@ -31,6 +31,14 @@ QString CutLine(qsizetype More);
 QString CutHeadLine(qsizetype More);
 // The line put above a pane's first line shown; More lines before it are not shown.
 QString EarlierLinesLine(qsizetype More);
+
+// A received text with every break the text document makes a line at (CR LF, CR, LF, the line
+// and paragraph separators, the frame marks) as one '\n', so that its lines are counted before
+// they are laid out.
+QString WithLineFeeds(QString Text);
+// Where the last Lines lines of a text of '\n' breaks start (0 when it has no more); Earlier is
+// set to the count of the lines before.
+qsizetype LastLinesStart(QStringView Text, int Lines, qsizetype& Earlier);
 
 // How much of a line is shown: all of it within the bound, else the whole characters that fit.
 qsizetype ShownLength(QStringView Line, int Bound = MaxLineShown);

@@ -181,7 +181,7 @@ void TfrmPublicChat::BuildMenus() {
 
     pumMemo = new QMenu(memoIn);
     pumMemo->setObjectName("pumMemo");
-    pumMemo->addAction("Clear", memoIn, &QPlainTextEdit::clear);
+    pumMemo->addAction("Clear", this, &TfrmPublicChat::ClearLines);
     pumMemo->addAction("Select All", memoIn, &QPlainTextEdit::selectAll);
     pumMemo->addAction("Copy", memoIn, &QPlainTextEdit::copy);
     memoIn->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -199,8 +199,7 @@ void TfrmPublicChat::AddLine(const std::string& Name, const std::string& Text) {
     const bool reading = memoIn->hasFocus();
     QScrollBar* bar = memoIn->verticalScrollBar();
     const int kept = bar->value();
-    memoIn->appendPlainText(ChatBounds::BoundedLine(Name + NameSeparator + Text));
-    DropScrollBack();
+    AppendReceived(ChatBounds::WithLineFeeds(ChatBounds::BoundedLine(Name + NameSeparator + Text)));
     if (reading) {
         bar->setValue(kept);
         return;
@@ -209,16 +208,64 @@ void TfrmPublicChat::AddLine(const std::string& Name, const std::string& Text) {
     memoIn->ensureCursorVisible();
 }
 
+void TfrmPublicChat::AppendReceived(QString Line) {
+    // Lines the pane would drop at once are not laid out: a line of many breaks replaces all
+    // that is shown.
+    constexpr int Body = ChatBounds::MaxLinesShown - 1;
+    qsizetype earlier = 0;
+    const qsizetype start = ChatBounds::LastLinesStart(Line, Body, earlier);
+    if (earlier > 0) {
+        QTextDocument* doc = memoIn->document();
+        if (!doc->isEmpty())
+            earlierLines_ += doc->blockCount() - (earlierLines_ > 0 ? 1 : 0);
+        earlierLines_ += earlier;
+        Line.remove(0, start);
+        memoIn->setPlainText(ChatBounds::EarlierLinesLine(earlierLines_) + QChar('\n') + Line);
+        return;
+    }
+    memoIn->appendPlainText(Line);
+    DropScrollBack();
+}
+
 void TfrmPublicChat::DropScrollBack() {
     QTextDocument* doc = memoIn->document();
-    const int excess = doc->characterCount() - ChatBounds::MaxPaneShown;
-    if (excess <= 0)
-        return;
-    // Whole lines go, up to the first that ends past the excess.
-    const QTextBlock last = doc->findBlock(excess);
-    QTextCursor cursor(doc);
-    cursor.setPosition(last.position() + last.length(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    // A second round takes what the counting line itself added past the unit bound.
+    for (;;) {
+        const int header = earlierLines_ > 0 ? 1 : 0;
+        // The counting line stands first once any line went, so there is room left for it.
+        int excessLines = doc->blockCount() - header - (ChatBounds::MaxLinesShown - 1);
+        const int excessUnits = doc->characterCount() - ChatBounds::MaxPaneShown;
+        if (excessLines <= 0 && excessUnits <= 0)
+            return;
+        // Whole lines go, up to the first that ends past both excesses, with the slack; the last
+        // line stays.
+        excessLines = excessLines > 0 ? excessLines + DropSlackLines : 1;
+        QTextBlock last = doc->findBlockByNumber(std::min(header + excessLines, doc->blockCount() - 1) - 1);
+        if (excessUnits > 0) {
+            const QTextBlock byUnits =
+                doc->findBlock(std::min(excessUnits + DropSlackUnits, doc->lastBlock().position() - 1));
+            if (byUnits.blockNumber() > last.blockNumber())
+                last = byUnits;
+        }
+        const QTextBlock first = doc->findBlockByNumber(header);
+        earlierLines_ += last.blockNumber() - header + 1;
+        QTextCursor cursor(doc);
+        cursor.setPosition(first.position());
+        cursor.setPosition(std::min(last.position() + last.length(), doc->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        // Only the counting line is replaced, so the lines that stay are not laid out again.
+        const QString counted = ChatBounds::EarlierLinesLine(earlierLines_);
+        cursor.setPosition(0);
+        if (header > 0)
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(header > 0 ? counted : counted + QChar('\n'));
+    }
+}
+
+void TfrmPublicChat::ClearLines() {
+    memoIn->clear();
+    earlierLines_ = 0;
 }
 
 void TfrmPublicChat::AddUser(const std::string& Name, const std::string& UserID, int ChanId) {

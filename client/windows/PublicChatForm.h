@@ -5,6 +5,8 @@
 // window keeps the one window; closing it only hides it, rows and lines included.
 //
 // Lines leave through the call manager (the global CallMan); names and lines are plain text.
+#include "ChatBounds.h"
+
 #include <QWidget>
 
 #include <string>
@@ -46,11 +48,16 @@ public:
     static constexpr const char* NameSeparator = ":  ";
     // Room kept for the own name while the engine tells none.
     static constexpr int UnknownNameRoom = 64;
+    // Once memoIn is past a bound, this much more of it goes with the excess, so that a run of
+    // short lines drops its first lines a batch at a time rather than one at each line.
+    static constexpr int DropSlackLines = ChatBounds::MaxLinesShown / 8;
+    static constexpr int DropSlackUnits = ChatBounds::MaxPaneShown / 8;
 
     explicit TfrmPublicChat(QWidget* parent = nullptr);
 
     // Appends "Name:  Text" to memoIn, cut to the shown line bound; a system line of the kinds the
-    // boxes suppress is dropped. memoIn keeps the last lines up to the shown pane bound.
+    // boxes suppress is dropped. memoIn keeps the last lines up to the pane's bounds on units and
+    // lines, below a line saying how many earlier lines are not shown.
     void AddLine(const std::string& Name, const std::string& Text);
     // Appends a row, not marked as a recipient.
     void AddUser(const std::string& Name, const std::string& UserID, int ChanId);
@@ -98,8 +105,14 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    // The first lines go while memoIn holds more than the pane bound.
+    // Appends a received line of '\n' breaks, only its last lines when it has more than the pane
+    // shows.
+    void AppendReceived(QString Line);
+    // The first lines go while memoIn holds more than the pane's bounds; the line above the rest
+    // counts them.
     void DropScrollBack();
+    // Empties memoIn, the count of the lines not shown too.
+    void ClearLines();
     // The selected row's index into users_, or -1.
     int SelectedIndex() const;
     // Sets txtSend's bound for the own name the engine tells now.
@@ -108,4 +121,6 @@ private:
 
     std::vector<TPublicChatUser> users_;
     TLineBoundValidator* lineBound_ = nullptr;
+    // The lines that went from the top of memoIn; when there are any, memoIn's first line says so.
+    qint64 earlierLines_ = 0;
 };

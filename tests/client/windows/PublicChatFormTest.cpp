@@ -19,10 +19,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,7 +150,8 @@ TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
     }
 }
 
-// The pane keeps whole lines, the last ones, up to the pane bound.
+// The pane keeps whole lines, the last ones, up to the pane bound, below a line counting the
+// lines that went; past the bound they go a batch at a time.
 TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
     const std::string text(100, 'x');
     const int lines = ChatBounds::MaxPaneShown / 100 + 50;
@@ -155,9 +159,96 @@ TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
         f.AddLine("Bob", std::to_string(i) + text);
     const QString shown = f.memoIn->toPlainText();
     EXPECT_LE(shown.size(), ChatBounds::MaxPaneShown);
-    EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - 200);
-    EXPECT_TRUE(shown.startsWith("Bob:  ")) << "whole lines go";
+    EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - TfrmPublicChat::DropSlackUnits - 200);
+    const int gone = lines - (f.memoIn->document()->blockCount() - 1);
+    EXPECT_TRUE(
+        shown.startsWith(ChatBounds::EarlierLinesLine(gone) + "\nBob:  " + QString::number(gone) + "x"))
+        << "whole lines go";
     EXPECT_TRUE(shown.endsWith(QString::fromStdString("Bob:  " + std::to_string(lines - 1) + text)));
+}
+
+// Short lines are bounded as characters are: one line of many breaks, or many short lines, show
+// their last lines below a line counting the others, the first lines going a batch at a time.
+TEST_F(PublicChatFormTest, ThePaneBoundsItsLines) {
+    constexpr int Bound = ChatBounds::MaxLinesShown;
+    constexpr int Body = Bound - 1;
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const auto numbered = [this](int count) {
+        for (int i = 0; i < count; ++i)
+            f.AddLine("Bob", std::to_string(i));
+    };
+    const auto bob = [](qsizetype i) { return "Bob:  " + QString::number(i); };
+    // Eve's line of breaks, from the line at From on, with Last as its last line.
+    const auto eve = [](qsizetype from, QString last, qsizetype count) {
+        return [=](qsizetype i) {
+            return i == from ? QString("Eve:  ") : i == from + count - 1 ? last : QString();
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+        qsizetype received; // lines received
+        std::function<QString(qsizetype)> line;
+        bool counted; // a line counts the lines not shown
+    };
+    const Case cases[] = {
+        {"one line of line feeds", [&] { f.AddLine("Eve", repeated("\n", 16000) + "end"); }, 16001,
+         eve(0, "end", 16001), true},
+        {"CR LF counts once", [&] { f.AddLine("Eve", repeated("\r\n", 5000)); }, 5001, eve(0, "", 5001),
+         false},
+        {"CR alone, just inside the bound", [&] { f.AddLine("Eve", repeated("\r", Body - 1) + "end"); }, Body,
+         eve(0, "end", Body), false},
+        {"CR alone, just past it", [&] { f.AddLine("Eve", repeated("\r", Body) + "end"); }, Bound,
+         eve(0, "end", Bound), true},
+        {"separators and frame marks", [&] { f.AddLine("Eve", repeated("\u2028\u2029\uFDD0\uFDD1", 3000)); },
+         12001, eve(0, "", 12001), true},
+        {"many short lines", [&] { numbered(10000); }, 10000, bob, true},
+        {"short lines just inside the bound", [&] { numbered(Body); }, Body, bob, false},
+        {"short lines just past it", [&] { numbered(Bound); }, Bound, bob, true},
+        {"a line of breaks after short lines, just inside",
+         [&] {
+             numbered(100);
+             f.AddLine("Eve", repeated("\n", Body - 1));
+         },
+         100 + Body, [&](qsizetype i) { return i < 100 ? bob(i) : eve(100, "", Body)(i); }, true},
+        {"a line of breaks after short lines, just past",
+         [&] {
+             numbered(100);
+             f.AddLine("Eve", repeated("\n", Body));
+         },
+         100 + Bound, [&](qsizetype i) { return i < 100 ? bob(i) : eve(100, "", Bound)(i); }, true},
+        {"short lines after a line of breaks",
+         [&] {
+             f.AddLine("Eve", repeated("\n", 16000));
+             numbered(10);
+         },
+         16011, [&](qsizetype i) { return i < 16001 ? eve(0, "", 16001)(i) : bob(i - 16001); }, true},
+    };
+    for (const Case& c : cases) {
+        f.pumMemo->actions().front()->trigger(); // Clear
+        c.add();
+        const QTextDocument* doc = f.memoIn->document();
+        const int shown = doc->blockCount() - (c.counted ? 1 : 0);
+        const qsizetype earlier = c.received - shown;
+        EXPECT_LE(shown, c.counted ? Body : c.received) << c.what;
+        EXPECT_GE(shown, c.counted ? Body - TfrmPublicChat::DropSlackLines : c.received) << c.what;
+        QTextBlock block = doc->firstBlock();
+        if (c.counted) {
+            EXPECT_EQ(block.text(), ChatBounds::EarlierLinesLine(earlier)) << c.what;
+            block = block.next();
+        }
+        EXPECT_EQ(block.text(), c.line(earlier)) << c.what;
+        EXPECT_EQ(doc->lastBlock().text(), c.line(c.received - 1)) << c.what;
+    }
+    // Clear forgets the lines that went.
+    f.pumMemo->actions().front()->trigger();
+    f.AddLine("Bob", "again");
+    EXPECT_EQ(f.memoIn->toPlainText().toStdString(), "Bob:  again");
 }
 
 TEST_F(PublicChatFormTest, RowsAndRecordsComeAndGoTogether) {
