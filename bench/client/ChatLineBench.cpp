@@ -1,9 +1,9 @@
 // How long the GUI thread is blocked by one line of a peer's chat: in the private chat (one
 // text command, the window's bounded view made and painted) and in the room chat (one line
-// added and painted), for a plain short line, 1 MB and 10 MB lines without a space, and one
-// more line after a long run of ordinary lines (the scroll-back bound at work). Goal: at most
-// 250 ms for each (before the bounds, a 1 MB line blocked the private chat 58 s). Counters:
-// blocked_ms beside goal_ms, and the characters shown.
+// added, the loop's turn ended and painted), for a plain short line, 1 MB and 10 MB lines without a space,
+// and one more line after a long run of ordinary lines (the scroll-back bound at work). Goal: at most 250 ms
+// for each (before the bounds, a 1 MB line blocked the private chat 58 s). Counters: blocked_ms beside
+// goal_ms, and the characters shown.
 //
 // Beside the short line, in the private chat: 16,000 keys of one line in one burst (one turn of
 // the loop, then painted; goal at most 250 ms blocked); the same keys one a turn (the time a
@@ -13,8 +13,8 @@
 // at most 250 ms blocked); and a paste of 26,000 characters typed out while the peer types
 // every key back (goal at most 2 s for all, a character costing what it costs in a paste of a
 // tenth of that). In the room chat, short lines: one more line of 16,000 line feeds into a pane
-// full of them, and 2,000 or 40,000 lines of one character in one turn of the loop (goal at most
-// 250 ms blocked for the line; the one-character lines should cost the same each, however many).
+// full of them, and 2,000 or 40,000 lines of one character in one turn of the loop, shown together
+// at its end (goal at most 250 ms blocked for the line and for the 40,000 lines).
 #include "KeystrokeMemo.h"
 #include "OffscreenApplication.h"
 #include "PrivChatForm.h"
@@ -105,14 +105,17 @@ void privateLine(benchmark::State& state, const std::string& line, int before) {
         });
 }
 
+// Count room lines arriving in one turn of the loop, which then ends: the pane shows them together.
+void roomLines(TfrmPublicChat& chat, const char* name, const std::string& text, int count) {
+    for (int i = 0; i < count; ++i)
+        chat.AddLine(name, text);
+    QCoreApplication::processEvents();
+}
+
 void roomLine(benchmark::State& state, const std::string& line, int before) {
     blocked<TfrmPublicChat>(
-        state,
-        [&](TfrmPublicChat& chat) {
-            for (int i = 0; i < before; ++i)
-                chat.AddLine("Ann", OrdinaryLine);
-        },
-        [&](TfrmPublicChat& chat) { chat.AddLine("Eve", line); });
+        state, [&](TfrmPublicChat& chat) { roomLines(chat, "Ann", OrdinaryLine, before); },
+        [&](TfrmPublicChat& chat) { roomLines(chat, "Eve", line, 1); });
 }
 
 // The process's resident memory, in MB.
@@ -306,12 +309,9 @@ void BM_RoomChatShortLines(benchmark::State& state) {
     const auto breaks = int(state.range(0));
     const auto lines = int(state.range(1));
     const std::string text = breaks > 0 ? std::string(size_t(breaks), '\n') : std::string("x");
-    const auto add = [&](TfrmPublicChat& chat) {
-        for (int i = 0; i < lines; ++i)
-            chat.AddLine("Eve", text);
-    };
+    const auto add = [&](TfrmPublicChat& chat) { roomLines(chat, "Eve", text, lines); };
     if (breaks > 0)
-        blocked<TfrmPublicChat>(state, add, [&](TfrmPublicChat& chat) { chat.AddLine("Eve", text); });
+        blocked<TfrmPublicChat>(state, add, [&](TfrmPublicChat& chat) { roomLines(chat, "Eve", text, 1); });
     else
         blocked<TfrmPublicChat>(
             state, [](TfrmPublicChat&) {}, add);

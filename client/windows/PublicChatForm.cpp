@@ -28,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +79,11 @@ TfrmPublicChat::TfrmPublicChat(QWidget* parent) : QWidget(parent, Qt::Window) {
     BuildControls();
     BuildMenus();
     UpdateLineBound();
+
+    showTimer_ = new QTimer(this);
+    showTimer_->setSingleShot(true);
+    showTimer_->setInterval(0);
+    connect(showTimer_, &QTimer::timeout, this, &TfrmPublicChat::ShowReceivedLines);
 
     // FormCreate.
     txtSend->setToolTip(PromptText);
@@ -195,36 +201,74 @@ void TfrmPublicChat::AddLine(const std::string& Name, const std::string& Text) {
             (chkNoDisMessages->isChecked() && Text.find(DisconnectedText) != std::string::npos))
             return;
     }
-    // A reader who has the memo keeps the view; otherwise the new line is scrolled into view.
+    HoldReceived(ChatBounds::WithLineFeeds(ChatBounds::BoundedLine(Name + NameSeparator + Text)));
+    if (!showTimer_->isActive())
+        showTimer_->start();
+}
+
+void TfrmPublicChat::HoldReceived(const QString& Line) {
+    // A held line is never empty: it holds at least the name's colon.
+    if (!heldLines_.isEmpty()) {
+        heldLines_ += QChar('\n');
+        ++heldBreaks_;
+    }
+    heldLines_ += Line;
+    heldBreaks_ += Line.count(QChar('\n'));
+    // Trimmed only once twice past a bound, so that a flood is trimmed a few times, not at each line.
+    if (heldBreaks_ >= 2 * ChatBounds::MaxLinesShown || heldLines_.size() > 2 * ChatBounds::MaxPaneShown)
+        TrimHeld();
+}
+
+void TfrmPublicChat::TrimHeld() {
+    constexpr int Body = ChatBounds::MaxLinesShown - 1;
+    qsizetype earlier = 0;
+    qsizetype start = ChatBounds::LastLinesStart(heldLines_, Body, earlier);
+    // Whole lines go until the rest is within the unit bound, room left for the counting line; the
+    // last line stays.
+    static const qsizetype countingLine =
+        ChatBounds::EarlierLinesLine(std::numeric_limits<qint64>::max()).size() + 2;
+    const qsizetype byUnits = heldLines_.size() - (ChatBounds::MaxPaneShown - countingLine);
+    if (byUnits > start) {
+        const qsizetype at = heldLines_.indexOf(QChar('\n'), byUnits - 1);
+        if (at >= 0) {
+            earlier += QStringView(heldLines_).sliced(start, at + 1 - start).count(QChar('\n'));
+            start = at + 1;
+        }
+    }
+    if (start == 0)
+        return;
+    heldLines_.remove(0, start);
+    heldBreaks_ -= earlier;
+    heldDropped_ += earlier;
+}
+
+void TfrmPublicChat::ShowReceivedLines() {
+    showTimer_->stop();
+    if (heldLines_.isEmpty())
+        return;
+    TrimHeld();
+    // A reader who has the memo keeps the view; otherwise the new lines are scrolled into view.
     const bool reading = memoIn->hasFocus();
     QScrollBar* bar = memoIn->verticalScrollBar();
     const int kept = bar->value();
-    AppendReceived(ChatBounds::WithLineFeeds(ChatBounds::BoundedLine(Name + NameSeparator + Text)));
+    if (heldDropped_ > 0) {
+        // Held lines went: all that is shown would go as well, so it is replaced unlaid out.
+        QTextDocument* doc = memoIn->document();
+        if (!doc->isEmpty())
+            earlierLines_ += doc->blockCount() - (earlierLines_ > 0 ? 1 : 0);
+        earlierLines_ += heldDropped_;
+        memoIn->setPlainText(ChatBounds::EarlierLinesLine(earlierLines_) + QChar('\n') + heldLines_);
+    } else {
+        memoIn->appendPlainText(heldLines_);
+        DropScrollBack();
+    }
+    ForgetHeld();
     if (reading) {
         bar->setValue(kept);
         return;
     }
     memoIn->moveCursor(QTextCursor::End);
     memoIn->ensureCursorVisible();
-}
-
-void TfrmPublicChat::AppendReceived(QString Line) {
-    // Lines the pane would drop at once are not laid out: a line of many breaks replaces all
-    // that is shown.
-    constexpr int Body = ChatBounds::MaxLinesShown - 1;
-    qsizetype earlier = 0;
-    const qsizetype start = ChatBounds::LastLinesStart(Line, Body, earlier);
-    if (earlier > 0) {
-        QTextDocument* doc = memoIn->document();
-        if (!doc->isEmpty())
-            earlierLines_ += doc->blockCount() - (earlierLines_ > 0 ? 1 : 0);
-        earlierLines_ += earlier;
-        Line.remove(0, start);
-        memoIn->setPlainText(ChatBounds::EarlierLinesLine(earlierLines_) + QChar('\n') + Line);
-        return;
-    }
-    memoIn->appendPlainText(Line);
-    DropScrollBack();
 }
 
 void TfrmPublicChat::DropScrollBack() {
@@ -263,7 +307,15 @@ void TfrmPublicChat::DropScrollBack() {
     }
 }
 
+void TfrmPublicChat::ForgetHeld() {
+    heldLines_.clear();
+    heldBreaks_ = 0;
+    heldDropped_ = 0;
+}
+
 void TfrmPublicChat::ClearLines() {
+    // Lines held were received before the clear and go with the rest.
+    ForgetHeld();
     memoIn->clear();
     earlierLines_ = 0;
 }

@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QTimer;
 class QToolButton;
 namespace vcl {
 class ListView;
@@ -57,8 +58,11 @@ public:
 
     // Appends "Name:  Text" to memoIn, cut to the shown line bound; a system line of the kinds the
     // boxes suppress is dropped. memoIn keeps the last lines up to the pane's bounds on units and
-    // lines, below a line saying how many earlier lines are not shown.
+    // lines, below a line saying how many earlier lines are not shown. The lines of one turn of
+    // the loop are held and shown together at its end, as one edit.
     void AddLine(const std::string& Name, const std::string& Text);
+    // Brings memoIn up to date now rather than at the end of the loop's turn.
+    void ShowReceivedLines();
     // Appends a row, not marked as a recipient.
     void AddUser(const std::string& Name, const std::string& UserID, int ChanId);
     // True and the user's name when a row has the channel; Name is left alone otherwise.
@@ -105,9 +109,12 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    // Appends a received line of '\n' breaks, only its last lines when it has more than the pane
-    // shows.
-    void AppendReceived(QString Line);
+    // Holds a received line of '\n' breaks for ShowReceivedLines, keeping only what the pane's
+    // bounds would keep of the held lines.
+    void HoldReceived(const QString& Line);
+    // Drops the first held lines past the pane's bounds, counting them.
+    void TrimHeld();
+    void ForgetHeld();
     // The first lines go while memoIn holds more than the pane's bounds; the line above the rest
     // counts them.
     void DropScrollBack();
@@ -123,4 +130,10 @@ private:
     TLineBoundValidator* lineBound_ = nullptr;
     // The lines that went from the top of memoIn; when there are any, memoIn's first line says so.
     qint64 earlierLines_ = 0;
+    // The received lines not shown yet, '\n' between them, and the count of those dropped before
+    // them; the timer shows them at the end of the loop's turn.
+    QString heldLines_;
+    qsizetype heldBreaks_ = 0;
+    qint64 heldDropped_ = 0;
+    QTimer* showTimer_ = nullptr;
 };

@@ -248,7 +248,7 @@ TEST_F(MainFormRoom, TheWindowIsKeptShownToggledAndHiddenAndTheCloseKeepsItsBoxe
     f.PanicMode = TfrmKAV2Main::PanicMinimize;
     f.PublicChatLineHandler("Echo", "quiet");
     EXPECT_FALSE(chat->isVisible());
-    EXPECT_EQ(chat->memoIn->toPlainText(), "Echo:  quiet");
+    EXPECT_TRUE(runUntil([&chat] { return chat->memoIn->toPlainText() == "Echo:  quiet"; }));
     f.PanicMode = 0;
 
     chat->chkNoConMessages->setChecked(true);

@@ -89,6 +89,7 @@ TEST_F(PublicChatFormTest, SystemLinesAreDroppedPerTheBoxesAndOtherLinesNever) {
         f.chkNoConMessages->setChecked(c.noCon);
         f.chkNoDisMessages->setChecked(c.noDis);
         f.AddLine(c.name, c.text);
+        f.ShowReceivedLines();
         const std::string expected = c.shown ? std::string(c.name) + ":  " + c.text : "";
         EXPECT_EQ(f.memoIn->toPlainText().toStdString(), expected) << c.what;
     }
@@ -97,6 +98,7 @@ TEST_F(PublicChatFormTest, SystemLinesAreDroppedPerTheBoxesAndOtherLinesNever) {
 TEST_F(PublicChatFormTest, LinesAndNamesAreShownAsPlainText) {
     f.AddLine("<b>Eve</b>", "<img src=\"x.png\">&amp;");
     f.AddLine("Bob", "second");
+    f.ShowReceivedLines();
     EXPECT_EQ(f.memoIn->toPlainText().toStdString(), "<b>Eve</b>:  <img src=\"x.png\">&amp;\nBob:  second");
     f.AddUser("<i>Eve</i>", "6b6176696f6576653030", 4);
     EXPECT_THAT(rows(), ElementsAre("<i>Eve</i>/0"));
@@ -146,25 +148,57 @@ TEST_F(PublicChatFormTest, ALongLineIsShownCut) {
     for (const Case& c : cases) {
         f.memoIn->clear();
         f.AddLine("Eve", c.text);
+        f.ShowReceivedLines();
         EXPECT_EQ(f.memoIn->toPlainText().toStdString(), ("Eve:  " + c.shown).toStdString()) << c.what;
     }
 }
 
 // The pane keeps whole lines, the last ones, up to the pane bound, below a line counting the
-// lines that went; past the bound they go a batch at a time.
+// lines that went; past the bound they go a batch at a time. So it is whether the lines are shown
+// one by one or all at once.
 TEST_F(PublicChatFormTest, ThePaneKeepsTheLastLinesOnly) {
     const std::string text(100, 'x');
     const int lines = ChatBounds::MaxPaneShown / 100 + 50;
-    for (int i = 0; i < lines; ++i)
-        f.AddLine("Bob", std::to_string(i) + text);
-    const QString shown = f.memoIn->toPlainText();
-    EXPECT_LE(shown.size(), ChatBounds::MaxPaneShown);
-    EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - TfrmPublicChat::DropSlackUnits - 200);
-    const int gone = lines - (f.memoIn->document()->blockCount() - 1);
-    EXPECT_TRUE(
-        shown.startsWith(ChatBounds::EarlierLinesLine(gone) + "\nBob:  " + QString::number(gone) + "x"))
-        << "whole lines go";
-    EXPECT_TRUE(shown.endsWith(QString::fromStdString("Bob:  " + std::to_string(lines - 1) + text)));
+    for (const bool eachLine : {true, false}) {
+        f.pumMemo->actions().front()->trigger(); // Clear
+        for (int i = 0; i < lines; ++i) {
+            f.AddLine("Bob", std::to_string(i) + text);
+            if (eachLine)
+                f.ShowReceivedLines();
+        }
+        f.ShowReceivedLines();
+        const QString shown = f.memoIn->toPlainText();
+        EXPECT_LE(shown.size(), ChatBounds::MaxPaneShown) << eachLine;
+        EXPECT_GT(shown.size(), ChatBounds::MaxPaneShown - TfrmPublicChat::DropSlackUnits - 200) << eachLine;
+        const int gone = lines - (f.memoIn->document()->blockCount() - 1);
+        EXPECT_TRUE(
+            shown.startsWith(ChatBounds::EarlierLinesLine(gone) + "\nBob:  " + QString::number(gone) + "x"))
+            << "whole lines go " << eachLine;
+        EXPECT_TRUE(shown.endsWith(QString::fromStdString("Bob:  " + std::to_string(lines - 1) + text)))
+            << eachLine;
+    }
+}
+
+// The lines of one turn of the loop are shown at its end, together and in order; a flood keeps
+// only the last lines, counted after those already shown.
+TEST_F(PublicChatFormTest, TheLinesOfATurnShowAtItsEnd) {
+    constexpr int Body = ChatBounds::MaxLinesShown - 1;
+    f.AddLine("Ann", "first");
+    f.AddLine("<<SYS>>", " Echo connected to you");
+    EXPECT_TRUE(f.memoIn->document()->isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !f.memoIn->document()->isEmpty(); }));
+    EXPECT_EQ(f.memoIn->toPlainText(), "Ann:  first\n<<SYS>>:   Echo connected to you");
+
+    constexpr int Flood = 5 * ChatBounds::MaxLinesShown;
+    for (int i = 0; i < Flood; ++i)
+        f.AddLine("Eve", std::to_string(i));
+    EXPECT_EQ(f.memoIn->document()->blockCount(), 2) << "nothing shown before the turn ends";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return f.memoIn->document()->blockCount() > 2; }));
+    const QTextDocument* doc = f.memoIn->document();
+    ASSERT_EQ(doc->blockCount(), Body + 1);
+    EXPECT_EQ(doc->firstBlock().text(), ChatBounds::EarlierLinesLine(2 + Flood - Body));
+    for (int i = 1; i <= Body; ++i)
+        ASSERT_EQ(doc->findBlockByNumber(i).text(), "Eve:  " + QString::number(Flood - Body + i - 1)) << i;
 }
 
 // Short lines are bounded as characters are: one line of many breaks, or many short lines, show
@@ -178,9 +212,16 @@ TEST_F(PublicChatFormTest, ThePaneBoundsItsLines) {
             text += piece;
         return text;
     };
-    const auto numbered = [this](int count) {
+    // Lines are shown each as it comes, or all at the end of the loop's turn.
+    bool eachLine = false;
+    const auto add = [&](const std::string& name, const std::string& text) {
+        f.AddLine(name, text);
+        if (eachLine)
+            f.ShowReceivedLines();
+    };
+    const auto numbered = [&](int count) {
         for (int i = 0; i < count; ++i)
-            f.AddLine("Bob", std::to_string(i));
+            add("Bob", std::to_string(i));
     };
     const auto bob = [](qsizetype i) { return "Bob:  " + QString::number(i); };
     // Eve's line of breaks, from the line at From on, with Last as its last line.
@@ -197,57 +238,61 @@ TEST_F(PublicChatFormTest, ThePaneBoundsItsLines) {
         bool counted; // a line counts the lines not shown
     };
     const Case cases[] = {
-        {"one line of line feeds", [&] { f.AddLine("Eve", repeated("\n", 16000) + "end"); }, 16001,
+        {"one line of line feeds", [&] { add("Eve", repeated("\n", 16000) + "end"); }, 16001,
          eve(0, "end", 16001), true},
-        {"CR LF counts once", [&] { f.AddLine("Eve", repeated("\r\n", 5000)); }, 5001, eve(0, "", 5001),
-         false},
-        {"CR alone, just inside the bound", [&] { f.AddLine("Eve", repeated("\r", Body - 1) + "end"); }, Body,
+        {"CR LF counts once", [&] { add("Eve", repeated("\r\n", 5000)); }, 5001, eve(0, "", 5001), false},
+        {"CR alone, just inside the bound", [&] { add("Eve", repeated("\r", Body - 1) + "end"); }, Body,
          eve(0, "end", Body), false},
-        {"CR alone, just past it", [&] { f.AddLine("Eve", repeated("\r", Body) + "end"); }, Bound,
+        {"CR alone, just past it", [&] { add("Eve", repeated("\r", Body) + "end"); }, Bound,
          eve(0, "end", Bound), true},
-        {"separators and frame marks", [&] { f.AddLine("Eve", repeated("\u2028\u2029\uFDD0\uFDD1", 3000)); },
-         12001, eve(0, "", 12001), true},
+        {"separators and frame marks", [&] { add("Eve", repeated("\u2028\u2029\uFDD0\uFDD1", 3000)); }, 12001,
+         eve(0, "", 12001), true},
         {"many short lines", [&] { numbered(10000); }, 10000, bob, true},
         {"short lines just inside the bound", [&] { numbered(Body); }, Body, bob, false},
         {"short lines just past it", [&] { numbered(Bound); }, Bound, bob, true},
         {"a line of breaks after short lines, just inside",
          [&] {
              numbered(100);
-             f.AddLine("Eve", repeated("\n", Body - 1));
+             add("Eve", repeated("\n", Body - 1));
          },
          100 + Body, [&](qsizetype i) { return i < 100 ? bob(i) : eve(100, "", Body)(i); }, true},
         {"a line of breaks after short lines, just past",
          [&] {
              numbered(100);
-             f.AddLine("Eve", repeated("\n", Body));
+             add("Eve", repeated("\n", Body));
          },
          100 + Bound, [&](qsizetype i) { return i < 100 ? bob(i) : eve(100, "", Bound)(i); }, true},
         {"short lines after a line of breaks",
          [&] {
-             f.AddLine("Eve", repeated("\n", 16000));
+             add("Eve", repeated("\n", 16000));
              numbered(10);
          },
          16011, [&](qsizetype i) { return i < 16001 ? eve(0, "", 16001)(i) : bob(i - 16001); }, true},
     };
-    for (const Case& c : cases) {
-        f.pumMemo->actions().front()->trigger(); // Clear
-        c.add();
-        const QTextDocument* doc = f.memoIn->document();
-        const int shown = doc->blockCount() - (c.counted ? 1 : 0);
-        const qsizetype earlier = c.received - shown;
-        EXPECT_LE(shown, c.counted ? Body : c.received) << c.what;
-        EXPECT_GE(shown, c.counted ? Body - TfrmPublicChat::DropSlackLines : c.received) << c.what;
-        QTextBlock block = doc->firstBlock();
-        if (c.counted) {
-            EXPECT_EQ(block.text(), ChatBounds::EarlierLinesLine(earlier)) << c.what;
-            block = block.next();
+    for (const bool each : {true, false})
+        for (const Case& c : cases) {
+            eachLine = each;
+            f.pumMemo->actions().front()->trigger(); // Clear
+            c.add();
+            f.ShowReceivedLines();
+            const QTextDocument* doc = f.memoIn->document();
+            const int shown = doc->blockCount() - (c.counted ? 1 : 0);
+            const qsizetype earlier = c.received - shown;
+            EXPECT_LE(shown, c.counted ? Body : c.received) << c.what << " " << each;
+            EXPECT_GE(shown, c.counted ? Body - TfrmPublicChat::DropSlackLines : c.received)
+                << c.what << " " << each;
+            QTextBlock block = doc->firstBlock();
+            if (c.counted) {
+                EXPECT_EQ(block.text(), ChatBounds::EarlierLinesLine(earlier)) << c.what << " " << each;
+                block = block.next();
+            }
+            EXPECT_EQ(block.text(), c.line(earlier)) << c.what << " " << each;
+            EXPECT_EQ(doc->lastBlock().text(), c.line(c.received - 1)) << c.what << " " << each;
         }
-        EXPECT_EQ(block.text(), c.line(earlier)) << c.what;
-        EXPECT_EQ(doc->lastBlock().text(), c.line(c.received - 1)) << c.what;
-    }
     // Clear forgets the lines that went.
     f.pumMemo->actions().front()->trigger();
     f.AddLine("Bob", "again");
+    f.ShowReceivedLines();
     EXPECT_EQ(f.memoIn->toPlainText().toStdString(), "Bob:  again");
 }
 
@@ -336,6 +381,7 @@ TEST_F(PublicChatFormTest, ThePromptGoesWhenTheBoxGetsTheFocus) {
 TEST_F(PublicChatFormTest, ClosingHidesAndKeepsRowsAndLinesAndShowingPlacesItBottomRight) {
     f.AddUser("Ann", "6b6176696f616e6e3030", 3);
     f.AddLine("Ann", "hi");
+    f.ShowReceivedLines();
     f.show();
     EXPECT_FALSE(f.close());
     EXPECT_FALSE(f.isVisible());
