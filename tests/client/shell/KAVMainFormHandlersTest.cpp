@@ -196,12 +196,15 @@ const HandlerCase ConManRows[] = {
      [](Handlers& t, TfrmKAV2Main& f) {
          t.dialogs().answerMessageBox(vcl::mrOk, false, "The login to the server has failed.");
          t.con().OnLoginFailed("bad password");
+         // Asked once the engine's step is over, on a later turn of the loop.
+         ASSERT_TRUE(Handlers::runUntil([&] { return !t.dialogs().messageBoxes().empty(); }, 1000));
          ASSERT_EQ(t.dialogs().messageBoxes().size(), 1u);
          EXPECT_EQ(t.dialogs().messageBoxes()[0].caption, "Login Error");
          EXPECT_THAT(t.dialogs().messageBoxes()[0].text,
                      EndsWith("reset your server password.\n\nbad password"));
          f.PanicMode = TfrmKAV2Main::PanicMinimize;
          t.con().OnLoginFailed("bad password");
+         EXPECT_TRUE(f.ConMan->Prompts.Empty());
          EXPECT_EQ(t.dialogs().messageBoxes().size(), 1u);
      }},
     {"ADebugMessageIsLoggedOnlyWhileDebugging",

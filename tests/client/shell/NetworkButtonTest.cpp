@@ -242,12 +242,12 @@ TEST_P(OtherNetwork, AClickOnOneButtonLeavesTheOtherNetworkAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     States, OtherNetwork,
     ::testing::Values(
-        OtherCase{"off", AimServer::Working, false, false, "off", "AIM: off", false},
-        OtherCase{"trying", AimServer::Down, true, false, "trying", "AIM: connecting to ", true},
-        OtherCase{"on", AimServer::Working, true, false, "on", "AIM: connected to ", false},
-        OtherCase{"loginRefused", AimServer::Refusing, true, false, "off", "AIM: off (login refused)", false},
+        OtherCase{"off", AimServer::Working, false, false, "off", "AOL: off", false},
+        OtherCase{"trying", AimServer::Down, true, false, "trying", "AOL: connecting to ", true},
+        OtherCase{"on", AimServer::Working, true, false, "on", "AOL: connected to ", false},
+        OtherCase{"loginRefused", AimServer::Refusing, true, false, "off", "AOL: off (login refused)", false},
         OtherCase{"loggedInElsewhere", AimServer::Working, true, true, "off",
-                  "AIM: off (logged in elsewhere)", false}),
+                  "AOL: off (logged in elsewhere)", false}),
     [](const ::testing::TestParamInfo<OtherCase>& info) { return std::string(info.param.name); });
 
 using EndedNetwork = OtherNetworkFixture;
@@ -262,7 +262,7 @@ TEST_F(EndedNetwork, StaysOffUntilItsAccountChangesOrItsButtonIsClicked) {
     const auto refusals = [&](int n) {
         return runUntil(
             [&] {
-                return aimRefusing_.connections() == n && hint(d, "btnEIMAIM") == "AIM: off (login refused)";
+                return aimRefusing_.connections() == n && hint(d, "btnEIMAIM") == "AOL: off (login refused)";
             },
             20000);
     };
