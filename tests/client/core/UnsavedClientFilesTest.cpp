@@ -2,6 +2,7 @@
 #include "KAV2Settings.h"
 #include "KWIni.h"
 #include "RefusedFiles.h"
+#include "RefusedTelling.h"
 #include "TempDir.h"
 #include "UnsavedFiles.h"
 #include "kavioInbox.h"
@@ -15,25 +16,7 @@
 
 namespace {
 
-struct RefusalCase {
-    const char* name;
-    int error;
-    const char* reason;
-};
-
-class UnsavedClientFiles : public ::testing::TestWithParam<RefusalCase> {
-protected:
-    kavio::test::TempHome home;
-    std::vector<std::string> told;
-    void SetUp() override {
-        UnsavedFiles::SetTeller([this](const std::string& text) { told.push_back(text); });
-    }
-    void TearDown() override { UnsavedFiles::SetTeller(nullptr); }
-    std::string toldStart(const std::string& what) const {
-        return what + " could not be saved in the folder " + home.app().path().string() + ": " +
-               GetParam().reason + ".";
-    }
-};
+class UnsavedClientFiles : public kavio::test::RefusedTelling {};
 
 TEST_P(UnsavedClientFiles, ARefusedSettingsSaveIsToldOnceAndTheNextSaveWritesIt) {
     TKAV2Settings s;
@@ -75,11 +58,6 @@ TEST_P(UnsavedClientFiles, ARefusedMessageIndexIsToldOnceKeptAndWrittenByTheNext
     EXPECT_EQ(again.Messages.Count(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedClientFiles,
-                         ::testing::Values(RefusalCase{"Full", ENOSPC, "the disk is full"},
-                                           RefusalCase{"ReadOnly", EROFS, "the disk is read-only"},
-                                           RefusalCase{"NotOurs", EACCES,
-                                                       "permission to write there was denied"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedClientFiles, kavio::test::Refusals, kavio::test::RefusalName);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "FormPlacement.h"
 #include "KWIni.h"
 #include "RefusedFiles.h"
+#include "RefusedTelling.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,7 @@
 
 namespace {
 
-struct RefusalCase {
-    const char* name;
-    int error;
-    const char* reason;
-};
-
-class UnsavedFilesTest : public ::testing::TestWithParam<RefusalCase> {
-protected:
-    kavio::test::TempHome home;
-    std::vector<std::string> told;
-    void SetUp() override {
-        UnsavedFiles::SetTeller([this](const std::string& text) { told.push_back(text); });
-    }
-    void TearDown() override { UnsavedFiles::SetTeller(nullptr); }
-};
+class UnsavedFilesTest : public kavio::test::RefusedTelling {};
 
 TEST_P(UnsavedFilesTest, ARefusedWindowPlaceIsToldOnceAndWrittenWhenTheFolderTakesFilesAgain) {
     const std::string file = FormPlacement::FormInfoFile();
@@ -39,11 +26,7 @@ TEST_P(UnsavedFilesTest, ARefusedWindowPlaceIsToldOnceAndWrittenWhenTheFolderTak
         EXPECT_FALSE(KWIni::WriteInteger(home.app().file("kavio.ini"), "General", "X", 1));
     }
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].rfind("The window places could not be saved in the folder " +
-                                home.app().path().string() + ": " + GetParam().reason + ".",
-                            0),
-              0u)
-        << told[0];
+    EXPECT_EQ(told[0].rfind(toldStart("The window places"), 0), 0u) << told[0];
     EXPECT_TRUE(UnsavedFiles::IsUnsaved(file));
     EXPECT_FALSE(FormPlacement::ReadSavedRect("frmMain"));
 
@@ -63,11 +46,6 @@ TEST_P(UnsavedFilesTest, ARefusedWindowPlaceIsToldOnceAndWrittenWhenTheFolderTak
     EXPECT_TRUE(KWIni::WriteInteger(home.app().file("kavio.ini"), "General", "X", 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedFilesTest,
-                         ::testing::Values(RefusalCase{"Full", ENOSPC, "the disk is full"},
-                                           RefusalCase{"ReadOnly", EROFS, "the disk is read-only"},
-                                           RefusalCase{"NotOurs", EACCES,
-                                                       "permission to write there was denied"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedFilesTest, kavio::test::Refusals, kavio::test::RefusalName);
 
 } // namespace
