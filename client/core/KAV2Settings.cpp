@@ -7,6 +7,7 @@
 #include "KWFiles.h"
 #include "KWIni.h"
 #include "KWIniFile.h"
+#include "UnsavedFiles.h"
 #include "dwyco.h"
 
 #include <optional>
@@ -299,7 +300,8 @@ void TKAV2Settings::save(bool withLastSkin) {
         const Key& lastSkin = KeyOf(Key::TextField{field<&TKAV2Settings::SkinFile>});
         ini->WriteString(lastSkin.Section, lastSkin.Key, SkinFile);
     }
-    ini->Save(IniFile);
+    // Every Save writes all the settings, so a refused one is made good by the next.
+    UnsavedFiles::Outcome(ini->Save(IniFile), "The settings", IniFile);
 }
 
 std::string TKAV2Settings::GetAppFolder() const {

@@ -4,6 +4,7 @@
 #include "KWFiles.h"
 #include "TableFile.h"
 #include "TableTransaction.h"
+#include "UnsavedFiles.h"
 
 #include <charconv>
 #include <filesystem>
@@ -303,6 +304,8 @@ TableResult TkavioInbox::Save() {
         result = writeIndex(path, rows);
         return bool(result);
     });
+    // Every Save writes the whole index, so a refused one is made good by the next.
+    UnsavedFiles::Outcome(replaced, "The message index", InboxFile);
     if (result && !replaced)
         return TableResult::failure("cannot replace " + InboxFile);
     return result;

@@ -1,6 +1,7 @@
 #include "kavioLineFile.h"
 
 #include "AtomicFile.h"
+#include "UnsavedFiles.h"
 
 namespace kavioLineFile {
 
@@ -32,7 +33,7 @@ bool Write(const std::string& file, const std::vector<std::string>& lines) {
         data += line;
         data += "\r\n";
     }
-    return AtomicFile::Replace(file, data);
+    return UnsavedFiles::Outcome(AtomicFile::Replace(file, data), UnsavedFiles::FileWhat(file), file);
 }
 
 std::string WithoutLineBreaks(std::string_view text) {

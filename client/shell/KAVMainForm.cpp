@@ -20,6 +20,7 @@
 #include "ProfileSetForm.h"
 #include "PublicChatForm.h"
 #include "SkinData.h"
+#include "UnsavedFiles.h"
 #include "VclApplication.h"
 #include "kavioCallMan.h"
 #include "kavioIgnoreList.h"
@@ -61,6 +62,14 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     timerInboxSave->setSingleShot(true);
     timerInboxSave->setInterval(InboxSaveDelayMs);
     connect(timerInboxSave, &QTimer::timeout, this, &TfrmKAV2Main::SaveInbox);
+    timerUnsavedRetry = new QTimer(this);
+    timerUnsavedRetry->setObjectName("timerUnsavedRetry");
+    timerUnsavedRetry->setInterval(UnsavedRetryMs);
+    connect(timerUnsavedRetry, &QTimer::timeout, this, &TfrmKAV2Main::RetryUnsaved);
+    UnsavedFiles::SetTeller([this](const std::string& Text) {
+        TellNotSaved(Text);
+        timerUnsavedRetry->start();
+    });
 
     // A stop signal or the end of the session closes the program like its Exit, without asking.
     stopSignals_ = std::make_unique<KAVStopSignals>();
@@ -122,6 +131,8 @@ TfrmKAV2Main::~TfrmKAV2Main() {
         guard->OnInstance = nullptr;
     timerIdle->stop();
     timerInboxSave->stop();
+    timerUnsavedRetry->stop();
+    UnsavedFiles::SetTeller(nullptr);
     qApp->removeEventFilter(this);
     stopSignals_.reset();
     // The windows the close let go are freed now, while the engine and the settings they save

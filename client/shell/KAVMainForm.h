@@ -280,6 +280,10 @@ public:
     QTimer* timerInboxSave = nullptr;
     void WireInboxSave();
     void SaveInbox();
+    // The client's own files a write was refused are written again at this pace until one takes.
+    static constexpr int UnsavedRetryMs = 10000;
+    QTimer* timerUnsavedRetry = nullptr;
+    void RetryUnsaved();
 
     // ---- the connection manager's status events (KAVMainFormStatus.cpp) ----
     // Audio in and out as the status bar last showed them.

@@ -2,6 +2,8 @@
 
 #include "KWFiles.h"
 #include "KWIni.h"
+#include "KWIniFile.h"
+#include "UnsavedFiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -144,11 +146,16 @@ RestorePlan PlanRestore(const Rect& saved, const Rect& workArea, bool skipSize, 
 void WriteSavedPosition(const std::string& name, FormState state, const Rect& normalBounds) {
     const std::string file = FormInfoFile();
     const std::string section = SectionName(name);
-    KWIni::WriteInteger(file, section, "State", static_cast<int>(state));
-    KWIni::WriteInteger(file, section, "Top", normalBounds.Top);
-    KWIni::WriteInteger(file, section, "Left", normalBounds.Left);
-    KWIni::WriteInteger(file, section, "Right", normalBounds.Right);
-    KWIni::WriteInteger(file, section, "Bottom", normalBounds.Bottom);
+    std::optional<TKWIniFile> ini = TKWIniFile::Open(file);
+    if (!ini)
+        return;
+    // One write for the whole place: a refused file then fails once, not five times.
+    ini->WriteInteger(section, "State", static_cast<int>(state));
+    ini->WriteInteger(section, "Top", normalBounds.Top);
+    ini->WriteInteger(section, "Left", normalBounds.Left);
+    ini->WriteInteger(section, "Right", normalBounds.Right);
+    ini->WriteInteger(section, "Bottom", normalBounds.Bottom);
+    UnsavedFiles::Outcome(ini->Save(file), "The window places", file);
 }
 
 } // namespace FormPlacement

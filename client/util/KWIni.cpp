@@ -1,6 +1,7 @@
 #include "KWIni.h"
 
 #include "KWIniFile.h"
+#include "UnsavedFiles.h"
 
 #include <optional>
 
@@ -19,7 +20,9 @@ bool store(const std::string& file, const std::string& section, const std::strin
     if (section.empty() || key.empty())
         return false;
     std::optional<TKWIniFile> ini = TKWIniFile::Open(file);
-    return ini && ini->WriteString(section, key, value) && ini->Save(file);
+    if (!ini || !ini->WriteString(section, key, value))
+        return false;
+    return UnsavedFiles::Outcome(ini->Save(file), UnsavedFiles::FileWhat(file), file);
 }
 
 } // namespace

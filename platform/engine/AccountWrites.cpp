@@ -1,44 +1,17 @@
 #include "AccountWrites.h"
 
 #include "AccountFolder.h"
+#include "WriteRefusal.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 
 namespace kavio::engine {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string reason(const std::error_code& why) {
-    switch (why.value()) {
-    case ENOSPC:
-    case EDQUOT:
-        return "the disk is full";
-    case EROFS:
-        return "the disk is read-only";
-    case EACCES:
-    case EPERM:
-        return "permission to write there was denied";
-    default: {
-        std::string text = why.message();
-        if (!text.empty())
-            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-        return text;
-    }
-    }
-}
-
-} // namespace
-
 std::string AccountWrites::notice(const std::string& what, const fs::path& folder,
                                   const std::error_code& why) {
-    return what + " could not be saved in the folder " + folder.string() + ": " + reason(why) +
-           ".\n\nKAVIO keeps it, and every change it cannot save meanwhile, and saves them as soon as "
-           "the folder can be written again. Make room there (or make it writable) before you quit "
-           "KAVIO, or what was not saved is lost.";
+    return WriteRefusal::Notice(what, folder.string(), why.value());
 }
 
 std::vector<AccountWrites::Kept>::iterator AccountWrites::keptFor(const fs::path& path) {

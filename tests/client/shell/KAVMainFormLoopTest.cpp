@@ -391,6 +391,42 @@ TEST_F(MainFormLoop, MessagesTheFolderCannotTakeAreToldOnceAfterTheStepAndKept) 
         EXPECT_TRUE(std::filesystem::exists(home_.app().path() / (id + ".urd"))) << id;
 }
 
+// The client's own files refused on a read-only folder: one box beside the engine's, and the
+// settings and the index written again once the folder takes files.
+TEST_F(MainFormLoop, TheClientsOwnFilesRefusedAreToldOnceAndWrittenAgain) {
+    TfrmKAV2Main& f = quiet();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "the disk is read-only");
+    auto* retry = f.findChild<QTimer*>("timerUnsavedRetry");
+    ASSERT_NE(retry, nullptr);
+    {
+        kavio::test::RefusedFiles readOnly(EROFS);
+        Settings->KbpsSend = 55;
+        Settings->Save();
+        TkavioMessageItem message;
+        message.ID = "kept";
+        ConMan->Inbox->Messages.AddOrUpdate(message);
+        f.SaveInbox();
+        Settings->Save();
+        ASSERT_TRUE(runUntil([this] { return !dialogs_.messageBoxes().empty(); }));
+        EXPECT_TRUE(retry->isActive());
+        // Still refused: the retry writes nothing and keeps trying.
+        f.RetryUnsaved();
+        EXPECT_TRUE(retry->isActive());
+    }
+    runFor(50);
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_THAT(dialogs_.messageBoxes()[0].text,
+                HasSubstr("The settings could not be saved in the folder " + home_.app().path().string() +
+                          ": the disk is read-only"));
+
+    f.RetryUnsaved();
+    EXPECT_FALSE(retry->isActive());
+    EXPECT_EQ(KWIni::ReadInteger(Settings->IniFile, "Modem", "KbpsSend", 0), 55);
+    TkavioInbox stored;
+    stored.Load();
+    EXPECT_NE(stored.Messages.FindByID("kept"), nullptr);
+}
+
 TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {
     TfrmKAV2Main& f = started();
     QMenu menu;

@@ -1,0 +1,38 @@
+#pragma once
+// The words for why a write was refused, shared by every "could not be saved" notice, so the
+// engine's and the client's boxes say it alike. Header-only: the engine links nothing of ours.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace WriteRefusal {
+
+// "the disk is full" and the like, to follow a colon in a sentence.
+inline std::string Reason(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "permission to write there was denied";
+    default: {
+        std::string text = err != 0 ? std::strerror(err) : "the write failed";
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    }
+}
+
+// The notice's wording: what, in which folder, why, and what the user can do.
+inline std::string Notice(const std::string& what, const std::string& folder, int err) {
+    return what + " could not be saved in the folder " + folder + ": " + Reason(err) +
+           ".\n\nKAVIO keeps it, and every change it cannot save meanwhile, and saves them as soon as "
+           "the folder can be written again. Make room there (or make it writable) before you quit "
+           "KAVIO, or what was not saved is lost.";
+}
+
+} // namespace WriteRefusal
