@@ -533,13 +533,14 @@ TEST_P(TrelinkTransports, ASilentServerEndsTheSignOnAtItsDeadlineAndIsTriedAgain
     // The attempt is cut off at once, not at its restart.
     EXPECT_TRUE(pumpUntil([&] { return silent.openConnections() == 0; }));
 
-    for (uint64_t waited = 0; silent.connections() < 2 && waited < TRELINK_FIRST_RETRY_MS + 2100u;
-         waited += 100) {
+    // The restart is the library's own: once it has started the transport again, the server sees
+    // the new connection.
+    const uint64_t lostAt = clock->tickMs();
+    while (isTransportStarted(id()) == 0 && clock->tickMs() - lostAt < TRELINK_FIRST_RETRY_MS + 2100u)
         advance(100);
-        pumpUntil([&] { return silent.connections() == 2; });
-    }
-    EXPECT_EQ(silent.connections(), 2) << "tried again after the first back-off";
     EXPECT_EQ(isTransportStarted(id()), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return silent.connections() == 2; }))
+        << "tried again after the first back-off";
     EXPECT_EQ(count(unanswered), 1u);
     EXPECT_EQ(count("notice " + num(id()) + " 8"), 0u);
     EXPECT_EQ(count("transportConnected " + num(id())), 0u);
