@@ -259,10 +259,14 @@ TEST_F(EndedNetwork, StaysOffUntilItsAccountChangesOrItsButtonIsClicked) {
     TfrmDirectory& d = directory();
     Settings->UseAIM = true;
     applyNetworks();
+    // The engine's own state, not the hint: a start makes the state trying at once, while the hint
+    // may still read the last refusal until the start's report comes.
     const auto refusals = [&](int n) {
         return runUntil(
             [&] {
-                return aimRefusing_.connections() == n && hint(d, "btnEIMAIM") == "AOL: off (login refused)";
+                const char* what = nullptr;
+                dwyco_eim_state(DWYCO_EIM_AIM, &what);
+                return aimRefusing_.connections() == n && what && std::string(what) == "off (login refused)";
             },
             20000);
     };
