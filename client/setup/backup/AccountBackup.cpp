@@ -6,7 +6,13 @@
 #include "MessageAttachment.h"
 #include "RestoreCommit.h"
 
+#include "UniqueFd.h"
+
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,6 +24,21 @@ namespace {
 std::string AbsoluteFolder(const std::string& Folder) {
     std::error_code Ignored;
     return KWFiles::AddBackslash(std::filesystem::absolute(Folder, Ignored).string());
+}
+
+// "(permission denied)", "(file name too long)": why a read failed, to follow what was not read.
+std::string ReadError(int Error) {
+    std::string Text = std::strerror(Error);
+    if (!Text.empty())
+        Text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(Text[0])));
+    return "(" + Text + ")";
+}
+
+// Why the file at Path cannot be packed: it is opened as the archive's writer opens it, so that
+// a file it could not read is named and left out, not found missing halfway through the backup.
+std::string Unreadable(const std::string& Path) {
+    const win32::UniqueFd File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    return File ? std::string() : "could not be read " + ReadError(errno);
 }
 
 } // namespace
@@ -52,6 +73,8 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
             Reason = "more files than a backup holds (" + std::to_string(Limits.MaxEntries) + " at most)";
         if (Reason.empty() && static_cast<std::uint64_t>(Info.Size) > Limits.MaxTotalSize - Total)
             Reason = "more than a backup holds in all";
+        if (Reason.empty())
+            Reason = Unreadable(Path);
         if (!Reason.empty()) {
             LeaveOut(Name, Reason);
             return false;
@@ -63,6 +86,25 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
     };
     Finder.SetLocation(Folder);
     Finder.Subfolders = true;
+    // The events point into this call: they go with it, however it ends.
+    struct Detached {
+        TKWFileFinder& Finder;
+        ~Detached() {
+            Finder.OnFound = nullptr;
+            Finder.OnUnreadable = nullptr;
+        }
+    } Detach{Finder};
+    // A folder that cannot be listed may hold account files: it is named, and the backup goes on.
+    Finder.OnUnreadable = [&](TKWFileFinder&, const std::string& Path, int Error) {
+        if (Path.size() <= Folder.size())
+            throw EFindFileError(Folder + ": " + std::strerror(Error));
+        std::string Name = Path.substr(Folder.size());
+        const bool IsFolder = Name.back() == '/';
+        if (IsFolder)
+            Name.pop_back();
+        LeaveOut(Name,
+                 (IsFolder ? "a folder that could not be read " : "could not be read ") + ReadError(Error));
+    };
     Finder.OnFound = [&](TKWFileFinder& Sender, const std::string& In, const TSearchRec& Info) {
         if (Stop && Stop->load()) {
             Sender.Stop();
@@ -79,7 +121,6 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
             Events.OnStatus(Path);
     };
     Finder.Execute();
-    Finder.OnFound = nullptr;
     return Files;
 }
 

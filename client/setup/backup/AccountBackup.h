@@ -20,13 +20,15 @@ struct Events {
     std::function<void(int TotalParts)> OnTotalParts;
     std::function<void(int Percent)> OnPercent;
     // A file the backup does not carry, by its path below the folder, and why: a link, pipe or
-    // device where an account file belongs, or a file beyond the limits a restore takes.
+    // device where an account file belongs, a file beyond the limits a restore takes, or a file
+    // or folder that could not be read.
     std::function<void(const std::string& Path, const std::string& Reason)> OnLeftOut;
 };
 
 // The account files below Root (a folder with a trailing "/"), each once and named by its path
 // relative to Root; with saved messages, also the file each message names as its attachment.
-// Regular files only, each within the limits a restore takes; the others go to OnLeftOut.
+// Regular files only, each within the limits a restore takes and readable; the others, and the
+// folders that could not be listed, go to OnLeftOut. Throws EFindFileError when Root itself cannot be listed.
 // The finder is the caller's so that its owner can stop it.
 std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::string& Root,
                                               bool IncludeSaved, const Events& Events,

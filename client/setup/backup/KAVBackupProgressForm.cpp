@@ -205,7 +205,7 @@ void TfrmKAVBackupProgress::BackupDone(bool Ok, bool Cancelled, const std::strin
     if (Ok) {
         ProgressBar1->setValue(100);
         if (!LeftOut_.empty())
-            vcl::messageBox("Backup", "These files were not backed up:\n" + NoteList(LeftOut_),
+            vcl::messageBox("Backup", "These files and folders were not backed up:\n" + NoteList(LeftOut_),
                             vcl::MsgIcon::Warning, vcl::mbOK);
         vcl::messageBox("Backup Complete", "The Backup Operation has Completed!", vcl::MsgIcon::Information,
                         vcl::mbOK);

@@ -155,19 +155,34 @@ void TKWFileFinder::SearchFolder(const std::string& Folder, const std::string& P
             return;
     }
 
+    auto Unreadable = [&](const std::string& Path) {
+        if (OnUnreadable)
+            OnUnreadable(*this, Path, errno);
+    };
     std::vector<TSearchRec> Entries;
     {
         std::unique_ptr<DIR, int (*)(DIR*)> Dir(::opendir(Folder.c_str()), ::closedir);
-        if (!Dir)
+        if (!Dir) {
+            Unreadable(Folder);
             return;
+        }
         int Fd = ::dirfd(Dir.get());
-        while (dirent* d = ::readdir(Dir.get())) {
+        for (;;) {
+            errno = 0;
+            dirent* d = ::readdir(Dir.get());
+            if (!d) {
+                if (errno != 0)
+                    Unreadable(Folder);
+                break;
+            }
             std::string Name = d->d_name;
             if (Name.empty() || Name[0] == '.')
                 continue;
             struct stat St;
             if (::fstatat(Fd, d->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0)
                 Entries.push_back(RecordOf(Name, St));
+            else
+                Unreadable(Folder + Name);
         }
     }
 

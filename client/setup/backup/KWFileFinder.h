@@ -2,7 +2,8 @@
 // A recursive file search with events: every entry of a folder tree that matches a name
 // pattern and a set of attributes is reported to OnFound. Every entry is looked at as it is,
 // never through a link: a link is reported as a link and never entered, so a search stays
-// inside its tree and a caller never takes an outside file for one of its own.
+// inside its tree and a caller never takes an outside file for one of its own. What cannot be
+// read is reported to OnUnreadable, so that nothing is left out unsaid.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,9 @@ public:
         std::function<void(TKWFileFinder& Sender, const std::string& Folder, const TSearchRec& FileInfo)>;
     using TNewFolderEvent =
         std::function<void(TKWFileFinder& Sender, const std::string& Folder, bool& IgnoreFolder)>;
+    // Path is a folder (with a trailing "/") that could not be listed, or an entry that could
+    // not be looked at; Error is the errno.
+    using TUnreadableEvent = std::function<void(TKWFileFinder& Sender, const std::string& Path, int Error)>;
 
     TKWFileFinder() = default;
 
@@ -55,6 +59,7 @@ public:
     // Folder is the searched folder with a trailing "/".
     TFoundEvent OnFound;
     TNewFolderEvent OnNewFolder;
+    TUnreadableEvent OnUnreadable;
 
     const std::string& Filename() const { return Filename_; }
     // Throws EFindFileError when the value names a folder too.

@@ -11,15 +11,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/capability.h>
 #include <map>
 #include <random>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
+using ::testing::AllOf;
 using ::testing::AnyOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
@@ -335,4 +344,76 @@ TEST(AccountBackup, WhatIsNoFileOrTooLargeIsLeftOutAndNamed) {
                                               "bad\x01name.dif: a control character in the name",
                                               "big.dif: larger than an account file of its kind can be "
                                               "(1000 bytes at most)"));
+}
+
+namespace {
+
+// Runs Work on a thread of its own without the capabilities that let root read every file, so
+// that mode 000 refuses the backup as it refuses a user; the threads it starts inherit that.
+void WithoutRightsToEveryFile(const std::function<void()>& Work) {
+    std::thread([&] {
+        __user_cap_header_struct Header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct None[_LINUX_CAPABILITY_U32S_3] = {};
+        ASSERT_EQ(::syscall(SYS_capset, &Header, None), 0) << std::strerror(errno);
+        Work();
+    }).join();
+}
+
+// Makes Depth folders of long names below Root, one in the other, and a file in the last: its
+// path is longer than a path may be. Made one folder at a time, as no path reaches it.
+void MakeTooDeep(const fs::path& Root, int Depth, const std::string& File) {
+    const std::string Name(250, 'd');
+    int Folder = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < Depth; ++i) {
+        ASSERT_EQ(::mkdirat(Folder, Name.c_str(), 0700), 0);
+        const int Next = ::openat(Folder, Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(Folder);
+        Folder = Next;
+    }
+    const int Fd = ::openat(Folder, File.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(Fd, 0);
+    ::close(Fd);
+    ::close(Folder);
+}
+
+} // namespace
+
+// What the backup could not read is named before it completes, and the rest is backed up: a
+// saved messages folder it may not open (the message and its recording in it), a file it may
+// not read, and a folder whose path is longer than a path may be.
+TEST(AccountBackup, WhatCouldNotBeReadIsLeftOutAndNamed) {
+    TempDir Root, Out;
+    const std::string Sender = "6b6176696f6563686f31.usr";
+    kavio::test::WriteTree(Root.path(), {{"kavio.ini", "[General]\r\n"},
+                                         {"a.dif", "record"},
+                                         {"b.dif", "unreadable record"},
+                                         {"m0.snt", MessageFile("m0", "m0.dyc")},
+                                         {"m0.dyc", "unreadable recording"},
+                                         {Sender + "/", ""},
+                                         {Sender + "/m1.snt", MessageFile("m1", "m1.dyc")},
+                                         {Sender + "/m1.dyc", "recording"}});
+    MakeTooDeep(Root.path(), 20, "deep.dif");
+    for (const char* Name : {Sender.c_str(), "b.dif", "m0.dyc"})
+        ASSERT_EQ(::chmod((Root.path() / Name).c_str(), 0), 0);
+
+    std::vector<std::string> LeftOut;
+    AccountBackup::Events Events;
+    Events.OnLeftOut = [&](const std::string& Path, const std::string& Reason) {
+        LeftOut.push_back(Path + ": " + Reason);
+    };
+    const std::string Archive = Out.file("a.kvb");
+    kzip::ZipResult Made;
+    WithoutRightsToEveryFile([&] {
+        TKWFileFinder Finder;
+        Made = AccountBackup::Run(Finder, Root.folder(), Archive, true, Events);
+    });
+    ::chmod((Root.path() / Sender).c_str(), 0700);
+    ASSERT_TRUE(Made.ok) << Made.error;
+    EXPECT_EQ(EntryNames(Archive), (std::vector<std::string>{"a.dif", "kavio.ini", "m0.snt"}));
+    ASSERT_EQ(LeftOut.size(), 4u) << ::testing::PrintToString(LeftOut);
+    EXPECT_THAT(LeftOut, Contains(Sender + ": a folder that could not be read (permission denied)"));
+    EXPECT_THAT(LeftOut, Contains("b.dif: could not be read (permission denied)"));
+    EXPECT_THAT(LeftOut, Contains("m0.dyc: could not be read (permission denied)"));
+    EXPECT_THAT(LeftOut, Contains(AllOf(::testing::StartsWith(std::string(250, 'd') + "/"),
+                                        EndsWith("could not be read (file name too long)"))));
 }

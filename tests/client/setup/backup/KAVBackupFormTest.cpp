@@ -194,7 +194,7 @@ TEST_F(KAVBackupFormTest, FilesLeftOutAreNamedBeforeTheBackupCompletes) {
     Dialogs.answerFileDialog(Out.file("new.kvb"));
     Dialogs.answerMessageBox(vcl::mrOk, false, [](const vcl::MessageBoxRequest& r) {
         return r.caption == "Backup" && r.icon == vcl::MsgIcon::Warning &&
-               r.text.find("These files were not backed up:") == 0 &&
+               r.text.find("These files and folders were not backed up:") == 0 &&
                r.text.find("\ninfo: a named pipe") != std::string::npos &&
                r.text.find("\nignore: a symbolic link") != std::string::npos;
     });
