@@ -16,6 +16,12 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::string& archivePat
     int code = 0;
     zip_t* archive = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive) {
+        // Two entries of one name: libzip's "File already exists" would blame a file on disk.
+        if (code == ZIP_ER_EXISTS) {
+            result = ZipResult::failure(archivePath +
+                                        ": the archive is damaged: it holds two entries of one name");
+            return nullptr;
+        }
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         result = ZipResult::failure(archivePath + ": " + zip_error_strerror(&error));

@@ -2,10 +2,13 @@
 
 #include "TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <sys/stat.h>
+
+using ::testing::HasSubstr;
 
 using namespace kzip;
 using kavio::test::readFile;
@@ -90,4 +93,18 @@ TEST(ZipReader, DamagedDataAndNonArchivesFail) {
     writeFile(dir.file("text.kvb"), "this is no archive");
     EXPECT_FALSE(ZipReader().open(dir.file("text.kvb")).ok);
     EXPECT_FALSE(ZipReader().open(dir.file("missing.kvb")).ok);
+}
+
+// An archive that names one entry twice is damaged, not in the way of a file on disk.
+TEST(ZipReader, TheSameNameTwiceIsADamagedArchive) {
+    TempDir dir;
+    std::string archive = dir.file("a.kvb");
+    makeArchive(archive, {{"a.dif", "first"}, {"b.dif", "second"}});
+    std::string bytes = readFile(archive);
+    for (std::size_t at = bytes.find("b.dif"); at != std::string::npos; at = bytes.find("b.dif", at))
+        bytes[at] = 'a';
+    writeFile(archive, bytes);
+    ZipResult r = ZipReader().open(archive);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, archive + ": the archive is damaged: it holds two entries of one name");
 }
