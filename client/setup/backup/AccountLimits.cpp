@@ -1,13 +1,31 @@
 #include "AccountLimits.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sys/statvfs.h>
 
 namespace {
 
+// "1000 bytes", "212 KB", "1.5 GB": a size as a person reads it.
 std::string SizeText(std::uint64_t Bytes) {
-    constexpr std::uint64_t MB = std::uint64_t{1} << 20;
-    return Bytes >= MB && Bytes % MB == 0 ? std::to_string(Bytes / MB) + " MB"
-                                          : std::to_string(Bytes) + " bytes";
+    constexpr std::uint64_t KB = 1024;
+    if (Bytes < KB)
+        return std::to_string(Bytes) + " bytes";
+    static constexpr const char* Units[] = {"KB", "MB", "GB", "TB"};
+    std::size_t Unit = 0;
+    std::uint64_t Scale = KB;
+    while (Unit + 1 < std::size(Units) && Bytes / Scale >= KB) {
+        Scale *= KB;
+        ++Unit;
+    }
+    // Rounded without a sum that could wrap: sizes from an archive may be as large as they come.
+    const std::uint64_t Whole = Bytes / Scale, Rest = Bytes % Scale;
+    const std::string Name = std::string(" ") + Units[Unit];
+    if (Whole >= 10)
+        return std::to_string(Whole + (Rest >= Scale / 2)) + Name;
+    const std::uint64_t Tenths = Whole * 10 + (Rest * 10 + Scale / 2) / Scale;
+    return std::to_string(Tenths / 10) + (Tenths % 10 ? "." + std::to_string(Tenths % 10) : "") + Name;
 }
 
 } // namespace
@@ -42,8 +60,51 @@ std::string AccountLimits::TooLarge(const std::string& Path, std::uint64_t Size,
     return "larger than an account file of its kind can be (" + SizeText(Max) + " at most)";
 }
 
+namespace {
+
+bool TooTight(std::uint64_t Size, std::uint64_t PackedSize, const AccountLimits& Limits) {
+    return Size >= Limits.RatioCheckedFrom &&
+           Size / std::max<std::uint64_t>(PackedSize, 1) > Limits.MaxCompressionRatio;
+}
+
+} // namespace
+
 std::string AccountLimits::PackedTooTightly(std::uint64_t Size, std::uint64_t PackedSize) const {
-    if (Size >= RatioCheckedFrom && Size / std::max<std::uint64_t>(PackedSize, 1) > MaxCompressionRatio)
-        return "packed far tighter than an account file packs";
-    return {};
+    return TooTight(Size, PackedSize, *this) ? "packed far tighter than an account file packs" : "";
+}
+
+std::string AccountLimits::ArchivePackedTooTightly(std::uint64_t Size, std::uint64_t PackedSize) const {
+    if (!TooTight(Size, PackedSize, *this))
+        return {};
+    return "The backup unpacks to " + SizeText(Size) + " from " + SizeText(PackedSize) +
+           ": it is packed far tighter than a backup packs";
+}
+
+std::string AccountLimits::NoRoomFor(std::uint64_t Size, std::size_t Files, const std::string& Folder) const {
+    const std::optional<std::uint64_t> Free = FreeSpace ? FreeSpace(Folder) : std::nullopt;
+    const std::uint64_t Beside =
+        Files > (NoBound - FreeSpaceMargin) / std::max<std::uint64_t>(SpacePerFile, 1)
+            ? NoBound
+            : FreeSpaceMargin + Files * SpacePerFile;
+    const std::uint64_t Needed = Size > NoBound - Beside ? NoBound : Size + Beside;
+    if (!Free || Needed <= *Free)
+        return {};
+    if (Size > *Free)
+        return "The backup unpacks to " + SizeText(Size) + ", but the disk of " + Folder + " has " +
+               SizeText(*Free) + " free";
+    return "The backup unpacks to " + SizeText(Size) + "; with the restore's own files it needs " +
+           SizeText(Needed) + ", but the disk of " + Folder + " has " + SizeText(*Free) + " free";
+}
+
+std::optional<std::uint64_t> AccountLimits::DiskFreeSpace(const std::string& Folder) {
+    // A client folder not made yet goes on the disk of the folder it is made in.
+    std::error_code Ignored;
+    for (std::filesystem::path Path = std::filesystem::absolute(Folder, Ignored).lexically_normal();;
+         Path = Path.parent_path()) {
+        struct statvfs Disk {};
+        if (::statvfs(Path.c_str(), &Disk) == 0)
+            return static_cast<std::uint64_t>(Disk.f_bavail) * Disk.f_frsize;
+        if (errno != ENOENT || Path == Path.parent_path())
+            return std::nullopt;
+    }
 }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 struct AccountLimits {
@@ -24,10 +26,22 @@ struct AccountLimits {
     // the restore, which then leaves the account as it was.
     std::uint64_t MaxAttachmentSize = NoBound;
     std::uint64_t MaxTotalSize = NoBound;
-    // An entry from this size on may unpack to at most this many times its packed size.
+    // An entry, or a whole archive, from this size on may unpack to at most this many times its
+    // packed size.
     std::uint64_t RatioCheckedFrom = std::uint64_t{1} << 20;
     std::uint64_t MaxCompressionRatio = DeflateRatio;
     std::size_t MaxEntries = 100000;
+    // A restore needs room on its disk for what it unpacks, a block more for each file (a file
+    // takes whole blocks), and this much beside for its journals and the client's next writes.
+    // The files it replaces free nothing until it is done, so they count for nothing.
+    std::uint64_t FreeSpaceMargin = std::uint64_t{1} << 20;
+    std::uint64_t SpacePerFile = 4096;
+    // The space free on the disk of a folder; nothing when it cannot be told.
+    std::function<std::optional<std::uint64_t>(const std::string& Folder)> FreeSpace = DiskFreeSpace;
+
+    // The space free to the user on the disk of Folder, or of the nearest folder above it that
+    // exists; nothing when it cannot be told.
+    static std::optional<std::uint64_t> DiskFreeSpace(const std::string& Folder);
 
     // The largest size an account file of this name, or of this kind, may have.
     std::uint64_t MaxSizeOf(const std::string& FileName) const;
@@ -39,6 +53,13 @@ struct AccountLimits {
     // Why an entry of Size bytes packed into PackedSize is not one a backup wrote; empty when
     // it may be.
     std::string PackedTooTightly(std::uint64_t Size, std::uint64_t PackedSize) const;
+    // The same for a whole archive, its entries unpacking to Size bytes from PackedSize; said
+    // for a person, with the sizes.
+    std::string ArchivePackedTooTightly(std::uint64_t Size, std::uint64_t PackedSize) const;
+    // Why Files files of Size bytes in all, unpacked into Folder, would fill its disk, with the
+    // sizes; empty when they fit with the room a restore needs, or when the free space cannot be
+    // told.
+    std::string NoRoomFor(std::uint64_t Size, std::size_t Files, const std::string& Folder) const;
 
 private:
     static constexpr std::uint64_t ClientFileSize = AppFolderFile::MaxBytes;

@@ -153,6 +153,18 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
         Work.push_back({&Entry, std::move(Target)});
         Total = SaturatingSum(Total, Entry.size);
     }
+    // The whole archive packs no tighter than its entries may: many small entries, each under the
+    // size from which an entry's own packing is checked, cannot add up to a disk's worth. Checked
+    // after the entries, so that one entry out of bounds is named.
+    std::uint64_t Unpacked = 0, Packed = 0;
+    for (const kzip::ZipEntryInfo& Entry : Reader.entries()) {
+        Unpacked = SaturatingSum(Unpacked, Entry.size);
+        Packed = SaturatingSum(Packed, Entry.compressedSize);
+    }
+    if (std::string Refused = Limits.ArchivePackedTooTightly(Unpacked, Packed); !Refused.empty()) {
+        Out.Result = kzip::ZipResult::failure(Refused + ". Nothing was restored.");
+        return Out;
+    }
     if (Total > Limits.MaxTotalSize) {
         Out.Result =
             kzip::ZipResult::failure(ArchiveName + ": unpacks to more than an account backup can hold");
@@ -160,6 +172,11 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
     }
     if (Work.empty()) {
         Out.Result = kzip::ZipResult::failure(NothingToRestore);
+        return Out;
+    }
+    // Sizes from the directory: one that lies is caught entry by entry as it is unpacked.
+    if (std::string Refused = Limits.NoRoomFor(Total, Work.size(), Root); !Refused.empty()) {
+        Out.Result = kzip::ZipResult::failure(Refused + ". Nothing was restored.");
         return Out;
     }
 
@@ -199,16 +216,19 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
         }
         if (Events.OnStatus)
             Events.OnStatus(Item.Target);
-        std::string Error =
-            Staged.writeFile(RestoreJournal::StagedName(i), [&](const ConfinedFolder::Sink& Sink) {
-                kzip::ZipResult Read = Reader.read(*Item.Entry, Sink, Item.Entry->size, Stop);
-                return Read.ok ? std::string() : Read.error;
-            });
+        const std::string StagedName = RestoreJournal::StagedName(i);
+        std::string Error = Staged.writeFile(StagedName, [&](const ConfinedFolder::Sink& Sink) {
+            kzip::ZipResult Read = Reader.read(*Item.Entry, Sink, Item.Entry->size, Stop);
+            return Read.ok ? std::string() : Read.error;
+        });
         if (!Error.empty()) {
             if (Stop && Stop->load()) {
                 Out.Result = kzip::ZipResult::stopped();
                 return Out;
             }
+            // The staged file's name means nothing to the user; the entry is named beside the error.
+            if (Error.compare(0, StagedName.size() + 2, StagedName + ": ") == 0)
+                Error.erase(0, StagedName.size() + 2);
             Out.Failed.push_back({Item.Entry->rawName, Error});
             Out.Result = kzip::ZipResult::failure(NothingRestored);
             return Out;

@@ -2,6 +2,7 @@
 
 #include "OwnTemporary.h"
 #include "RelativePath.h"
+#include "WriteRefusal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,11 @@ namespace {
 
 std::string Why(const std::string& What) {
     return What + ": " + std::strerror(errno);
+}
+
+// A write refused, in the words every "could not be saved" notice uses: "the disk is full".
+std::string NotWritten(const std::string& What) {
+    return What + ": " + WriteRefusal::Reason(errno);
 }
 
 constexpr const char* FolderInTheWay = ": a folder is in the way";
@@ -68,7 +74,7 @@ win32::UniqueFd ConfinedFolder::openParent(const std::string& RelativePath, std:
                 return {};
             }
             if (::mkdirat(Folder.get(), Name, 0700) != 0 && errno != EEXIST) {
-                Error = Why(Walked);
+                Error = NotWritten(Walked);
                 return {};
             }
             Next = ::openat(Folder.get(), Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -91,7 +97,7 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
     std::string Temp = OwnTemporary::NameFor(Base);
     win32::UniqueFd File(OwnTemporary::Create(Folder.get(), Temp));
     if (File.get() < 0)
-        return Why(RelativePath);
+        return NotWritten(RelativePath);
     std::string WriteError;
     Sink Write = [&](std::string_view Piece) {
         while (!Piece.empty()) {
@@ -99,7 +105,7 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                WriteError = Why(RelativePath);
+                WriteError = NotWritten(RelativePath);
                 return false;
             }
             Piece.remove_prefix(static_cast<std::size_t>(n));
@@ -107,20 +113,21 @@ std::string ConfinedFolder::writeFile(const std::string& RelativePath, const Pro
         return true;
     };
     Error = produce(Write);
-    if (Error.empty() && !WriteError.empty())
+    // A write the disk refused is why the producer stopped.
+    if (!WriteError.empty())
         Error = WriteError;
     if (Error.empty() && ::fsync(File.get()) != 0)
-        Error = Why(RelativePath);
+        Error = NotWritten(RelativePath);
     // rename replaces a link in place of the file with the file; it never writes through it.
     // The file stays open, and so locked as ours, until it has its name.
     if (Error.empty() && ::renameat(Folder.get(), Temp.c_str(), Folder.get(), Base.c_str()) != 0)
-        Error = Why(RelativePath);
+        Error = NotWritten(RelativePath);
     if (!Error.empty())
         ::unlinkat(Folder.get(), Temp.c_str(), 0);
     if (!File.close() && Error.empty())
-        Error = Why(RelativePath);
+        Error = NotWritten(RelativePath);
     if (Error.empty() && ::fsync(Folder.get()) != 0)
-        Error = Why(RelativePath);
+        Error = NotWritten(RelativePath);
     return Error;
 }
 
@@ -194,7 +201,7 @@ std::string ConfinedFolder::moveIn(const ConfinedFolder& From, const std::string
     if (IsFolderAt(Folder.get(), Base))
         return RelativePath + FolderInTheWay;
     if (::renameat(From.root_.get(), Name.c_str(), Folder.get(), Base.c_str()) != 0)
-        return Why(RelativePath);
+        return NotWritten(RelativePath);
     ::fsync(Folder.get());
     return {};
 }

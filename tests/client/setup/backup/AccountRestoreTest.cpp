@@ -42,6 +42,7 @@ struct FixtureEntry {
     std::string Name;
     std::string Data;
     mode_t Mode = S_IFREG | 0644;
+    zip_int32_t Method = ZIP_CM_DEFAULT;
 };
 
 std::string MakeArchive(const TempDir& Dir, const std::vector<FixtureEntry>& Entries) {
@@ -53,6 +54,7 @@ std::string MakeArchive(const TempDir& Dir, const std::vector<FixtureEntry>& Ent
         zip_int64_t i = zip_file_add(za, e.Name.c_str(), src, ZIP_FL_ENC_RAW);
         EXPECT_GE(i, 0) << e.Name;
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(e.Mode) << 16);
+        zip_set_file_compression(za, i, e.Method, 0);
     }
     EXPECT_EQ(zip_close(za), 0);
     return Path;
@@ -607,8 +609,8 @@ struct OutOfInodesMidMove {
         if (Done.Result.error != AccountRestore::NothingRestored || Done.Failed.size() != 1 ||
             Done.Failed[0].Name != "sub/a.dif")
             return "failed otherwise: " + Done.Result.error;
-        return Done.Failed[0].Reason.find(std::strerror(ENOSPC)) != std::string::npos ? std::string()
-                                                                                      : Done.Failed[0].Reason;
+        return Done.Failed[0].Reason.find("the disk is full") != std::string::npos ? std::string()
+                                                                                   : Done.Failed[0].Reason;
     }
 };
 
@@ -630,6 +632,23 @@ bool OwnMountNamespace() {
     };
     return Write("/proc/self/setgroups", "deny") && Write("/proc/self/uid_map", Uid + " " + Uid + " 1") &&
            Write("/proc/self/gid_map", Gid + " " + Gid + " 1");
+}
+
+// The exit status of a child that could not mount its tmpfs.
+constexpr int CannotMount = 125;
+
+// Runs Work in a child process, with a tmpfs of these Options on Folder in a mount namespace of the
+// child's own, which goes with it: Work's result, CannotMount, or -1 when the child did not exit.
+int InATmpfs(const std::string& Folder, const char* Options, const std::function<int()>& Work) {
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, Options) != 0)
+            ::_exit(CannotMount);
+        ::_exit(Work());
+    }
+    int Status = 0;
+    return ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
 
 } // namespace
@@ -666,16 +685,11 @@ TEST(AccountRestoreOutOfInodes, TheMovesAreUndoneWithoutANewFileOrFolder) {
 
 // The same on a small tmpfs whose inodes run out, where this process may mount one.
 TEST(AccountRestoreOutOfInodes, OnASmallTmpfsTheOldAccountStaysWhole) {
-    constexpr int Whole = 0, Mixed = 1, CannotMount = 2;
+    constexpr int Whole = 0, Mixed = 1;
     OutOfInodesMidMove Case;
     TempDir Root;
     const std::string Folder = Root.folder();
-    pid_t Child = ::fork();
-    if (Child == 0) {
-        // In a mount namespace of the child's own, which goes with it.
-        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=4m,nr_inodes=64,mode=0700") != 0)
-            ::_exit(CannotMount);
+    const int Status = InATmpfs(Folder, "size=4m,nr_inodes=64,mode=0700", [&] {
         kavio::test::WriteTree(Root.path(), Case.Old);
         AccountRestore::Outcome Done = Case.Restore(Folder, [&] {
             struct statvfs Fs {};
@@ -688,16 +702,115 @@ TEST(AccountRestoreOutOfInodes, OnASmallTmpfsTheOldAccountStaysWhole) {
         const std::string Failed = OutOfInodesMidMove::FailedForWantOfInodes(Done);
         const FolderTree After = kavio::test::ReadTree(Root.path());
         if (Failed.empty() && After == Case.Old)
-            ::_exit(Whole);
+            return Whole;
         std::fprintf(stderr, "%s\n", Failed.c_str());
         for (const auto& [Name, Bytes] : After)
             std::fprintf(stderr, "%s: %s\n", Name.c_str(), Bytes.c_str());
-        ::_exit(Mixed);
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status));
-    if (WEXITSTATUS(Status) == CannotMount)
+        return Mixed;
+    });
+    if (Status == CannotMount)
         GTEST_SKIP() << "no tmpfs can be mounted here; the test above takes the inodes away instead";
-    EXPECT_EQ(WEXITSTATUS(Status), Whole) << "the child's account is printed above";
+    EXPECT_EQ(Status, Whole) << "the child's account is printed above";
+}
+
+// Many entries, each under the size from which an entry's own packing is checked, packed as
+// tightly as bzip2 packs zeros (about 23,000 to 1): the archive as a whole is refused, with its
+// sizes, before anything is written.
+TEST(AccountRestoreBounds, AnArchivePackedTighterThanABackupPacksIsRefusedWhole) {
+    ASSERT_TRUE(zip_compression_method_supported(ZIP_CM_BZIP2, 1));
+    TempDir Root, Archives;
+    const FolderTree Old = {{"kavio.ini", "old settings"}, {"u00001.dif", "old record"}};
+    WriteTree(Root.path(), Old);
+    std::vector<FixtureEntry> Entries;
+    for (int i = 0; i < 40; ++i)
+        Entries.push_back({"u" + std::to_string(10000 + i) + ".dif", std::string((1u << 20) - 1, '\0'),
+                           S_IFREG | 0644, ZIP_CM_BZIP2});
+    AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), MakeArchive(Archives, Entries), {});
+    EXPECT_FALSE(Done.Result.ok);
+    EXPECT_THAT(
+        Done.Result.error,
+        ::testing::MatchesRegex("The backup unpacks to 40 MB from [0-9.]+ KB: it is packed far tighter "
+                                "than a backup packs\\. Nothing was restored\\."));
+    EXPECT_EQ(ReadTree(Root.path()), Old);
+}
+
+// An archive that unpacks to more than the disk has free, with the room a restore needs beside,
+// is refused with the sizes before anything is written.
+TEST(AccountRestoreBounds, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    constexpr std::uint64_t MB = 1u << 20;
+    std::mt19937 Random(7);
+    std::string Noise(3 * MB - 8, '\0');
+    for (char& c : Noise)
+        c = static_cast<char>(Random());
+    TempDir Archives;
+    const std::string Archive = MakeArchive(Archives, {{"kavio.ini", Noise}, {"pals", "new pals"}});
+    const FolderTree Old = {{"kavio.ini", "old settings"}, {"pals", "old pals"}};
+    // 3 MB in two files needs 3 MB, a block for each and 1 MB beside: 4 MB and 8 KB.
+    struct Case {
+        std::uint64_t Free;
+        std::string Refusal; // empty: restored
+    } Cases[] = {
+        {2 * MB + MB / 2,
+         "The backup unpacks to 3 MB, but the disk of ROOT has 2.5 MB free. Nothing was restored."},
+        {3 * MB + MB / 2,
+         "The backup unpacks to 3 MB; with the restore's own files it needs 4 MB, but the disk of "
+         "ROOT has 3.5 MB free. Nothing was restored."},
+        {4 * MB + 8 * 1024, ""},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Free);
+        TempDir Root;
+        WriteTree(Root.path(), Old);
+        AccountRestore::Limits Disk;
+        std::vector<std::string> Asked;
+        Disk.FreeSpace = [&](const std::string& Folder) {
+            Asked.push_back(Folder);
+            return std::optional<std::uint64_t>(c.Free);
+        };
+        AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Disk);
+        EXPECT_THAT(Asked, ElementsAre(Root.folder()));
+        if (c.Refusal.empty()) {
+            EXPECT_TRUE(Done.Result.ok) << Done.Result.error;
+            EXPECT_EQ(ReadTree(Root.path()), (FolderTree{{"kavio.ini", Noise}, {"pals", "new pals"}}));
+            continue;
+        }
+        std::string Refusal = c.Refusal;
+        Refusal.replace(Refusal.find("ROOT"), 4, Root.folder());
+        EXPECT_EQ(Done.Result.error, Refusal);
+        EXPECT_EQ(ReadTree(Root.path()), Old);
+    }
+
+    // A client folder not made yet is restored on the disk of the folder it is made in.
+    TempDir Home;
+    EXPECT_TRUE(AccountLimits::DiskFreeSpace(Home.folder() + "not/made/yet/").has_value());
+}
+
+// The disk fills while the restore writes, after its free space was told: the restore fails,
+// says that the disk is full, and leaves the account as it was.
+TEST(AccountRestoreBounds, AWriteThatFindsTheDiskFullSaysSo) {
+    constexpr int Whole = 0, Mixed = 1;
+    std::mt19937 Random(11);
+    std::string Noise(3u << 20, '\0');
+    for (char& c : Noise)
+        c = static_cast<char>(Random());
+    TempDir Root, Archives;
+    const std::string Archive = MakeArchive(Archives, {{"kavio.ini", "new settings"}, {"pals", Noise}});
+    const FolderTree Old = {{"kavio.ini", "old settings"}, {"pals", "old pals"}};
+    const int Status = InATmpfs(Root.folder(), "size=2m,mode=0700", [&] {
+        WriteTree(Root.path(), Old);
+        AccountRestore::Limits Told;
+        Told.FreeSpace = [](const std::string&) { return std::optional<std::uint64_t>(1u << 30); };
+        AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {}, nullptr, Told);
+        const bool Said = Done.Failed.size() == 1 && Done.Failed[0].Name == "pals" &&
+                          Done.Failed[0].Reason == "the disk is full";
+        if (Said && ReadTree(Root.path()) == Old)
+            return Whole;
+        std::fprintf(stderr, "%s\n", Done.Result.error.c_str());
+        for (const auto& Note : Done.Failed)
+            std::fprintf(stderr, "%s: %s\n", Note.Name.c_str(), Note.Reason.c_str());
+        return Mixed;
+    });
+    if (Status == CannotMount)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(Status, Whole) << "the child's restore is printed above";
 }
