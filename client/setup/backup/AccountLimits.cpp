@@ -77,7 +77,7 @@ std::string AccountLimits::ArchivePackedTooTightly(std::uint64_t Size, std::uint
     if (!TooTight(Size, PackedSize, *this))
         return {};
     return "The backup unpacks to " + SizeText(Size) + " from " + SizeText(PackedSize) +
-           ": it is packed far tighter than a backup packs";
+           " of packed data, far tighter than a backup packs";
 }
 
 std::string AccountLimits::NoRoomFor(std::uint64_t Size, std::size_t Files, const std::string& Folder) const {

@@ -729,8 +729,8 @@ TEST(AccountRestoreBounds, AnArchivePackedTighterThanABackupPacksIsRefusedWhole)
     EXPECT_FALSE(Done.Result.ok);
     EXPECT_THAT(
         Done.Result.error,
-        ::testing::MatchesRegex("The backup unpacks to 40 MB from [0-9.]+ KB: it is packed far tighter "
-                                "than a backup packs\\. Nothing was restored\\."));
+        ::testing::MatchesRegex("The backup unpacks to 40 MB from [0-9.]+ (bytes|KB) of packed data, far "
+                                "tighter than a backup packs\\. Nothing was restored\\."));
     EXPECT_EQ(ReadTree(Root.path()), Old);
 }
 
