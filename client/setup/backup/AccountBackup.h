@@ -28,8 +28,8 @@ struct Events {
 // The account files below Root (a folder with a trailing "/"), each once and named by its path
 // relative to Root; with saved messages, also the file each message names as its attachment.
 // Regular files only, each within the limits a restore takes and readable; the others, and the
-// folders that could not be listed, go to OnLeftOut. Throws EFindFileError when Root itself cannot be listed.
-// The finder is the caller's so that its owner can stop it.
+// folders that could not be listed, go to OnLeftOut. Throws EFindFileError when Root itself
+// cannot be listed. The finder is the caller's so that its owner can stop it.
 std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::string& Root,
                                               bool IncludeSaved, const Events& Events,
                                               const std::atomic<bool>* Stop = nullptr,

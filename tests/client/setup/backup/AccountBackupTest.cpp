@@ -223,6 +223,9 @@ std::string RepetitiveIni(std::size_t Size) {
     return Text;
 }
 
+// The largest file the client reads whole.
+const std::uint64_t ListLimit = AccountLimits{}.MaxListFileSize;
+
 struct AccountShape {
     const char* Name;
     std::function<kavio::test::FolderTree()> Files;
@@ -260,49 +263,49 @@ TEST_P(AccountRoundTrip, EveryFileTheBackupTookIsRestoredWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, AccountRoundTrip,
-    ::testing::Values(
-        AccountShape{"a 70 MB recording a saved message names",
-                     [] {
-                         return kavio::test::FolderTree{{"kavio.ini", "[General]\r\n"},
-                                                        {"u.usr/", ""},
-                                                        {"u.usr/m1.snt", MessageFile("m1", "m1.dyc")},
-                                                        {"u.usr/m1.dyc", Noise(70u << 20, 1)},
-                                                        {"u.usr/m2.bod", MessageFile("m2", "m2.jpg")},
-                                                        {"u.usr/m2.jpg", Noise(5u << 20, 2)}};
-                     }},
-        AccountShape{"a 4.8 MB kavio.ini",
-                     [] {
-                         return kavio::test::FolderTree{{"kavio.ini", Noise(4800000, 3)}};
-                     }},
-        AccountShape{
-            "a kavio.ini of exactly the largest size a list file may have",
-            [] {
-                return kavio::test::FolderTree{{"kavio.ini", Noise(AccountLimits{}.MaxListFileSize, 4)}};
-            }},
-        AccountShape{"a 2 MB kavio.ini that packs tighter than 100 to 1",
-                     [] {
-                         return kavio::test::FolderTree{{"kavio.ini", RepetitiveIni(2u << 20)},
-                                                        {"pals", std::string(3u << 20, '\0')}};
-                     }},
-        AccountShape{"many files",
-                     [] {
-                         kavio::test::FolderTree Tree{{"kavio.ini", "[General]\r\n"}};
-                         for (int i = 0; i < 1000; ++i)
-                             Tree["u" + std::to_string(i) + ".dif"] = "record " + std::to_string(i);
-                         return Tree;
-                     }},
-        AccountShape{"deep folders", [] {
-                         kavio::test::FolderTree Tree{{"kavio.ini", "[General]\r\n"}};
-                         std::string Folder;
-                         for (int i = 0; i < 40; ++i) {
-                             Folder += "level" + std::to_string(i) + "/";
-                             Tree[Folder];
-                         }
-                         Tree[Folder + "deep.dif"] = "deep";
-                         Tree[Folder + "m.snt"] = MessageFile("m", "m.dyc");
-                         Tree[Folder + "m.dyc"] = "recording";
-                         return Tree;
-                     }}));
+    ::testing::Values(AccountShape{"a 70 MB recording a saved message names",
+                                   [] {
+                                       return kavio::test::FolderTree{
+                                           {"kavio.ini", "[General]\r\n"},
+                                           {"u.usr/", ""},
+                                           {"u.usr/m1.snt", MessageFile("m1", "m1.dyc")},
+                                           {"u.usr/m1.dyc", Noise(70u << 20, 1)},
+                                           {"u.usr/m2.bod", MessageFile("m2", "m2.jpg")},
+                                           {"u.usr/m2.jpg", Noise(5u << 20, 2)}};
+                                   }},
+                      AccountShape{"a 4.8 MB kavio.ini",
+                                   [] {
+                                       return kavio::test::FolderTree{{"kavio.ini", Noise(4800000, 3)}};
+                                   }},
+                      AccountShape{"a kavio.ini of exactly the 16 MB limit",
+                                   [] {
+                                       return kavio::test::FolderTree{{"kavio.ini", Noise(ListLimit, 4)}};
+                                   }},
+                      AccountShape{"a 2 MB kavio.ini that packs tighter than 100 to 1",
+                                   [] {
+                                       return kavio::test::FolderTree{{"kavio.ini", RepetitiveIni(2u << 20)},
+                                                                      {"pals", std::string(3u << 20, '\0')}};
+                                   }},
+                      AccountShape{"many files",
+                                   [] {
+                                       kavio::test::FolderTree Tree{{"kavio.ini", "[General]\r\n"}};
+                                       for (int i = 0; i < 1000; ++i)
+                                           Tree["u" + std::to_string(i) + ".dif"] =
+                                               "record " + std::to_string(i);
+                                       return Tree;
+                                   }},
+                      AccountShape{"deep folders", [] {
+                                       kavio::test::FolderTree Tree{{"kavio.ini", "[General]\r\n"}};
+                                       std::string Folder;
+                                       for (int i = 0; i < 40; ++i) {
+                                           Folder += "level" + std::to_string(i) + "/";
+                                           Tree[Folder];
+                                       }
+                                       Tree[Folder + "deep.dif"] = "deep";
+                                       Tree[Folder + "m.snt"] = MessageFile("m", "m.dyc");
+                                       Tree[Folder + "m.dyc"] = "recording";
+                                       return Tree;
+                                   }}));
 
 // Links, pipes and devices are no account files, whatever their names: the backup packs none
 // of them, never what a link points at, and names each; so it does a file too large to restore.
