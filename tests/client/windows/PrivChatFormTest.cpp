@@ -538,6 +538,59 @@ TEST(PrivChatFormTest, ThePeersBackspaceAndDeleteTakeWholeCharactersAsOurKeysDo)
     }
 }
 
+// Escape empties the box, and what is typed after it stays: by keys, inside a paste (wherever
+// the paste's slices fall around it), and pressed while a paste is being typed out.
+TEST(PrivChatFormTest, EscapeEmptiesTheBoxAndKeepsWhatIsTypedAfterIt) {
+    kavio::test::TempHome home;
+    QString letters;
+    for (int i = 0; i < 1000; ++i)
+        letters += QChar(u'a' + i % 26);
+    const auto escapeAt = [&](int at) {
+        QString text = letters;
+        text[at] = QChar(TfrmPrivChat::chEscape);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TfrmPrivChat&)> type;
+        QString after;
+    };
+    const Case cases[] = {
+        {"by keys",
+         [](TfrmPrivChat& chat) {
+             QTest::keyClick(chat.memoLocal, Qt::Key_Escape);
+             QTest::keyClicks(chat.memoLocal, "new");
+         },
+         "new"},
+        {"first in a paste", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(0)); }, letters.mid(1)},
+        {"within a paste's first slice", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(200)); },
+         letters.mid(201)},
+        {"at a later slice's start", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(256)); },
+         letters.mid(257)},
+        {"within a later slice", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(700)); },
+         letters.mid(701)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmPrivChat chat;
+        QTest::keyClicks(chat.memoLocal, "old");
+        c.type(chat);
+        EXPECT_EQ(chat.memoLocal->toPlainText(), c.after);
+        EXPECT_EQ(chat.memoLocal->textCursor().position(), c.after.size());
+    }
+
+    // The key pressed between two slices of a paste: the paste's later characters stay.
+    TfrmPrivChat chat;
+    QTest::keyClicks(chat.memoLocal, "old");
+    QMetaObject::invokeMethod(
+        &chat, [&] { QTest::keyClick(chat.memoLocal, Qt::Key_Escape); }, Qt::QueuedConnection);
+    chat.PasteText(letters);
+    const QString kept = chat.memoLocal->toPlainText();
+    EXPECT_TRUE(letters.endsWith(kept)) << kept.toStdString();
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), letters.size());
+}
+
 // A line too long to keep whole is kept from within on a whole character, and the counts of
 // what is not shown of it stay exact, whether it is still typed in or done.
 TEST(PrivChatFormTest, ALineKeptFromWithinCountsItsCharactersExactly) {
