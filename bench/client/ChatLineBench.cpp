@@ -66,9 +66,38 @@ QPlainTextEdit* peerBox(TfrmPublicChat& chat) {
     return chat.memoIn;
 }
 
+// Count room lines arriving in one turn of the loop, which then ends: the pane shows them together.
+void roomLines(TfrmPublicChat& chat, const char* name, const std::string& text, int count) {
+    for (int i = 0; i < count; ++i)
+        chat.AddLine(name, text);
+    QCoreApplication::processEvents();
+}
+
+// Qt readies its fonts, glyph caches and layout the first time a window shows text. A benchmark
+// of a fixed count of iterations would take that into its first run (the burst of keys, which
+// runs first, blocked 80 ms there and 18 ms after), so both chat windows show and paint a line
+// and a paste once, before any benchmark's first run.
+void warmUp() {
+    static const bool done = [] {
+        const std::string line = OrdinaryLine + "\r\n";
+        TfrmPrivChat chat;
+        chat.show();
+        chat.ApplyRemoteCommand(1, "p", 0, 0, line.data(), int(line.size()));
+        chat.PasteText(QString::fromStdString(OrdinaryLine));
+        chat.ShowRemoteText();
+        TfrmPublicChat room;
+        room.show();
+        roomLines(room, "Ann", OrdinaryLine, 1);
+        benchmark::DoNotOptimize(chat.grab().cacheKey() + room.grab().cacheKey());
+        return true;
+    }();
+    benchmark::DoNotOptimize(done);
+}
+
 // How long Work blocks a shown chat window that Prepare made ready, until it is painted.
 template <typename Window, typename Prepare, typename Work>
 void blocked(benchmark::State& state, Prepare prepare, Work work) {
+    warmUp();
     double worst = 0;
     int shown = 0;
     for (auto _ : state) {
@@ -103,13 +132,6 @@ void privateLine(benchmark::State& state, const std::string& line, int before) {
             chat.ApplyRemoteCommand(1, "p", 0, 0, line.data(), int(line.size()));
             chat.ShowRemoteText();
         });
-}
-
-// Count room lines arriving in one turn of the loop, which then ends: the pane shows them together.
-void roomLines(TfrmPublicChat& chat, const char* name, const std::string& text, int count) {
-    for (int i = 0; i < count; ++i)
-        chat.AddLine(name, text);
-    QCoreApplication::processEvents();
 }
 
 void roomLine(benchmark::State& state, const std::string& line, int before) {
@@ -147,6 +169,7 @@ BENCHMARK(BM_PrivateChatKeyBurst)->UseManualTime()->Iterations(3)->Unit(benchmar
 // The same keys, each in a turn of its own, as a peer who types them: all of them, and a key of
 // the first and of the last thousand.
 void BM_PrivateChatPacedKeys(benchmark::State& state) {
+    warmUp();
     double first = 0;
     double last = 0;
     for (auto _ : state) {
@@ -176,6 +199,7 @@ BENCHMARK(BM_PrivateChatPacedKeys)->UseManualTime()->Iterations(1)->Unit(benchma
 // Lines of 10 MB, each shown before the next: memory after the first and after all, and the
 // time a line blocks (the mean and the worst).
 void BM_PrivateChatLongLines(benchmark::State& state) {
+    warmUp();
     const std::string line = std::string(LongLineBytes, 'w') + "\r\n";
     double afterOne = 0;
     double afterAll = 0;
@@ -245,6 +269,7 @@ BENCHMARK(BM_PrivateChatShortLines)
 // A paste of Chars characters, of words or of one word, typed out into a shown private chat whose
 // peer types every key back as it arrives (as Echo does), until both boxes hold it all.
 void BM_PrivateChatPaste(benchmark::State& state) {
+    warmUp();
     const auto chars = qsizetype(state.range(0));
     const QString piece = state.range(1) != 0 ? QString::fromStdString(OrdinaryLine) + " " : QString("w");
     QString text;

@@ -1,7 +1,9 @@
 #pragma once
 // The main of a client bench whose windows need an application: offscreen, with a throw-away
 // client folder (BenchHome) for what the windows remember, made before the benchmarks run and
-// ended once they are done. A bench file ends with KAVIO_OFFSCREEN_BENCH_MAIN().
+// ended once they are done. A bench file ends with KAVIO_OFFSCREEN_BENCH_MAIN(), or calls
+// RunWithOffscreenApplication from its own main to show the runs through its own reporter and
+// print what they say after the table.
 //
 // The application has to end inside main. Qt makes some statics of its own only when they are
 // first used (the list of input devices, when a window first shows); an application ended among
@@ -16,15 +18,21 @@
 
 namespace kavio::bench {
 
-inline int RunWithOffscreenApplication(int argc, char** argv) {
+inline int RunWithOffscreenApplication(int argc, char** argv, benchmark::BenchmarkReporter* display = nullptr,
+                                       void (*report)() = nullptr) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     BenchHome home;
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (display)
+        benchmark::RunSpecifiedBenchmarks(display);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (report)
+        report();
     return 0;
 }
 

@@ -4,8 +4,15 @@
 // rebuilt, beside a plain 1 KB body in the same run. The 10 MB bodies of words go through the
 // message center's own path from the raw body the engine hands over (memo, viewer, kept text).
 // Goal, printed beside each figure: the GUI thread blocked at most 250 ms for any of them, and
-// at most 40 times the 1 KB body's slowest run (which runs first). Counters: the characters
-// shown, the slowest run and its ratio to the 1 KB body's.
+// at most 40 times the floor, the 1 KB body's slowest measured run. Counters: the characters
+// shown, the slowest run, the floor and the ratio of the two; after the table, the floor and the
+// bodies that missed the goal.
+//
+// Google Benchmark calls each benchmark more than once: with one iteration first (the 1 KB
+// body's first call shows the process's first viewer, cold: fonts and caches are made then), then
+// with as many as fill its time, and reports only that last call (and, asked for repetitions,
+// each repetition). The floor and the ratios are therefore taken from the runs it reports, as
+// they reach the table, never from a call it made only to learn the count.
 #include "DisplayBounds.h"
 #include "HtmlBound.h"
 #include "KAV2Settings.h"
@@ -19,17 +26,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr double GoalMilliseconds = 250;
 constexpr double GoalTimesKilobyte = 40;
 
-// The 1 KB body's slowest run in this run of the bench.
-double kilobyteSlowest = 0;
+// The benchmark whose runs give the floor; it is registered first, so it is reported first.
+const std::string FloorBenchmark = "BM_PlainKilobyte";
 
 const richtext::EmoticonCodes& emoticons() {
     static const richtext::EmoticonCodes codes = {{QStringLiteral(":-)"), 0}, {QStringLiteral(":-("), 1},
@@ -46,11 +58,73 @@ QString inBody(const QString& content) {
 void report(benchmark::State& state, qsizetype shown, double slowest) {
     state.counters["shown"] = double(shown);
     state.counters["slowest_ms"] = slowest;
-    const double times = kilobyteSlowest > 0 ? slowest / kilobyteSlowest : 1;
-    state.counters["x_1KB"] = times;
-    state.SetLabel(slowest <= GoalMilliseconds && times <= GoalTimesKilobyte
-                       ? "goal: GUI blocked at most 250 ms and 40 times the 1 KB body: met"
-                       : "goal: GUI blocked at most 250 ms and 40 times the 1 KB body: MISSED");
+}
+
+// Shows the reported runs with the floor and each one's ratio to it beside its slowest run, and
+// keeps what missed the goal for the lines after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& Reported) override {
+        std::vector<Run> runs = Reported;
+        for (const Run& run : runs)
+            if (isFloor(run) && run.run_type == Run::RT_Iteration && hasFigure(run))
+                floor_ = std::max(floor_, slowest(run));
+        for (Run& run : runs) {
+            if (!hasFigure(run) || floor_ <= 0)
+                continue;
+            const double times = slowest(run) / floor_;
+            const bool met = slowest(run) <= GoalMilliseconds && times <= GoalTimesKilobyte;
+            run.counters["floor_ms"] = floor_;
+            run.counters["x_1KB"] = times;
+            run.report_label = met ? "goal: GUI blocked at most 250 ms and 40 times the floor: met"
+                                   : "goal: GUI blocked at most 250 ms and 40 times the floor: MISSED";
+            if (!met && run.run_type == Run::RT_Iteration)
+                missed_.push_back({run.benchmark_name(), slowest(run), times});
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintSummary() const {
+        if (floor_ <= 0) {
+            std::printf("\nNo floor: the 1 KB body (%s) was not run, so no ratio was taken.\n",
+                        FloorBenchmark.c_str());
+            return;
+        }
+        std::printf("\nFloor: the 1 KB body's slowest measured run, %.2f ms. Goal: the GUI thread blocked "
+                    "at most %.0f ms and at most %.0f times the floor.\n",
+                    floor_, GoalMilliseconds, GoalTimesKilobyte);
+        if (missed_.empty())
+            std::printf("Every body shown met the goal.\n");
+        for (const Missed& m : missed_)
+            std::printf("MISSED: %s, slowest run %.1f ms, %.1f times the floor\n", m.name.c_str(), m.slowest,
+                        m.times);
+    }
+
+private:
+    struct Missed {
+        std::string name;
+        double slowest = 0;
+        double times = 0;
+    };
+
+    static bool isFloor(const Run& run) { return run.run_name.function_name == FloorBenchmark; }
+    // A run of the bench, or the mean or median of its repetitions; a spread has no ratio.
+    static bool hasFigure(const Run& run) {
+        return !run.error_occurred && run.counters.count("slowest_ms") != 0 &&
+               (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean" ||
+                run.aggregate_name == "median");
+    }
+    static double slowest(const Run& run) { return run.counters.at("slowest_ms"); }
+
+    double floor_ = 0;
+    std::vector<Missed> missed_;
+};
+
+RatioReporter& ratios() {
+    static RatioReporter reporter;
+    return reporter;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -104,7 +178,6 @@ void showInMessageCenter(benchmark::State& state, const std::string& raw) {
 
 void BM_PlainKilobyte(benchmark::State& state) {
     show(state, inBody(QStringLiteral("<p>") + QString(1000, u'a') + QStringLiteral("</p>")));
-    kilobyteSlowest = std::max<double>(kilobyteSlowest, state.counters["slowest_ms"]);
 }
 BENCHMARK(BM_PlainKilobyte)->Unit(benchmark::kMillisecond);
 
@@ -282,4 +355,6 @@ BENCHMARK(BM_ParagraphsWithinTheElementBound)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-KAVIO_OFFSCREEN_BENCH_MAIN()
+int main(int argc, char** argv) {
+    return kavio::bench::RunWithOffscreenApplication(argc, argv, &ratios(), [] { ratios().PrintSummary(); });
+}

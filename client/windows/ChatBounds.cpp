@@ -1,5 +1,7 @@
 #include "ChatBounds.h"
 
+#include "DisplayBounds.h"
+
 #include <algorithm>
 
 namespace ChatBounds {
@@ -9,9 +11,6 @@ namespace {
 // A character takes at most this many bytes of UTF-8.
 constexpr size_t MaxUtf8Bytes = 4;
 constexpr size_t MaxContinuationBytes = MaxUtf8Bytes - 1;
-// A text document starts a block at these as well (a frame's start and end).
-constexpr char16_t FrameStart = 0xFDD0;
-constexpr char16_t FrameEnd = 0xFDD1;
 
 bool isUtf8Continuation(char Byte) {
     return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80;
@@ -40,16 +39,12 @@ size_t WholeCharacters(std::string_view Utf8, size_t Bytes) {
 }
 
 QString WithLineFeeds(QString Text) {
-    const auto isBreak = [](QChar ch) {
-        return ch == QChar('\n') || ch == QChar('\r') || ch == QChar::LineSeparator ||
-               ch == QChar::ParagraphSeparator || ch == QChar(FrameStart) || ch == QChar(FrameEnd);
-    };
     qsizetype out = 0;
     for (qsizetype in = 0; in < Text.size(); ++in) {
         const QChar ch = Text[in];
         if (ch == QChar('\r') && in + 1 < Text.size() && Text[in + 1] == QChar('\n'))
             continue;
-        Text[out++] = isBreak(ch) ? QChar('\n') : ch;
+        Text[out++] = richtext::DisplayBounds::IsLineEnd(ch) ? QChar('\n') : ch;
     }
     Text.truncate(out);
     return Text;

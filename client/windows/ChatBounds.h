@@ -33,8 +33,8 @@ QString CutHeadLine(qsizetype More);
 QString EarlierLinesLine(qsizetype More);
 
 // A received text with every break the text document makes a line at (CR LF, CR, LF, the line
-// and paragraph separators, the frame marks) as one '\n', so that its lines are counted before
-// they are laid out.
+// and paragraph separators, the frame marks: richtext::DisplayBounds::IsLineEnd, as the viewer
+// counts them) as one '\n', so that its lines are counted before they are laid out.
 QString WithLineFeeds(QString Text);
 // Where the last Lines lines of a text of '\n' breaks start (0 when it has no more); Earlier is
 // set to the count of the lines before.

@@ -1,6 +1,7 @@
 #include "RemoteChatText.h"
 
 #include "ChatBounds.h"
+#include "DisplayBounds.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -17,11 +18,43 @@ constexpr size_t PartBytes = 256 * 1024;
 constexpr int WholeLineSlack = ChatBounds::MaxLineShown;
 // How far from a position its whole character is looked for.
 constexpr int CharacterReach = 64;
+
+bool isLineFeed(QChar Character) {
+    return Character == QChar('\n');
+}
+
+// Keeps the ascending positions of the characters Is holds for across an edit: those in the
+// Length units replaced at Start go, those of Text come, those after move.
+template <typename Is>
+void replacePositions(std::vector<int>& Positions, int Start, int Length, QStringView Text, Is is) {
+    const int end = Start + Length;
+    const int delta = static_cast<int>(Text.size()) - Length;
+    const auto first = std::lower_bound(Positions.begin(), Positions.end(), Start);
+    const auto last = std::lower_bound(first, Positions.end(), end);
+    std::vector<int> inserted;
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        if (is(Text[i]))
+            inserted.push_back(Start + static_cast<int>(i));
+    for (auto it = last; it != Positions.end(); ++it)
+        *it += delta;
+    const auto at = Positions.erase(first, last);
+    Positions.insert(at, inserted.begin(), inserted.end());
+}
+
+// Lets go of the positions before Cut and moves the rest back by it; returns how many went.
+int64_t dropPositions(std::vector<int>& Positions, int Cut) {
+    const auto firstKept = std::lower_bound(Positions.begin(), Positions.end(), Cut);
+    const int64_t gone = firstKept - Positions.begin();
+    Positions.erase(Positions.begin(), firstKept);
+    for (int& pos : Positions)
+        pos -= Cut;
+    return gone;
+}
 } // namespace
 
 KeystrokePositions::LineBreaks TRemoteChatText::Breaks() const {
-    return {static_cast<int>(kept_.size()), static_cast<int>(breaks_.size()),
-            [this](int i) { return breaks_[static_cast<size_t>(i)]; }};
+    return {static_cast<int>(kept_.size()), static_cast<int>(lineFeeds_.size()),
+            [this](int i) { return lineFeeds_[static_cast<size_t>(i)]; }};
 }
 
 TRemoteChatText::Position TRemoteChatText::Clamp(Position Pos) const {
@@ -31,8 +64,10 @@ TRemoteChatText::Position TRemoteChatText::Clamp(Position Pos) const {
 void TRemoteChatText::Clear() {
     kept_.clear();
     breaks_.clear();
+    lineFeeds_.clear();
     dropped_ = 0;
     droppedWire_ = 0;
+    droppedBreaks_ = 0;
     headMissing_ = 0;
     head_.clear();
 }
@@ -61,36 +96,28 @@ void TRemoteChatText::Replace(Position Start, Position Length, QStringView Text)
     const Position removedKept = std::max<Position>(end - dropped_, 0);
     dropped_ -= removedBefore;
     droppedWire_ = std::max<int64_t>(droppedWire_ - removedBefore, dropped_);
+    droppedBreaks_ = std::min<int64_t>(droppedBreaks_, dropped_);
     if (removedKept > 0)
         ReplaceKept(0, static_cast<int>(removedKept), {});
     dropped_ += Text.size();
     droppedWire_ += Text.size() + Text.count(QChar('\n'));
+    droppedBreaks_ += std::count_if(Text.begin(), Text.end(), richtext::DisplayBounds::IsLineEnd);
     if (dropped_ == 0) {
         droppedWire_ = 0;
+        droppedBreaks_ = 0;
         headMissing_ = 0;
         head_.clear();
     }
 }
 
 void TRemoteChatText::ReplaceKept(int Start, int Length, QStringView Text) {
-    const int start = Start;
-    const int end = start + Length;
-    const int delta = static_cast<int>(Text.size()) - Length;
-    const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), start);
-    const auto last = std::lower_bound(first, breaks_.end(), end);
-    std::vector<int> inserted;
-    for (qsizetype i = 0; i < Text.size(); ++i)
-        if (Text[i] == QChar('\n'))
-            inserted.push_back(start + static_cast<int>(i));
-    for (auto it = last; it != breaks_.end(); ++it)
-        *it += delta;
-    const auto at = breaks_.erase(first, last);
-    breaks_.insert(at, inserted.begin(), inserted.end());
+    replacePositions(breaks_, Start, Length, Text, richtext::DisplayBounds::IsLineEnd);
+    replacePositions(lineFeeds_, Start, Length, Text, isLineFeed);
     // A key at the end grows the text in place.
     if (Length == 0)
-        kept_.insert(start, Text.data(), Text.size());
+        kept_.insert(Start, Text.data(), Text.size());
     else
-        kept_.replace(start, Length, Text.data(), Text.size());
+        kept_.replace(Start, Length, Text.data(), Text.size());
 }
 
 TRemoteChatText::Position TRemoteChatText::ReplaceUtf8(Position Start, Position Length,
@@ -152,14 +179,10 @@ void TRemoteChatText::Trim() {
         }
         headMissing_ += ChatBounds::Characters(QStringView(kept_).sliced(start, cut - start));
     }
-    const auto firstKept = std::lower_bound(breaks_.begin(), breaks_.end(), cut);
-    const auto gone = firstKept - breaks_.begin();
-    breaks_.erase(breaks_.begin(), firstKept);
-    for (int& brk : breaks_)
-        brk -= cut;
+    droppedBreaks_ += dropPositions(breaks_, cut);
+    droppedWire_ += cut + dropPositions(lineFeeds_, cut);
     kept_.remove(0, cut);
     dropped_ += cut;
-    droppedWire_ += cut + gone;
 }
 
 int TRemoteChatText::LineOf(int Pos) const {
@@ -291,8 +314,8 @@ TRemoteChatText::View TRemoteChatText::Shown(Position Caret) const {
         pieces.push_back(piece);
     }
     View view;
-    // The lines before the kept part are its line breaks (an estimate once the peer edited there).
-    const int64_t earlier = (first + 1) + (droppedWire_ - dropped_);
+    // The lines before the kept part are its line ends.
+    const int64_t earlier = (first + 1) + droppedBreaks_;
     if (earlier > 0)
         view.Text += ChatBounds::EarlierLinesLine(earlier) + QChar('\n');
     view.Body = static_cast<int>(view.Text.size());

@@ -9,6 +9,9 @@
 // kept: an edit there keeps the positions after it right and changes nothing that is shown.
 // Positions are 64-bit: a long chat may pass 2 Gi characters. Line breaks are kept as one
 // character ('\n'), as our editors keep them; the peer counts one as two (KeystrokePositions).
+// A line also ends at every other character the text document makes a line at (the line and
+// paragraph separators, the frame marks: richtext::DisplayBounds::IsLineEnd), as the view's
+// bounds count lines; the peer counts each of those as one.
 #include "KeystrokePositions.h"
 
 #include <QString>
@@ -99,11 +102,15 @@ private:
     int CharacterBoundary(int Line, int At, bool Forward) const;
 
     QString kept_;
-    // Positions of the '\n' of kept_, ascending.
+    // Positions of the line ends of kept_, ascending: its lines.
     std::vector<int> breaks_;
-    // The characters before kept_, and as many as the peer counts them.
+    // Positions of the '\n' of kept_ among them, ascending: the breaks the peer counts as two.
+    std::vector<int> lineFeeds_;
+    // The characters before kept_, as many as the peer counts them, and the line ends among them
+    // (estimates once the peer edited there).
     Position dropped_ = 0;
     int64_t droppedWire_ = 0;
+    int64_t droppedBreaks_ = 0;
     // When kept_ starts within a line: the characters (not units) of that line not kept, and its
     // first units as shown.
     Position headMissing_ = 0;

@@ -36,7 +36,9 @@ struct Bound {
 // and a text the user pasted keeps its lines.
 inline constexpr Bound OwnBound{1024 * 1024, 8 * 1024};
 
-// A character that ends a line where Qt lays text out: a paragraph or a line break (CR LF is one).
+// A character that ends a line where Qt lays text out: LF, CR (CR LF is one line end), the line
+// and paragraph separators, and the frame marks that a text cursor makes paragraphs of. The
+// viewer and the chat windows count lines by it alike.
 bool IsLineEnd(QChar Character);
 
 // Where a text is cut to be shown: at most Limit.chars characters (never half a surrogate pair)

@@ -94,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"caret before the text", "ab", 1, 1, "m", -5, 0, nullptr, 0, "ab", 0, 0},
         RemoteCase{"caret past the text", "ab", 1, 1, "m", 1 << 30, 0, nullptr, 0, "ab", 2, 2},
         RemoteCase{"selection over a line break", "ab\ncd", 0, 0, "s", 1, 4, nullptr, 0, "ab\ncd", 1, 4},
+        // The other characters that end a line are one character to the peer; the box shows each as
+        // a line break.
+        RemoteCase{"caret after a line separator", "a\r\nb\u2028c", 0, 0, "m", 5, 0, nullptr, 0, "a\nb\nc", 4,
+                   4},
+        RemoteCase{"selection over a paragraph separator", "ab\u2029cd", 0, 0, "s", 1, 3, nullptr, 0,
+                   "ab\ncd", 1, 4},
         RemoteCase{"selection cut at the end", "ab", 0, 0, "s", 1, 1 << 30, nullptr, 0, "ab", 1, 2},
         RemoteCase{"negative selection selects nothing", "abc", 0, 0, "s", 2, -1, nullptr, 0, "abc", 2, 2},
         RemoteCase{"stored positions past the text are clamped", "ab", 10, 20, "k", 'x', 0, nullptr, 0, "abx",
@@ -250,61 +256,71 @@ TEST(PrivChatFormTest, ALongTextIsKeptWholeAndShownBounded) {
 
 // Much more text than is kept: the kept part stays bounded while positions count the whole
 // text; the pane shows the text's last lines as a view of the whole text shows them; an edit
-// before the kept part changes nothing shown.
+// before the kept part changes nothing shown. Lines end in CR LF, which the peer counts as two
+// characters, or in a paragraph separator, which it counts as one.
 TEST(PrivChatFormTest, MuchTextKeepsOnlyItsEndAndEditsBeforeItShowNothing) {
     kavio::test::TempHome home;
-    TfrmPrivChat chat;
-    const TRemoteChatText& kept = chat.RemoteText();
-    const auto command = [&](const char* com, int p3, const std::string& p5 = {}) {
-        chat.ApplyRemoteCommand(7, com, p3, 0, p5.data(), static_cast<int>(p5.size()));
-        chat.ShowRemoteText();
-        return chat.memoRemote->toPlainText().toStdString();
+    struct Case {
+        const char* what;
+        std::string end;
+        int wireUnits; // of a line end, as the peer counts them
     };
-    const std::string body(size_t(1) << 19, 'w');
-    std::string whole; // as the editor keeps it
-    const int lines = 8;
-    for (int i = 0; i < lines; ++i) {
-        command("p", 0, std::to_string(i) + body + "\r\n");
-        whole += std::to_string(i) + body + "\n";
+    for (const Case& c : {Case{"CR LF", "\r\n", 2}, Case{"paragraph separators", "\u2029", 1}}) {
+        SCOPED_TRACE(c.what);
+        TfrmPrivChat chat;
+        const TRemoteChatText& kept = chat.RemoteText();
+        const auto command = [&](const char* com, int p3, const std::string& p5 = {}) {
+            chat.ApplyRemoteCommand(7, com, p3, 0, p5.data(), static_cast<int>(p5.size()));
+            chat.ShowRemoteText();
+            return chat.memoRemote->toPlainText().toStdString();
+        };
+        const std::string body(size_t(1) << 19, 'w');
+        std::string whole; // as the editor keeps it, every line end one '\n' (as the box shows it)
+        const int lines = 8;
+        for (int i = 0; i < lines; ++i) {
+            command("p", 0, std::to_string(i) + body + c.end);
+            whole += std::to_string(i) + body + "\n";
+        }
+        EXPECT_LE(kept.Kept().size(), TRemoteChatText::KeptBound + ChatBounds::MaxLineShown);
+        EXPECT_GT(kept.KeptFrom(), 0);
+        EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
+        EXPECT_EQ(kept.KeptFrom() + kept.Kept().size(), kept.Length());
+        const std::string shown = command("m", 0);
+        const std::string ideal = shownOf(whole, whole.size());
+        // The end of the view of the whole text from a line on, below a line that counts the
+        // lines before it (each of them shown in the whole view as its start and its cut line).
+        const std::string rest = shown.substr(shown.find('\n') + 1);
+        ASSERT_GT(rest.size(), size_t(ChatBounds::MaxLineShown));
+        ASSERT_LE(rest.size(), ideal.size());
+        EXPECT_TRUE(same(ideal.substr(ideal.size() - rest.size()), rest))
+            << "the end of the view of the whole text";
+        const std::string before = ideal.substr(0, ideal.size() - rest.size());
+        EXPECT_TRUE(before.empty() || before.back() == '\n') << "from a line on";
+        EXPECT_EQ(
+            shown.substr(0, shown.size() - rest.size()),
+            ChatBounds::EarlierLinesLine(std::count(before.begin(), before.end(), '\n') / 2).toStdString() +
+                "\n");
+
+        // Edits at the text's start, long gone from the kept part.
+        EXPECT_TRUE(same(command("m", 3), shown));
+        EXPECT_TRUE(same(command("k", 'x'), shown));
+        EXPECT_LT(chat.RemoteSelStart, kept.KeptFrom());
+        EXPECT_TRUE(same(command("m", 0), shown));
+        EXPECT_TRUE(same(command("d", 0), shown));
+        EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
+        // Positions after them still count every character and line end the peer sent.
+        EXPECT_TRUE(same(command("m", std::numeric_limits<int>::max()), shown));
+        EXPECT_EQ(chat.RemoteSelStart, kept.Length());
+        EXPECT_TRUE(same(command("k", '!'), shown + "!"));
+        const int lastLine = static_cast<int>(whole.size()) + lines * (c.wireUnits - 1);
+        EXPECT_TRUE(same(command("m", lastLine), shown + "!"));
+        EXPECT_TRUE(same(command("k", 'A'), shown + "A!"));
+
+        EXPECT_EQ(command("c", 0), "");
+        EXPECT_EQ(kept.Length(), 0);
+        EXPECT_EQ(kept.KeptFrom(), 0);
+        EXPECT_EQ(command("k", 'z'), "z");
     }
-    EXPECT_LE(kept.Kept().size(), TRemoteChatText::KeptBound + ChatBounds::MaxLineShown);
-    EXPECT_GT(kept.KeptFrom(), 0);
-    EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
-    EXPECT_EQ(kept.KeptFrom() + kept.Kept().size(), kept.Length());
-    const std::string shown = command("m", 0);
-    const std::string ideal = shownOf(whole, whole.size());
-    // The end of the view of the whole text from a line on, below a line that counts the lines
-    // before it (each of them shown in the whole view as its start and its cut line).
-    const std::string rest = shown.substr(shown.find('\n') + 1);
-    ASSERT_GT(rest.size(), size_t(ChatBounds::MaxLineShown));
-    ASSERT_LE(rest.size(), ideal.size());
-    EXPECT_TRUE(same(ideal.substr(ideal.size() - rest.size()), rest))
-        << "the end of the view of the whole text";
-    const std::string before = ideal.substr(0, ideal.size() - rest.size());
-    EXPECT_TRUE(before.empty() || before.back() == '\n') << "from a line on";
-    EXPECT_EQ(shown.substr(0, shown.size() - rest.size()),
-              ChatBounds::EarlierLinesLine(std::count(before.begin(), before.end(), '\n') / 2).toStdString() +
-                  "\n");
-
-    // Edits at the text's start, long gone from the kept part.
-    EXPECT_TRUE(same(command("m", 3), shown));
-    EXPECT_TRUE(same(command("k", 'x'), shown));
-    EXPECT_LT(chat.RemoteSelStart, kept.KeptFrom());
-    EXPECT_TRUE(same(command("m", 0), shown));
-    EXPECT_TRUE(same(command("d", 0), shown));
-    EXPECT_EQ(kept.Length(), TRemoteChatText::Position(whole.size()));
-    // Positions after them still count every character and line break the peer sent.
-    EXPECT_TRUE(same(command("m", std::numeric_limits<int>::max()), shown));
-    EXPECT_EQ(chat.RemoteSelStart, kept.Length());
-    EXPECT_TRUE(same(command("k", '!'), shown + "!"));
-    const int lastLine = static_cast<int>(whole.size()) + lines; // as the peer counts: CR LF
-    EXPECT_TRUE(same(command("m", lastLine), shown + "!"));
-    EXPECT_TRUE(same(command("k", 'A'), shown + "A!"));
-
-    EXPECT_EQ(command("c", 0), "");
-    EXPECT_EQ(kept.Length(), 0);
-    EXPECT_EQ(kept.KeptFrom(), 0);
-    EXPECT_EQ(command("k", 'z'), "z");
 }
 
 // A line is cut on a whole character, and the cut line counts characters, not UTF-16 units.
@@ -423,22 +439,29 @@ TEST(PrivChatFormTest, TheLineTypedInShowsThePartAroundTheCaret) {
 }
 
 // A text of many short lines shows no more lines than the bound, the last ones, below a line
-// saying how many are not shown.
+// saying how many are not shown. A line ends wherever the text document makes a line, as the
+// viewer counts them.
 TEST(PrivChatFormTest, ATextOfManyShortLinesShowsItsLastLinesUpToTheBound) {
     kavio::test::TempHome home;
     struct Case {
         const char* what;
         std::string line;
         int lines;
+        std::string end = "\r\n";
     };
-    for (const Case& c : {Case{"line breaks", "", 300000}, Case{"one character a line", "x", 200000},
-                          Case{"just within the bound", "x", ChatBounds::MaxLinesShown - 2},
-                          Case{"just past it", "x", ChatBounds::MaxLinesShown - 1}}) {
+    const int past = 3 * ChatBounds::MaxLinesShown;
+    for (const Case& c :
+         {Case{"line breaks", "", 300000}, Case{"one character a line", "x", 200000},
+          Case{"just within the bound", "x", ChatBounds::MaxLinesShown - 2},
+          Case{"just past it", "x", ChatBounds::MaxLinesShown - 1}, Case{"line feeds alone", "x", past, "\n"},
+          Case{"CRs alone", "x", past, "\r"}, Case{"line separators", "x", past, "\u2028"},
+          Case{"paragraph separators", "x", past, "\u2029"}, Case{"frame starts", "x", past, "\uFDD0"},
+          Case{"frame ends", "x", past, "\uFDD1"}}) {
         SCOPED_TRACE(c.what);
         TfrmPrivChat chat;
         std::string text;
         for (int i = 0; i < c.lines; ++i)
-            text += c.line + "\r\n";
+            text += c.line + c.end;
         chat.ApplyRemoteCommand(7, "p", 0, 0, text.data(), static_cast<int>(text.size()));
         chat.ShowRemoteText();
         const QTextDocument* shown = chat.memoRemote->document();
@@ -513,6 +536,59 @@ TEST(PrivChatFormTest, ThePeersBackspaceAndDeleteTakeWholeCharactersAsOurKeysDo)
         EXPECT_EQ(chat.memoRemote->toPlainText(),
                   chat.memoLocal->toPlainText().insert(chat.memoLocal->textCursor().position(), u'_'));
     }
+}
+
+// Escape empties the box, and what is typed after it stays: by keys, inside a paste (wherever
+// the paste's slices fall around it), and pressed while a paste is being typed out.
+TEST(PrivChatFormTest, EscapeEmptiesTheBoxAndKeepsWhatIsTypedAfterIt) {
+    kavio::test::TempHome home;
+    QString letters;
+    for (int i = 0; i < 1000; ++i)
+        letters += QChar(u'a' + i % 26);
+    const auto escapeAt = [&](int at) {
+        QString text = letters;
+        text[at] = QChar(TfrmPrivChat::chEscape);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TfrmPrivChat&)> type;
+        QString after;
+    };
+    const Case cases[] = {
+        {"by keys",
+         [](TfrmPrivChat& chat) {
+             QTest::keyClick(chat.memoLocal, Qt::Key_Escape);
+             QTest::keyClicks(chat.memoLocal, "new");
+         },
+         "new"},
+        {"first in a paste", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(0)); }, letters.mid(1)},
+        {"within a paste's first slice", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(200)); },
+         letters.mid(201)},
+        {"at a later slice's start", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(256)); },
+         letters.mid(257)},
+        {"within a later slice", [&](TfrmPrivChat& chat) { chat.PasteText(escapeAt(700)); },
+         letters.mid(701)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmPrivChat chat;
+        QTest::keyClicks(chat.memoLocal, "old");
+        c.type(chat);
+        EXPECT_EQ(chat.memoLocal->toPlainText(), c.after);
+        EXPECT_EQ(chat.memoLocal->textCursor().position(), c.after.size());
+    }
+
+    // The key pressed between two slices of a paste: the paste's later characters stay.
+    TfrmPrivChat chat;
+    QTest::keyClicks(chat.memoLocal, "old");
+    QMetaObject::invokeMethod(
+        &chat, [&] { QTest::keyClick(chat.memoLocal, Qt::Key_Escape); }, Qt::QueuedConnection);
+    chat.PasteText(letters);
+    const QString kept = chat.memoLocal->toPlainText();
+    EXPECT_TRUE(letters.endsWith(kept)) << kept.toStdString();
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), letters.size());
 }
 
 // A line too long to keep whole is kept from within on a whole character, and the counts of

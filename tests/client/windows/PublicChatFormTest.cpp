@@ -4,10 +4,16 @@
 
 #include "ChatBounds.h"
 
+#include "KAV2Settings.h"
+#include "KAVIOConMan.h"
 #include "KWFormUtils.h"
 #include "ListView.h"
+#include "ServeUntil.h"
 #include "TempDir.h"
+#include "dwyco.h"
 #include "dwyco_script.h"
+#include "kavioUserMan.h"
+#include "kavioVideoWindows.h"
 
 #include "QtTestEnvironment.h"
 
@@ -25,7 +31,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,6 +374,61 @@ TEST_F(PublicChatFormTest, TheSendBoxRefusesALongerLineThanAReceiverShowsAndSays
     f.txtSend->end(false);
     QTest::keyClick(f.txtSend, Qt::Key_C);
     EXPECT_EQ(f.txtSend->text().size(), bound);
+}
+
+// The room chat beside a started engine, which tells the own name.
+class PublicChatOwnName : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dwyco_script::reset();
+        dwyco_script::loadDefaultWorld();
+        Settings = std::make_unique<TKAV2Settings>();
+        engine_ = std::make_unique<TKAV2ConMan>();
+        ASSERT_TRUE(engine_->Initialize(true, nullptr));
+        ASSERT_TRUE(kavio::test::serveUntil(
+            [this] {
+                bool done = false;
+                engine_->Service(done);
+            },
+            [this] { return !engine_->UserMan->GetMyUid().empty(); }));
+    }
+    void TearDown() override {
+        engine_.reset();
+        Settings.reset();
+        dwyco_script::reset();
+    }
+    void rename(const std::string& name) {
+        dwyco_set_user_data(nullptr, name.c_str(), nullptr, nullptr, nullptr, 0);
+        ASSERT_EQ(engine_->UserMan->GetMyName(), name);
+    }
+
+    kavio::test::TempHome home_;
+    std::unique_ptr<TKAV2ConMan> engine_;
+};
+
+// The bound is the line bound less the own name as the engine tells it: when the name grows, a
+// line takes less room from the next time the box gets the focus (as it does when the user comes
+// back from changing the name), whatever the name's length.
+TEST_F(PublicChatOwnName, TheLineBoundKeepsRoomForTheNameAsItGrows) {
+    TfrmPublicChat chat;
+    const auto focusIn = [&] {
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(chat.txtSend, &in);
+    };
+    const qsizetype separator = qsizetype(std::strlen(TfrmPublicChat::NameSeparator));
+    rename("Al");
+    chat.SetInRoom(true);
+    chat.txtSend->clear();
+    for (const std::string& name :
+         {std::string("Al"), std::string(40, 'B'), std::string(TfrmPublicChat::UnknownNameRoom + 36, 'C')}) {
+        SCOPED_TRACE(name.size());
+        rename(name);
+        focusIn();
+        const qsizetype bound = ChatBounds::MaxLineShown - qsizetype(name.size()) - separator;
+        EXPECT_EQ(chat.LineBound(), bound);
+        chat.txtSend->insert(QString(bound + 1, u'a'));
+        EXPECT_EQ(chat.txtSend->text(), "") << "a line that would not show whole";
+    }
 }
 
 TEST_F(PublicChatFormTest, ThePromptGoesWhenTheBoxGetsTheFocus) {

@@ -81,6 +81,9 @@ TEST(DisplayBounds, TextIsCutAtItsLineBoundAsAtItsCharacterBound) {
         {"lone CRs", joined(lines + 1, "x", "\r"), 2 * lines - 1},
         {"line separators", joined(lines + 1, "x", separator), 2 * lines - 1},
         {"paragraph separators", joined(lines + 1, "x", QString(QChar::ParagraphSeparator)), 2 * lines - 1},
+        // A text cursor makes a paragraph of each frame mark.
+        {"frame starts", joined(lines + 1, "x", QString(QChar(0xFDD0))), 2 * lines - 1},
+        {"frame ends", joined(lines + 1, "x", QString(QChar(0xFDD1))), 2 * lines - 1},
         {"empty lines", QString(lines + 5, u'\n'), lines - 1},
         {"long lines meet the character bound first", joined(lines + 1, QString(100, u'x'), "\n"),
          DisplayBounds::MaxChars},
