@@ -147,6 +147,17 @@ protected:
         return std::move(claim.Guard);
     }
 
+    // The client of another session is seen running: by the backup program's look (under the
+    // account's lock, as a restore takes it) and by a start here, which does not run beside it.
+    void expectRunningSeenFromThisSession() {
+        EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
+        const AccountLock restore = AccountLock::Take(client_.folder(), AccountLock::RunningClient::Refused);
+        EXPECT_EQ(restore.state(), AccountLock::State::ClientRuns) << restore.Error();
+        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
+        EXPECT_EQ(later.Result, Outcome::OtherSession);
+        EXPECT_FALSE(later.Guard);
+    }
+
     TempDir runtime_; // mode 0700, as a runtime folder must be
     TempDir client_;
     std::string oldRuntime_;
@@ -174,10 +185,7 @@ TEST_F(KAVInstanceManagerTest, AClientOfAnotherSessionIsSeenAndNotJoined) {
             ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         else
             ::unsetenv("XDG_RUNTIME_DIR");
-        EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
-        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
-        EXPECT_EQ(later.Result, Outcome::OtherSession);
-        EXPECT_FALSE(later.Guard);
+        expectRunningSeenFromThisSession();
     }
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     guard.reset();
@@ -272,9 +280,8 @@ TEST_F(KAVInstanceManagerTest, LaterStartWithoutAnswerEndsInTime) {
     }
 }
 
-// The lock is the folder: nothing done to the files in it loses the running client, for the
-// backup program's look (under the account's lock, as a restore takes it) and for a second
-// start alike. A lock file earlier guards held is removed by the first start.
+// The lock is the folder: nothing done to the files in it loses the running client. A lock
+// file earlier guards held is removed by the first start.
 TEST_F(KAVInstanceManagerTest, TheRunningClientIsFoundWhateverIsDoneToItsFiles) {
     const std::string oldLock = client_.file(InstancePlaces::OldLockName);
     kavio::test::writeFile(oldLock, "");
@@ -297,12 +304,7 @@ TEST_F(KAVInstanceManagerTest, TheRunningClientIsFoundWhateverIsDoneToItsFiles) 
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         change();
-        EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
-        const AccountLock restore = AccountLock::Take(client_.folder(), AccountLock::RunningClient::Refused);
-        EXPECT_EQ(restore.state(), AccountLock::State::ClientRuns) << restore.Error();
-        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
-        EXPECT_EQ(later.Result, Outcome::OtherSession);
-        EXPECT_FALSE(later.Guard);
+        expectRunningSeenFromThisSession();
     }
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     guard.reset();
