@@ -265,7 +265,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         claim.Error = systemError("cannot lock " + appFolder);
         return claim;
     }
-    // The lock file the guard held before it locked the folder: nobody holds it any more.
+    // A lock file that earlier guards held means nothing now; it goes, lest it be taken for one.
     ::unlinkat(lock.get(), InstancePlaces::OldLockName, 0);
 
     win32::UniqueFd listener = listenAt(places.SocketFile, claim.Error);
