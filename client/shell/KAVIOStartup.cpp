@@ -1,6 +1,8 @@
 #include "KAVIOStartup.h"
 
+#include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "AccountLock.h"
 #include "ClientFolder.h"
@@ -64,6 +66,46 @@ int Initialize() {
     }
     kavioConnectionRates::ApplyConnectionRates(*Settings);
     return 0;
+}
+
+bool ScreenForBoxes() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
+        const std::string_view name = platform;
+        if (name.starts_with("offscreen") || name.starts_with("minimal"))
+            return false;
+    }
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+void TellNotStarted(const KAVInstanceManager::Claim& Claim, const std::string& AppFolder) {
+    using Outcome = KAVInstanceManager::Outcome;
+    std::string Text;
+    vcl::MsgIcon Icon = vcl::MsgIcon::Warning;
+    switch (Claim.Result) {
+    case Outcome::FirstInstance:
+    case Outcome::HandedOver:
+        return;
+    case Outcome::OtherSession:
+        Text = "KAVIO is already running on " + AppFolder +
+               ", started in another session (another desktop, ssh or su). Close KAVIO there, then start "
+               "it again.";
+        break;
+    case Outcome::NoAnswer:
+        Text = "KAVIO is already running on " + AppFolder +
+               ", but it does not answer. Close that KAVIO, then start it again.";
+        break;
+    case Outcome::Failed:
+        Icon = vcl::MsgIcon::Error;
+        // The folder that could not be made is told as a folder that cannot take the first files.
+        Text = Claim.FolderError != 0 ? KAVIOShareFiles::FailureText({0, "", Claim.FolderError}, AppFolder)
+                                      : "KAVIO cannot start: " + Claim.Error + ".";
+        break;
+    }
+    vcl::messageBox("KAVIO", Text, Icon, vcl::mbOK);
 }
 
 std::string HelpFolder() {

@@ -3,6 +3,7 @@
 // application object and before the main window.
 
 #include "HelpWindow.h"
+#include "KAVInstanceManager.h"
 
 #include <string>
 
@@ -22,6 +23,15 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // when the folder cannot take the share folder's files (a full disk, one out of inodes, a
 // read-only one), after a message box that says so.
 int Initialize();
+
+// Whether a box shown now reaches a person: there is a display, and the program does not run
+// on Qt's screenless platforms, where nobody would see the box or close it.
+bool ScreenForBoxes();
+
+// Tells, in a box, why a start does not run the client: a client runs on AppFolder already
+// (from another session, or one that does not answer), or the single-instance guard could not
+// take the folder. Nothing for a start that runs the client or handed its parameter over.
+void TellNotStarted(const KAVInstanceManager::Claim& Claim, const std::string& AppFolder);
 
 // The help folder of the program's share folder, and what the help window borrows of the
 // client: the URL opener and the saved window positions.

@@ -1,5 +1,6 @@
 #include "KAVInstanceManager.h"
 
+#include "ClientFolder.h"
 #include "UniqueFd.h"
 
 #include <QSocketNotifier>
@@ -46,13 +47,14 @@ sockaddr_un socketAddress(const std::string& path) {
     return addr;
 }
 
-// flock without waiting: true when this open file now holds the lock.
-bool tryLock(int fd) {
+// flock without waiting: 0 when this open folder now holds the lock, EWOULDBLOCK when
+// another holds it, another errno value when it cannot be locked at all.
+int tryLock(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR)
-            return false;
+            return errno;
     }
-    return true;
+    return 0;
 }
 
 win32::UniqueFd listenAt(const std::string& path, std::string& error) {
@@ -170,8 +172,9 @@ HandOver handOnce(const std::string& socketFile, const std::string& param, Clock
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN)
             return HandOver::Retry;
+        // Someone listens here but does not take the connection in time.
         if (!waitFor(fd.get(), POLLOUT, deadline))
-            return HandOver::Retry;
+            return HandOver::Refused;
         int err = 0;
         socklen_t len = sizeof err;
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
@@ -215,20 +218,27 @@ HandOver handOnce(const std::string& socketFile, const std::string& param, Clock
 KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder, const std::string& param,
                                                     int timeoutMs) {
     Claim claim;
+    if (!ClientFolder::Create(appFolder)) {
+        claim.FolderError = errno;
+        claim.Error = systemError("cannot create " + appFolder);
+        return claim;
+    }
+    win32::UniqueFd lock = InstancePlaces::OpenLock(appFolder);
+    if (!lock) {
+        claim.FolderError = errno;
+        claim.Error = systemError("cannot open " + appFolder);
+        return claim;
+    }
     InstancePlaces places = InstancePlaces::For(appFolder, claim.Error);
     if (places.Folder.empty())
         return claim;
 
-    win32::UniqueFd lock(::open(places.LockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (lock.get() < 0) {
-        claim.Error = systemError("cannot open " + places.LockFile);
-        return claim;
-    }
-
     const std::string handed = param.substr(0, MaxParamBytes);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool first = tryLock(lock.get());
-    while (!first) {
+    const Clock::time_point started = Clock::now();
+    const Clock::time_point deadline = started + std::chrono::milliseconds(timeoutMs);
+    const Clock::time_point otherSession = started + std::chrono::milliseconds(SocketWaitMs);
+    int locked = tryLock(lock.get());
+    while (locked == EWOULDBLOCK) {
         switch (handOnce(places.SocketFile, handed, deadline)) {
         case HandOver::Answered:
             claim.Result = Outcome::HandedOver;
@@ -239,17 +249,24 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         case HandOver::Retry:
             break;
         }
-        // The running client may still be opening its socket, or may just have ended; one of
-        // another session listens where this start does not look, and never answers.
-        first = tryLock(lock.get());
-        if (first)
+        // Nobody listens here: the running client may still be opening its socket, or may just
+        // have ended; one of another session listens where this start does not look.
+        locked = tryLock(lock.get());
+        if (locked != EWOULDBLOCK)
             break;
-        if (remainingMs(deadline) == 0) {
-            claim.Result = Outcome::NoAnswer;
+        if (remainingMs(deadline) == 0 || Clock::now() >= otherSession) {
+            claim.Result = Outcome::OtherSession;
             return claim;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(RetryPauseMs, remainingMs(deadline))));
     }
+    if (locked != 0) {
+        errno = locked;
+        claim.Error = systemError("cannot lock " + appFolder);
+        return claim;
+    }
+    // A lock file that earlier guards held means nothing now; it goes, lest it be taken for one.
+    ::unlinkat(lock.get(), InstancePlaces::OldLockName, 0);
 
     win32::UniqueFd listener = listenAt(places.SocketFile, claim.Error);
     if (!listener)

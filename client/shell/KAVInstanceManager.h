@@ -1,8 +1,8 @@
 #pragma once
-// The single-instance guard: one client per client folder. The first start holds a lock file
-// for its whole life and listens on a local socket; a later start on the same folder hands
-// its first command-line parameter to the running client and ends. Where both files are:
-// InstancePlaces.
+// The single-instance guard: one client per client folder. The first start holds the lock of
+// the client folder for its whole life and listens on a local socket; a later start on the
+// same folder hands its first command-line parameter to the running client and ends. Where
+// both are: InstancePlaces.
 #include "InstancePlaces.h"
 #include "UniqueFd.h"
 
@@ -20,6 +20,9 @@ class KAVInstanceManager : public QObject {
 public:
     // How long a second start tries in all to reach the running client.
     static constexpr int HandOverTimeoutMs = 5000;
+    // A client of this session listens a moment after it took the lock; a running client
+    // with nobody listening in this session for this long was started in another session.
+    static constexpr int SocketWaitMs = 1000;
     // Longest parameter handed over; a longer one is cut.
     static constexpr std::size_t MaxParamBytes = 4096;
     // A later start that connects but does not finish its request in this time is dropped.
@@ -28,18 +31,22 @@ public:
     enum class Outcome {
         FirstInstance, // this process runs the client; Guard holds the lock
         HandedOver,    // the running client took the parameter: end with status 0
-        NoAnswer,      // a client runs but did not answer in time: end without starting
-        Failed,        // the guard's files could not be set up: Error says why
+        NoAnswer,      // a client of this session runs but did not answer in time: end
+        OtherSession,  // a client started in another session runs: end without starting
+        Failed,        // the guard's lock or socket could not be set up: Error says why
     };
 
     struct Claim {
         Outcome Result = Outcome::Failed;
         std::unique_ptr<KAVInstanceManager> Guard;
         std::string Error;
+        // Why the client folder itself could not be made or opened (an errno value), else 0.
+        int FolderError = 0;
     };
 
-    // Runs before the application object exists: takes the lock of the client folder and
-    // opens the listening socket, or hands Param to the client already running there.
+    // Runs before the application object exists: makes the client folder when missing, takes
+    // its lock and opens the listening socket, or hands Param to the client already running
+    // there. A folder the user cannot write is locked all the same.
     static Claim Start(const std::string& appFolder, const std::string& param,
                        int timeoutMs = HandOverTimeoutMs);
 

@@ -25,14 +25,26 @@ int main(int argc, char* argv[]) {
     case KAVInstanceManager::Outcome::HandedOver:
         return 0;
     case KAVInstanceManager::Outcome::NoAnswer:
-        // Most often a client of another session (ssh, another desktop) runs on the folder.
+    case KAVInstanceManager::Outcome::OtherSession:
         std::fprintf(stderr, "kavio5: KAVIO is already running on %s\n", KWFiles::AppFolder().c_str());
-        return 1;
+        break;
     case KAVInstanceManager::Outcome::Failed:
         std::fprintf(stderr, "kavio5: %s\n", claim.Error.c_str());
-        return 1;
+        break;
     case KAVInstanceManager::Outcome::FirstInstance:
         break;
+    }
+    // Started from a menu, nobody reads standard error: the user is told in a box why KAVIO
+    // does not start, where a box can be seen.
+    if (claim.Result != KAVInstanceManager::Outcome::FirstInstance) {
+        if (!KAVIOStartup::ScreenForBoxes())
+            return 1;
+        QApplication app(argc, argv);
+        SkinnedDialogService dialogService;
+        vcl::setDialogs(&dialogService);
+        KAVIOStartup::TellNotStarted(claim, KWFiles::AppFolder());
+        vcl::setDialogs(nullptr);
+        return 1;
     }
 
     QApplication app(argc, argv);

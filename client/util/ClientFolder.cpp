@@ -65,7 +65,12 @@ bool Create(const std::string& Folder) {
     if (std::filesystem::exists(Path, Ec))
         return true;
     std::filesystem::create_directories(Path.parent_path(), Ec);
-    return ::mkdir(Path.c_str(), OwnerFolder) == 0 || errno == EEXIST;
+    if (::mkdir(Path.c_str(), OwnerFolder) == 0 || errno == EEXIST)
+        return true;
+    // Why the folder above could not be made says more than that it is missing.
+    if (errno == ENOENT && Ec)
+        errno = Ec.value();
+    return false;
 }
 
 bool Prepare(const std::string& Folder) {

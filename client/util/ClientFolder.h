@@ -11,7 +11,7 @@ namespace ClientFolder {
 bool Prepare(const std::string& Folder);
 
 // Only creates the folder (and any missing folder above it) for its owner when it is missing.
-// False when it is still missing.
+// False, with errno saying why, when it is still missing.
 bool Create(const std::string& Folder);
 
 } // namespace ClientFolder

@@ -1,6 +1,5 @@
 #include "InstancePlaces.h"
 
-#include "ClientFolder.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -79,17 +78,9 @@ bool fitsSocketAddress(const std::string& path) {
     return path.size() < sizeof(sockaddr_un{}.sun_path);
 }
 
-std::string lockFileOf(const std::string& appFolder) {
-    return appFolder + (!appFolder.empty() && appFolder.back() == '/' ? "" : "/") + InstancePlaces::LockName;
-}
-
 } // namespace
 
 InstancePlaces InstancePlaces::For(const std::string& AppFolder, std::string& Error) {
-    if (!ClientFolder::Create(AppFolder)) {
-        Error = systemError("cannot create " + AppFolder);
-        return {};
-    }
     std::string dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && privateFolder(runtime))
@@ -104,12 +95,17 @@ InstancePlaces InstancePlaces::For(const std::string& AppFolder, std::string& Er
         Error = "instance socket path too long in " + dir;
         return {};
     }
-    return {dir, lockFileOf(AppFolder), dir + base + ".sock"};
+    return {dir, AppFolder, dir + base + ".sock"};
+}
+
+win32::UniqueFd InstancePlaces::OpenLock(const std::string& AppFolder) {
+    // Reading is all flock needs: a folder the user cannot write still locks.
+    return win32::UniqueFd(::open(AppFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool InstancePlaces::ClientRuns(const std::string& AppFolder) {
-    // No lock file: no client runs on this folder.
-    win32::UniqueFd lock(::open(lockFileOf(AppFolder).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // No folder: no client runs on it.
+    win32::UniqueFd lock = OpenLock(AppFolder);
     if (!lock)
         return false;
     int rc;

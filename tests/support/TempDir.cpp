@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kavio::test {
@@ -55,6 +56,17 @@ TempHome::TempHome() {
 TempHome::~TempHome() {
     restoreEnv("KAVIO_HOME", oldHome_, hadHome_);
     restoreEnv("KAVIO_REGISTRY_DIR", oldRegistry_, hadRegistry_);
+}
+
+ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+    swapEnv(name_.c_str(), value.value_or(""), old_, had_);
+    if (!value)
+        ::unsetenv(name_.c_str());
+}
+
+ScopedVariable::~ScopedVariable() {
+    restoreEnv(name_.c_str(), old_, had_);
 }
 
 std::string readFile(const std::filesystem::path& p) {

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the test ends.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kavio::test {
@@ -34,6 +35,19 @@ private:
     TempDir registry_;
     std::string oldHome_, oldRegistry_;
     bool hadHome_ = false, hadRegistry_ = false;
+};
+
+// Sets an environment variable, or removes it when given no value, for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, const std::optional<std::string>& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
 };
 
 // Reads a whole file as bytes; empty when it cannot be read.

@@ -21,6 +21,11 @@ std::string FindClientFolder() {
     return {};
 }
 
+std::string ProposedClientFolder() {
+    std::string Folder = FindClientFolder();
+    return Folder.empty() ? KWFiles::AppFolder() : Folder;
+}
+
 bool RegisterClientFolder(const std::string& Folder) {
     std::string Trimmed = Folder;
     while (Trimmed.size() > 1 && Trimmed.back() == '/')

@@ -21,6 +21,11 @@ std::string FolderFromUninstallString(const std::string& UninstallString);
 // The folder from the first key that has a string value; empty when none has.
 std::string FindClientFolder();
 
+// The folder the backup program works on: the registered one, or else where a client not
+// started yet on this machine makes its folder (KWFiles::AppFolder), so that a restore there
+// comes before the client's first start.
+std::string ProposedClientFolder();
+
 // Writes the first key's value as the folder followed by "/unwise.exe". False when the
 // registry could not be written.
 bool RegisterClientFolder(const std::string& Folder);

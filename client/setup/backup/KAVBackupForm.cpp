@@ -40,7 +40,7 @@ bool IsFile(const std::string& Path) {
 }
 
 // A folder that does not exist yet, or one with nothing in it but the locks a refused or
-// failed backup, restore or start left; a link is neither.
+// failed backup, restore or (in earlier builds) start left; a link is neither.
 bool IsNewOrEmptyFolder(const std::string& Path) {
     struct stat St;
     if (::lstat(Path.c_str(), &St) != 0)
@@ -50,7 +50,7 @@ bool IsNewOrEmptyFolder(const std::string& Path) {
     std::error_code Ec;
     for (std::filesystem::directory_iterator It(Path, Ec), End; !Ec && It != End; It.increment(Ec))
         if (It->path().filename() != AccountLock::FileName &&
-            It->path().filename() != InstancePlaces::LockName)
+            It->path().filename() != InstancePlaces::OldLockName)
             return false;
     return !Ec;
 }
@@ -135,7 +135,7 @@ void TfrmKAVBackup::FormCreate() {
     if (!OpenedFromClient_) {
         vcl::Application::instance().setTitle(ApplicationTitle);
         QApplication::setApplicationDisplayName(ApplicationTitle);
-        editFolder->setText(QString::fromStdString(ClientFolderRegistry::FindClientFolder()));
+        editFolder->setText(QString::fromStdString(ClientFolderRegistry::ProposedClientFolder()));
     }
 }
 

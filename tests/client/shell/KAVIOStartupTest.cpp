@@ -9,9 +9,15 @@
 
 #include "AccountBackup.h"
 #include "AtomicFile.h"
+#include "KAVBackupForm.h"
 #include "KWFileFinder.h"
 #include "OwnTemporary.h"
+#include "QtTestEnvironment.h"
 #include "RefusedFiles.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +28,7 @@
 #include <cstdarg>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -39,6 +46,10 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace {
+
+// The backup window of the fresh-machine test needs one.
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new kavio::test::QtEnvironment<QApplication>);
 
 TEST(KAVIOStartupTest, RatesFollowTheConnectionType) {
     const struct {
@@ -349,6 +360,85 @@ TEST(KAVIOStartupTest, AFolderThatCannotTakeTheFilesStopsTheStartSayingWhy) {
     EXPECT_TRUE(Settings);
     Settings->WriteOnFree = false;
     Settings.reset();
+}
+
+// A new machine: nothing registered and no client folder yet. KAVBackup proposes the place
+// where the client makes its folder and restores there; the client's first start then runs on
+// the restored account, without the first-run wizard and without writing its first files over
+// the restored ones.
+TEST(KAVIOStartupTest, TheFirstStartRunsOnTheAccountRestoredBeforeIt) {
+    using namespace kavio::test;
+    TempHome Home;
+    TempDir User;
+    const ScopedVariable NoClientHome("KAVIO_HOME", std::nullopt);
+    const ScopedVariable NoDataHome("XDG_DATA_HOME", std::nullopt);
+    const ScopedVariable UserHome("HOME", User.path().string());
+    const std::string App = User.folder() + ".local/share/kavio/";
+    const FolderTree Account = {{"kavio.ini", "[General]\r\nFirstRun=0\r\nrestored=1\r\n"},
+                                {"server.lif", "[Main]\r\nrestored=1\r\n"},
+                                {"u1.dif", "a restored message"}};
+    TempDir Archives;
+    BackUpTree(Account, Archives.file("b.kvb"));
+
+    vcl::ScriptedDialogs Dialogs;
+    {
+        TfrmKAVBackup Backup(false);
+        EXPECT_EQ(Backup.editFolder->text().toStdString(), App);
+        Dialogs.answerFileDialog(Archives.file("b.kvb"));
+        Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
+        Backup.btnRestore->click();
+    }
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+
+    ASSERT_EQ(KAVIOStartup::Initialize(), 0);
+    EXPECT_FALSE(Settings->FirstRun);
+    for (const auto& [Name, Bytes] : Account)
+        EXPECT_EQ(readFile(App + Name), Bytes) << Name;
+    EXPECT_TRUE(fs::is_directory(App + "Skins")) << "the share folder's files come beside them";
+    EXPECT_EQ(ClientFolderRegistry::FindClientFolder(), App);
+    Settings->WriteOnFree = false;
+    Settings.reset();
+}
+
+// A start that does not run the client says why in a box: a client of another session runs on
+// the folder, or the folder cannot be made. A start that runs says nothing.
+TEST(KAVIOStartupTest, AStartThatDoesNotRunTheClientSaysWhyInABox) {
+    using namespace kavio::test;
+    using Outcome = KAVInstanceManager::Outcome;
+    TempHome Home;
+    TempDir Session, OtherSession;
+    const std::string Missing = Home.app().file("new") + "/kavio/";
+    std::optional<ScopedVariable> Runtime;
+    Runtime.emplace("XDG_RUNTIME_DIR", Session.path().string());
+    const KAVInstanceManager::Claim Running = KAVInstanceManager::Start(Home.app().folder(), "");
+    ASSERT_EQ(Running.Result, Outcome::FirstInstance) << Running.Error;
+    Runtime.reset();
+    Runtime.emplace("XDG_RUNTIME_DIR", OtherSession.path().string());
+    const KAVInstanceManager::Claim Second = KAVInstanceManager::Start(Home.app().folder(), "", 300);
+    ASSERT_EQ(Second.Result, Outcome::OtherSession);
+    KAVInstanceManager::Claim Unmade;
+    {
+        RefusedFiles ReadOnly(EROFS);
+        Unmade = KAVInstanceManager::Start(Missing, "");
+    }
+    ASSERT_EQ(Unmade.Result, Outcome::Failed);
+
+    vcl::ScriptedDialogs Dialogs;
+    Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& Box) {
+        return Box.caption == "KAVIO" && Box.icon == vcl::MsgIcon::Warning &&
+               Box.text.starts_with("KAVIO is already running on " + Home.app().folder() +
+                                    ", started in another session");
+    });
+    Dialogs.answerMessageBox(vcl::mrOk, false, [&](const vcl::MessageBoxRequest& Box) {
+        return Box.caption == "KAVIO" && Box.icon == vcl::MsgIcon::Error &&
+               Box.text.starts_with("KAVIO cannot start. The folder " + Missing +
+                                    " could not be made: the disk is read-only.");
+    });
+    KAVIOStartup::TellNotStarted(Running, Home.app().folder());
+    KAVIOStartup::TellNotStarted(Second, Home.app().folder());
+    KAVIOStartup::TellNotStarted(Unmade, Missing);
+    EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
+    EXPECT_EQ(Dialogs.messageBoxes().size(), 2u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "KAVInstanceManager.h"
+#include "AccountLock.h"
 #include "QtTestEnvironment.h"
+#include "RefusedFiles.h"
 #include "TempDir.h"
 
 #include <QCoreApplication>
@@ -145,6 +147,17 @@ protected:
         return std::move(claim.Guard);
     }
 
+    // The client of another session is seen running: by the backup program's look (under the
+    // account's lock, as a restore takes it) and by a start here, which does not run beside it.
+    void expectRunningSeenFromThisSession() {
+        EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
+        const AccountLock restore = AccountLock::Take(client_.folder(), AccountLock::RunningClient::Refused);
+        EXPECT_EQ(restore.state(), AccountLock::State::ClientRuns) << restore.Error();
+        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
+        EXPECT_EQ(later.Result, Outcome::OtherSession);
+        EXPECT_FALSE(later.Guard);
+    }
+
     TempDir runtime_; // mode 0700, as a runtime folder must be
     TempDir client_;
     std::string oldRuntime_;
@@ -157,8 +170,7 @@ TEST_F(KAVInstanceManagerTest, PlacesAreNamedAfterTheClientFolder) {
     EXPECT_EQ(a.Folder, runtime_.path().string());
     EXPECT_EQ(places(client_.path().string()).SocketFile, a.SocketFile); // with or without the "/"
     EXPECT_NE(places(other.folder()).SocketFile, a.SocketFile);
-    EXPECT_EQ(a.LockFile, client_.folder() + InstancePlaces::LockName) << "found from any session";
-    EXPECT_EQ(places(client_.path().string()).LockFile, a.LockFile);
+    EXPECT_EQ(a.LockFolder, client_.folder()) << "found from any session";
 }
 
 // A client started in another session (ssh, su, cron, another desktop) has another runtime
@@ -173,10 +185,7 @@ TEST_F(KAVInstanceManagerTest, AClientOfAnotherSessionIsSeenAndNotJoined) {
             ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         else
             ::unsetenv("XDG_RUNTIME_DIR");
-        EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
-        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
-        EXPECT_EQ(later.Result, Outcome::NoAnswer);
-        EXPECT_FALSE(later.Guard);
+        expectRunningSeenFromThisSession();
     }
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     guard.reset();
@@ -228,32 +237,93 @@ TEST_F(KAVInstanceManagerTest, WithoutAnEventTheRunningInstanceStillAnswers) {
     EXPECT_EQ(startElsewhere(client_.folder(), "x").Result, Outcome::HandedOver);
 }
 
+// A client holds the lock and nobody listens in this session: one of another session, told
+// once this session's client would long have opened its socket, not after the whole hand-over
+// time. One that listens but does not answer is waited for until the time is up.
 TEST_F(KAVInstanceManagerTest, LaterStartWithoutAnswerEndsInTime) {
     const InstancePlaces p = places(client_.folder());
-    // Someone holds the lock: nobody listening at all, or a listener that never answers.
-    const int lock = ::open(p.LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const win32::UniqueFd lock = InstancePlaces::OpenLock(client_.folder());
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
 
-    for (const bool listening : {false, true}) {
-        SCOPED_TRACE(listening);
+    using std::chrono::milliseconds;
+    const struct {
+        bool listening;
+        int timeoutMs;
+        Outcome result;
+        milliseconds atLeast;
+        milliseconds below;
+    } cases[] = {
+        {false, 300, Outcome::OtherSession, 290ms, 3s},
+        {false, KAVInstanceManager::HandOverTimeoutMs, Outcome::OtherSession,
+         milliseconds(KAVInstanceManager::SocketWaitMs - 10),
+         milliseconds(KAVInstanceManager::HandOverTimeoutMs)},
+        {true, 300, Outcome::NoAnswer, 290ms, 3s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.listening << " " << c.timeoutMs);
         const int listener = unixSocket();
-        if (listening) {
+        if (c.listening) {
             const sockaddr_un addr = addressOf(p.SocketFile);
             ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
             ASSERT_EQ(::listen(listener, 4), 0);
         }
         const auto start = std::chrono::steady_clock::now();
-        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", 300);
+        const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "x", c.timeoutMs);
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(later.Result, Outcome::NoAnswer);
+        EXPECT_EQ(later.Result, c.result);
         EXPECT_FALSE(later.Guard);
-        EXPECT_GE(took, 290ms);
-        EXPECT_LT(took, 3s);
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.below);
         ::close(listener);
         ::unlink(p.SocketFile.c_str());
     }
-    ::close(lock);
+}
+
+// The lock is the folder: nothing done to the files in it loses the running client. A lock
+// file earlier guards held is removed by the first start.
+TEST_F(KAVInstanceManagerTest, TheRunningClientIsFoundWhateverIsDoneToItsFiles) {
+    const std::string oldLock = client_.file(InstancePlaces::OldLockName);
+    kavio::test::writeFile(oldLock, "");
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(std::filesystem::exists(oldLock));
+
+    TempDir otherRuntime;
+    ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a lock file made", [&] { kavio::test::writeFile(oldLock, ""); }},
+        {"the lock file removed", [&] { std::filesystem::remove(oldLock); }},
+        {"an empty file in its place", [&] { kavio::test::writeFile(oldLock, ""); }},
+        {"everything in the folder removed",
+         [&] {
+             for (const auto& entry : std::filesystem::directory_iterator(client_.path()))
+                 std::filesystem::remove_all(entry.path());
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        expectRunningSeenFromThisSession();
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    guard.reset();
+    EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
+}
+
+// A folder the user cannot write locks all the same: the client starts on it (and says what it
+// cannot save). One that cannot be made is a failure that says why.
+TEST_F(KAVInstanceManagerTest, AFolderThatCannotBeWrittenIsLockedAllTheSame) {
+    const std::string missing = client_.file("new") + "/kavio/";
+    kavio::test::RefusedFiles readOnly(EROFS);
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
+
+    const KAVInstanceManager::Claim none = KAVInstanceManager::Start(missing, "");
+    EXPECT_EQ(none.Result, Outcome::Failed);
+    EXPECT_EQ(none.FolderError, EROFS) << none.Error;
+    EXPECT_FALSE(none.Guard);
 }
 
 TEST_F(KAVInstanceManagerTest, StaleSocketAndFreedLockAreTakenOver) {

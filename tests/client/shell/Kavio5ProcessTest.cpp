@@ -215,6 +215,31 @@ TEST_F(Kavio5ProcessTest, AClientOfAnotherSessionIsFoundFromAnySession) {
     EXPECT_TRUE(first.running());
 }
 
+// Whatever is done to the files in the client folder under a running client: a second start
+// from another session and the backup program's look before a restore still find it.
+TEST_F(Kavio5ProcessTest, TheRunningClientIsFoundWhenALockFileIsRemovedOrReplaced) {
+    const std::string lockFile = home_.file(InstancePlaces::OldLockName);
+    kavio::test::writeFile(lockFile, "");
+    Client first(envFor(home_.folder()));
+    ASSERT_TRUE(serving(home_.folder(), first));
+    TempDir otherRuntime;
+    std::map<std::string, std::string> otherSession = envFor(home_.folder());
+    otherSession["XDG_RUNTIME_DIR"] = otherRuntime.path().string();
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by an empty file" : "removed");
+        std::filesystem::remove(lockFile);
+        if (replaced)
+            kavio::test::writeFile(lockFile, "");
+        Client second(otherSession);
+        EXPECT_EQ(second.waitForExit(), 1) << "not run beside the first";
+        ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+        const AccountLock Restore = AccountLock::Take(home_.folder(), AccountLock::RunningClient::Refused);
+        EXPECT_EQ(Restore.state(), AccountLock::State::ClientRuns) << Restore.Error();
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    EXPECT_TRUE(first.running());
+}
+
 TEST_F(Kavio5ProcessTest, StopSignalClosesNormallyAndWritesTheIni) {
     const std::string home = home_.file("fresh") + "/"; // not there yet
     Client client(envFor(home));

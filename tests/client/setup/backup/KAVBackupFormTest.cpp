@@ -20,9 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,35 +67,11 @@ protected:
     vcl::ScriptedDialogs Dialogs;
 };
 
-// Points HOME at a folder for the life of the object.
-class HomeAt {
-public:
-    explicit HomeAt(const std::string& folder) {
-        if (const char* old = std::getenv("HOME"))
-            Old_ = old;
-        ::setenv("HOME", folder.c_str(), 1);
-    }
-    ~HomeAt() {
-        if (Old_)
-            ::setenv("HOME", Old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    HomeAt(const HomeAt&) = delete;
-    HomeAt& operator=(const HomeAt&) = delete;
-
-private:
-    std::optional<std::string> Old_;
-};
-
 // Holds the instance lock of a client folder as a client running there does.
 class RunningClientOn {
 public:
-    explicit RunningClientOn(const std::string& Folder) {
-        std::string Error;
-        const InstancePlaces Places = InstancePlaces::For(Folder, Error);
-        Lock_.reset(::open(Places.LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        EXPECT_EQ(::flock(Lock_.get(), LOCK_EX | LOCK_NB), 0) << Places.LockFile << Error;
+    explicit RunningClientOn(const std::string& Folder) : Lock_(InstancePlaces::OpenLock(Folder)) {
+        EXPECT_EQ(::flock(Lock_.get(), LOCK_EX | LOCK_NB), 0) << Folder;
     }
 
 private:
@@ -138,7 +112,7 @@ TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
 }
 
 TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
-    HomeAt InOut(Out.path().string());
+    kavio::test::ScopedVariable InOut("HOME", Out.path().string());
     TfrmKAVBackup Form(false);
     Form.SetClock([] { return QDate(2005, 3, 7); });
     Form.editFolder->setText(QString::fromStdString(Home.app().path().string())); // no trailing "/"
@@ -165,7 +139,7 @@ TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
 // saved: not in the client folder, which is hidden, nor in the backup program's own folder.
 TEST_F(KAVBackupFormTest, SaveAsAndOpenStartInTheHomeFolder) {
     TempDir User;
-    HomeAt InUser(User.path().string());
+    kavio::test::ScopedVariable InUser("HOME", User.path().string());
     for (const bool FromClient : {true, false}) {
         SCOPED_TRACE(FromClient ? "from the client" : "the backup program");
         TfrmKAVBackup Form(FromClient);
@@ -323,7 +297,7 @@ TEST_F(KAVBackupFormTest, RestoreOntoANewMachineMakesTheClientsFolder) {
     fs::create_directory(Machine.path() / "account-lock");
     writeFile(Machine.path() / "account-lock" / AccountLock::FileName, "");
     fs::create_directory(Machine.path() / "instance-lock");
-    writeFile(Machine.path() / "instance-lock" / InstancePlaces::LockName, "");
+    writeFile(Machine.path() / "instance-lock" / InstancePlaces::OldLockName, "");
     for (const fs::path& Folder : {Machine.path() / "empty", Machine.path() / "new" / "kavio",
                                    Machine.path() / "account-lock", Machine.path() / "instance-lock"}) {
         TfrmKAVBackup Form(false);
