@@ -66,10 +66,6 @@ int Initialize() {
     return 0;
 }
 
-std::string HelpFolder() {
-    return KAVIOShareFiles::ShareFolder() + "help";
-}
-
 vcl::HelpWindow::Hooks HelpWindowHooks() {
     vcl::HelpWindow::Hooks hooks;
     hooks.OpenWebAddress = [](const std::string& address) { KWFiles::OpenDocument(address); };

@@ -23,9 +23,8 @@ inline constexpr const char* HelpFile = "KAVIO.HLP";
 // read-only one), after a message box that says so.
 int Initialize();
 
-// The help folder of the program's share folder, and what the help window borrows of the
-// client: the URL opener and the saved window positions.
-std::string HelpFolder();
+// What the help window borrows of the client: the URL opener, the saved window positions and
+// the panic key.
 vcl::HelpWindow::Hooks HelpWindowHooks();
 
 } // namespace KAVIOStartup
