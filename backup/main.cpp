@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     vcl::setDialogs(&Dialogs);
     vcl::HelpWindow::Hooks HelpHooks;
     HelpHooks.OpenWebAddress = [](const std::string& Address) { KWFiles::OpenDocument(Address); };
-    vcl::WindowHelpService Help(ShareFolder::Path() + "help", HelpHooks);
+    vcl::WindowHelpService Help(ShareFolder::HelpFolder(), HelpHooks);
     vcl::setHelp(&Help);
     int Status = KAVBackupProgram::Run(App);
     vcl::setHelp(nullptr);

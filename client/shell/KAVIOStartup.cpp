@@ -108,10 +108,6 @@ void TellNotStarted(const KAVInstanceManager::Claim& Claim, const std::string& A
     vcl::messageBox("KAVIO", Text, Icon, vcl::mbOK);
 }
 
-std::string HelpFolder() {
-    return KAVIOShareFiles::ShareFolder() + "help";
-}
-
 vcl::HelpWindow::Hooks HelpWindowHooks() {
     vcl::HelpWindow::Hooks hooks;
     hooks.OpenWebAddress = [](const std::string& address) { KWFiles::OpenDocument(address); };

@@ -33,9 +33,8 @@ bool ScreenForBoxes();
 // take the folder. Nothing for a start that runs the client or handed its parameter over.
 void TellNotStarted(const KAVInstanceManager::Claim& Claim, const std::string& AppFolder);
 
-// The help folder of the program's share folder, and what the help window borrows of the
-// client: the URL opener and the saved window positions.
-std::string HelpFolder();
+// What the help window borrows of the client: the URL opener, the saved window positions and
+// the panic key.
 vcl::HelpWindow::Hooks HelpWindowHooks();
 
 } // namespace KAVIOStartup

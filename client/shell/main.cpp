@@ -11,6 +11,7 @@
 #include "KAVMainForm.h"
 #include "KWFiles.h"
 #include "QtSoundPlayer.h"
+#include "ShareFolder.h"
 #include "SkinnedDialogService.h"
 #include "VclApplication.h"
 #include "VclApplicationLoop.h"
@@ -61,7 +62,7 @@ int main(int argc, char* argv[]) {
     vcl::setDialogs(&dialogService);
     vcl::QtSoundPlayer soundPlayer;
     vcl::setSounds(&soundPlayer);
-    vcl::WindowHelpService helpService(KAVIOStartup::HelpFolder(), KAVIOStartup::HelpWindowHooks());
+    vcl::WindowHelpService helpService(ShareFolder::HelpFolder(), KAVIOStartup::HelpWindowHooks());
     vcl::setHelp(&helpService);
 
     if (KAVIOStartup::Initialize() != 0)

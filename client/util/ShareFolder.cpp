@@ -21,4 +21,8 @@ std::string Path() {
     return KWFiles::AddBackslash(KAVIO_SOURCE_SHARE);
 }
 
+std::string HelpFolder() {
+    return Path() + "help";
+}
+
 } // namespace ShareFolder

@@ -12,5 +12,7 @@ inline constexpr const char* Variable = "KAVIO_SHARE_DIR";
 // installed program); else the source tree's share/kavio (a program in the build tree).
 // With a trailing "/".
 std::string Path();
+// The help's pages (one HTML page a topic) in the share folder; no trailing "/".
+std::string HelpFolder();
 
 } // namespace ShareFolder

@@ -50,6 +50,7 @@ TfrmCallingStatus::TfrmCallingStatus(QWidget* parent)
     btnQM->setEnabled(false);
     btnCancel = FormControls::Button(this, "btnCancel", "Cancel", "Close this Window");
     btnHelp = FormControls::HelpButton(this, "Open Help for this Window", HelpTopic);
+    FormControls::HelpKey(this, HelpTopic);
     timerWaiting = new QTimer(this);
     timerWaiting->setObjectName("timerWaiting");
     timerWaiting->setInterval(WaitingStepMs);

@@ -249,6 +249,7 @@ void TfrmComposeMessage::BuildControls() {
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(btnHelp, &QToolButton::clicked, this, [] { FormControls::ShowHelpTopic(HelpTopic); });
+    FormControls::HelpKey(this, HelpTopic);
 
     timContact = timer(this, "timContact");
     connect(timContact, &QTimer::timeout, this, &TfrmComposeMessage::timContactTimer);

@@ -56,6 +56,7 @@ TfrmDirectConnect::TfrmDirectConnect(QWidget* parent)
     btnStop->setEnabled(false);
     btnClose = FormControls::Button(this, "btnClose", "Close", "Close this window");
     btnHelp = FormControls::HelpButton(this, "Open Help for this window", HelpTopic);
+    FormControls::HelpKey(this, HelpTopic);
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel("IP/Hostname:", this), 0, 0);

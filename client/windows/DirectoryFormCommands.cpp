@@ -37,6 +37,7 @@
 namespace {
 
 constexpr int MessageBlinkMs = 1000;
+const char* const HelpTopic = "HCI_DIRECTORY";
 const char* const NotImplementedText = " - Menu action not implemented yet, Please report this error!";
 const char* const CallHint = "Call";
 
@@ -243,6 +244,7 @@ void TfrmDirectory::WireCommandKeys() {
     key(QKeySequence(Qt::CTRL | Qt::Key_F10), "keyDebugLog", [] { KAVIOWinMan::ToggleDebugLog(); });
     key(QKeySequence(Qt::Key_F2), "keyRenamePal", [this] { RenamePal(); });
     key(QKeySequence(Qt::Key_F10), "keyEditProfile", [this] { MenuCommand(cmdEditProfile); });
+    FormControls::HelpKey(this, HelpTopic);
     TEventHook::Install(this, [](QEvent* Event) {
         if (Event->type() == QEvent::KeyRelease)
             if (TfrmKAV2Main* main = TfrmKAV2Main::Current()) {
@@ -351,7 +353,7 @@ void TfrmDirectory::MenuCommand(int Tag) {
         FormControls::ShowHelpTopic("HCI_INTRO");
         break;
     case cmdHelpDirectory:
-        FormControls::ShowHelpTopic("HCI_DIRECTORY");
+        FormControls::ShowHelpTopic(HelpTopic);
         break;
     case cmdHelpQuickMessages:
         FormControls::ShowHelpTopic("HCI_HOWTOQM");

@@ -1,6 +1,5 @@
 #include "FormControls.h"
 
-#include "HelpService.h"
 #include "KAVMainForm.h"
 #include "SkinData.h"
 #include "VclApplication.h"
@@ -15,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <string>
@@ -65,7 +65,14 @@ QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hin
 }
 
 void ShowHelpTopic(const std::string& Topic) {
-    vcl::help().showTopic(vcl::Application::instance().helpFile().toStdString(), Topic);
+    vcl::Application::instance().HelpJump(Topic);
+}
+
+void HelpKey(QWidget* Window, const char* Topic) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), Window);
+    key->setObjectName("keyHelp");
+    QObject::connect(key, &QShortcut::activated, Window,
+                     [topic = std::string(Topic)] { ShowHelpTopic(topic); });
 }
 
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic) {

@@ -1,8 +1,8 @@
 #pragma once
 // Controls as the client's small windows make them: named for tests and hints, buttons that
-// never become the default by taking the focus, rows of a label and a field, the Help button, the
-// OK, Cancel and Help row, menus and tool rows from a window's command table, and the resize that
-// follows a skin change.
+// never become the default by taking the focus, rows of a label and a field, the help key (F1),
+// the Help button, the OK, Cancel and Help row, menus and tool rows from a window's command
+// table, and the resize that follows a skin change.
 #include "DirectoryImages.h"
 
 #include <QColor>
@@ -38,6 +38,8 @@ QToolButton* CommandButton(QWidget* Parent, const char* Name, const QString& Hin
                            int Tag);
 // Opens Topic of the program's help file.
 void ShowHelpTopic(const std::string& Topic);
+// F1 anywhere in Window (the window's help context) opens Topic of the program's help file.
+void HelpKey(QWidget* Window, const char* Topic);
 // The glyph-only "btnHelp": opens Topic of the program's help file.
 QToolButton* HelpButton(QWidget* parent, const char* hint, const char* topic);
 // "btnOk", "btnCancel" and the Help button for Topic, in a row of their own at its right.

@@ -57,6 +57,8 @@ constexpr int DeselectMs = 250;
 constexpr int SmallestColumn = 100;
 constexpr int UserPaneWidth = 160;
 constexpr int ListsHeight = 220;
+// The window has no page of its own: the quick messages' page tells how to read them here.
+const char* const HelpTopic = "HCI_HOWTOQM";
 
 const char* const UnreadCaption = "Unread Messages";
 const char* const UnreadUid = "0";
@@ -244,6 +246,7 @@ TfrmMessageCenter::TfrmMessageCenter(QWidget* parent) : QWidget(parent, Qt::Wind
     if (chkRefuse)
         connect(chkRefuse, &QCheckBox::clicked, this, [this] { chkRefuseClick(); });
     InstallKeyPreview();
+    FormControls::HelpKey(this, HelpTopic);
 }
 
 TfrmMessageCenter::~TfrmMessageCenter() {

@@ -271,6 +271,7 @@ void TfrmPrivChat::BuildControls() {
     connect(btnBell, &QToolButton::clicked, this, &TfrmPrivChat::btnBellClick);
     connect(btnClearText, &QToolButton::clicked, this, &TfrmPrivChat::btnClearTextClick);
     connect(btnHelp, &QToolButton::clicked, this, [] { FormControls::ShowHelpTopic(HelpTopic); });
+    FormControls::HelpKey(this, HelpTopic);
     const auto fontButton = [this](QToolButton* b, TKAV2Font TKAV2Settings::*font, int step) {
         connect(b, &QToolButton::clicked, this, [this, font, step] {
             if (Settings)

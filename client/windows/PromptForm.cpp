@@ -62,6 +62,7 @@ TKAVPromptForm::TKAVPromptForm(const char* Name, const QString& Caption, QSize C
     btnHelp->setGeometry(ClientSize.width() - SkinMargin - HelpButtonSide,
                          ClientSize.height() - SkinMargin - HelpButtonSide, HelpButtonSide, HelpButtonSide);
     connect(btnHelp, &QToolButton::clicked, this, &TKAVPromptForm::btnHelpClick);
+    FormControls::HelpKey(this, HelpTopic);
 
     if (TfrmKAV2Main* main = TfrmKAV2Main::Current(); main && main->spSkinData)
         connect(main->spSkinData, &skin::SkinData::changed, this, &TKAVPromptForm::SkinChanged);

@@ -172,6 +172,7 @@ void TfrmPublicChat::BuildControls() {
     connect(txtSend, &QLineEdit::returnPressed, this, &TfrmPublicChat::SendLine);
     connect(lvUsers, &QTreeWidget::itemClicked, this, [this] { lvUsersClick(); });
     connect(btnHelpPrivate, &QToolButton::clicked, this, [] { FormControls::ShowHelpTopic(HelpTopic); });
+    FormControls::HelpKey(this, HelpTopic);
 }
 
 void TfrmPublicChat::BuildMenus() {

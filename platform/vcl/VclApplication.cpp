@@ -1,5 +1,6 @@
 #include "VclApplication.h"
 
+#include "HelpService.h"
 #include "VclApplicationLoop.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,10 @@ namespace vcl {
 Application& Application::instance() {
     static Application app;
     return app;
+}
+
+void Application::HelpJump(const std::string& Topic) const {
+    help().showTopic(helpFile_.toStdString(), Topic);
 }
 
 void Application::Minimize() {

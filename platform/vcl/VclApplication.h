@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "EventLoop.h"
@@ -23,6 +24,8 @@ public:
     void setTitle(const QString& title) { title_ = title; }
     QString helpFile() const { return helpFile_; }
     void setHelpFile(const QString& file) { helpFile_ = file; }
+    // Shows Topic of the help file through the help service in force (vcl::help()).
+    void HelpJump(const std::string& Topic) const;
 
     // The program's main window; null before it exists and after it is gone. A new main
     // window starts with the application not minimised.

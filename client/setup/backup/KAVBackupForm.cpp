@@ -26,7 +26,8 @@
 namespace {
 
 const char* const ApplicationTitle = "KAVIO Account Backup Utility";
-const char* const OnlineHelpPage = "https://www.kavio.com/help/backup.html";
+// The help's page on backing up, shown in the help window: no browser needed.
+const char* const HelpTopic = "HCI_BACKUP";
 const char* const BackupFilter = "KAVIO Backup Files (*.kvb)|*.kvb";
 
 bool IsFolder(const std::string& Path) {
@@ -92,9 +93,8 @@ TfrmKAVBackup::TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent)
     urlOnlineHelp = new QLabel(this);
     urlOnlineHelp->setObjectName("urlOnlineHelp");
     urlOnlineHelp->setTextFormat(Qt::RichText);
-    // Opened as the client opens its web pages: a desktop without a browser is told so.
     connect(urlOnlineHelp, &QLabel::linkActivated, this,
-            [](const QString& Link) { KWFiles::OpenDocument(Link.toStdString()); });
+            [] { vcl::Application::instance().HelpJump(HelpTopic); });
 
     for (QPushButton* Button : {btnBrowseFolder, btnBackup, btnRestore, btnClose})
         Button->setAutoDefault(false);
@@ -123,7 +123,7 @@ TfrmKAVBackup::TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent)
 
 void TfrmKAVBackup::FormCreate() {
     setWindowTitle("KAVIO Account Backup Utility - Version 1.0");
-    urlOnlineHelp->setText(QString("<a href=\"%1\">Online Help...</a>").arg(OnlineHelpPage));
+    urlOnlineHelp->setText(QString("<a href=\"%1\">Online Help...</a>").arg(HelpTopic));
 
     dlgSelectFolder.kind = vcl::FileDialogKind::Folder;
     dlgSave.kind = vcl::FileDialogKind::Save;

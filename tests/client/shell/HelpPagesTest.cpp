@@ -1,6 +1,6 @@
 // The shipped help: every link between pages leads to a page and a place that exist, every page
 // is reached from the contents, and no page reaches outside its folder for anything it shows.
-#include "KAVIOStartup.h"
+#include "ShareFolder.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -35,7 +35,7 @@ bool isWebAddress(const std::string& target) {
 }
 
 TEST(HelpPages, EveryLinkResolvesAndEveryPageIsReachedFromTheContents) {
-    const fs::path folder = KAVIOStartup::HelpFolder();
+    const fs::path folder = ShareFolder::HelpFolder();
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
     std::set<std::string> pages;
     for (const auto& entry : fs::directory_iterator(folder))

@@ -13,12 +13,16 @@
 #include "FormPlacement.h"
 #include "HelpBrowser.h"
 #include "IgnoreListForm.h"
+#include "KAVBackupForm.h"
 #include "KAVIOStartup.h"
+#include "KAVIOWinMan.h"
 #include "MainFormFixture.h"
+#include "MessageCenterForm.h"
 #include "OptionsForm.h"
 #include "PrivChatForm.h"
 #include "ProfileSetForm.h"
 #include "PublicChatForm.h"
+#include "ShareFolder.h"
 #include "SkinChooserForm.h"
 #include "SoundsForm.h"
 #include "WhenModal.h"
@@ -56,7 +60,7 @@ protected:
         MainFormFixture::TearDown();
     }
 
-    vcl::WindowHelpService service_{KAVIOStartup::HelpFolder(), KAVIOStartup::HelpWindowHooks()};
+    vcl::WindowHelpService service_{ShareFolder::HelpFolder(), KAVIOStartup::HelpWindowHooks()};
     vcl::HelpService* previous_ = nullptr;
 };
 
@@ -150,6 +154,83 @@ TEST_F(HelpTopics, EveryHelpCommandShowsItsPageInTheOneHelpWindow) {
     EXPECT_TRUE(FormPlacement::ReadSavedRect(first->objectName().toStdString()).has_value());
 }
 
+// A window the started client opens, as a person would reach it.
+using OpenWindow = std::function<QWidget*(TfrmKAV2Main&)>;
+
+template <typename Window>
+Window* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(w); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+const std::string EchoUid = "6b6176696f6563686f31";
+
+// F1 goes to the control that has the focus in the active window, as a key from the keyboard.
+void pressF1In(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QWidget* focus = window->focusWidget();
+    QTest::keyClick(focus ? focus : window, Qt::Key_F1);
+}
+
+TEST_F(HelpTopics, F1InEachWindowShowsThePageOfThatWindow) {
+    TfrmKAV2Main& main = started();
+    const std::pair<const char*, OpenWindow> windows[] = {
+        {"HCI_DIRECTORY",
+         [](TfrmKAV2Main& m) -> QWidget* {
+             m.ShowDirectory(true);
+             return shownWindow<TfrmDirectory>();
+         }},
+        // The message center has no page of its own: the quick messages' page tells how to read them.
+        {"HCI_HOWTOQM",
+         [](TfrmKAV2Main& m) -> QWidget* {
+             m.ShowMessageCenter(false);
+             return shownWindow<TfrmMessageCenter>();
+         }},
+        {"HCI_PRIVATECHAT",
+         [](TfrmKAV2Main&) -> QWidget* { return KAVIOWinMan::ShowPrivateChat(3, 4, "Echo"); }},
+        {"HCI_PUBLICCHAT",
+         [](TfrmKAV2Main& m) -> QWidget* {
+             m.ShowPublicChat();
+             return shownWindow<TfrmPublicChat>();
+         }},
+        {"HCI_MESSAGECOMPOSER",
+         [](TfrmKAV2Main&) -> QWidget* {
+             return KAVIOWinMan::ComposeMessage("Echo", "", EchoUid, -1, "", "");
+         }},
+        {"HCI_ACCEPTCALL",
+         [](TfrmKAV2Main&) -> QWidget* { return KAVIOWinMan::ShowAcceptCall("Echo", "", 7, EchoUid); }},
+        {"HCI_ACCEPTZAP",
+         [](TfrmKAV2Main&) -> QWidget* { return KAVIOWinMan::ShowAcceptZap(5, "Echo", 1000, EchoUid); }},
+        {"HCI_CALLINGSTATUS",
+         [](TfrmKAV2Main&) -> QWidget* {
+             KAVIOWinMan::CallUser("Echo", "", EchoUid, "127.0.0.1:6781", "");
+             return KAVIOWinMan::FindCallingStatusByUid(EchoUid);
+         }},
+        {"HCI_DIRECTCONNECT",
+         [](TfrmKAV2Main&) -> QWidget* {
+             DirectConnectForm::ShowDirectConnect();
+             return DirectConnectForm::DirectConnect();
+         }},
+    };
+    for (const auto& [topic, open] : windows) {
+        SCOPED_TRACE(topic);
+        QWidget* window = open(main);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        if (vcl::HelpWindow* help = service_.window())
+            help->close();
+        pressF1In(window);
+        vcl::HelpWindow* help = service_.window();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->findChild<vcl::HelpBrowser*>("txtPage")->source().fileName().toStdString(),
+                  std::string(topic) + ".html");
+    }
+}
+
 // A window that runs modal: how it is opened from the started client, and how it is ended
 // without a person's answers once the look at it is done.
 using LookAtDialog = std::function<void(QDialog&)>;
@@ -157,6 +238,12 @@ struct ModalWindow {
     const char* name;
     const char* topic;
     std::function<void(const std::function<TfrmKAV2Main&()>& start, LookAtDialog look)> run;
+    // How a person asks the dialog for its help.
+    std::function<void(QDialog&)> askHelp = [](QDialog& dialog) {
+        auto* button = dialog.findChild<QAbstractButton*>("btnHelp");
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
 };
 
 void PrintTo(const ModalWindow& w, std::ostream* os) {
@@ -183,8 +270,7 @@ TEST_P(HelpFromModal, TheHelpWindowTakesTheKeyboardWhileTheDialogRuns) {
     const auto start = [this]() -> TfrmKAV2Main& { return started(); };
     GetParam().run(start, [&](QDialog& dialog) {
         answered = true;
-        if (auto* button = dialog.findChild<QAbstractButton*>("btnHelp"))
-            button->click();
+        GetParam().askHelp(dialog);
         vcl::HelpWindow* window = service_.window();
         seen.opened = window && window->isVisible();
         if (seen.opened) {
@@ -228,9 +314,27 @@ void runOptions(const std::function<TfrmKAV2Main&()>& start, LookAtDialog look) 
     main.ShowOptions();
 }
 
+void runBackup(const std::function<TfrmKAV2Main&()>& start, LookAtDialog look) {
+    TfrmKAV2Main& main = start();
+    kavio::test::whenModal<TfrmKAVBackup>([look](TfrmKAVBackup& backup) {
+        look(backup);
+        backup.btnClose->click();
+    });
+    main.findChild<QAction*>("mnuBackup")->trigger();
+}
+
+// A click on the link's first letter.
+void clickOnlineHelp(QDialog& dialog) {
+    auto* link = dialog.findChild<QLabel*>("urlOnlineHelp");
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton, {},
+                      link->contentsRect().topLeft() + QPoint(3, link->height() / 2));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, HelpFromModal,
                          ::testing::Values(ModalWindow{"firstRunWizard", "HCI_FIRSTRUN", runFirstRunWizard},
-                                           ModalWindow{"options", "HCI_OPTIONS", runOptions}),
+                                           ModalWindow{"options", "HCI_OPTIONS", runOptions},
+                                           ModalWindow{"backup", "HCI_BACKUP", runBackup, clickOnlineHelp}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "KAVBackupForm.h"
 #include "AccountBackup.h"
+#include "HelpBrowser.h"
 #include "InstancePlaces.h"
 #include "KAVBackupProgressForm.h"
 #include "ScriptedDialogs.h"
+#include "ShareFolder.h"
+#include "WindowHelpService.h"
 #include "ZipModule.h"
 #include "ZipReader.h"
 
@@ -16,8 +19,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -109,6 +114,23 @@ TEST_F(KAVBackupFormTest, AFolderWithoutTheClientsSettingsIsRefused) {
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_THAT(Dialogs.fileDialogs(), IsEmpty());
     EXPECT_TRUE(fs::is_empty(Empty.path()));
+}
+
+// Without a browser too: the page is the help's own, in the help window over the share folder.
+TEST_F(KAVBackupFormTest, OnlineHelpShowsTheHelpsBackupPage) {
+    vcl::WindowHelpService Help(ShareFolder::HelpFolder(), {});
+    vcl::HelpService* Previous = vcl::setHelp(&Help);
+    TfrmKAVBackup Form(false);
+    Form.show();
+    QLabel* Link = Form.urlOnlineHelp;
+    QTest::mouseClick(Link, Qt::LeftButton, {},
+                      Link->contentsRect().topLeft() + QPoint(3, Link->height() / 2));
+    vcl::setHelp(Previous);
+    ASSERT_NE(Help.window(), nullptr);
+    EXPECT_TRUE(Help.window()->isVisible());
+    auto* Page = Help.window()->findChild<vcl::HelpBrowser*>("txtPage");
+    EXPECT_EQ(Page->source().fileName(), "HCI_BACKUP.html");
+    EXPECT_EQ(Page->documentTitle(), "Backing up your account");
 }
 
 TEST_F(KAVBackupFormTest, BackupProposesTodaysNameAndCompletes) {
