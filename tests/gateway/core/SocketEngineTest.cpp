@@ -1,5 +1,6 @@
 #include "SocketEngine.h"
 #include "EventWndProc.h"
+#include "GatewaySockets.h"
 #include "MultyThreadSocket.h"
 #include "OrbiListener.h"
 #include "ReceivedBlock.h"
@@ -163,6 +164,7 @@ TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAs
     EXPECT_EQ(observer.bytes.size(), burst.size());
     EXPECT_TRUE(observer.bytes == burst);
     EXPECT_EQ(observer.calls.back(), "failed 2");
+    EXPECT_EQ(engine->failure(), LinkFailure::Other);
     EXPECT_FALSE(engine->IsConnected());
     for (int i = 0; i < 5; ++i)
         loop.processEvents(2);
@@ -187,7 +189,50 @@ TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     advance(3000);
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
     EXPECT_FALSE(engine->IsConnected());
+}
+
+// A request the server answers (a keep-alive): a whole unit within a minute answers it, whatever
+// the unit; none ends the connection as gone quiet. Bytes of a unit still open are no answer.
+TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    observer.unitSize = 4;
+
+    engine->awaitAnswer();
+    advance(50000);
+    ASSERT_EQ(::send(peer.get(), "abcd", 4, MSG_NOSIGNAL), 4);
+    ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 4; }));
+    advance(120000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"}) << "answered";
+
+    engine->awaitAnswer();
+    advance(30000);
+    // A second request while the first waits keeps the first one's minute.
+    engine->awaitAnswer();
+    ASSERT_EQ(::send(peer.get(), "ab", 2, MSG_NOSIGNAL), 2);
+    ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 6; }));
+    advance(29000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    advance(2000);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
+    EXPECT_FALSE(engine->IsConnected());
+    EXPECT_NE(log().find("no answer to a keep-alive for a minute"), std::string::npos);
+}
+
+// A connection made has the kernel's link watch, so that a link that stops acknowledging ends it.
+TEST_F(SocketEngine, AConnectedSocketCarriesTheLinkWatch) {
+    LoopbackServer server;
+    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    const std::vector<int> sockets = gwfake::gatewaySockets();
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_EQ(gwfake::linkOptionsOf(sockets[0]), gwfake::kWatchedLink);
 }
 
 TEST_F(SocketEngine, AHostNameIsLookedUpFirst) {
@@ -210,14 +255,15 @@ TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
         std::string host;
         int port;
         bool synchronous;
+        LinkFailure failure;
     };
     const Case cases[] = {
-        {"refused", "127.0.0.1", deadPort(), false},
-        {"unresolvable", "nowhere.test", 5190, false},
-        {"name of 100 bytes", std::string(100, 'a'), 5190, true},
+        {"refused", "127.0.0.1", deadPort(), false, LinkFailure::Refused},
+        {"unresolvable", "nowhere.test", 5190, false, LinkFailure::NameNotFound},
+        {"name of 100 bytes", std::string(100, 'a'), 5190, true, LinkFailure::Other},
         // The kernel refuses a TCP connect to the broadcast address at once.
-        {"dotted address refused at once", "255.255.255.255", 5190, true},
-        {"looked-up address refused at once", "broadcast.test", 5190, false},
+        {"dotted address refused at once", "255.255.255.255", 5190, true, LinkFailure::Other},
+        {"looked-up address refused at once", "broadcast.test", 5190, false, LinkFailure::Other},
     };
     resolver->add("broadcast.test", "255.255.255.255");
     listener.writeLog("opens the log before the descriptors are counted");
@@ -233,6 +279,7 @@ TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
         for (int i = 0; i < 5; ++i)
             loop.processEvents(2);
         EXPECT_EQ(observer.calls, std::vector<std::string>{"failed 4"});
+        EXPECT_EQ(engine->failure(), c.failure);
         EXPECT_FALSE(engine->IsConnected());
         EXPECT_EQ(openFds(), fdsBefore);
     }
