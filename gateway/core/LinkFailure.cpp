@@ -10,6 +10,7 @@ LinkFailure linkFailureOf(int error, bool connected) {
     if (!connected)
         return error == ECONNREFUSED ? LinkFailure::Refused : LinkFailure::Other;
     // The kernel gives up on a link whose peer stopped acknowledging (its user timeout or its
-    // keep-alive probes) with ETIMEDOUT.
-    return error == ETIMEDOUT ? LinkFailure::Quiet : LinkFailure::Other;
+    // keep-alive probes) with ETIMEDOUT, or with the route's error when the way there died too.
+    return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH ? LinkFailure::Quiet
+                                                                               : LinkFailure::Other;
 }

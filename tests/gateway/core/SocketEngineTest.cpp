@@ -413,6 +413,19 @@ TEST_F(SocketEngine, DisconnectClosesWithoutACallbackAndAReconnectWorks) {
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "connected"}));
 }
 
+// A connected socket that the kernel gave up on (no acknowledgement within its user timeout, no
+// answer to its probes, the way to the peer gone) went quiet; before the connection was made the
+// same errors say nothing of the kind, but a refusal or a name not found does.
+TEST(LinkFailure, TheKernelsErrorsOfADeadLinkAreQuiet) {
+    for (const int error : {ETIMEDOUT, EHOSTUNREACH, ENETUNREACH}) {
+        EXPECT_EQ(linkFailureOf(error, true), LinkFailure::Quiet) << error;
+        EXPECT_EQ(linkFailureOf(error, false), LinkFailure::Other) << error;
+    }
+    EXPECT_EQ(linkFailureOf(ECONNRESET, true), LinkFailure::Other);
+    EXPECT_EQ(linkFailureOf(ECONNREFUSED, false), LinkFailure::Refused);
+    EXPECT_EQ(linkFailureOf(win32::kHostNotFound, false), LinkFailure::NameNotFound);
+}
+
 TEST(SocketMap, ASocketRemovesOnlyItsOwnEntry) {
     struct Plain : CMultyThreadSocket {
         void OnConnectError(int) override {}
