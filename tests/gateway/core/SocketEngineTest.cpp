@@ -133,6 +133,13 @@ struct SocketEngine : ::testing::Test {
         engine->SetServer(des(host), port);
         return engine->Connect();
     }
+    // Connects to the server and waits for the engine to report it: the server's end.
+    UniqueFd connectedPeer(LoopbackServer& server) {
+        EXPECT_TRUE(connectTo("127.0.0.1", server.port()));
+        UniqueFd peer = server.accept();
+        EXPECT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+        return peer;
+    }
     std::string log() const { return readFile(dir.file("orbi.log")); }
 };
 
@@ -141,9 +148,7 @@ struct SocketEngine : ::testing::Test {
 TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAsTwo) {
     ASSERT_NE(COrbiListener::getEventWindow(), 0u);
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     EXPECT_TRUE(engine->IsConnected());
     EXPECT_EQ(resolver->lookups(), 0); // a dotted address needs no look-up
@@ -175,9 +180,7 @@ TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAs
 // left open for a minute ends it as a failure.
 TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     observer.unitSize = 4;
     for (int second = 0; second < 90; ++second) {
         ASSERT_EQ(::send(peer.get(), "abcde", 5, MSG_NOSIGNAL), 5);
@@ -197,9 +200,7 @@ TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
 // the unit; none ends the connection as gone quiet. Bytes of a unit still open are no answer.
 TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     observer.unitSize = 4;
 
     engine->awaitAnswer();
@@ -227,9 +228,7 @@ TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
 // A connection made has the kernel's link watch, so that a link that stops acknowledging ends it.
 TEST_F(SocketEngine, AConnectedSocketCarriesTheLinkWatch) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     const std::vector<int> sockets = gwfake::gatewaySockets();
     ASSERT_EQ(sockets.size(), 1u);
     EXPECT_EQ(gwfake::linkOptionsOf(sockets[0]), gwfake::kWatchedLink);
@@ -291,9 +290,7 @@ TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
 
 TEST_F(SocketEngine, AResetByThePeerIsFourAndWritingIntoItRaisesNoSignal) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     linger l{1, 0};
     ::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     peer.reset();
@@ -314,9 +311,7 @@ TEST_F(SocketEngine, AResetByThePeerIsFourAndWritingIntoItRaisesNoSignal) {
 
 TEST_F(SocketEngine, AMegabyteWrittenToASlowReaderArrivesWhole) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
 
     const std::string data = pattern(1 << 20);
     std::string got;
@@ -369,9 +364,7 @@ TEST_F(SocketEngine, APeerThatNeverReadsFillsABoundedQueueAndThenTheWriteFails) 
         EXPECT_GT(socket.pendingBytes() + chunk.size(), CMultyThreadSocket::kMaxPending);
     }
     // Through the engine, the failed write is a lost connection.
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     int written = 0;
     for (int i = 0; i < 4096 && written >= 0; ++i) {
         written = engine->Write(des(chunk));
@@ -384,9 +377,7 @@ TEST_F(SocketEngine, APeerThatNeverReadsFillsABoundedQueueAndThenTheWriteFails) 
 
 TEST_F(SocketEngine, AnObserverMayFreeItsEngineInTheMiddleOfABlock) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     observer.onByte = [&] {
         if (observer.bytes.size() == 3)
             engine.reset();
@@ -400,9 +391,7 @@ TEST_F(SocketEngine, AnObserverMayFreeItsEngineInTheMiddleOfABlock) {
 
 TEST_F(SocketEngine, DisconnectClosesWithoutACallbackAndAReconnectWorks) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd first = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd first = connectedPeer(server);
     engine->Disconnect();
     EXPECT_FALSE(engine->IsConnected());
     char c;
