@@ -3,6 +3,7 @@
 #include "EngineSocket.h"
 #include "OrbiListener.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -10,14 +11,20 @@ namespace {
 
 constexpr int kStalled = 1; // ends as a failure other than the peer's close
 
+void log(const char* text) {
+    if (COrbiListener* listener = COrbiListener::current())
+        listener->writeLog(text);
+}
+
 } // namespace
 
 CAsyncSocketEngine::CAsyncSocketEngine(CSocketObserver& observer)
-    : observer(&observer), socket(std::make_unique<CEngineSocket>(*this)), stallWatch([this] {
-          if (COrbiListener* listener = COrbiListener::current())
-              listener->writeLog(
-                  "CAsyncSocketEngine: no whole unit received for a minute; the connection is lost");
-          errorNotification(kStalled);
+    : observer(&observer), socket(std::make_unique<CEngineSocket>(*this)),
+      stallWatch([this](CStallWatch::Stall stall) {
+          log(stall == CStallWatch::Stall::Unanswered
+                  ? "CAsyncSocketEngine: no answer to a keep-alive for a minute; the connection is lost"
+                  : "CAsyncSocketEngine: no whole unit received for a minute; the connection is lost");
+          fail(kStalled, LinkFailure::Quiet);
       }) {}
 
 CAsyncSocketEngine::~CAsyncSocketEngine() {
@@ -31,9 +38,9 @@ int CAsyncSocketEngine::SetServer(const TDesC8& name, int port, int) {
 }
 
 bool CAsyncSocketEngine::Connect() {
+    lastFailure = LinkFailure::Other;
     if (!socket->create()) {
-        if (COrbiListener* listener = COrbiListener::current())
-            listener->writeLog("Socket create Failed!!!");
+        log("Socket create Failed!!!");
         return false;
     }
     socket->setWindow(COrbiListener::getEventWindow());
@@ -56,13 +63,24 @@ void CAsyncSocketEngine::Disconnect() {
 int CAsyncSocketEngine::Write(const TDesC8& data) {
     int n = socket->send(data.Ptr(), data.Length());
     if (n < 0) {
+        socket->noteError(errno);
         errorNotification(1);
         return -1;
     }
     return n;
 }
 
+void CAsyncSocketEngine::awaitAnswer() {
+    if (state == kConnected)
+        stallWatch.awaitAnswer();
+}
+
 void CAsyncSocketEngine::errorNotification(int code) {
+    fail(code, code == 0 ? LinkFailure::Other : linkFailureOf(socket->lastError(), state == kConnected));
+}
+
+void CAsyncSocketEngine::fail(int code, LinkFailure why) {
+    lastFailure = why;
     Disconnect();
     observer->ConnectionFailed(code == 0 ? 2 : 4);
 }

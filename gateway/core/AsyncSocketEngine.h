@@ -22,11 +22,14 @@ public:
     void SetServerName(const TDesC8& name) override { serverName.Copy(name); }
     void SetFlag() override { flag = 1; }
     bool IsConnected() const override { return state == kConnected; }
+    LinkFailure failure() const override { return lastFailure; }
+    void awaitAnswer() override;
 
     // For the engine's socket.
     CSocketObserver& getObserver() const { return *observer; }
     void setConnected() { state = kConnected; }
-    // Disconnects, then ConnectionFailed: 2 for code 0 (the peer closed), else 4.
+    // Disconnects, then ConnectionFailed: 2 for code 0 (the peer closed), else 4. The failure is
+    // read from the socket's last error.
     void errorNotification(int code);
     // After a received block was handed on: whether a unit of the protocol was finished in it and
     // whether one is open at its end.
@@ -37,12 +40,15 @@ public:
 private:
     static constexpr int kConnected = 2;
 
+    void fail(int code, LinkFailure why);
+
     CSocketObserver* observer;
     int flag = 0;
     std::unique_ptr<CEngineSocket> socket;
     int state = 0;
     int port = 0;
     TFixedBuf8<128> serverName;
+    LinkFailure lastFailure = LinkFailure::Other;
     CStallWatch stallWatch;
     std::shared_ptr<const char> alive = std::make_shared<const char>('\0');
 };

@@ -1,6 +1,7 @@
 #include "EngineSocket.h"
 
 #include "AsyncSocketEngine.h"
+#include "LinkWatch.h"
 #include "OrbiListener.h"
 
 CEngineSocket::CEngineSocket(CAsyncSocketEngine& engine) : engine(&engine) {
@@ -22,6 +23,10 @@ void CEngineSocket::OnReceive(const uint8_t* bytes, int length) {
 
 void CEngineSocket::OnConnect() {
     std::weak_ptr<const char> life = engine->lifeToken();
+    if (!watchLink(getSocket())) {
+        if (COrbiListener* listener = COrbiListener::current())
+            listener->writeLog("CEngineSocket: the link watch could not be set; a dead link is found late");
+    }
     engine->setConnected();
     engine->getObserver().MeConnected();
     if (!life.expired())

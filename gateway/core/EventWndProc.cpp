@@ -27,6 +27,7 @@ void onSocket(uintptr_t wParam, intptr_t lParam) {
         return;
     const uint32_t event = win32::selectEvent(lParam);
     if (win32::selectError(lParam) != 0) {
+        socket->noteError(win32::selectError(lParam));
         socketFailed(socket, event == win32::FD_READ ? 2 : event == win32::FD_WRITE ? 3 : 1);
         return;
     }
@@ -49,8 +50,10 @@ void onSocket(uintptr_t wParam, intptr_t lParam) {
         break;
     case win32::FD_WRITE:
         // Bytes the kernel could not take at once go out now; a failure here is a write error.
-        if (socket->OnWriteReady() != 0)
+        if (int error = socket->OnWriteReady(); error != 0) {
+            socket->noteError(error);
             socketFailed(socket, 3);
+        }
         break;
     default:
         break;
@@ -62,6 +65,7 @@ void onLookup(uintptr_t wParam, intptr_t lParam) {
     if (!COrbiListener::findSocketByLookup(static_cast<uint32_t>(wParam), socket))
         return;
     if (win32::selectError(lParam) != 0) {
+        socket->noteError(win32::selectError(lParam));
         COrbiListener::dispatchToSink(WM_SINK_ERROR, socket, 1);
         log("ERROR: Message WM_READY_CONNECT: __CONNECTION_ERROR");
         return;
@@ -70,6 +74,7 @@ void onLookup(uintptr_t wParam, intptr_t lParam) {
         log("CMultyThreadSocket::ConnectHelper() : connect() == SOCKET_ERROR"
             "WSAGetLastError() == " +
             std::to_string(error));
+        socket->noteError(error);
         // Told to the owner as well, so it never waits for a connection that will not come.
         COrbiListener::dispatchToSink(WM_SINK_ERROR, socket, 1);
     }

@@ -21,6 +21,7 @@ CMultyThreadSocket::~CMultyThreadSocket() {
 
 bool CMultyThreadSocket::create() {
     close();
+    error = 0;
     loop = win32::EventLoop::current();
     if (!loop)
         return false;
@@ -46,8 +47,10 @@ bool CMultyThreadSocket::start() {
     address = sockaddr_in{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1)
-        return socket->connect(address) == 0;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) {
+        error = socket->connect(address);
+        return error == 0;
+    }
     lookupHandle = loop->lookupHost(window, WM_READY_CONNECT, host);
     return lookupHandle != 0;
 }
@@ -57,7 +60,7 @@ int CMultyThreadSocket::connectResolved() {
         return EBADF;
     std::optional<in_addr> resolved = loop->lookupResult(lookupHandle);
     if (!resolved)
-        return EHOSTUNREACH;
+        return win32::kHostNotFound;
     address = sockaddr_in{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

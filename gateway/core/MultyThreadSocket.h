@@ -38,7 +38,7 @@ public:
     // Write readiness: sends queued bytes. 0, or the errno of a send that failed.
     int OnWriteReady();
     // The host look-up has answered: connects to its address. 0, or the errno of a connect that
-    // failed at once.
+    // failed at once (win32::kHostNotFound when the look-up found no address).
     int connectResolved();
 
     void OnReceive(const uint8_t*, int) override {}
@@ -49,6 +49,10 @@ public:
     int getSocket() const { return socket ? socket->handle() : -1; }
     uint32_t getLookupHandle() const { return lookupHandle; }
     bool isConnected() const { return connected; }
+    // The error of the socket's last failure (an errno value, or win32::kHostNotFound for a
+    // look-up that found nothing); 0 when none came since create.
+    int lastError() const { return error; }
+    void noteError(int code) { error = code; }
     size_t pendingBytes() const { return pending.size() - pendingOffset; }
 
 protected:
@@ -67,4 +71,5 @@ private:
     uint32_t lookupHandle = 0;
     std::vector<uint8_t> pending;
     size_t pendingOffset = 0;
+    int error = 0;
 };

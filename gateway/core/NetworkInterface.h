@@ -12,6 +12,7 @@
 #include "ContactArray.h"
 #include "ContactElement.h"
 #include "FileTransferElement.h"
+#include "LinkFailure.h"
 #include "MessageElement.h"
 
 class CNetworkInterface {
@@ -51,6 +52,12 @@ public:
     // before its connected event there is no such time). The transport ends it with
     // CTransportManager::signOnCompleted.
     virtual bool signingOn() const { return false; }
+    // True once the last step of the sign-on has been answered: the manager's sign-on deadline
+    // runs until then, also past the connected event. By default the end of signingOn.
+    virtual bool signOnComplete() const { return !signingOn(); }
+    // Why the connection failed, when the transport's socket said so; read by the manager when
+    // the transport reports a lost connection (getState 1).
+    virtual LinkFailure linkFailure() const { return LinkFailure::Other; }
 
     // The manager has let the transport go: from now on no socket notification or timer may reach
     // it. It is deleted on a later turn of the pump, never inside one of its own calls.

@@ -5,6 +5,7 @@
 #include "ContactMap.h"
 #include "EventLoop.h"
 #include "HostCallbackTable.h"
+#include "LinkFailure.h"
 #include "OrbiLogFile.h"
 
 #include <cstdint>
@@ -86,6 +87,9 @@ public:
     void meConnectionGaveUp(CEventElement& element);
     // The sign-on ran out of time: the server does not answer.
     void meSignOnUnanswered(CEventElement& element);
+    // Why the connection failed (a notice 7 follows): the name was not found, the connection was
+    // refused or went quiet. Nothing for another failure.
+    void meLinkFailed(CEventElement& element, LinkFailure why);
     void meUserAddedToIgnorList(CContactElement& element);
     void meUserRemovedFromIgnorList(CContactElement& element);
     void meGroupAdded(CContactElement& element);

@@ -187,6 +187,28 @@ void COrbiListener::meSignOnUnanswered(CEventElement& element) {
         callbackTable->notice(static_cast<uint32_t>(element.getNetworkId()), kSignOnUnanswered);
 }
 
+void COrbiListener::meLinkFailed(CEventElement& element, LinkFailure why) {
+    constexpr int32_t kNameNotFound = 10;
+    constexpr int32_t kConnectionRefused = 11;
+    constexpr int32_t kConnectionQuiet = 12;
+    int32_t code = 0;
+    switch (why) {
+    case LinkFailure::NameNotFound:
+        code = kNameNotFound;
+        break;
+    case LinkFailure::Refused:
+        code = kConnectionRefused;
+        break;
+    case LinkFailure::Quiet:
+        code = kConnectionQuiet;
+        break;
+    case LinkFailure::Other:
+        return;
+    }
+    if (callbackTable && callbackTable->notice)
+        callbackTable->notice(static_cast<uint32_t>(element.getNetworkId()), code);
+}
+
 void COrbiListener::meUserAddedToIgnorList(CContactElement& element) {
     if (!callbackTable || !callbackTable->userAddedToIgnorList)
         return;

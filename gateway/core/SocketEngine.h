@@ -2,6 +2,7 @@
 // The asynchronous socket a protocol object owns, bound to that object as its observer. Freeing
 // the engine disconnects it without a callback.
 #include "Descriptors.h"
+#include "LinkFailure.h"
 #include "SocketObserver.h"
 
 #include <memory>
@@ -27,5 +28,11 @@ public:
     virtual void SetServerName(const TDesC8& name) = 0;
     virtual void SetFlag() = 0;
     virtual bool IsConnected() const = 0;
+    // Why the connection failed, as of the last ConnectionFailed; Other before one and after a new
+    // Connect.
+    virtual LinkFailure failure() const { return LinkFailure::Other; }
+    // A request that the server answers has just been written: when no whole unit of the protocol
+    // arrives within a minute, the connection ends as lost (ConnectionFailed(4), failure Quiet).
+    virtual void awaitAnswer() {}
     virtual ~CSocketEngine() = default;
 };

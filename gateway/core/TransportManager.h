@@ -187,8 +187,11 @@ private:
 
     // The network object's state as the supervision sees it: a sign-on out of time is lost.
     static int stateOf(const Entry& entry);
-    // Whether the transport has connected; ends its attempt as lost once it is out of time.
+    // Whether the transport has signed on; ends its attempt as lost once it is out of time.
     void watchSignOn(int networkId);
+    // Tells the host why the transport's connection failed, when its socket said so; false when
+    // the host stopped the transport on hearing it.
+    bool tellLinkFailure(int networkId);
     void superviseNetwork(int networkId);
     void raiseConnectionEvent(int networkId, TrelinkEvent type);
     // Brings the timer's deadline forward to the soonest restart that waits.

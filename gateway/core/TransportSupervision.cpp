@@ -79,16 +79,17 @@ void CTransportManager::watchSignOn(int id) {
     Entry* entry = entryOf(id);
     if (!entry || !entry->network || entry->signOnBy == 0 || stateOf(*entry) != 0)
         return;
-    // Connected is through: the host shows the network on from there, and a server that stops
-    // answering afterwards is the stall watch's.
-    if (transportState[static_cast<size_t>(id)] == 1) {
+    // The connected event alone is not through: a server that says hello and then nothing would
+    // leave the network on with nothing arriving. Once the last step has been answered, a server
+    // that stops is the stall watch's and the keep-alives'.
+    if (transportState[static_cast<size_t>(id)] == 1 && entry->network->signOnComplete()) {
         entry->signOnBy = 0;
         return;
     }
     if (now() < entry->signOnBy)
         return;
     entry->signOnBy = 0;
-    log(logName(id) + " Transport: not connected within a minute, the server does not answer");
+    log(logName(id) + " Transport: not signed on within a minute, the server does not answer");
     // Cut off at once, so that a late answer cannot carry this attempt on beside its restart.
     entry->network->retire();
     entry->signOnOverdue = true;
@@ -142,6 +143,20 @@ void CTransportManager::superviseNetwork(int id) {
     }
 }
 
+bool CTransportManager::tellLinkFailure(int id) {
+    Entry* entry = entryOf(id);
+    CNetworkInterface* network = entry->network.get();
+    const LinkFailure why = network->linkFailure();
+    if (why == LinkFailure::Other || !listener)
+        return true;
+    {
+        DispatchScope scope(*this);
+        CEventElement failed(id);
+        listener->meLinkFailed(failed, why);
+    }
+    return entry->network.get() == network;
+}
+
 void CTransportManager::networkDisconnected() {
     for (int id : kOrder) {
         Entry* entry = entryOf(id);
@@ -161,6 +176,10 @@ void CTransportManager::networkDisconnected() {
             entry->retryAt = now() + entry->retryDelay;
             if (timer)
                 timer->NoLaterThan(entry->retryDelay);
+            // Why, when the socket said so, before the loss; the host may stop the transport on
+            // hearing it, and then hears of no loss.
+            if (!tellLinkFailure(id))
+                continue;
             raiseConnectionEvent(id, TrelinkEvent::ConnectionFailed);
             break;
         case 2:

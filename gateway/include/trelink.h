@@ -45,7 +45,11 @@ typedef struct HostCallbackTable {
      * 4 message not sent, 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
      * 8 connection lost and no reconnect attempt left, 9 the sign-on was not through within
      * TRELINK_SIGN_ON_LIMIT_MS: the server does not answer (a notice 7 follows, and the transport
-     * is started again as after any loss). */
+     * is started again as after any loss). Why a connection failed, each followed by notice 7 and
+     * a restart as after any loss: 10 the server's name was not found; 11 the connection was
+     * refused (nothing takes connections at the server's address and port); 12 the connection went
+     * quiet (a keep-alive the server answers got no answer within a minute, a unit of the protocol
+     * was begun and not finished within a minute, or the link stopped acknowledging what was sent). */
     NoticeProc notice;
     /* Read only when dllInit was given 12 callbacks: an authorization request with the contact's
      * friendly name as the text (its id where the network gives no name). When set, it is called
@@ -59,8 +63,9 @@ typedef struct HostCallbackTable {
  * wait back to the first. */
 #define TRELINK_FIRST_RETRY_MS 2000
 #define TRELINK_MOST_RETRY_MS 60000
-/* Every start of a transport, the restarts too, must have signed on (the connected notice) within
- * this time; otherwise the attempt ends as lost, with notices 9 and 7. */
+/* Every start of a transport, the restarts too, must have completed its sign-on within this time:
+ * the connected notice and then, on ICQ, AIM and Yahoo, the whole contact list, on MSN the
+ * server's answer to the own status. Otherwise the attempt ends as lost, with notices 9 and 7. */
 #define TRELINK_SIGN_ON_LIMIT_MS 60000
 
 /* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11 or 12. */
@@ -91,6 +96,9 @@ uint32_t changeNick(uint32_t id, const char* contact, int32_t contactLength, con
                     int32_t nickLength);
 uint32_t addUserToIgnorList(uint32_t id, const char* contact, int32_t contactLength);
 uint32_t removeUserFromIgnorList(uint32_t id, const char* contact, int32_t contactLength);
+/* Non-zero switches keep-alives on (0 off, as after dllInit): ICQ and AIM send one every 60 s, MSN
+ * and Yahoo every 180 s, each answered by the server; one without an answer within a minute ends
+ * the connection with notices 12 and 7. */
 uint32_t keepAlive(int32_t flag);
 
 /* The pump. dllEventHandle: a descriptor that becomes readable when work is due (-1 while not

@@ -95,5 +95,5 @@ void CMSNDispatchServer::ConnectionFailed(int code) {
     closed = true;
     log("CMSNDispatchServer::ConnectionFailed()");
     logFailure(code);
-    owner.OnConnectionFailed(1);
+    owner.OnConnectionFailed(CMSNMain::kReconnect, engine ? engine->failure() : LinkFailure::Other);
 }

@@ -178,10 +178,16 @@ void CMSNMain::contactJoined(CMSNSwitchboardServer& switchboard) {
         SendMessageOnly(static_cast<size_t>(i));
 }
 
-void CMSNMain::OnConnectionFailed(int reason) {
-    if (firstReason == kRunning)
+void CMSNMain::OnConnectionFailed(int reason, LinkFailure failure) {
+    if (firstReason == kRunning) {
         firstReason = reason;
+        firstFailure = failure;
+    }
     manager.networkDisconnected();
+}
+
+bool CMSNMain::signOnComplete() const {
+    return notificationServer && notificationServer->isStatusAnswered();
 }
 
 int CMSNMain::findChatByContact(const std::string& id) const {

@@ -5,6 +5,7 @@
 #include "ContactArray.h"
 #include "ContactElement.h"
 #include "HttpsRoute.h"
+#include "LinkFailure.h"
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "TransportSettings.h"
@@ -50,6 +51,10 @@ public:
     void addUserToIgnorList(const CContactElement& contact);
     void removeUserFromIgnorList(const CContactElement& contact);
     int getState() const { return firstReason; }
+    // Why the connection that ended the transport failed, as its socket said.
+    LinkFailure linkFailure() const { return firstFailure; }
+    // The server has answered the own status, the last step of the sign-on.
+    bool signOnComplete() const;
     void getGroups(CContactArray& groups) const;
     void setOption(int value) { option = value; }
     void SendKeepAlive();
@@ -63,7 +68,7 @@ public:
     void inviteContact(CMSNSwitchboardServer& switchboard);
     void contactJoined(CMSNSwitchboardServer& switchboard);
     void loginCompleted();
-    void OnConnectionFailed(int reason);
+    void OnConnectionFailed(int reason, LinkFailure failure = LinkFailure::Other);
 
     const std::vector<CUserForChat>& chats() const { return UsersForChatArr; }
 
@@ -83,5 +88,6 @@ private:
     std::unique_ptr<CMSNDispatchServer> dispatchServer;
     std::vector<CUserForChat> UsersForChatArr;
     int firstReason = kRunning;
+    LinkFailure firstFailure = LinkFailure::Other;
     int option = 0;
 };

@@ -4,6 +4,7 @@
 #include "MSNMain.h"
 #include "MSNNotificationServer.h"
 #include "MSNText.h"
+#include "SocketEngine.h"
 #include "TransportManager.h"
 
 void CMSNNotificationServer::changeStatus(int status) {
@@ -49,7 +50,9 @@ int CMSNNotificationServer::sendXFR() {
 }
 
 void CMSNNotificationServer::sendPNG() {
-    transmit("PNG", "", false);
+    // The server answers with QNG; a connection without an answer has gone quiet.
+    if (transmit("PNG", "", false) && engine)
+        engine->awaitAnswer();
 }
 
 void CMSNNotificationServer::analyzeRNG() {

@@ -325,7 +325,8 @@ void CMSNNotificationServer::ConnectionFailed(int code) {
     active = false;
     logFailure(code);
     // A refused login or a sign-in elsewhere has ended the connection already (endConnection).
-    owner.OnConnectionFailed(signedInElsewhere ? CMSNMain::kSignedInElsewhere : CMSNMain::kReconnect);
+    owner.OnConnectionFailed(signedInElsewhere ? CMSNMain::kSignedInElsewhere : CMSNMain::kReconnect,
+                             engine ? engine->failure() : LinkFailure::Other);
 }
 
 void CMSNNotificationServer::raise(CEventElement& element, TrelinkEvent type) {

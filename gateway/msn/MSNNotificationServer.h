@@ -61,6 +61,7 @@ public:
     int sendXFR();
     void sendPNG();
     bool isLoggedIn() const { return loggedIn; }
+    bool isStatusAnswered() const { return statusAnswered; }
 
     void ConnectionFailed(int code) override;
     void MeConnected() override;
@@ -75,8 +76,8 @@ private:
     void dispatchCommand();
     void analyzeVER();
     void analyzeCVR();
-    // The reply to our own status change changes nothing.
-    void analyzeCHG() {}
+    // The reply to our own status change: the first one ends the sign-on.
+    void analyzeCHG() { statusAnswered = loggedIn; }
     void analyzeUSR();
     void analyzeXFR();
     void analyzeSYN();
@@ -131,6 +132,7 @@ private:
     int redirects = 0;
     bool authFailed = false;
     bool loggedIn = false;
+    bool statusAnswered = false;
     uint32_t listCount = 0;
     uint32_t lstCounter = 0;
     bool listCountKnown = false;

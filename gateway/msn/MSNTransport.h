@@ -26,6 +26,8 @@ public:
     void changeNick(CContactElement& contact) override { main.changeNick(contact); }
     void addGroup(CContactElement& contact) override { main.addGroup(contact); }
     int getState() override { return main.getState(); }
+    bool signOnComplete() const override { return main.signOnComplete(); }
+    LinkFailure linkFailure() const override { return main.linkFailure(); }
     // The connections report their end themselves.
     void disconnected(int) override {}
     void addUserToIgnorList(CContactElement& contact) override { main.addUserToIgnorList(contact); }

@@ -147,7 +147,17 @@ void CAIMNetwork::messageFailed(const CMessageElement& message) {
 void CAIMNetwork::sendKeepAlive() {
     if (reader_ && writer_ && reader_->isBosReady() && reader_->isRosterComplete()) {
         writer_->sendKeepAlive();
+        // The channel-5 frame has no answer: the own-info request behind it does, so a server
+        // that has gone quiet between two frames is found.
+        writer_->sendSelfInfoRequest();
+        if (currentEngine_) {
+            currentEngine_->awaitAnswer();
+        }
     }
+}
+
+LinkFailure CAIMNetwork::linkFailure() const {
+    return currentEngine_ ? currentEngine_->failure() : LinkFailure::Other;
 }
 
 void CAIMNetwork::closeConnection() {

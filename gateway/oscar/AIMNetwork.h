@@ -54,6 +54,7 @@ public:
     void addUserToIgnorList(CContactElement&) override {}
     void removeUserFromIgnorList(CContactElement&) override {}
     void sendKeepAlive() override;
+    LinkFailure linkFailure() const override;
 
     void getGroups(CContactArray& groups) override;
     void sendFile(CFileTransferElement& transfer) override;

@@ -49,6 +49,7 @@ public:
     void addUserToIgnorList(CContactElement&) override {}
     void removeUserFromIgnorList(CContactElement&) override {}
     void sendKeepAlive() override;
+    LinkFailure linkFailure() const override { return engineFailure(); }
 
     void getGroups(CContactArray& groups) override { groups = groups_; }
     void sendFile(CFileTransferElement&) override {}

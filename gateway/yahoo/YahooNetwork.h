@@ -54,6 +54,15 @@ public:
     // Keeps the first reason; tells the owner unless the login was refused.
     void disconnected(int reason);
     int disconnectionReason() const { return reason_; }
+    // Why the connection failed, as the socket said.
+    LinkFailure engineFailure() const { return engine_ ? engine_->failure() : LinkFailure::Other; }
+    // A packet that the server answers has just been sent: no whole packet within a minute ends
+    // the connection as gone quiet.
+    void awaitAnswer() {
+        if (engine_ && !notConnected_) {
+            engine_->awaitAnswer();
+        }
+    }
     // The transport was let go: bytes and failures that still arrive are ignored, and the engine
     // is freed (also safe inside its own calls).
     void cutOff();

@@ -101,10 +101,11 @@ struct ExternalNetwork {
     int failures = 0;
     std::chrono::steady_clock::time_point nextTry{};
     std::string ended; // why the network went off by itself; empty after a stop
-    // The last attempt's sign-on had no answer from the server within the gateway's limit; the
-    // first flag is the gateway's word for the loss that it tells right after.
-    bool unansweredNoticed = false;
-    bool unanswered = false;
+    // Why the last attempt failed, as the gateway said it (the server did not answer the sign-on,
+    // the name was not found, the connection was refused or went quiet); empty when it did not
+    // say. The first is the gateway's word for the loss that it tells right after.
+    std::string lossNoticed;
+    std::string lossWhy;
 };
 
 class Engine {

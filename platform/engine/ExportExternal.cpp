@@ -34,7 +34,26 @@ enum Notice : int {
     kConnectionLost = 7,
     kConnectionGaveUp = 8,
     kSignOnUnanswered = 9,
+    kNameNotFound = 10,
+    kConnectionRefused = 11,
+    kConnectionQuiet = 12,
 };
+
+// Why an attempt failed, by the notice that tells it before the loss; null for another notice.
+const char* lossReason(int code) {
+    switch (code) {
+    case kSignOnUnanswered:
+        return "the server does not answer";
+    case kNameNotFound:
+        return "the name was not found";
+    case kConnectionRefused:
+        return "the connection was refused";
+    case kConnectionQuiet:
+        return "the connection went quiet";
+    default:
+        return nullptr;
+    }
+}
 
 bool validNetwork(int network) {
     return network >= DWYCO_EIM_ICQ && network <= DWYCO_EIM_YAHOO;
@@ -87,8 +106,8 @@ std::string activity(const ExternalNetwork& n) {
         return "connected to " + where;
     case DWYCO_EIM_STATE_TRYING: {
         std::string text = "connecting to " + where;
-        if (n.unanswered)
-            text += "; the server does not answer";
+        if (!n.lossWhy.empty())
+            text += "; " + n.lossWhy;
         const auto left = n.nextTry - std::chrono::steady_clock::now();
         if (n.failures > 0 && left > std::chrono::steady_clock::duration::zero()) {
             // Whole seconds, rounded up: "in 0 s" would be a try already under way.
@@ -235,18 +254,23 @@ void onNotice(int network, int code) {
         reportEnd(network, "Login refused");
         break;
     case kSignOnUnanswered:
-        eng().networks[network].unansweredNoticed = true;
+    case kNameNotFound:
+    case kConnectionRefused:
+    case kConnectionQuiet:
+        eng().networks[network].lossNoticed = lossReason(code);
         break;
     case kConnectionLost: {
         // A network that ended (its sign-on elsewhere told in the same breath) stays off.
         ExternalNetwork& n = eng().networks[network];
-        n.unanswered = std::exchange(n.unansweredNoticed, false);
+        n.lossWhy = std::exchange(n.lossNoticed, {});
         if (!n.running)
             break;
         networkDown(network, true);
         ++n.failures;
         n.nextTry = std::chrono::steady_clock::now() + retryPause(n.failures);
-        report(network, n.unanswered ? "The server does not answer" : "Connection lost");
+        std::string said = n.lossWhy.empty() ? "connection lost" : n.lossWhy;
+        said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+        report(network, said);
         break;
     }
     case kConnectionGaveUp:
@@ -301,7 +325,7 @@ void act(const GatewayEvent& e) {
             break;
         n.connected = true;
         n.failures = 0;
-        n.unanswered = false;
+        n.lossWhy.clear();
         eng().refreshUsers = true;
         report(e.network, "Connected");
         break;
@@ -452,7 +476,8 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
     n.server = *server;
     n.failures = 0;
     n.ended.clear();
-    n.unanswered = n.unansweredNoticed = false;
+    n.lossWhy.clear();
+    n.lossNoticed.clear();
     report(network, "Connecting");
     return static_cast<int>(t.result(1));
 }

@@ -12,6 +12,8 @@ constexpr int32_t kInterfaceVersion = 1;
 constexpr int32_t kNoLog = 0;
 // With the named authorization request, so the user is told who asks.
 constexpr int32_t kCallbackCount = 12;
+// Keep-alives on: a connection that goes quiet is found at the gateway's pace.
+constexpr int32_t kKeepAlivesOn = 1;
 
 // The library's transport ids.
 enum Transport : int { kIcq = 0, kMsn = 1, kAim = 2, kYahoo = 3 };
@@ -122,6 +124,7 @@ std::optional<std::string> GatewayHost::start() {
         lib.close();
         return "The gateway library refused to start (code " + std::to_string(code) + ")";
     }
+    lib.keepAlive(kKeepAlivesOn);
     initialised_ = true;
     return std::nullopt;
 }

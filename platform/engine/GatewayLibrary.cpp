@@ -42,7 +42,7 @@ std::optional<std::string> GatewayLibrary::open(const std::string& path) {
     const bool all = bind(h, "dllInit", init) && bind(h, "dllDeinit", deinit) &&
                      bind(h, "startTransport", startTransport) && bind(h, "stopTransport", stopTransport) &&
                      bind(h, "sendMessage", sendMessage) && bind(h, "addUser", addUser) &&
-                     bind(h, "authorizationAnswer", authorizationAnswer) &&
+                     bind(h, "authorizationAnswer", authorizationAnswer) && bind(h, "keepAlive", keepAlive) &&
                      bind(h, "dllProcessEvents", processEvents) && bind(h, "dllEventHandle", eventHandle);
     handle_ = h;
     if (!all) {
@@ -63,6 +63,7 @@ void GatewayLibrary::close() {
     sendMessage = nullptr;
     addUser = nullptr;
     authorizationAnswer = nullptr;
+    keepAlive = nullptr;
     processEvents = nullptr;
     eventHandle = nullptr;
 }

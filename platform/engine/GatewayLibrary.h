@@ -30,6 +30,7 @@ public:
     decltype(::sendMessage)* sendMessage = nullptr;
     decltype(::addUser)* addUser = nullptr;
     decltype(::authorizationAnswer)* authorizationAnswer = nullptr;
+    decltype(::keepAlive)* keepAlive = nullptr;
     decltype(::dllProcessEvents)* processEvents = nullptr;
     decltype(::dllEventHandle)* eventHandle = nullptr;
 

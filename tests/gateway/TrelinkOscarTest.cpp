@@ -1036,11 +1036,27 @@ TEST_P(TrelinkOscar, AGoodbyeThatFailsReportsNothing) {
 
 TEST_P(TrelinkOscar, KeepAlivesOnlyOnceTheListIsIn) {
     scriptServers(a(), false, false);
-    ASSERT_EQ(start(a()), 0u);
+    // The keep-alive rounds are a minute apart, counted for the whole process (each logs a line):
+    // the transport starts 40 s after one, so that the next comes within its sign-on's minute.
+    ASSERT_EQ(dllInit(1, 1, &table, 11), 0u);
     ASSERT_EQ(keepAlive(1), 0u);
+    const auto rounds = [&] {
+        const std::string log = orbiLog();
+        size_t n = 0;
+        for (size_t at = log.find("TimerExpired()"); at != std::string::npos;
+             at = log.find("TimerExpired()", at + 1))
+            ++n;
+        return n;
+    };
+    for (int second = 0; second < 62 && rounds() == 0; ++second)
+        advance(1000);
+    ASSERT_EQ(rounds(), 1u);
+    advance(40000);
+    ASSERT_EQ(start(a()), 0u);
     // The last request of the handshake; the list never answers.
     ASSERT_TRUE(pumpUntil([&] { return framesToBos("9/2") == 1; }));
-    advance(62000);
+    advance(25000);
+    ASSERT_EQ(rounds(), 2u) << "a round passed during the sign-on";
     // A frame sent afterwards has reached the server, so a keep-alive would have too. No status
     // was applied yet, so ICQ also leaves the invisible mode.
     const size_t mark = bos.receivedCount();

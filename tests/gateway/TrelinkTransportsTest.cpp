@@ -10,10 +10,14 @@
 #include "FakeYahooServer.h"
 #include "GatewayFakes.h"
 #include "GatewayHost.h"
+#include "GatewaySockets.h"
+#include "LoopbackListener.h"
+#include "LoopbackRelay.h"
 #include "MsnTestTransports.h"
 #include "PassportHosts.h"
 #include "ServeUntil.h"
 #include "SilentServer.h"
+#include "StallWatch.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
 #include "VirtualClock.h"
@@ -38,6 +42,12 @@ std::string num(int64_t n) {
     return std::to_string(n);
 }
 
+// A loopback port that takes no connection.
+int closedPort() {
+    const kavio::test::LoopbackListener listener;
+    return listener.port();
+}
+
 // ---- the services ----
 
 // One network's servers, and what the tests ask of them. Contacts are named as the host knows
@@ -55,6 +65,16 @@ public:
     virtual std::string stranger() const = 0;
     // Scripts and starts the servers, which answer the login with a refusal when asked to.
     virtual void serve(bool refuseLogin) = 0;
+    // As serve, with the server of the session behind the relay; the port the transport starts at.
+    virtual int serveThrough(kavio::test::LoopbackRelay& relay) = 0;
+    // As serve, but the servers stop before the last step of the sign-on: after the main session's
+    // hello (OSCAR), before the answer to the own status (MSN), after the first part of the list
+    // (Yahoo). The transport has said connected by then.
+    virtual void serveQuietBeforeLastStep() = 0;
+    // The server of the session stops answering (and reading) without closing the connection.
+    virtual void stopAnswering() = 0;
+    // How often the transport sends a keep-alive.
+    virtual uint64_t keepAlivePaceMs() const { return 180000; }
     // The sign-on has gone through the given number of times.
     virtual bool signedOn(int times) const = 0;
     // The server saying that the contact (any id) is online or offline.
@@ -97,14 +117,26 @@ public:
     std::string marker() const override { return icq_ ? "1002" : "bob"; }
     std::string stranger() const override { return icq_ ? "7777" : "stranger"; }
 
-    void serve(bool refuseLogin) override {
-        const std::string bos = "127.0.0.1:" + num(bos_.port());
+    void serve(bool refuseLogin) override { serveWithBosAt(refuseLogin, bos_.port()); }
+    int serveThrough(kavio::test::LoopbackRelay& relay) override {
+        relay.forwardTo(bos_.port());
+        serveWithBosAt(false, relay.port());
+        return port();
+    }
+    void serveQuietBeforeLastStep() override {
+        // The main session's server says hello and then nothing.
+        scriptLogin(bos_.port());
+        bos_.onConnect({{1, ofr::u32(1)}});
+        loginServer_.start();
+        bos_.start();
+    }
+    void stopAnswering() override { bos_.stopReading(); }
+    uint64_t keepAlivePaceMs() const override { return 60000; }
+    void serveWithBosAt(bool refuseLogin, int bosPort) {
         if (refuseLogin)
             ofr::scriptLoginRefused(loginServer_, static_cast<int>(id()));
-        else if (icq_)
-            ofr::scriptIcqLogin(loginServer_, bos, std::string(256, '\x5A'));
         else
-            ofr::scriptAimLogin(loginServer_, "4711", bos, std::string(256, '\x5A'));
+            scriptLogin(bosPort);
         ofr::scriptBos(bos_,
                        {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
                                           ofr::rosterItem(buddy(), 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
@@ -130,6 +162,13 @@ public:
         // A frame of 1,000 bytes, of which ten come.
         return ofr::u8(0x2A) + ofr::u8(2) + ofr::u16(0x7000) + ofr::u16(1000) +
                ofr::snac(0x03, 0x0B, 0).substr(0, 10);
+    }
+    void scriptLogin(int bosPort) {
+        const std::string bos = "127.0.0.1:" + num(bosPort);
+        if (icq_)
+            ofr::scriptIcqLogin(loginServer_, bos, std::string(256, '\x5A'));
+        else
+            ofr::scriptAimLogin(loginServer_, "4711", bos, std::string(256, '\x5A'));
     }
     void pushBytes(const std::string& bytes) override { bos_.pushBytes(bytes); }
     bool pushesWritten() const override { return bos_.pushesWritten(); }
@@ -168,15 +207,23 @@ public:
     std::string stranger() const override { return "eve@example.com"; }
 
     void serve(bool refuseLogin) override {
-        fms::MsnAccount account;
-        account.contacts = {"bob@example.com Bob%20B 11 1", "dave@example.com Dave 11 1",
-                            "carol@example.com Carol 8"};
-        account.online.clear();
+        fms::MsnAccount account = listedAccount();
         account.refuseLogin = refuseLogin;
-        service_ = std::make_unique<fms::FakeMsnService>(std::move(account),
-                                                         std::string(passport::kGeneralLoginHost));
-        msnTestPassportRoute() = {service_->caPem(), {service_->passportConnectTo()}};
+        serveAccount(std::move(account));
     }
+    int serveThrough(kavio::test::LoopbackRelay& relay) override {
+        fms::MsnAccount account = listedAccount();
+        account.notificationAddress = "127.0.0.1:" + num(relay.port());
+        serveAccount(std::move(account));
+        relay.forwardTo(service_->notification.port());
+        return port();
+    }
+    void serveQuietBeforeLastStep() override {
+        fms::MsnAccount account = listedAccount();
+        account.answerStatus = false;
+        serveAccount(std::move(account));
+    }
+    void stopAnswering() override { service_->notification.stopAnswering(); }
     bool signedOn(int times) const override {
         // The own status closes the sign-on.
         const auto chg = service_->notification.commands("CHG");
@@ -209,6 +256,19 @@ public:
     bool signOnAnswered() const override { return !service_->notification.commands("QRY").empty(); }
 
 private:
+    static fms::MsnAccount listedAccount() {
+        fms::MsnAccount account;
+        account.contacts = {"bob@example.com Bob%20B 11 1", "dave@example.com Dave 11 1",
+                            "carol@example.com Carol 8"};
+        account.online.clear();
+        return account;
+    }
+    void serveAccount(fms::MsnAccount account) {
+        service_ = std::make_unique<fms::FakeMsnService>(std::move(account),
+                                                         std::string(passport::kGeneralLoginHost));
+        msnTestPassportRoute() = {service_->caPem(), {service_->passportConnectTo()}};
+    }
+
     std::unique_ptr<fms::FakeMsnService> service_;
 };
 
@@ -234,16 +294,30 @@ public:
                 87, 1, kSession, {{"1", ymsg::values(p, "1").at(0)}, {"94", challenge}, {"13", "2"}})};
         });
         const std::string me = login();
-        server_.onService(84, [refuseLogin, me](const ymsg::Packet&) {
+        server_.onService(84, [refuseLogin, quiet = quietBeforeLastStep_, me](const ymsg::Packet&) {
             // A refused answer: the server closes the connection behind it.
             if (refuseLogin)
                 return std::vector<std::string>{ymsg::packet(84, 0xFFFFFFFF, kSession, {{"66", "13"}})};
+            // The first part of the list, with more announced that never comes.
+            if (quiet)
+                return std::vector<std::string>{
+                    ymsg::packet(85, kListContinued, kSession, {{"87", "Friends:alice,bob\n"}})};
             return std::vector<std::string>{ymsg::packet(
                 85, 0, kSession,
                 {{"87", "Friends:alice,bob,carol\n"}, {"88", ""}, {"89", me}, {"3", me}, {"90", "1"}})};
         });
         server_.start();
     }
+    int serveThrough(kavio::test::LoopbackRelay& relay) override {
+        relay.forwardTo(server_.port());
+        serve(false);
+        return relay.port();
+    }
+    void serveQuietBeforeLastStep() override {
+        quietBeforeLastStep_ = true;
+        serve(false);
+    }
+    void stopAnswering() override { server_.stopReading(); }
     // The list closes the sign-on and brings the connected notice; a restart after a loss does not
     // tell the contacts it already told.
     bool signedOn(int times) const override {
@@ -275,7 +349,9 @@ public:
     }
 
 private:
+    static constexpr uint32_t kListContinued = 5;
     ymsg::FakeYahooServer server_;
+    bool quietBeforeLastStep_ = false;
 };
 
 struct Network {
@@ -307,12 +383,12 @@ protected:
     // Initialises the library on the first start, once the servers are up (MSN's transport takes
     // the Passport route when the library is initialised).
     // The transport connects first to port, or to the service's first server.
-    uint32_t start(int attempts = 0, int port = 0) {
+    uint32_t start(int attempts = 0, int port = 0, const std::string& host = "127.0.0.1") {
         EXPECT_EQ(dllInit(1, 1, &table, 11), 0u);
         const std::string login = service->login(), password = service->password();
         return startTransport(id(), login.c_str(), static_cast<int32_t>(login.size()), password.c_str(),
-                              static_cast<int32_t>(password.size()), "127.0.0.1", 9,
-                              port ? port : service->port(), 1, attempts);
+                              static_cast<int32_t>(password.size()), host.c_str(),
+                              static_cast<int32_t>(host.size()), port ? port : service->port(), 1, attempts);
     }
     void signOn(int attempts = 0) {
         service->serve(false);
@@ -328,10 +404,11 @@ protected:
     bool pumpUntil(Pred pred) {
         return kavio::test::serveUntil([] { dllProcessEvents(5); }, pred);
     }
-    // Moves virtual time on in 100 ms steps, serving the library at each.
-    void advance(uint64_t ms) {
-        for (uint64_t t = 0; t < ms; t += 100) {
-            clock->advance(100);
+    // Moves virtual time on in steps (100 ms unless given), serving the library at each. A timer
+    // fires at the first step past its deadline.
+    void advance(uint64_t ms, uint64_t step = 100) {
+        for (uint64_t t = 0; t < ms; t += step) {
+            clock->advance(step);
             dllProcessEvents(0);
         }
     }
@@ -367,6 +444,53 @@ protected:
             << orbiLog() << "a minute from the unit's start, not from its latest byte";
         EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
         EXPECT_EQ(isTransportStarted(id()), 0u);
+    }
+    // The attempt begun then ends at the sign-on deadline: the host hears that the server does not
+    // answer, then of the loss.
+    void expectSignOnEndsAtItsDeadline(uint64_t begun) {
+        const std::string unanswered = "notice " + num(id()) + " 9";
+        const std::string lost = "notice " + num(id()) + " 7";
+        while (count(unanswered) == 0 && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
+            advance(100);
+        const uint64_t endedAfter = clock->tickMs() - begun;
+        EXPECT_GE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS) << orbiLog();
+        EXPECT_LE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS + 2100u);
+        expectToldBefore(unanswered, lost);
+        EXPECT_EQ(isTransportStarted(id()), 0u);
+    }
+    // The host heard first, then then.
+    void expectToldBefore(const std::string& first, const std::string& then) {
+        const auto told = std::find(calls.begin(), calls.end(), first);
+        ASSERT_NE(told, calls.end()) << ::testing::PrintToString(calls);
+        EXPECT_NE(std::find(told, calls.end(), then), calls.end()) << ::testing::PrintToString(calls);
+    }
+    // The library starts the transport again once the first back-off is over.
+    void expectRestartAfterTheFirstBackOff() {
+        const uint64_t lostAt = clock->tickMs();
+        while (isTransportStarted(id()) == 0 && clock->tickMs() - lostAt < TRELINK_FIRST_RETRY_MS + 2100u)
+            advance(100);
+        EXPECT_EQ(isTransportStarted(id()), 1u);
+    }
+    // With keep-alives on, the session goes quiet at a unit boundary: it ends as gone quiet within
+    // the keep-alive pace and a minute, the host hearing why and then of the loss, and the
+    // transport signs on again.
+    void expectQuietSessionEndsAndSignsOnAgain(const std::function<void()>& goQuiet) {
+        ASSERT_EQ(keepAlive(1), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return service->signOnAnswered(); }));
+        syncWithServer();
+        goQuiet();
+        const uint64_t begun = clock->tickMs();
+        const uint64_t limit = service->keepAlivePaceMs() + CStallWatch::kStallLimitMs;
+        // Fine steps: the keep-alive pace counts the supervision's 2 s expiries, each of which
+        // would otherwise come up to a whole step late.
+        while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 2 * limit)
+            advance(20, 20);
+        EXPECT_LE(clock->tickMs() - begun, limit + 3000) << orbiLog();
+        const std::string lost = "notice " + num(id()) + " 7";
+        ASSERT_TRUE(pumpUntil([&] { return count(lost) == 1; })) << ::testing::PrintToString(calls);
+        expectToldBefore("notice " + num(id()) + " 12", lost);
+        expectRestartAfterTheFirstBackOff();
+        EXPECT_TRUE(pumpUntil([&] { return service->signedOn(2); })) << ::testing::PrintToString(calls);
     }
     std::string orbiLog() const { return kavio::test::readFile(dir.file("orbi.log")); }
     size_t count(const std::string& call) const {
@@ -516,34 +640,87 @@ TEST_P(TrelinkTransports, ASilentServerEndsTheSignOnAtItsDeadlineAndIsTriedAgain
     kavio::test::SilentServer silent;
     // The service's own servers stand by unused; the account is theirs.
     service->serve(false);
+    const uint64_t begun = clock->tickMs();
     ASSERT_EQ(start(3, silent.port()), 0u);
     ASSERT_TRUE(pumpUntil([&] { return silent.connections() == 1; }));
-    const std::string unanswered = "notice " + num(id()) + " 9";
-    const std::string lost = "notice " + num(id()) + " 7";
-    const uint64_t begun = clock->tickMs();
-    while (count(unanswered) == 0 && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
-        advance(100);
-    const uint64_t endedAfter = clock->tickMs() - begun;
-    EXPECT_GE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS) << orbiLog();
-    EXPECT_LE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS + 2100u);
-    const auto told = std::find(calls.begin(), calls.end(), unanswered);
-    ASSERT_NE(told, calls.end());
-    EXPECT_NE(std::find(told, calls.end(), lost), calls.end()) << "the loss follows";
-    EXPECT_EQ(isTransportStarted(id()), 0u);
+    expectSignOnEndsAtItsDeadline(begun);
     // The attempt is cut off at once, not at its restart.
     EXPECT_TRUE(pumpUntil([&] { return silent.openConnections() == 0; }));
 
     // The restart is the library's own: once it has started the transport again, the server sees
     // the new connection.
-    const uint64_t lostAt = clock->tickMs();
-    while (isTransportStarted(id()) == 0 && clock->tickMs() - lostAt < TRELINK_FIRST_RETRY_MS + 2100u)
-        advance(100);
-    EXPECT_EQ(isTransportStarted(id()), 1u);
+    expectRestartAfterTheFirstBackOff();
     EXPECT_TRUE(pumpUntil([&] { return silent.connections() == 2; }))
         << "tried again after the first back-off";
-    EXPECT_EQ(count(unanswered), 1u);
+    EXPECT_EQ(count("notice " + num(id()) + " 9"), 1u);
     EXPECT_EQ(count("notice " + num(id()) + " 8"), 0u);
     EXPECT_EQ(count("transportConnected " + num(id())), 0u);
+}
+
+// A server that stops before the last step of the sign-on, after the transport said connected
+// (OSCAR after the main session's hello, MSN before it answers the own status, Yahoo after the
+// first part of the list): the sign-on ends at its deadline as with a silent server, and the
+// transport tries again.
+TEST_P(TrelinkTransports, AServerQuietBeforeTheLastStepEndsTheSignOnAtItsDeadlineAndIsTriedAgain) {
+    service->serveQuietBeforeLastStep();
+    const uint64_t begun = clock->tickMs();
+    ASSERT_EQ(start(3), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return count("transportConnected " + num(id())) == 1; }));
+    expectSignOnEndsAtItsDeadline(begun);
+    expectRestartAfterTheFirstBackOff();
+    EXPECT_TRUE(pumpUntil([&] { return service->connections() == 2; }));
+}
+
+// With keep-alives on, a server that stops answering between two units, the connection left
+// open, is found by the keep-alive it does not answer; the same for a relay between them that
+// stops passing. Either way the transport signs on again.
+TEST_P(TrelinkTransports, AServerQuietBetweenUnitsIsFoundByTheKeepAliveAndTriedAgain) {
+    signOn(3);
+    expectQuietSessionEndsAndSignsOnAgain([&] { service->stopAnswering(); });
+}
+
+TEST_P(TrelinkTransports, ARelayThatStopsPassingIsFoundByTheKeepAliveAndTriedAgain) {
+    kavio::test::LoopbackRelay relay;
+    const int port = service->serveThrough(relay);
+    ASSERT_EQ(start(3, port), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->signedOn(1); })) << ::testing::PrintToString(calls);
+    expectQuietSessionEndsAndSignsOnAgain([&] { relay.stopPassing(); });
+    EXPECT_EQ(relay.connections(), 2);
+}
+
+// Every connection the transport holds has the kernel's link watch, so that a link that stops
+// acknowledging ends it within about two minutes.
+TEST_P(TrelinkTransports, EveryConnectionCarriesTheLinkWatch) {
+    signOn();
+    const std::vector<int> sockets = gwfake::gatewaySockets();
+    ASSERT_FALSE(sockets.empty());
+    for (const int fd : sockets)
+        EXPECT_EQ(gwfake::linkOptionsOf(fd), gwfake::kWatchedLink);
+}
+
+// A server name that is not found and a port that takes no connection: the host hears which,
+// then of the loss, and the transport keeps trying.
+TEST_P(TrelinkTransports, ANameNotFoundAndARefusedPortAreToldAsSuch) {
+    service->serve(false);
+    struct Case {
+        const char* what;
+        std::string host;
+        int port;
+        int notice;
+    };
+    const Case cases[] = {{"name not found", "nowhere.test", service->port(), 10},
+                          {"refused", "127.0.0.1", closedPort(), 11}};
+    const std::string lost = "notice " + num(id()) + " 7";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        ASSERT_EQ(start(3, c.port, c.host), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return count(lost) == 1; })) << ::testing::PrintToString(calls);
+        expectToldBefore("notice " + num(id()) + " " + num(c.notice), lost);
+        advance(TRELINK_FIRST_RETRY_MS + 2100);
+        EXPECT_TRUE(pumpUntil([&] { return count(lost) == 2; })) << "tried again";
+        ASSERT_EQ(stopTransport(id()), 0u);
+    }
 }
 
 // A transport that has connected has no deadline left: two minutes on, it is still on.

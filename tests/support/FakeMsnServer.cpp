@@ -103,6 +103,14 @@ void FakeMsnServer::closeClient(int connection) {
     wake();
 }
 
+void FakeMsnServer::stopAnswering(int connection) {
+    {
+        std::lock_guard lock(mutex_);
+        silenceRequests_.push_back(connection);
+    }
+    wake();
+}
+
 std::vector<MsnCommand> FakeMsnServer::received() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -185,17 +193,25 @@ void FakeMsnServer::serve() {
             [[maybe_unused]] auto n = ::read(wakeFd_, &v, sizeof v);
             std::vector<std::pair<int, std::string>> pushed;
             std::vector<int> closes;
+            std::vector<int> silences;
             uint64_t taken = 0;
             {
                 std::lock_guard lock(mutex_);
                 pushed.swap(pushed_);
                 closes.swap(closeRequests_);
+                silences.swap(silenceRequests_);
                 taken = pushes_;
             }
             const int last = connections_ - 1;
-            for (auto& [connection, bytes] : pushed) {
+            for (int connection : silences) {
                 for (Client& c : clients_) {
                     if (c.index == (connection == -1 ? last : connection))
+                        c.silent = true;
+                }
+            }
+            for (auto& [connection, bytes] : pushed) {
+                for (Client& c : clients_) {
+                    if (c.index == (connection == -1 ? last : connection) && !c.silent)
                         send(c, {bytes});
                 }
             }
@@ -220,6 +236,8 @@ void FakeMsnServer::serve() {
                 clients_.erase(it);
                 continue;
             }
+            if (it->silent)
+                continue;
             it->buffer.append(buf, static_cast<size_t>(n));
             takeCommands(*it);
         }

@@ -56,6 +56,9 @@ public:
     void closeClient(int connection = -1);
     // Thread-safe: while on, every new client is refused, as by a server that is down.
     void refuseClients(bool on) { refusing_ = on; }
+    // Thread-safe: from the server's next turn on, the connection (the last accepted for -1) is
+    // kept open and its commands are read and dropped, unanswered, as by a server that has hung.
+    void stopAnswering(int connection = -1);
 
     // Thread-safe copies of what has happened so far.
     std::vector<MsnCommand> received() const;
@@ -70,6 +73,7 @@ private:
         int fd = -1;
         int index = 0;
         std::string buffer;
+        bool silent = false;
     };
 
     void serve();
@@ -92,6 +96,7 @@ private:
     std::atomic<uint64_t> pushes_{0};
     std::atomic<uint64_t> written_{0};
     std::vector<int> closeRequests_;
+    std::vector<int> silenceRequests_;
     std::vector<Client> clients_;
 };
 

@@ -201,7 +201,9 @@ void FakeMsnService::scriptNegotiation(FakeMsnServer& server) {
 void FakeMsnService::scriptDispatch() {
     scriptNegotiation(dispatch);
     dispatch.on("USR", [this](const MsnCommand& c) {
-        const std::string ns = account.redirectOnce ? firstNotification.address() : notification.address();
+        const std::string ns = !account.notificationAddress.empty() ? account.notificationAddress
+                               : account.redirectOnce               ? firstNotification.address()
+                                                                    : notification.address();
         std::vector<std::string> r{msnLine({"XFR", c.word(1), "NS", ns, "0", "65.54.239.210:1863"})};
         if (account.dispatchCloses)
             r.push_back(kCloseConnection);
@@ -257,6 +259,8 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         return r;
     });
     server.on("CHG", [this](const MsnCommand& c) {
+        if (!account.answerStatus)
+            return std::vector<std::string>{};
         std::vector<std::string> r{msnLine({"CHG", c.word(1), c.word(2), c.word(3)})};
         for (const std::string& o : account.online)
             r.push_back(msnLine(plus({"ILN", c.word(1)}, words(o))));

@@ -45,6 +45,12 @@ struct MsnAccount {
     bool profileMessage = true;
     // The notification server sends a challenge after the first CHG.
     bool challenge = true;
+    // The notification server answers the client's own status (CHG), the sign-on's last step; one
+    // that does not stops there, having sent the lists.
+    bool answerStatus = true;
+    // Where the dispatch server sends the client ("host:port"): empty for the notification server
+    // itself, or a relay in front of it.
+    std::string notificationAddress;
     // The dispatch server closes its connection right after the redirect.
     bool dispatchCloses = false;
     // The notification server first sends the client to a second notification server.

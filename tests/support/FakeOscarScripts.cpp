@@ -85,6 +85,15 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
     server.onSnac(0x01, 0x06, [](const Flap&) {
         return std::vector<Reply>{{2, snac(0x01, 0x07, 0, u16(0))}};
     });
+    // The own user info (screen name, warning level, class and online-since TLVs), at the sign-on
+    // and whenever a client asks again.
+    server.onSnac(0x01, 0x0E, [](const Flap& f) {
+        const auto request = parseSnac(f.payload);
+        const std::string name = "screenname";
+        const std::string info = u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(2) +
+                                 tlv(0x01, u16(0x0050)) + tlv(0x03, u32(0x4A3B2C1D));
+        return std::vector<Reply>{{2, snac(0x01, 0x0F, request ? request->requestId : 0, info)}};
+    });
     server.onSnac(0x13, 0x05, [=](const Flap&) {
         std::vector<Reply> out;
         for (const std::string& body : rosterReplies) {

@@ -23,9 +23,9 @@ void scriptLoginRefused(FakeOscarServer& server, int networkId);
 enum class MessageOfTheDay { After, Before, Absent };
 void PrintTo(MessageOfTheDay motd, std::ostream* os);
 
-// Hello, then the sign-on handshake; the contact list (one 13/06 body per reply) answers the list
-// check; the offline-message request is answered by one ICQ offline record per text and the end
-// record.
+// Hello, then the sign-on handshake (the own info, 1/0F, answers every 1/0E); the contact list
+// (one 13/06 body per reply) answers the list check; the offline-message request is answered by one ICQ
+// offline record per text and the end record.
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
                const std::vector<std::pair<uint32_t, std::string>>& offlineMessages,
                MessageOfTheDay motd = MessageOfTheDay::After);

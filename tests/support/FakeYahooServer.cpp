@@ -13,6 +13,10 @@ namespace kavio::test::ymsg {
 
 FakeYahooServer::FakeYahooServer() {
     listenFd_ = listenOnLoopback(port_);
+    constexpr uint8_t kPing = 18;
+    onService(kPing, [](const Packet& ping) {
+        return std::vector<std::string>{packet(kPing, 1, ping.session, "")};
+    });
 }
 
 FakeYahooServer::~FakeYahooServer() {
@@ -103,6 +107,14 @@ void FakeYahooServer::serveClient(int fd) {
         written_ = taken;
         if (closeRequested_.exchange(false)) {
             return;
+        }
+        if (stopReading_) {
+            // A hung server still notices a new client: the old one has gone.
+            pollfd knock{listenFd_, POLLIN, 0};
+            if (::poll(&knock, 1, 5) <= 0) {
+                continue;
+            }
+            stopReading_ = false;
         }
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) {

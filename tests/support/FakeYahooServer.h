@@ -2,7 +2,8 @@
 // A scripted YMSG server on 127.0.0.1 (port chosen by the kernel), served on a thread of its own.
 // It serves one client at a time and takes the next one when a client has gone, so a reconnecting
 // client finds it again. Packets are written with YmsgPackets. The script answers each packet the
-// client sends by its service; every packet is recorded.
+// client sends by its service (a ping, service 18, is answered with a ping unless a test scripts
+// that service); every packet is recorded.
 #include "YmsgPackets.h"
 
 #include <atomic>
@@ -38,6 +39,9 @@ public:
     void closeClient() { closeRequested_ = true; }
     // Thread-safe: while on, every new client is refused, as by a server that is down.
     void refuseClients(bool on) { refusing_ = on; }
+    // Thread-safe: the server stops reading and answering the current client, as a hung server
+    // does, until the next client knocks; then it reads the old one to its end and takes the new one.
+    void stopReading() { stopReading_ = true; }
 
     std::vector<Packet> received() const;
     // The packets of one service received so far.
@@ -57,6 +61,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeRequested_{false};
     std::atomic<bool> refusing_{false};
+    std::atomic<bool> stopReading_{false};
     std::atomic<bool> clientClosed_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;

@@ -78,6 +78,12 @@ public:
         signingOn_ = false;
         manager_.signOnCompleted(id_);
     }
+    LinkFailure linkFailure() const override { return failure_; }
+    // The socket failed for this reason: the connection is lost (reason 1).
+    void failLink(LinkFailure why) {
+        failure_ = why;
+        disconnected(1);
+    }
     void disconnected(int reason) override {
         // OSCAR keeps the last reason, MSN and Yahoo the first; MSN tells the manager of every
         // reason, the others of 1 and 2 only.
@@ -127,6 +133,7 @@ private:
     int reason_ = 0;
     bool retired_ = false;
     bool signingOn_ = false;
+    LinkFailure failure_ = LinkFailure::Other;
 };
 
 // A factory of fakes for the given ids; `live` points at the newest fake of each id.

@@ -1,5 +1,6 @@
 #include "SocketEngine.h"
 #include "EventWndProc.h"
+#include "GatewaySockets.h"
 #include "MultyThreadSocket.h"
 #include "OrbiListener.h"
 #include "ReceivedBlock.h"
@@ -132,6 +133,13 @@ struct SocketEngine : ::testing::Test {
         engine->SetServer(des(host), port);
         return engine->Connect();
     }
+    // Connects to the server and waits for the engine to report it: the server's end.
+    UniqueFd connectedPeer(LoopbackServer& server) {
+        EXPECT_TRUE(connectTo("127.0.0.1", server.port()));
+        UniqueFd peer = server.accept();
+        EXPECT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+        return peer;
+    }
     std::string log() const { return readFile(dir.file("orbi.log")); }
 };
 
@@ -140,9 +148,7 @@ struct SocketEngine : ::testing::Test {
 TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAsTwo) {
     ASSERT_NE(COrbiListener::getEventWindow(), 0u);
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     EXPECT_TRUE(engine->IsConnected());
     EXPECT_EQ(resolver->lookups(), 0); // a dotted address needs no look-up
@@ -163,6 +169,7 @@ TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAs
     EXPECT_EQ(observer.bytes.size(), burst.size());
     EXPECT_TRUE(observer.bytes == burst);
     EXPECT_EQ(observer.calls.back(), "failed 2");
+    EXPECT_EQ(engine->failure(), LinkFailure::Other);
     EXPECT_FALSE(engine->IsConnected());
     for (int i = 0; i < 5; ++i)
         loop.processEvents(2);
@@ -173,9 +180,7 @@ TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAs
 // left open for a minute ends it as a failure.
 TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     observer.unitSize = 4;
     for (int second = 0; second < 90; ++second) {
         ASSERT_EQ(::send(peer.get(), "abcde", 5, MSG_NOSIGNAL), 5);
@@ -187,7 +192,46 @@ TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     advance(3000);
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
     EXPECT_FALSE(engine->IsConnected());
+}
+
+// A request the server answers (a keep-alive): a whole unit within a minute answers it, whatever
+// the unit; none ends the connection as gone quiet. Bytes of a unit still open are no answer.
+TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
+    LoopbackServer server;
+    UniqueFd peer = connectedPeer(server);
+    observer.unitSize = 4;
+
+    engine->awaitAnswer();
+    advance(50000);
+    ASSERT_EQ(::send(peer.get(), "abcd", 4, MSG_NOSIGNAL), 4);
+    ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 4; }));
+    advance(120000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"}) << "answered";
+
+    engine->awaitAnswer();
+    advance(30000);
+    // A second request while the first waits keeps the first one's minute.
+    engine->awaitAnswer();
+    ASSERT_EQ(::send(peer.get(), "ab", 2, MSG_NOSIGNAL), 2);
+    ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 6; }));
+    advance(29000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    advance(2000);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
+    EXPECT_FALSE(engine->IsConnected());
+    EXPECT_NE(log().find("no answer to a keep-alive for a minute"), std::string::npos);
+}
+
+// A connection made has the kernel's link watch, so that a link that stops acknowledging ends it.
+TEST_F(SocketEngine, AConnectedSocketCarriesTheLinkWatch) {
+    LoopbackServer server;
+    UniqueFd peer = connectedPeer(server);
+    const std::vector<int> sockets = gwfake::gatewaySockets();
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_EQ(gwfake::linkOptionsOf(sockets[0]), gwfake::kWatchedLink);
 }
 
 TEST_F(SocketEngine, AHostNameIsLookedUpFirst) {
@@ -210,14 +254,15 @@ TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
         std::string host;
         int port;
         bool synchronous;
+        LinkFailure failure;
     };
     const Case cases[] = {
-        {"refused", "127.0.0.1", deadPort(), false},
-        {"unresolvable", "nowhere.test", 5190, false},
-        {"name of 100 bytes", std::string(100, 'a'), 5190, true},
+        {"refused", "127.0.0.1", deadPort(), false, LinkFailure::Refused},
+        {"unresolvable", "nowhere.test", 5190, false, LinkFailure::NameNotFound},
+        {"name of 100 bytes", std::string(100, 'a'), 5190, true, LinkFailure::Other},
         // The kernel refuses a TCP connect to the broadcast address at once.
-        {"dotted address refused at once", "255.255.255.255", 5190, true},
-        {"looked-up address refused at once", "broadcast.test", 5190, false},
+        {"dotted address refused at once", "255.255.255.255", 5190, true, LinkFailure::Other},
+        {"looked-up address refused at once", "broadcast.test", 5190, false, LinkFailure::Other},
     };
     resolver->add("broadcast.test", "255.255.255.255");
     listener.writeLog("opens the log before the descriptors are counted");
@@ -233,6 +278,7 @@ TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
         for (int i = 0; i < 5; ++i)
             loop.processEvents(2);
         EXPECT_EQ(observer.calls, std::vector<std::string>{"failed 4"});
+        EXPECT_EQ(engine->failure(), c.failure);
         EXPECT_FALSE(engine->IsConnected());
         EXPECT_EQ(openFds(), fdsBefore);
     }
@@ -244,9 +290,7 @@ TEST_F(SocketEngine, FailuresAreReportedAsFourAndLeaveNoSocketOpen) {
 
 TEST_F(SocketEngine, AResetByThePeerIsFourAndWritingIntoItRaisesNoSignal) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     linger l{1, 0};
     ::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     peer.reset();
@@ -267,9 +311,7 @@ TEST_F(SocketEngine, AResetByThePeerIsFourAndWritingIntoItRaisesNoSignal) {
 
 TEST_F(SocketEngine, AMegabyteWrittenToASlowReaderArrivesWhole) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
 
     const std::string data = pattern(1 << 20);
     std::string got;
@@ -322,9 +364,7 @@ TEST_F(SocketEngine, APeerThatNeverReadsFillsABoundedQueueAndThenTheWriteFails) 
         EXPECT_GT(socket.pendingBytes() + chunk.size(), CMultyThreadSocket::kMaxPending);
     }
     // Through the engine, the failed write is a lost connection.
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     int written = 0;
     for (int i = 0; i < 4096 && written >= 0; ++i) {
         written = engine->Write(des(chunk));
@@ -337,9 +377,7 @@ TEST_F(SocketEngine, APeerThatNeverReadsFillsABoundedQueueAndThenTheWriteFails) 
 
 TEST_F(SocketEngine, AnObserverMayFreeItsEngineInTheMiddleOfABlock) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd peer = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd peer = connectedPeer(server);
     observer.onByte = [&] {
         if (observer.bytes.size() == 3)
             engine.reset();
@@ -353,9 +391,7 @@ TEST_F(SocketEngine, AnObserverMayFreeItsEngineInTheMiddleOfABlock) {
 
 TEST_F(SocketEngine, DisconnectClosesWithoutACallbackAndAReconnectWorks) {
     LoopbackServer server;
-    ASSERT_TRUE(connectTo("127.0.0.1", server.port()));
-    UniqueFd first = server.accept();
-    ASSERT_TRUE(pumpUntil([&] { return !observer.calls.empty(); }));
+    UniqueFd first = connectedPeer(server);
     engine->Disconnect();
     EXPECT_FALSE(engine->IsConnected());
     char c;
@@ -364,6 +400,19 @@ TEST_F(SocketEngine, DisconnectClosesWithoutACallbackAndAReconnectWorks) {
     UniqueFd second = server.accept();
     ASSERT_TRUE(pumpUntil([&] { return observer.calls.size() == 2; }));
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "connected"}));
+}
+
+// A connected socket that the kernel gave up on (no acknowledgement within its user timeout, no
+// answer to its probes, the way to the peer gone) went quiet; before the connection was made the
+// same errors say nothing of the kind, but a refusal or a name not found does.
+TEST(LinkFailure, TheKernelsErrorsOfADeadLinkAreQuiet) {
+    for (const int error : {ETIMEDOUT, EHOSTUNREACH, ENETUNREACH}) {
+        EXPECT_EQ(linkFailureOf(error, true), LinkFailure::Quiet) << error;
+        EXPECT_EQ(linkFailureOf(error, false), LinkFailure::Other) << error;
+    }
+    EXPECT_EQ(linkFailureOf(ECONNRESET, true), LinkFailure::Other);
+    EXPECT_EQ(linkFailureOf(ECONNREFUSED, false), LinkFailure::Refused);
+    EXPECT_EQ(linkFailureOf(win32::kHostNotFound, false), LinkFailure::NameNotFound);
 }
 
 TEST(SocketMap, ASocketRemovesOnlyItsOwnEntry) {

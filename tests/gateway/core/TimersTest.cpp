@@ -351,7 +351,7 @@ TEST_F(ActiveTimers, TimersDueInOneTurnRunInTheOrderTheyWereMade) {
 // byte of it trickles in; a finished unit with the next one open starts the minute again.
 TEST_F(ActiveTimers, AStallWatchCountsFromTheUnitsBeginningNotFromItsLatestByte) {
     uint64_t stalledAt = 0;
-    CStallWatch watch([&] { stalledAt = clock->tickMs(); });
+    CStallWatch watch([&](CStallWatch::Stall) { stalledAt = clock->tickMs(); });
     const auto trickleUntilStalled = [&](uint64_t begun) {
         // A byte every 10 s, for well over a minute: re-armed by each, it would never stall.
         while (stalledAt == 0 && clock->tickMs() - begun < 3 * CStallWatch::kStallLimitMs) {
@@ -389,7 +389,7 @@ TEST_F(ActiveTimers, AStallWatchCountsFromTheUnitsBeginningNotFromItsLatestByte)
 // later unit is watched again, from its own beginning.
 TEST_F(ActiveTimers, AStallWatchKeepsWatchingAfterASplitUnitFinished) {
     uint64_t stalledAt = 0;
-    CStallWatch watch([&] { stalledAt = clock->tickMs(); });
+    CStallWatch watch([&](CStallWatch::Stall) { stalledAt = clock->tickMs(); });
     for (int unit = 0; unit < 2; ++unit) {
         SCOPED_TRACE(unit);
         watch.received(false, true);

@@ -508,37 +508,83 @@ TEST_F(ManagerTest, KeepAlivePaceIs60And180Seconds) {
     EXPECT_NE(cwd.log().find("CTransportManager::TimerExpired()"), std::string::npos);
 }
 
-// A start not connected within a minute is cut off at once and counts as lost: the host hears
-// that the server does not answer, then of the loss, and the restart keeps the usual pace. One
-// that connected in time is left alone.
-TEST_F(ManagerTest, AStartNotConnectedWithinAMinuteEndsAsLost) {
+// A start not signed on within a minute is cut off at once and counts as lost: the host hears
+// that the server does not answer, then of the loss, and the restart keeps the usual pace. That
+// holds also for one that said connected and never completed its sign-on (its list never came).
+// One that signed on in time is left alone.
+TEST_F(ManagerTest, AStartNotSignedOnWithinAMinuteEndsAsLost) {
     make();
     fakes.onStart = [](FakeTransport& t) {
-        if (t.id() == 2) {
-            CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
-            t.raise(connected);
-        }
+        if (t.id() == 0)
+            return;
+        t.beginSignOn();
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+        t.raise(connected);
+        if (t.id() == 2)
+            t.completeSignOn();
     };
     start(0, 3);
     start(2, 3);
+    start(3, 3);
     host.calls.clear();
     loop.run(CTransportManager::kSignOnLimit - 100);
     EXPECT_TRUE(host.calls.empty()) << ::testing::PrintToString(host.calls);
     loop.run(2200);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 9", "notice 0 7"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 3 9", "notice 3 7", "notice 0 9", "notice 0 7"}));
     EXPECT_TRUE(fake(0).retired());
+    EXPECT_TRUE(fake(3).retired());
     EXPECT_FALSE(manager->isTransportStarted(0));
+    EXPECT_FALSE(manager->isTransportStarted(3));
     EXPECT_TRUE(manager->isTransportStarted(2));
     manager->changeStatus(0, 1);
     EXPECT_EQ(count(fakes.journal->calls, "0:changeStatus 1"), 0u) << "nothing reaches a cut-off transport";
 
     loop.run(CTransportManager::kFirstRetryDelay + 200);
-    EXPECT_EQ(fakes.journal->made, 3);
+    EXPECT_EQ(fakes.journal->made, 5);
     EXPECT_TRUE(manager->isTransportStarted(0));
+    EXPECT_TRUE(manager->isTransportStarted(3));
     EXPECT_EQ(count(fakes.journal->calls, "0:retire"), 1u) << "cut off once";
     // The restart has a deadline of its own.
     loop.run(CTransportManager::kSignOnLimit + 2100);
     EXPECT_EQ(count(host.calls, "notice 0 9"), 2u);
+}
+
+// A connection whose socket said why it failed: the host hears why, then of the loss, and the
+// restart follows as after any loss. A failure without a reason is told as the loss alone, and a
+// host that stops the transport on hearing why hears of no loss and sees no restart.
+TEST_F(ManagerTest, ALinkFailureIsToldBeforeTheLoss) {
+    make();
+    struct Case {
+        LinkFailure why;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {LinkFailure::NameNotFound, {"notice 0 10", "notice 0 7"}},
+        {LinkFailure::Refused, {"notice 0 11", "notice 0 7"}},
+        {LinkFailure::Quiet, {"notice 0 12", "notice 0 7"}},
+        {LinkFailure::Other, {"notice 0 7"}},
+    };
+    start(0, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.why));
+        host.calls.clear();
+        const int made = fakes.journal->made;
+        fake(0).failLink(c.why);
+        EXPECT_EQ(host.calls, c.told);
+        loop.run(CTransportManager::kMostRetryDelay + 2100);
+        EXPECT_EQ(fakes.journal->made, made + 1) << "restarted";
+    }
+
+    host.onCall = [&](const std::string& call) {
+        if (call == "notice 0 11")
+            manager->stopTransport(0, false);
+    };
+    host.calls.clear();
+    const int made = fakes.journal->made;
+    fake(0).failLink(LinkFailure::Refused);
+    loop.run(CTransportManager::kMostRetryDelay + 2100);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 11", "transportDisconnected 0"}));
+    EXPECT_EQ(fakes.journal->made, made);
 }
 
 // A host that stops the transport at the first notice hears of no loss and sees no restart.

@@ -100,8 +100,8 @@ protected:
     void pointIcqAt(int port) {
         pointAt("ICQ", port);
     }
-    void pointAt(const std::string& network, int port) {
-        std::ofstream(file("eim.ini"), std::ios::binary) << network << "Host=127.0.0.1\r\n"
+    void pointAt(const std::string& network, int port, const std::string& host = "127.0.0.1") {
+        std::ofstream(file("eim.ini"), std::ios::binary) << network << "Host=" << host << "\r\n"
                                                          << network << "Port=" << port << "\r\n";
     }
 
@@ -427,25 +427,41 @@ TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkTh
     EXPECT_EQ(online(buddy), 0);
 }
 
-// A sign-on the server never answered: once the gateway says so and tells of the loss, the
-// network tries on, and what it does says that the server does not answer until it connects.
-TEST_F(ExternalNetworkTest, ASignOnWithoutAnswerSaysTheServerDoesNotAnswer) {
+// An attempt that failed where the gateway says why (the server did not answer the sign-on, its
+// name was not found, the connection was refused or went quiet): once the gateway tells of the
+// loss, the network tries on, and what it does says why until it connects.
+TEST_F(ExternalNetworkTest, AFailedAttemptSaysWhy) {
     dwyco_script::setGatewayLibrary(SILENT_GATEWAY_PATH);
-    pointIcqAt(5190);
+    struct Case {
+        const char* host; // the stand-in gateway fails each attempt on it as the name says
+        const char* told;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "The server does not answer", "the server does not answer"},
+        {"unknown.test", "The name was not found", "the name was not found"},
+        {"refused.test", "The connection was refused", "the connection was refused"},
+        {"quiet.test", "The connection went quiet", "the connection went quiet"},
+    };
     dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
-    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
-    ASSERT_TRUE(serveUntil([] { return seen("1:The server does not answer:2"); }))
-        << ::testing::PrintToString(eim);
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:The server does not answer:2"));
-    EXPECT_THAT(state(),
-                MatchesRegex("2:connecting to 127\\.0\\.0\\.1:5190; the server does not answer, next "
-                             "try in [12] s"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        pointAt("ICQ", 5190, c.host);
+        const std::string where = std::string("2:connecting to ") + c.host + ":5190";
+        eim.clear();
+        ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+        const std::string told = std::string("1:") + c.told + ":2";
+        ASSERT_TRUE(serveUntil([&] { return seen(told); })) << ::testing::PrintToString(eim);
+        EXPECT_THAT(eim, ElementsAre("1:Connecting:2", told));
+        EXPECT_THAT(state(), MatchesRegex(where + "; " + c.hint + ", next try in [12] s"));
 
-    // A start afresh has heard nothing yet.
-    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
-    eim.clear();
-    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
-    EXPECT_EQ(state(), "2:connecting to 127.0.0.1:5190");
+        // A start afresh has heard nothing yet.
+        EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+        ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+        EXPECT_EQ(state(), where);
+        EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
+        service();
+    }
 }
 
 TEST_F(ExternalNetworkTest, StopAndExitLeaveNoThreadNorSocket) {

@@ -6,8 +6,10 @@
 // once the client is ready and answers every message) and "Carla Two" (ICQ 1002, AIM "carla";
 // offline). SIGUSR1 takes both servers down as a restart does (the client's connection closed,
 // new ones refused) and a second SIGUSR1 brings them back on the same ports. The servers run
-// until the program is interrupted. With --refuse-login the login server refuses every login
-// (a wrong password) and says so for each attempt.
+// until the program is interrupted. SIGUSR2 makes the BOS server stop answering the client it
+// serves, the connection left open (a hung server). With --refuse-login the login server refuses
+// every login (a wrong password) and says so for each attempt; with --quiet-after-hello the BOS
+// server says hello to each client and then nothing.
 #include "FakeOscarScripts.h"
 
 #include <atomic>
@@ -36,6 +38,7 @@ constexpr char kOffline[] = "1002";
 #endif
 std::atomic<bool> interrupted{false};
 std::atomic<int> downUp{0};
+std::atomic<int> hangs{0};
 
 void onSignal(int) {
     interrupted = true;
@@ -43,6 +46,10 @@ void onSignal(int) {
 
 void onDownUp(int) {
     ++downUp;
+}
+
+void onHang(int) {
+    ++hangs;
 }
 
 // The text with &, < and > as entities: AIM texts are read as HTML (ICQ texts are plain).
@@ -64,9 +71,11 @@ std::string entities(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool refuseLogin = argc == 2 && std::string(argv[1]) == "--refuse-login";
-    if (argc > 2 || (argc == 2 && !refuseLogin)) {
-        std::cerr << "usage: " << kProgram << " [--refuse-login]\n";
+    const std::string option = argc == 2 ? argv[1] : "";
+    const bool refuseLogin = option == "--refuse-login";
+    const bool quietAfterHello = option == "--quiet-after-hello";
+    if (argc > 2 || (argc == 2 && !refuseLogin && !quietAfterHello)) {
+        std::cerr << "usage: " << kProgram << " [--refuse-login | --quiet-after-hello]\n";
         return 2;
     }
     ofr::FakeOscarServer login;
@@ -79,12 +88,15 @@ int main(int argc, char** argv) {
         ofr::scriptAimLogin(login, "4711", bosAddress, std::string(256, '\x5A'));
     else
         ofr::scriptIcqLogin(login, bosAddress, std::string(256, '\x5A'));
-    ofr::scriptBos(bos,
-                   {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
-                                      ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
-                                      ofr::rosterItem(kOffline, 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
-                                     0x3DFC5381)},
-                   {});
+    if (quietAfterHello)
+        bos.onConnect({{1, ofr::u32(1)}});
+    else
+        ofr::scriptBos(bos,
+                       {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
+                                          ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                          ofr::rosterItem(kOffline, 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
+                                         0x3DFC5381)},
+                       {});
     std::atomic<int> cookie{0};
     bos.onSnac(0x04, 0x06, [&cookie](const ofr::Flap& f) {
         std::vector<ofr::Reply> out;
@@ -110,11 +122,23 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGUSR1, onDownUp);
+    std::signal(SIGUSR2, onHang);
     // The buddy comes online once a client has said it is ready (1/02), each time one signs on.
     int announced = 0;
     int toggled = 0;
     int attempts = 0;
+    int hung = 0;
+    int greeted = 0;
     while (!interrupted) {
+        if (const int seen = bos.connections(); quietAfterHello && seen > greeted) {
+            greeted = seen;
+            std::cout << "BOS connection " << greeted << ": hello sent, nothing more" << std::endl;
+        }
+        if (const int asked = hangs; asked != hung) {
+            hung = asked;
+            bos.stopReading();
+            std::cout << "BOS server stops answering its client" << std::endl;
+        }
         if (const int seen = login.connections(); refuseLogin && seen > attempts) {
             attempts = seen;
             std::cout << "login attempt " << attempts << " refused" << std::endl;

@@ -1,26 +1,46 @@
-// A stand-in for the gateway library whose every server accepts the connection and never
-// answers: each transport started runs into the sign-on limit at once, and the host hears what
-// the gateway tells then, notice 9 and notice 7, on its next call of dllProcessEvents. The
-// transport stays started, as the gateway's does while it waits to try again.
+// A stand-in for the gateway library whose every attempt fails at once: the host hears why, as the
+// gateway tells it, and then notice 7, on its next call of dllProcessEvents. The server's name says
+// why: "unknown.test" is not found (notice 10), "refused.test" refuses (11), "quiet.test" goes
+// quiet (12); every other server accepts the connection and never answers, so the sign-on runs
+// into its limit (9). The transport stays started, as the gateway's does while it waits to try
+// again.
 #include "trelink.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int32_t kSignOnUnanswered = 9;
+constexpr int32_t kNameNotFound = 10;
+constexpr int32_t kConnectionRefused = 11;
+constexpr int32_t kConnectionQuiet = 12;
 constexpr int32_t kConnectionLost = 7;
 constexpr uint32_t kDone = 0;
 constexpr uint32_t kNotReady = 7;
 
 const HostCallbackTable* host = nullptr;
 int wake = -1;
-std::vector<uint32_t> unanswered;
+struct Attempt {
+    uint32_t id;
+    int32_t why;
+};
+std::vector<Attempt> failing;
+
+int32_t whyFor(const std::string& host) {
+    if (host == "unknown.test")
+        return kNameNotFound;
+    if (host == "refused.test")
+        return kConnectionRefused;
+    if (host == "quiet.test")
+        return kConnectionQuiet;
+    return kSignOnUnanswered;
+}
 
 } // namespace
 
@@ -35,7 +55,7 @@ __attribute__((visibility("default"))) uint32_t dllInit(int32_t, int32_t, const 
 
 __attribute__((visibility("default"))) uint32_t dllDeinit(void) {
     host = nullptr;
-    unanswered.clear();
+    failing.clear();
     if (wake >= 0)
         close(wake);
     wake = -1;
@@ -43,11 +63,12 @@ __attribute__((visibility("default"))) uint32_t dllDeinit(void) {
 }
 
 __attribute__((visibility("default"))) uint32_t startTransport(uint32_t id, const char*, int32_t, const char*,
-                                                               int32_t, const char*, int32_t, int32_t,
-                                                               int32_t, int32_t) {
+                                                               int32_t, const char* server,
+                                                               int32_t serverLength, int32_t, int32_t,
+                                                               int32_t) {
     if (!host)
         return kNotReady;
-    unanswered.push_back(id);
+    failing.push_back({id, whyFor(std::string(server, static_cast<size_t>(serverLength)))});
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof one);
     return kDone;
@@ -71,6 +92,10 @@ __attribute__((visibility("default"))) uint32_t authorizationAnswer(uint32_t, co
     return kNotReady;
 }
 
+__attribute__((visibility("default"))) uint32_t keepAlive(int32_t) {
+    return host ? kDone : kNotReady;
+}
+
 __attribute__((visibility("default"))) int32_t dllEventHandle(void) {
     return wake;
 }
@@ -80,11 +105,11 @@ __attribute__((visibility("default"))) uint32_t dllProcessEvents(int32_t) {
         return kNotReady;
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t read_ = read(wake, &count, sizeof count);
-    const std::vector<uint32_t> due = std::move(unanswered);
-    unanswered.clear();
-    for (uint32_t id : due) {
-        host->notice(id, kSignOnUnanswered);
-        host->notice(id, kConnectionLost);
+    const std::vector<Attempt> due = std::move(failing);
+    failing.clear();
+    for (const Attempt& attempt : due) {
+        host->notice(attempt.id, attempt.why);
+        host->notice(attempt.id, kConnectionLost);
     }
     return kDone;
 }

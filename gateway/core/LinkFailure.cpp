@@ -1,0 +1,16 @@
+#include "LinkFailure.h"
+
+#include "WindowMessages.h"
+
+#include <cerrno>
+
+LinkFailure linkFailureOf(int error, bool connected) {
+    if (error == win32::kHostNotFound)
+        return LinkFailure::NameNotFound;
+    if (!connected)
+        return error == ECONNREFUSED ? LinkFailure::Refused : LinkFailure::Other;
+    // The kernel gives up on a link whose peer stopped acknowledging (its user timeout or its
+    // keep-alive probes) with ETIMEDOUT, or with the route's error when the way there died too.
+    return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH ? LinkFailure::Quiet
+                                                                               : LinkFailure::Other;
+}

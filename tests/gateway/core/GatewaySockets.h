@@ -1,0 +1,59 @@
+#pragma once
+// The gateway's sockets in this process (those in the library's socket map) and the link-watch
+// options the kernel reads back from each.
+#include "LinkWatch.h"
+#include "OrbiListener.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace gwfake {
+
+inline std::vector<int> gatewaySockets() {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        if (COrbiListener::findSocket(fd))
+            found.push_back(fd);
+    }
+    return found;
+}
+
+struct LinkOptions {
+    int keepAlive = 0;
+    int idleSeconds = 0;
+    int intervalSeconds = 0;
+    int probes = 0;
+    unsigned userTimeoutMs = 0;
+    bool operator==(const LinkOptions&) const = default;
+};
+
+inline void PrintTo(const LinkOptions& o, std::ostream* os) {
+    *os << "{keep-alive " << o.keepAlive << ", idle " << o.idleSeconds << " s, interval " << o.intervalSeconds
+        << " s, " << o.probes << " probes, user timeout " << o.userTimeoutMs << " ms}";
+}
+
+inline const LinkOptions kWatchedLink{1, kLinkIdleSeconds, kLinkProbeIntervalSeconds, kLinkProbeCount,
+                                      kLinkUserTimeoutMs};
+
+inline LinkOptions linkOptionsOf(int fd) {
+    LinkOptions o;
+    const auto get = [fd](int level, int option, auto& value) {
+        socklen_t length = sizeof value;
+        ::getsockopt(fd, level, option, &value, &length);
+    };
+    get(SOL_SOCKET, SO_KEEPALIVE, o.keepAlive);
+    get(IPPROTO_TCP, TCP_KEEPIDLE, o.idleSeconds);
+    get(IPPROTO_TCP, TCP_KEEPINTVL, o.intervalSeconds);
+    get(IPPROTO_TCP, TCP_KEEPCNT, o.probes);
+    get(IPPROTO_TCP, TCP_USER_TIMEOUT, o.userTimeoutMs);
+    return o;
+}
+
+} // namespace gwfake
