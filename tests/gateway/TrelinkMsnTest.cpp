@@ -126,8 +126,8 @@ protected:
     // with the contacts' presence, after all earlier replies. Bob shows another state each time,
     // since the host is told only of changes.
     void syncWithServer() {
-        std::string& bob = service->account.online.at(0);
-        bob = (bob.rfind("BSY ", 0) == 0 ? "AWY" : "BSY") + bob.substr(3);
+        bobBusy = !bobBusy;
+        service->showAs("bob@example.com", bobBusy ? "BSY" : "AWY");
         const auto bobStatuses = [&] {
             return std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
                 return c.rfind("status bob@example.com ", 0) == 0;
@@ -167,6 +167,8 @@ protected:
     std::vector<std::string> calls;
     HostCallbackTable table = hostTable();
     int callbackCount = 11;
+    // Bob's state at the server, busy as the account starts him; each sync turns it.
+    bool bobBusy = true;
 };
 
 struct LoginCase {

@@ -113,6 +113,8 @@ std::string FakeMsnService::ticket() {
 
 FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
     : account(std::move(a)), loginHost(host) {
+    online = account.online;
+    challengePending = account.challenge;
     passport = std::make_unique<FakeHttpsServer>(
         ca, std::vector<std::string>{host}, [this](const HttpsRequestRecord& request) {
             HttpReply reply;
@@ -165,17 +167,26 @@ FakeMsnService::ListEntry& FakeMsnService::entryOf(const std::string& id, const 
 }
 
 int FakeMsnService::listBits(const std::string& id) {
-    std::lock_guard lock(listMutex);
+    std::lock_guard lock(stateMutex);
     for (const ListEntry& e : lists)
         if (e.id == id)
             return e.bits;
     return 0;
 }
 
+void FakeMsnService::showAs(const std::string& id, const std::string& state) {
+    std::lock_guard lock(stateMutex);
+    for (std::string& line : online) {
+        const std::vector<std::string> w = words(line);
+        if (w.size() >= 2 && w[1] == id)
+            line = state + line.substr(w[0].size());
+    }
+}
+
 void FakeMsnService::addedBy(const std::string& id, const std::string& encodedNick) {
     int version = 0;
     {
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         entryOf(id, encodedNick).bits |= kReverseBit;
         version = ++listVersion;
     }
@@ -229,7 +240,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         return {msnLine({"911", c.word(1)})};
     });
     server.on("SYN", [this](const MsnCommand& c) {
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         // A contact on no list any more is not sent.
         std::vector<const ListEntry*> listed;
         for (const ListEntry& e : lists)
@@ -258,12 +269,13 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     });
     server.on("CHG", [this](const MsnCommand& c) {
         std::vector<std::string> r{msnLine({"CHG", c.word(1), c.word(2), c.word(3)})};
-        for (const std::string& o : account.online)
-            r.push_back(msnLine(plus({"ILN", c.word(1)}, words(o))));
-        if (account.challenge) {
-            r.push_back(msnLine({"CHL", "0", kChallenge}));
-            account.challenge = false;
+        {
+            std::lock_guard lock(stateMutex);
+            for (const std::string& o : online)
+                r.push_back(msnLine(plus({"ILN", c.word(1)}, words(o))));
         }
+        if (challengePending.exchange(false))
+            r.push_back(msnLine({"CHL", "0", kChallenge}));
         return r;
     });
     server.on("QRY", [](const MsnCommand& c) {
@@ -281,7 +293,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         const auto& unknown = account.unknownAccounts;
         if (std::find(unknown.begin(), unknown.end(), c.word(3)) != unknown.end())
             return std::vector<std::string>{msnLine({"205", c.word(1)})};
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         ListEntry& entry = entryOf(c.word(3), c.word(4));
         const int bit = bitOf(c.word(2));
         // A contact is on the allow or the block list, never both (real servers refuse with 219).
@@ -300,7 +312,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     // A group id takes the contact out of that group only: group 0 holds the contacts of no group
     // of their own and cannot be left (224); a group the contact is not in refuses too (225).
     server.on("REM", [this](const MsnCommand& c) {
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         ++listVersion;
         std::vector<std::string> w{"REM", c.word(1), c.word(2), std::to_string(listVersion), c.word(3)};
         const int bit = bitOf(c.word(2));

@@ -69,6 +69,25 @@ inline constexpr char kChallenge[] = "15570131571988941333";
 inline constexpr char kChallengeAnswer[] = "8f2f5a91b72102cd28355e9fc9000d6e";
 
 class FakeMsnService {
+    // The service's state, shared by the server threads and the test: the lists as the server keeps
+    // them, in the order the contacts came, and the list version; the groups of each forward-list
+    // contact; the ILN lines of the contacts online. Made before the servers, so it outlives their
+    // threads.
+    struct ListEntry {
+        std::string id;
+        std::string nick; // URL-encoded
+        int bits = 0;
+    };
+    std::mutex stateMutex;
+    std::vector<ListEntry> lists;
+    int listVersion = 5;
+    std::map<std::string, std::set<std::string>> forwardGroups;
+    std::vector<std::string> online;
+    // The challenge still to be sent after a CHG.
+    std::atomic<bool> challengePending{false};
+    std::atomic<int> switchboardRequests{0};
+    std::atomic<int> calls{0};
+
 public:
     // The Passport server answers for loginHost; serves at once.
     FakeMsnService(MsnAccount account, const std::string& loginHost);
@@ -84,8 +103,13 @@ public:
     // Thread-safe: the contact puts the signed-on user on their list while the user is online:
     // the server tells with an ADD of the reverse list (transaction id 0).
     void addedBy(const std::string& id, const std::string& encodedNick);
+    // Thread-safe: the state word an online contact (one of account.online) shows from the next
+    // CHG's answer on.
+    void showAs(const std::string& id, const std::string& state);
 
-    MsnAccount account;
+    // As given: the server threads read it while the test runs, so it never changes; what the
+    // service changes is kept below, behind the mutex.
+    const MsnAccount account;
     TestCertificateAuthority ca;
     FakeMsnServer dispatch;
     FakeMsnServer notification;
@@ -99,22 +123,10 @@ private:
     void scriptNotification(FakeMsnServer& server, bool redirect);
     void scriptSwitchboard();
 
+    ListEntry& entryOf(const std::string& id, const std::string& nick); // stateMutex held
+
     std::string loginHost;
     std::unique_ptr<FakeHttpsServer> passport;
-    struct ListEntry {
-        std::string id;
-        std::string nick; // URL-encoded
-        int bits = 0;
-    };
-    // The lists as the server keeps them, in the order the contacts came; the list version.
-    std::mutex listMutex;
-    std::vector<ListEntry> lists;
-    int listVersion = 5;
-    ListEntry& entryOf(const std::string& id, const std::string& nick); // listMutex held
-    // The groups of each forward-list contact, as the server keeps them.
-    std::map<std::string, std::set<std::string>> forwardGroups;
-    std::atomic<int> switchboardRequests{0};
-    std::atomic<int> calls{0};
 };
 
 } // namespace kavio::test::msn
