@@ -219,6 +219,12 @@ void CMSNMain::removeUser(const CContactElement& c) {
 }
 
 void CMSNMain::authorizationAnswer(const CContactElement& c) {
+    // The server refuses a list entry that is no address; the contact would be asked again.
+    if (!msn::isAccountAddress(c.getContactId(), msn::kIdSize)) {
+        log("CMSNMain::authorizationAnswer(): " + c.getContactId() + " is no address, the answer is not sent",
+            TrelinkEvent::ErrorLog);
+        return;
+    }
     if (c.is(TrelinkEvent::AuthorizationGranted))
         notificationServer->sendADD("AL", c);
     else if (c.is(TrelinkEvent::AuthorizationRefused))

@@ -523,6 +523,45 @@ TEST_P(TrelinkMsnAddedYou, AContactWhoAddedYouIsAskedOncePerSignOnUntilAnswered)
 INSTANTIATE_TEST_SUITE_P(Servers, TrelinkMsnAddedYou, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Phones" : "NoPhones"); });
 
+// Servers tell of a contact who added the user with the list version or, some of them, without it:
+// either way the contact is asked about by address and name, and the answer reaches the server's
+// lists. A line with no address where one goes is not read as one.
+TEST_F(TrelinkMsn, AnAddedYouWithOrWithoutTheListVersionIsAskedAndAnsweredByAddress) {
+    table.authorizationRequestNamed = [](uint32_t, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put("asks " + text(c, cl) + " " + text(n, nl));
+    };
+    callbackCount = 12;
+    signOn();
+    calls.clear();
+    struct Case {
+        std::string id;
+        std::string nick;
+        bool withVersion;
+        int32_t grant;
+        int listBit;
+    };
+    const Case cases[] = {{"t1@example.com", "T1", false, 1, 2},
+                          {"t2@example.com", "T2%20Two", false, 0, 4},
+                          {"t3@example.com", "T3", true, 1, 2},
+                          {"t4@example.com", "T4", true, 0, 4}};
+    for (const Case& c : cases)
+        service->addedBy(c.id, c.nick, c.withVersion);
+    service->notification.push(fms::msnLine({"ADD", "0", "RL", "T5e", "T5e"}) +
+                               fms::msnLine({"ADD", "0", "RL", "1400", "T6e", "T6e"}));
+    syncWithServer();
+    std::vector<std::string> asks;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(asks),
+                 [](const std::string& c) { return c.rfind("asks ", 0) == 0; });
+    EXPECT_THAT(asks, ElementsAre("asks t1@example.com T1", "asks t2@example.com T2 Two",
+                                  "asks t3@example.com T3", "asks t4@example.com T4"));
+
+    for (const Case& c : cases)
+        ASSERT_EQ(authorizationAnswer(kMsn, c.id.c_str(), static_cast<int32_t>(c.id.size()), c.grant), 0u);
+    syncWithServer();
+    for (const Case& c : cases)
+        EXPECT_EQ(service->listBits(c.id), 8 | c.listBit) << c.id;
+}
+
 // A server that names contacts without end fills each list to its limit and no further: one log
 // line, and no request for the contacts it did not take.
 TEST_F(TrelinkMsn, AListTakesNoMoreThanItsLimit) {

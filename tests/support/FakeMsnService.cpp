@@ -183,14 +183,17 @@ void FakeMsnService::showAs(const std::string& id, const std::string& state) {
     }
 }
 
-void FakeMsnService::addedBy(const std::string& id, const std::string& encodedNick) {
+void FakeMsnService::addedBy(const std::string& id, const std::string& encodedNick, bool withVersion) {
     int version = 0;
     {
         std::lock_guard lock(stateMutex);
         entryOf(id, encodedNick).bits |= kReverseBit;
         version = ++listVersion;
     }
-    notification.push(msnLine({"ADD", "0", "RL", std::to_string(version), id, encodedNick}));
+    if (withVersion)
+        notification.push(msnLine({"ADD", "0", "RL", std::to_string(version), id, encodedNick}));
+    else
+        notification.push(msnLine({"ADD", "0", "RL", id, encodedNick}));
 }
 
 std::string FakeMsnService::passportConnectTo() const {

@@ -101,8 +101,9 @@ public:
     // Thread-safe: the lists a contact is on (the LST bits); 0 for one on none.
     int listBits(const std::string& id);
     // Thread-safe: the contact puts the signed-on user on their list while the user is online:
-    // the server tells with an ADD of the reverse list (transaction id 0).
-    void addedBy(const std::string& id, const std::string& encodedNick);
+    // the server tells with an ADD of the reverse list (transaction id 0), with the list version
+    // or, as some servers do, without it.
+    void addedBy(const std::string& id, const std::string& encodedNick, bool withVersion = true);
     // Thread-safe: the state word an online contact (one of account.online) shows from the next
     // CHG's answer on.
     void showAs(const std::string& id, const std::string& state);
