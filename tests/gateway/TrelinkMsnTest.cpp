@@ -70,6 +70,9 @@ HostCallbackTable hostTable() {
     t.userAddedToIgnorList = [](uint32_t, const char* c, int32_t cl) { put("ignored " + text(c, cl)); };
     t.userRemovedFromIgnorList = [](uint32_t, const char* c, int32_t cl) { put("unignored " + text(c, cl)); };
     t.notice = [](uint32_t, int32_t code) { put("notice " + std::to_string(code)); };
+    t.messageOutcome = [](uint32_t, const char* c, int32_t cl, int32_t written) {
+        put("outcome " + text(c, cl) + " " + std::to_string(written));
+    };
     return t;
 }
 
@@ -279,15 +282,73 @@ TEST_F(TrelinkMsn, ALongTextIsSplitIntoSeveralMessages) {
     EXPECT_EQ(joined, body);
 }
 
-TEST_F(TrelinkMsn, ARefusedSwitchboardRequestEndsOnlyItsOwnConversation) {
+TEST_F(TrelinkMsn, ARefusedSwitchboardRequestFailsOnlyItsOwnConversation) {
     fms::MsnAccount account;
     account.refusedRequests = {1};
+    callbackCount = 13;
     signOn(account);
     ASSERT_EQ(sendText("bob@example.com", "lost"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("was refused") != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
     ASSERT_EQ(sendText("bob@example.com", "kept"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 1"); }));
     ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     EXPECT_THAT(service->switchboard.commands("MSG")[1].payload, testing::EndsWith("kept"));
+}
+
+// A message waits for its switchboard while the notification server does not answer the request:
+// it fails when the send limit is out, or at once when the connection is found lost, and it never
+// leaves, even on a switchboard that opens later. Nothing counts as written before the contact
+// is in the session.
+TEST_F(TrelinkMsn, AMessageWaitingForItsSwitchboardFailsAndNeverLeaves) {
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the request is never answered",
+         [this] {
+             advance(TRELINK_SEND_LIMIT_MS - 1000);
+             EXPECT_FALSE(called("outcome bob@example.com 0")) << "not before the limit";
+             advance(2000);
+         }},
+        {"the connection is found lost", [this] { service->notification.closeClient(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fms::MsnAccount account;
+        account.unansweredRequests = {1};
+        callbackCount = 13;
+        calls.clear();
+        signOn(account, 1, 1);
+        ASSERT_EQ(sendText("bob@example.com", "waiting"), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return nsCount("XFR") == 1; }));
+        c.end();
+        ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }))
+            << ::testing::PrintToString(calls);
+        EXPECT_EQ(count("outcome bob@example.com 0"), 1u);
+        EXPECT_FALSE(called("outcome bob@example.com 1"));
+        dllDeinit();
+    }
+
+    // The answer comes after all: the switchboard opens, the message stays where it failed.
+    fms::MsnAccount account;
+    account.unansweredRequests = {1};
+    calls.clear();
+    signOn(account);
+    ASSERT_EQ(sendText("bob@example.com", "waiting"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return nsCount("XFR") == 1; }));
+    advance(TRELINK_SEND_LIMIT_MS + 1000);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
+    const std::string request = service->notification.commands("XFR").at(0).word(1);
+    service->notification.push(fms::msnLine(
+        {"XFR", request, "SB", service->switchboard.address(), "CKI", "17262740.1050826919.32308"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("MSG").empty(); }));
+    ASSERT_EQ(sendText("bob@example.com", "fresh"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 1"); }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    for (const auto& m : service->switchboard.commands("MSG"))
+        EXPECT_THAT(m.payload, Not(HasSubstr("waiting")));
+    EXPECT_THAT(service->switchboard.commands("MSG").back().payload, testing::EndsWith("fresh"));
 }
 
 TEST_F(TrelinkMsn, ReceivedMessagesReachTheHostAsSent) {

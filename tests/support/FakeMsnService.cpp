@@ -287,9 +287,13 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     server.on("PNG", [](const MsnCommand&) { return std::vector<std::string>{msnLine({"QNG", "50"})}; });
     server.on("XFR", [this](const MsnCommand& c) -> std::vector<std::string> {
         const int n = ++switchboardRequests;
-        if (std::find(account.refusedRequests.begin(), account.refusedRequests.end(), n) !=
-            account.refusedRequests.end())
+        const auto listed = [n](const std::vector<int>& requests) {
+            return std::find(requests.begin(), requests.end(), n) != requests.end();
+        };
+        if (listed(account.refusedRequests))
             return {msnLine({"913", c.word(1)})};
+        if (listed(account.unansweredRequests))
+            return {};
         return {msnLine({"XFR", c.word(1), "SB", switchboard.address(), "CKI", kCookie})};
     });
     server.on("ADD", [this](const MsnCommand& c) {

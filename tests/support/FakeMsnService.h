@@ -55,6 +55,8 @@ struct MsnAccount {
     std::vector<std::string> unknownAccounts = {"nobody@nowhere.invalid"};
     // Switchboard requests answered with an error (by order of request, 1 for the first).
     std::vector<int> refusedRequests;
+    // Switchboard requests left without an answer, as by a server gone quiet (by order of request).
+    std::vector<int> unansweredRequests;
     // CAL requests answered without the contact joining, the first ones first.
     int unansweredCalls = 0;
     // The notification server refuses the login (911) and closes, as it does a ticket it does not

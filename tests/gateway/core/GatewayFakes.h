@@ -213,6 +213,10 @@ inline HostCallbackTable recordingTable() {
     table.notice = [](uint32_t id, int32_t code) {
         put("notice " + std::to_string(id) + " " + std::to_string(code));
     };
+    // Read only by a library given thirteen callbacks.
+    table.messageOutcome = [](uint32_t id, const char* c, int32_t cl, int32_t written) {
+        put("messageOutcome " + std::to_string(id) + " " + text(c, cl) + " " + std::to_string(written));
+    };
     return table;
 }
 

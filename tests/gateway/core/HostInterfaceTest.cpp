@@ -319,9 +319,6 @@ TEST_F(HostInterfaceTest, MessagesWaitingForTheSignOnFailWhenItDoesNotCome) {
 // notice 4 for each failure only, even when its table has the thirteenth slot. A message refused
 // at the call has no outcome.
 TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
-    table.messageOutcome = [](uint32_t id, const char* c, int32_t cl, int32_t written) {
-        put("messageOutcome " + std::to_string(id) + " " + text(c, cl) + " " + std::to_string(written));
-    };
     struct Case {
         int32_t count;
         std::vector<std::string> heard;
@@ -357,7 +354,7 @@ TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
         loop.run(CMessageOutcomes::kSendLimitMs / 60);
         ASSERT_EQ(icq.held.size(), 1u);
         EXPECT_FALSE(api.manager()->messageOpen(icq.held[0]));
-        api.manager()->messageOutcome(icq.held[0], true); // the transport may not write it any more
+        api.manager()->messageOutcome(icq.held[0], true);    // the transport may not write it any more
         EXPECT_EQ(api.sendMessage(1, "b", 1, "bob", 3), 9u); // offline on MSN: refused at the call
 
         ASSERT_EQ(api.sendMessage(0, "lost", 4, "ann", 3), 0u);
@@ -365,9 +362,10 @@ TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
         loop.turn();
 
         std::vector<std::string> heard;
-        std::copy_if(host.calls.begin(), host.calls.end(), std::back_inserter(heard), [](const std::string& call) {
-            return call.rfind("messageOutcome", 0) == 0 || call == "notice 0 4" || call == "notice 1 4";
-        });
+        std::copy_if(
+            host.calls.begin(), host.calls.end(), std::back_inserter(heard), [](const std::string& call) {
+                return call.rfind("messageOutcome", 0) == 0 || call == "notice 0 4" || call == "notice 1 4";
+            });
         EXPECT_EQ(heard, c.heard);
         api.dllDeinit();
     }
