@@ -290,7 +290,9 @@ void CTransportManager::sendMessage(CMessageElement& message, const std::string&
     const std::string& contactId = message.getContact().getContactId();
     if (outcomes)
         outcomes->take(message, contactAsNamed.empty() ? contactId : contactAsNamed);
-    const char* empty = message.getText().empty() ? "Message is empty." : contactId.empty() ? "ID is empty." : nullptr;
+    const char* empty = message.getText().empty() ? "Message is empty."
+                        : contactId.empty()       ? "ID is empty."
+                                                  : nullptr;
     if (empty) {
         log(std::string(" Can't send message. ") + empty);
         messageOutcome(message, false);

@@ -378,14 +378,8 @@ void sendExternal(const ExternalContact& to, const std::string& text, int specia
                   DwycoMessageSendStatusCallback statusCb, void* statusArg,
                   DwycoMessageSendDetailCallback detailCb, void* detailArg, std::function<void()> onSent) {
     GatewayHost& g = eng().gateway;
-    GatewaySend s{to.network,
-                  to.screen,
-                  compId,
-                  statusCb,
-                  statusArg,
-                  detailCb,
-                  detailArg,
-                  std::chrono::steady_clock::now() + g.sendBackstop,
+    GatewaySend s{to.network,       to.screen, compId,    statusCb,
+                  statusArg,        detailCb,  detailArg, std::chrono::steady_clock::now() + g.sendBackstop,
                   std::move(onSent)};
     const int transport = GatewayHost::transportOf(to.network);
     uint32_t code = 0;
