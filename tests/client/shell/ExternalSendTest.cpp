@@ -8,19 +8,18 @@
 #include "Editor.h"
 #include "HeldGatewayControl.h"
 #include "KAVIOConMan.h"
-#include "KWIni.h"
-#include "ListView.h"
-#include "MessageCenterForm.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
+
 #include <fstream>
 
 using namespace mainform_test;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -95,22 +94,7 @@ TEST_F(ExternalSend, AHeldMessageIsNotSentUntilItLeavesAndAFailureKeepsItsText) 
     EXPECT_TRUE(composer->btnSend->isEnabled());
     EXPECT_EQ(composer->richMessage->toPlainText(), "Are you there?");
 
-    // The message center, sent messages shown: nothing to the pal is listed as sent.
-    Settings->NoNagMC = true;
-    KWIni::WriteInteger(Settings->IniFile, "General", "OfflineNote", 1);
-    f.btnMessageCenter->click();
-    ASSERT_TRUE(f.FMessageCenter);
-    TfrmMessageCenter& mc = *f.FMessageCenter;
-    mc.chkShowSentMessages->setChecked(true);
-    const auto users = mc.lvUsers->findItems(kBuddyNick, Qt::MatchExactly);
-    if (!users.isEmpty()) {
-        mc.lvUsers->setCurrentItem(users.front(), 0,
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        runUntil([&] { return dwyco_script::pendingCallbacks() == 0; });
-        for (int i = 0; i < mc.lvMsg->topLevelItemCount(); ++i)
-            EXPECT_NE(vcl::ListView::ImageIndex(mc.lvMsg->topLevelItem(i)), TfrmMessageCenter::MessageSent)
-                << mc.lvMsg->topLevelItem(i)->text(1).toStdString();
-    }
+    EXPECT_THAT(listedAsSent(f, kBuddyNick), IsEmpty());
 
     // Sent again, and this time written to the network's connection.
     composer->btnSend->click();
