@@ -295,33 +295,41 @@ TEST_F(TrelinkMsn, ARefusedSwitchboardRequestFailsOnlyItsOwnConversation) {
     EXPECT_THAT(service->switchboard.commands("MSG")[1].payload, testing::EndsWith("kept"));
 }
 
-// A message waits for its switchboard while the notification server does not answer the request:
-// it fails when the send limit is out, or at once when the connection is found lost, and it never
-// leaves, even on a switchboard that opens later. Nothing counts as written before the contact
-// is in the session.
+// A message waits for its switchboard while the notification server does not answer the request,
+// or while the contact does not join: it fails when the send limit is out, or at once when the
+// connection or the switchboard is found lost, and it never leaves, even on a switchboard that
+// opens later. Nothing counts as written before the contact is in the session.
 TEST_F(TrelinkMsn, AMessageWaitingForItsSwitchboardFailsAndNeverLeaves) {
     struct Case {
         const char* what;
+        bool requestAnswered;
         std::function<void()> end;
     };
     const Case cases[] = {
-        {"the request is never answered",
+        {"the request is never answered", false,
          [this] {
              advance(TRELINK_SEND_LIMIT_MS - 1000);
              EXPECT_FALSE(called("outcome bob@example.com 0")) << "not before the limit";
              advance(2000);
          }},
-        {"the connection is found lost", [this] { service->notification.closeClient(); }},
+        {"the connection is found lost", false, [this] { service->notification.closeClient(); }},
+        {"the switchboard ends before the contact joins", true,
+         [this] { service->switchboard.push(fms::msnLine({"OUT"})); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fms::MsnAccount account;
-        account.unansweredRequests = {1};
+        if (c.requestAnswered)
+            account.unansweredCalls = 1;
+        else
+            account.unansweredRequests = {1};
         callbackCount = 13;
         calls.clear();
         signOn(account, 1, 1);
         ASSERT_EQ(sendText("bob@example.com", "waiting"), 0u);
-        ASSERT_TRUE(pumpUntil([&] { return nsCount("XFR") == 1; }));
+        ASSERT_TRUE(pumpUntil([&] {
+            return c.requestAnswered ? !service->switchboard.commands("CAL").empty() : nsCount("XFR") == 1;
+        }));
         c.end();
         ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }))
             << ::testing::PrintToString(calls);
