@@ -44,7 +44,7 @@ typedef struct HostCallbackTable {
     ContactProc userAddedToIgnorList;
     ContactProc userRemovedFromIgnorList;
     /* Codes: 1 adding a contact failed, 2 nick change failed, 3 removing a contact failed,
-     * 4 message not sent (to a host without messageOutcome), 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
+     * 4 message not sent, 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
      * 8 connection lost and no reconnect attempt left, 9 the sign-on was not through within
      * TRELINK_SIGN_ON_LIMIT_MS: the server does not answer (a notice 7 follows, and the transport
      * is started again as after any loss). */
