@@ -109,7 +109,7 @@ uint32_t CHostInterface::dllInit(int32_t version, int32_t logMode, const HostCal
         return kBadVersion;
     if (logMode < 0 || logMode > 3)
         return kBadLogMode;
-    if (count != kHostCallbacks && count != kHostCallbacksNamed)
+    if (count != kHostCallbacks && count != kHostCallbacksNamed && count != kHostCallbacksWithOutcome)
         return kBadCallbackCount;
     if (!table)
         return kNullPointer;
@@ -257,28 +257,27 @@ uint32_t CHostInterface::sendMessage(uint32_t id, const char* text, int32_t text
     const int network = static_cast<int>(id);
     if (!manager_->isTransportStarted(network))
         return kNotReady;
-    // While the transport signs on its contact list is not in: the message waits, and its
-    // contact is looked up when the list is.
-    const bool signingOn = manager_->signingOn(network);
+    // A contact not on the list is looked up by the manager: while the transport signs on the
+    // list is not in yet, and the message waits for it.
     CContactElement stored;
     if (!listener_->findContact(contactText.value, network, stored)) {
-        if (!signingOn) {
-            reportUnknown(network, contactText.value, TrelinkEvent::SendMessageFailed);
-            return kDone;
-        }
         stored = CContactElement(network);
         stored.setContactId(contactText.value);
     } else if ((isNetwork(id, TrelinkNetwork::Msn) || isNetwork(id, TrelinkNetwork::Aim)) &&
                stored.getStatus() == 0) {
-        stored.setEventType(TrelinkEvent::SendMessageFailed);
-        manager_->meEventReceived(stored);
+        // Refused at the call, so no outcome follows; a host without outcomes hears notice 4.
+        if (!listener_->tellsOutcomes()) {
+            stored.setEventType(TrelinkEvent::SendMessageFailed);
+            manager_->meEventReceived(stored);
+        }
         return kNotSupported;
     }
-    if (signingOn && !manager_->roomToWait(network))
+    if (manager_->signingOn(network) && !manager_->roomToWait(network))
         return kNotReady;
     CMessageElement element(stored, message.value);
     element.setNetworkId(network);
-    manager_->sendMessage(element);
+    // Taken: its one outcome is told later.
+    manager_->sendMessage(element, contactText.value);
     return kDone;
 }
 

@@ -14,6 +14,7 @@ CMessageElement::CMessageElement(const CContactElement& owner, std::string text)
 }
 
 CMessageElement::CMessageElement(const CMessageElement& other)
-    : CEventElement(other), text_(other.text_), kind_(other.kind_), time_(other.time_) {
+    : CEventElement(other), text_(other.text_), kind_(other.kind_), time_(other.time_),
+      ticket_(other.ticket_) {
     contact_ = other.contact_;
 }

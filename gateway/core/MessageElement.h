@@ -3,6 +3,7 @@
 #include "ContactElement.h"
 #include "EventElement.h"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -39,9 +40,15 @@ public:
     void stampTime() { time_ = std::time(nullptr); }
     std::time_t getTime() const { return time_; }
 
+    // The number the library gave a host's message when it took it, by which its outcome is told;
+    // 0 for a message of the library's own.
+    void setTicket(uint64_t ticket) { ticket_ = ticket; }
+    uint64_t getTicket() const { return ticket_; }
+
 private:
     std::string text_;
     int kind_ = 0;
     CContactElement contact_;
     std::time_t time_ = 0;
+    uint64_t ticket_ = 0;
 };

@@ -8,6 +8,10 @@
 //   (1 lost, try again; 2 ended for good; 3 login refused) until the transport is deleted.
 // - A transport that records a reason calls CTransportManager::networkDisconnected afterwards as
 //   its protocol does (OSCAR and Yahoo for reasons 1 and 2, MSN for every reason).
+// - A host's message given to sendMessage gets one word from the transport, written to a live
+//   connection or failed (CTransportManager::messageOutcome). One it holds for later (a connection
+//   still to open) it writes only while CTransportManager::messageOpen says so; what it still holds
+//   when its connection ends or it is retired the manager fails.
 // - The destructor closes the connections and raises nothing but log lines.
 #include "ContactArray.h"
 #include "ContactElement.h"

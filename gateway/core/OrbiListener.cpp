@@ -33,9 +33,10 @@ COrbiListener::COrbiListener(const HostCallbackTable* callbackTable, int logMode
     currentListener = this;
     if (!createEventWindow() || !callbackTable)
         return;
-    // A host of eleven slots has no twelfth to read.
-    const size_t given = callbackCount >= kHostCallbacksNamed
-                             ? sizeof(HostCallbackTable)
+    // A host's table ends after the slots it gave: none past them is read.
+    const size_t given = callbackCount >= kHostCallbacksWithOutcome ? sizeof(HostCallbackTable)
+                         : callbackCount >= kHostCallbacksNamed
+                             ? offsetof(HostCallbackTable, messageOutcome)
                              : offsetof(HostCallbackTable, authorizationRequestNamed);
     std::memcpy(&hostTable, callbackTable, given);
     this->callbackTable = &hostTable;

@@ -34,6 +34,8 @@ public:
 
     int getLogMode() const { return logMode; }
     const HostCallbackTable* getCallbackTable() const { return callbackTable; }
+    // The host hears each message's outcome (it gave messageOutcome).
+    bool tellsOutcomes() const { return callbackTable && callbackTable->messageOutcome; }
 
     // One entry as it stands; nothing in log mode 0.
     void writeLog(std::string_view text);
@@ -94,6 +96,9 @@ public:
     void meUserRemovedFromIgnorList(CContactElement& element);
     void meGroupAdded(CContactElement& element);
     void meErr(CEventElement& element);
+    // The outcome of a message the host sent, to the contact as the host named it: messageOutcome,
+    // or notice 4 for a failed one where the host has no messageOutcome.
+    void meMessageOutcome(int networkId, const std::string& contactId, bool written);
     void meTransportStarted(CEventElement&) {}
 
 private:

@@ -230,6 +230,17 @@ void COrbiListener::meGroupAdded(CContactElement& element) {
         (*groups)[element.getGroupName()] = element.getGroupId();
 }
 
+void COrbiListener::meMessageOutcome(int networkId, const std::string& contactId, bool written) {
+    constexpr int32_t kMessageNotSent = 4;
+    if (!callbackTable)
+        return;
+    const auto network = static_cast<uint32_t>(networkId);
+    if (callbackTable->messageOutcome)
+        callbackTable->messageOutcome(network, contactId.c_str(), lengthOf(contactId), written ? 1 : 0);
+    else if (!written && callbackTable->notice)
+        callbackTable->notice(network, kMessageNotSent);
+}
+
 void COrbiListener::meErr(CEventElement& element) {
     int code = 0;
     switch (element.getEventType()) {

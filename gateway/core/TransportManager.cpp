@@ -34,10 +34,12 @@ CTransportManager::CTransportManager(COrbiListener* listener, CTransportFactory 
     eventMessage = std::make_unique<CMessageElement>(*eventContact);
     eventMessage->setEventType(TrelinkEvent::Log);
     setListener(listener);
-    for (int id = 0; id < kTransportCount; ++id) {
-        entries[static_cast<size_t>(id)].waiting = std::make_unique<CSignOnQueue>(
-            [this, id](const CMessageElement& late) { messageFailed(id, late.getContact()); });
-    }
+    outcomes = std::make_unique<CMessageOutcomes>([this](int id, const std::string& contactId, bool written) {
+        if (!this->listener)
+            return;
+        DispatchScope scope(*this);
+        this->listener->meMessageOutcome(id, contactId, written);
+    });
     timer = CObservedTickTimer::create(10, *this);
     timer->After(kCheckInterval);
     keepAliveRound = 0;
@@ -74,11 +76,12 @@ CTransportManager& CTransportManager::setListener(COrbiListener* newListener) {
 
 void CTransportManager::shutdown() {
     timer.reset();
+    // Nothing reaches the host any more: what waited goes without a word.
+    if (outcomes)
+        outcomes->clear();
     for (int id = 0; id < kTransportCount; ++id) {
         Entry& entry = entries[static_cast<size_t>(id)];
-        // Nothing reaches the host any more: what waited goes without a word.
-        while (entry.waiting && entry.waiting->take()) {
-        }
+        entry.waiting.clear();
         if (entry.network)
             retire(std::move(entry.network));
         transportState[static_cast<size_t>(id)] = 3;
@@ -283,33 +286,47 @@ bool CTransportManager::isTransportStarted(int networkId) {
 
 // ---- routed operations ----
 
-int CTransportManager::sendMessage(CMessageElement& message) {
-    if (message.getText().empty()) {
-        errorReport(message.getNetworkId(), " Can't send message.", "Message is empty.",
-                    TrelinkEvent::SendMessageFailed);
-        return 1;
-    }
-    if (message.getContact().getContactId().empty()) {
-        errorReport(message.getContact().getNetworkId(), " Can't send message.", "ID is empty.",
-                    TrelinkEvent::SendMessageFailed);
-        return 1;
+void CTransportManager::sendMessage(CMessageElement& message, const std::string& contactAsNamed) {
+    const std::string& contactId = message.getContact().getContactId();
+    if (outcomes)
+        outcomes->take(message, contactAsNamed.empty() ? contactId : contactAsNamed);
+    const char* empty = message.getText().empty() ? "Message is empty."
+                        : contactId.empty()       ? "ID is empty."
+                                                  : nullptr;
+    if (empty) {
+        log(std::string(" Can't send message. ") + empty);
+        messageOutcome(message, false);
+        return;
     }
     const int id = message.getNetworkId();
-    if (!networkOf(id))
-        return 1;
-    log(logName(id) + " Transport: try to send message");
     CNetworkInterface* network = networkOf(id);
-    if (!network)
-        return 1;
+    if (!network) {
+        messageOutcome(message, false);
+        return;
+    }
+    log(logName(id) + " Transport: try to send message");
     if (network->signingOn()) {
-        if (entryOf(id)->waiting->add(message))
+        if (entryOf(id)->waiting.add(message))
             log(logName(id) + " Transport: the message waits for the sign-on");
         else
-            messageFailed(id, message.getContact());
-        return 1;
+            messageOutcome(message, false);
+        return;
+    }
+    if (!findContact(contactId, id)) {
+        log(logName(id) + " Transport: " + contactId + " is not on the list, the message is not sent");
+        messageOutcome(message, false);
+        return;
     }
     network->sendMessage(message);
-    return 1;
+}
+
+void CTransportManager::messageOutcome(const CMessageElement& message, bool written) {
+    if (outcomes)
+        outcomes->settle(message, written);
+}
+
+bool CTransportManager::messageOpen(const CMessageElement& message) const {
+    return outcomes && outcomes->open(message);
 }
 
 bool CTransportManager::signingOn(int networkId) {
@@ -318,7 +335,7 @@ bool CTransportManager::signingOn(int networkId) {
 }
 
 bool CTransportManager::roomToWait(int networkId) const {
-    return validId(networkId) && !entries[static_cast<size_t>(networkId)].waiting->full();
+    return validId(networkId) && !entries[static_cast<size_t>(networkId)].waiting.full();
 }
 
 void CTransportManager::signOnCompleted(int networkId) {
@@ -329,38 +346,31 @@ void CTransportManager::signOnCompleted(int networkId) {
     // A host callback below may stop the transport (which fails what still waits) or start a new
     // one, whose messages wait for its own sign-on.
     while (entry->network.get() == network) {
-        std::optional<CMessageElement> message = entry->waiting->take();
+        std::optional<CMessageElement> message = entry->waiting.take();
         if (!message)
             break;
+        // One that ran out of time has failed already.
+        if (!messageOpen(*message))
+            continue;
         const CContactElement* stored = findContact(message->getContact().getContactId(), networkId);
         if (!stored) {
-            messageFailed(networkId, message->getContact());
+            messageOutcome(*message, false);
             continue;
         }
         CMessageElement out(*stored, message->getText());
         out.setNetworkId(networkId);
+        out.setTicket(message->getTicket());
         network->sendMessage(out);
     }
-}
-
-void CTransportManager::messageFailed(int networkId, const CContactElement& contact) {
-    CContactElement failed(contact);
-    failed.setNetworkId(networkId);
-    failed.setEventType(TrelinkEvent::SendMessageFailed);
-    meEventReceived(failed);
 }
 
 void CTransportManager::failWaiting(int networkId) {
     Entry* entry = entryOf(networkId);
     if (!entry)
         return;
-    // One at a time: a host callback may send again, and that message waits for the next start.
-    for (size_t left = entry->waiting->size(); left > 0; --left) {
-        std::optional<CMessageElement> message = entry->waiting->take();
-        if (!message)
-            break;
-        messageFailed(networkId, message->getContact());
-    }
+    entry->waiting.clear();
+    if (outcomes)
+        outcomes->failAll(networkId);
 }
 
 void CTransportManager::authorizationAnswer(CContactElement& contact) {

@@ -15,6 +15,7 @@
 #include "IEventSink.h"
 #include "LogElement.h"
 #include "MessageElement.h"
+#include "MessageOutcomes.h"
 #include "NetworkInterface.h"
 #include "ObservedTickTimer.h"
 #include "SignOnQueue.h"
@@ -59,8 +60,16 @@ public:
     bool isTransportStarted(int networkId);
     // Whether the started transport carries the operation (false when none is started).
     bool transportOffers(int networkId, CNetworkInterface::ContactOperation operation);
-    // While the transport signs on, a message waits in the manager for the end of the sign-on.
-    int sendMessage(CMessageElement& message);
+    // Takes a host's message: its one outcome is told to the host later. contactAsNamed: the
+    // contact as the host named it (the message's own contact when empty). While the transport
+    // signs on, the message waits in the manager for the end of the sign-on; afterwards one to a
+    // contact not on the list fails.
+    void sendMessage(CMessageElement& message, const std::string& contactAsNamed = {});
+    // A transport's word on a host's message it was given: written to a live connection, or
+    // failed. Told once; a later word on the same message changes nothing.
+    void messageOutcome(const CMessageElement& message, bool written);
+    // A message the transport holds may still be written: its outcome is not known yet.
+    bool messageOpen(const CMessageElement& message) const;
     // The started transport is still signing on: its contact list is not in yet.
     bool signingOn(int networkId);
     // A message sent now would find room to wait for the sign-on.
@@ -106,8 +115,8 @@ public:
     bool isOrbiUser(const CContactElement& contact) const;
     void dropOrbiUsersOfNetwork(int networkId);
 
-    // A transport's contact list is in: each message that waited goes out to its contact on the
-    // list, and one to a contact not on it fails, as at the call.
+    // A transport's contact list is in: each message that waited (and has not run out of time) goes
+    // out to its contact on the list, and one to a contact not on it fails, as at the call.
     void signOnCompleted(int networkId);
 
     // Supervision.
@@ -139,7 +148,7 @@ private:
         uint32_t retryDelay = kFirstRetryDelay;
         uint64_t retryAt = 0;
         // The host's messages waiting for the sign-on of the current network object.
-        std::unique_ptr<CSignOnQueue> waiting;
+        CSignOnQueue waiting;
         // When the current network object must have connected by (0 once it has), and whether it
         // did not: then it is cut off already and counts as lost until its restart.
         uint64_t signOnBy = 0;
@@ -180,9 +189,8 @@ private:
     bool firstRefusal(int networkId);
     void failure(CEventElement& element, TrelinkEvent canonical);
     void resolveSender(CMessageElement& message);
-    // Tells the host that a message to the contact was not sent.
-    void messageFailed(int networkId, const CContactElement& contact);
-    // The connection ended before the sign-on: what waited for it fails.
+    // The transport's connection ended or it was stopped: every message it was given and has not
+    // written fails, those waiting for its sign-on too.
     void failWaiting(int networkId);
 
     // The network object's state as the supervision sees it: a sign-on out of time is lost.
@@ -219,6 +227,8 @@ private:
     std::array<std::map<std::string, int>, kTransportCount> lastStatus;
     std::unique_ptr<CObservedTickTimer> timer;
     int keepAliveRound = 0;
+    // The host's messages taken and not yet told.
+    std::unique_ptr<CMessageOutcomes> outcomes;
 
     std::vector<std::unique_ptr<CNetworkInterface>> retired;
     bool reapScheduled = false;

@@ -17,9 +17,9 @@
 extern "C" {
 #endif
 
-/* The host's callbacks, in slot order: eleven, or twelve with authorizationRequestNamed. A text argument is a
- * pointer to a zero-terminated copy, valid only during the call, followed by its length in bytes (the zero
- * not counted). */
+/* The host's callbacks, in slot order: eleven, twelve with authorizationRequestNamed, or thirteen with
+ * messageOutcome as well. A text argument is a pointer to a zero-terminated copy, valid only during the
+ * call, followed by its length in bytes (the zero not counted). */
 typedef void (*ContactAddedProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength,
                                  const char* nick, int32_t nickLength, int32_t status);
 typedef void (*ContactProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength);
@@ -29,6 +29,8 @@ typedef void (*StatusChangedProc)(uint32_t networkId, const char* contactId, int
                                   int32_t status);
 typedef void (*NetworkProc)(uint32_t networkId);
 typedef void (*NoticeProc)(uint32_t networkId, int32_t code);
+typedef void (*MessageOutcomeProc)(uint32_t networkId, const char* contactId, int32_t contactIdLength,
+                                   int32_t written);
 
 typedef struct HostCallbackTable {
     ContactAddedProc contactAdded;
@@ -55,6 +57,16 @@ typedef struct HostCallbackTable {
      * friendly name as the text (its id where the network gives no name). When set, it is called
      * in place of authorizationRequest. */
     ContactTextProc authorizationRequestNamed;
+    /* Read only when dllInit was given 13 callbacks: the outcome of a message sendMessage took (it
+     * returned 0), told once for each such message, on a later call (dllProcessEvents), with the
+     * contact as the host named it. written 1: the message was written to a live connection, handed
+     * to the socket of a signed-on connection (on MSN, to a switchboard the contact has joined).
+     * written 0: it failed; it was not written within TRELINK_SEND_LIMIT_MS, its connection ended
+     * first, or its contact is not on the list. A message waiting for a sign-on, a switchboard or a
+     * reconnect has not been written. Messages to one contact are told in the order they were sent;
+     * those to different contacts may be told in any order. When set, a failed message is told here
+     * and by no notice 4. */
+    MessageOutcomeProc messageOutcome;
 } HostCallbackTable;
 
 /* A transport whose connection fails or is lost (notice 7) while it has reconnect attempts left
@@ -67,8 +79,11 @@ typedef struct HostCallbackTable {
  * the connected notice and then, on ICQ, AIM and Yahoo, the whole contact list, on MSN the
  * server's answer to the own status. Otherwise the attempt ends as lost, with notices 9 and 7. */
 #define TRELINK_SIGN_ON_LIMIT_MS 60000
+/* A message sendMessage took and that is not written to a live connection within this time fails;
+ * it is never written afterwards. */
+#define TRELINK_SEND_LIMIT_MS 60000
 
-/* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11 or 12. */
+/* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11, 12 or 13. */
 uint32_t dllInit(int32_t version, int32_t logMode, const HostCallbackTable* callbacks, int32_t callbackCount);
 /* Stops every started transport and frees the library; 0 also when it was not initialised. */
 uint32_t dllDeinit(void);
@@ -80,11 +95,16 @@ uint32_t stopTransport(uint32_t id);
 uint32_t getTransportState(uint32_t id);
 /* 1 when started and running, else 0. */
 uint32_t isTransportStarted(uint32_t id);
-/* On ICQ, AIM and Yahoo the connected notice comes before the sign-on is through (the contact
+/* 0: the message is taken, and its outcome is told later (messageOutcome; to a host without it,
+ * notice 4 when it fails). A message to a contact not on the list fails. On MSN and AIM a contact
+ * the list shows offline is refused at the call: 9, and no outcome follows (notice 4 to a host
+ * without messageOutcome).
+ * On ICQ, AIM and Yahoo the connected notice comes before the sign-on is through (the contact
  * list follows it). A message sent from the start until then waits, also to a contact not yet
- * known, and goes out when the sign-on completes; it fails with notice 4 then if its contact is
- * not on the list, after 60 s of waiting, or when the connection ends or the transport is stopped
- * first. At most 32 wait: a further one returns 7 and is not sent. */
+ * known, and goes out when the sign-on completes; it fails then if its contact is not on the
+ * list, or before if the sign-on does not complete within TRELINK_SEND_LIMIT_MS of its sending or
+ * the connection ends or the transport is stopped first. At most 32 wait: a further one returns 7
+ * and is not sent. */
 uint32_t sendMessage(uint32_t id, const char* text, int32_t textLength, const char* contact,
                      int32_t contactLength);
 uint32_t changeStatus(uint32_t id, int32_t status);

@@ -56,8 +56,7 @@ bool CMSNConnection::sendLine(std::string_view verb, std::string_view parameters
         log(CMSNLineBuilder::build(verb, shown, withId, shownId, verb != texts.payloadVerb)
                 .value_or(kLogMask));
     }
-    engine->Write(TDes8(*line, static_cast<int>(line->size())));
-    return true;
+    return engine->Write(TDes8(*line, static_cast<int>(line->size()))) >= 0;
 }
 
 void CMSNConnection::openEngine(const std::string& host, int port) {

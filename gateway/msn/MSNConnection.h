@@ -38,7 +38,8 @@ protected:
     ~CMSNConnection() override;
 
     void log(const std::string& text, TrelinkEvent type = TrelinkEvent::Log);
-    // Builds and writes one line; false when closed or when the line is too long (logged).
+    // Builds and writes one line; false when closed, when the line is too long (logged) or when
+    // the socket did not take it.
     // secret: a part of the parameters the log shows masked (a ticket, a login answer).
     bool sendLine(std::string_view verb, std::string_view parameters, bool withId,
                   std::string_view secret = {});

@@ -53,12 +53,10 @@ void CMSNMain::changeStatus(int status) {
 
 void CMSNMain::sendMessage(const CMessageElement& message) {
     const std::string id = message.getContact().getContactId();
-    std::vector<CMessageElement> carried;
     int i = findChatByContact(id);
     if (i >= 0 && UsersForChatArr[static_cast<size_t>(i)].finished()) {
         log("Delete UsersForChatArr[pos].SS");
-        // What the ended conversation could not send goes first in the new one.
-        carried = std::move(UsersForChatArr[static_cast<size_t>(i)].queue);
+        // What the ended conversation held failed when it ended.
         UsersForChatArr.erase(UsersForChatArr.begin() + i);
         i = -1;
     }
@@ -75,7 +73,6 @@ void CMSNMain::sendMessage(const CMessageElement& message) {
     }
     CUserForChat chat;
     chat.contactId = id.size() <= CUserForChat::kContactIdSize ? id : std::string();
-    chat.queue = std::move(carried);
     chat.queue.push_back(message);
     UsersForChatArr.push_back(std::move(chat));
     requestSwitchboard(UsersForChatArr.back());
@@ -104,11 +101,21 @@ void CMSNMain::SendMessageOnly(size_t index) {
     std::vector<CMessageElement> queue = std::move(chat.queue);
     chat.queue.clear();
     for (const CMessageElement& m : queue) {
+        // One that waited too long has failed already and never leaves.
+        if (m.getTicket() != 0 && !manager.messageOpen(m))
+            continue;
         if (m.getKind() != CMessageElement::kOwnKind || chat.switchboard->isOwnKindPeer())
-            chat.switchboard->sendText(m);
+            manager.messageOutcome(m, chat.switchboard->sendText(m));
         else
             log("CMSNMain::SendMessageOnly: Not Send Msg");
     }
+}
+
+void CMSNMain::failQueue(CUserForChat& chat) {
+    const std::vector<CMessageElement> queue = std::move(chat.queue);
+    chat.queue.clear();
+    for (const CMessageElement& m : queue)
+        manager.messageOutcome(m, false);
 }
 
 void CMSNMain::OpenSwitchboardForCall(const CTransportSettings& sbSettings, int requestId) {
@@ -130,9 +137,17 @@ void CMSNMain::switchboardRefused(int requestId) {
     if (i < 0)
         return;
     log("CMSNMain: the switchboard for " + UsersForChatArr[static_cast<size_t>(i)].contactId +
-            " was refused; its messages are dropped",
+            " was refused; its messages fail",
         TrelinkEvent::ErrorLog);
+    failQueue(UsersForChatArr[static_cast<size_t>(i)]);
     UsersForChatArr.erase(UsersForChatArr.begin() + i);
+}
+
+void CMSNMain::switchboardEnded(CMSNSwitchboardServer& switchboard) {
+    // The conversation stays until a new message or invitation replaces it: the switchboard's own
+    // code is still running.
+    if (const int i = findChatBySwitchboard(switchboard); i >= 0)
+        failQueue(UsersForChatArr[static_cast<size_t>(i)]);
 }
 
 void CMSNMain::OpenSwitchboardForAnswer(const CTransportSettings& sbSettings, const CContactElement& caller,
@@ -225,6 +240,12 @@ void CMSNMain::removeUser(const CContactElement& c) {
 }
 
 void CMSNMain::authorizationAnswer(const CContactElement& c) {
+    // The server refuses a list entry that is no address; the contact would be asked again.
+    if (!msn::isAccountAddress(c.getContactId(), msn::kIdSize)) {
+        log("CMSNMain::authorizationAnswer(): " + c.getContactId() + " is no address, the answer is not sent",
+            TrelinkEvent::ErrorLog);
+        return;
+    }
     if (c.is(TrelinkEvent::AuthorizationGranted))
         notificationServer->sendADD("AL", c);
     else if (c.is(TrelinkEvent::AuthorizationRefused))

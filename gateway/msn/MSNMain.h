@@ -66,7 +66,10 @@ public:
     void switchboardRefused(int requestId);
     void switchboardConnected(CMSNSwitchboardServer& switchboard);
     void inviteContact(CMSNSwitchboardServer& switchboard);
+    // The contact is in the session (it joined our call, or we answered its): what waits goes out.
     void contactJoined(CMSNSwitchboardServer& switchboard);
+    // The session or its connection ended: what its conversation still holds fails.
+    void switchboardEnded(CMSNSwitchboardServer& switchboard);
     void loginCompleted();
     void OnConnectionFailed(int reason, LinkFailure failure = LinkFailure::Other);
 
@@ -76,7 +79,9 @@ private:
     int findChatByContact(const std::string& id) const;
     int findChatBySwitchboard(const CMSNSwitchboardServer& switchboard) const;
     int findChatByRequest(int requestId) const;
+    // Writes what the conversation holds to its switchboard, telling each message's outcome.
     void SendMessageOnly(size_t index);
+    void failQueue(CUserForChat& chat);
     void requestSwitchboard(CUserForChat& chat);
     void log(const std::string& text, TrelinkEvent type = TrelinkEvent::Log);
 

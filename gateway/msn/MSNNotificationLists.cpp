@@ -8,6 +8,9 @@
 namespace {
 
 constexpr size_t kAddParamsSize = 200;
+// The word of a received ADD that holds the address, with and without the list version before it.
+constexpr int kAddVersionedAddress = 4;
+constexpr int kAddUnversionedAddress = 3;
 constexpr size_t kRemParamsSize = 100;
 constexpr size_t kAdgParamsSize = 100;
 
@@ -99,9 +102,20 @@ void CMSNNotificationServer::analyzeLST() {
 
 void CMSNNotificationServer::analyzeADD() {
     const std::string list = word(2);
-    CContactElement contact = contactFrom(word(4), word(5));
-    if (commandLine.tokens().size() >= 7) {
-        contact.setGroupId(cut(word(6), msn::kGroupSize));
+    // "ADD" id list version address name [group]; servers of other makers leave the version out
+    // when a contact adds the user ("ADD 0 RL address name").
+    int address = kAddVersionedAddress;
+    if (!msn::isAccountAddress(word(address), msn::kIdSize)) {
+        address = kAddUnversionedAddress;
+        if (!msn::isAccountAddress(word(address), msn::kIdSize)) {
+            log("CMSNNotificationServer::analyzeADD(): no address in the reply, it is ignored",
+                TrelinkEvent::ErrorLog);
+            return;
+        }
+    }
+    CContactElement contact = contactFrom(word(address), word(address + 1));
+    if (commandLine.tokens().size() > static_cast<size_t>(address + 2)) {
+        contact.setGroupId(cut(word(address + 2), msn::kGroupSize));
         contact.setGroupName(cut(groupNameById(contact.getGroupId()), msn::kGroupSize));
     }
     const std::string id = contact.getContactId();

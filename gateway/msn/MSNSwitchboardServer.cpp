@@ -97,8 +97,8 @@ void CMSNSwitchboardServer::sendCAL(const std::string& contactId) {
     transmit("CAL", contactId);
 }
 
-void CMSNSwitchboardServer::sendPayload(std::string_view ackType, const std::string& body) {
-    transmit("MSG", std::string(ackType) + " " + std::to_string(body.size()) + "\r\n" + body);
+bool CMSNSwitchboardServer::sendPayload(std::string_view ackType, const std::string& body) {
+    return transmit("MSG", std::string(ackType) + " " + std::to_string(body.size()) + "\r\n" + body);
 }
 
 void CMSNSwitchboardServer::sendTyping() {
@@ -107,7 +107,7 @@ void CMSNSwitchboardServer::sendTyping() {
                          ownKindLine() + "\r\n");
 }
 
-void CMSNSwitchboardServer::sendText(const CMessageElement& message) {
+bool CMSNSwitchboardServer::sendText(const CMessageElement& message) {
     const bool ownKind = message.getKind() == CMessageElement::kOwnKind;
     std::string headers(kTextHeaders);
     if (ownKind)
@@ -117,8 +117,10 @@ void CMSNSwitchboardServer::sendText(const CMessageElement& message) {
     size_t room = CMSNLineBuilder::kSendSize - kMsgLineRoom - headers.size();
     if (ownKind)
         room = room / 4 * 3;
+    bool written = true;
     for (const std::string& piece : msn::splitUtf8(message.getText(), room))
-        sendPayload("U", headers + (ownKind ? msn::y64Encode(piece) : piece));
+        written = sendPayload("U", headers + (ownKind ? msn::y64Encode(piece) : piece)) && written;
+    return written;
 }
 
 void CMSNSwitchboardServer::TransmitAcceptFileReceiving(uint32_t transferId) {
@@ -146,6 +148,7 @@ void CMSNSwitchboardServer::ConnectionFailed(int code) {
     active = false;
     if (silence)
         silence->Reset();
+    owner.switchboardEnded(*this);
 }
 
 void CMSNSwitchboardServer::end() {
@@ -154,6 +157,7 @@ void CMSNSwitchboardServer::end() {
     if (silence)
         silence->Reset();
     closeEngine();
+    owner.switchboardEnded(*this);
 }
 
 void CMSNSwitchboardServer::meByteReceived(uint8_t byte) {
@@ -182,6 +186,7 @@ void CMSNSwitchboardServer::dispatchCommand() {
     } else if (verb == "ANS") {
         joined = true;
         sendTyping();
+        owner.contactJoined(*this);
     } else if (verb == "JOI") {
         CContactElement who(settings.getNetworkId());
         who.setContactId(word(1).substr(0, msn::kIdSize));

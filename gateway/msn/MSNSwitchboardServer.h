@@ -33,7 +33,8 @@ public:
     void sendANS();
     void sendCAL(const std::string& contactId);
     void sendTyping();
-    void sendText(const CMessageElement& message);
+    // The message's text, a long one in several messages; true when every one was written.
+    bool sendText(const CMessageElement& message);
     void TransmitAcceptFileReceiving(uint32_t transferId);
     void TransmitRejectFileReceiving(uint32_t transferId);
 
@@ -56,7 +57,7 @@ private:
     void dispatchCommand();
     void analyzeMSG();
     void processPayload();
-    void sendPayload(std::string_view ackType, const std::string& payload);
+    bool sendPayload(std::string_view ackType, const std::string& payload);
     void end();
     void goodbye();
 

@@ -147,6 +147,22 @@ std::optional<Address> splitAddress(std::string_view text, size_t hostLimit) {
     return Address{copyRange(0, colon, text, hostLimit), static_cast<int>(*port)};
 }
 
+bool isAccountAddress(std::string_view text, size_t maxLength) {
+    if (text.empty() || text.size() > maxLength)
+        return false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte >= 0x7F)
+            return false;
+    }
+    const size_t at = text.find('@');
+    if (at == 0 || at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos)
+        return false;
+    const std::string_view domain = text.substr(at + 1);
+    return domain.find('.') != std::string_view::npos && domain.front() != '.' && domain.back() != '.' &&
+           domain.find("..") == std::string_view::npos;
+}
+
 std::vector<std::string> splitUtf8(std::string_view text, size_t maxBytes) {
     std::vector<std::string> pieces;
     while (!text.empty()) {

@@ -36,6 +36,10 @@ struct Address {
 // "host:port"; the default port when there is no colon; none when the port is no number.
 std::optional<Address> splitAddress(std::string_view text, size_t hostLimit = 100);
 
+// A plausible account address (an e-mail address): a local part, one "@" and a domain of at
+// least two labels joined by dots, of printable ASCII without blanks, at most maxLength bytes.
+bool isAccountAddress(std::string_view text, size_t maxLength);
+
 // Cuts a UTF-8 text into pieces of at most maxBytes, never inside a character.
 std::vector<std::string> splitUtf8(std::string_view text, size_t maxBytes);
 

@@ -137,13 +137,6 @@ void CAIMNetwork::disconnected(int reason) {
     }
 }
 
-void CAIMNetwork::messageFailed(const CMessageElement& message) {
-    CContactElement failed(message.getContact());
-    failed.setNetworkId(settings_->getNetworkId());
-    failed.setEventType(TrelinkEvent::SendMessageFailed);
-    manager_.meEventReceived(failed);
-}
-
 void CAIMNetwork::sendKeepAlive() {
     if (reader_ && writer_ && reader_->isBosReady() && reader_->isRosterComplete()) {
         writer_->sendKeepAlive();

@@ -77,8 +77,6 @@ private:
     void log(const std::string& text, TrelinkEvent eventType = TrelinkEvent::Log);
     // Logs, as an error, that a request of a unit still to come was asked for and dropped.
     void notAvailableYet(const char* method);
-    // Tells the host that the message was not sent.
-    void messageFailed(const CMessageElement& message);
     // Sends the channel-4 close when the current engine is connected.
     void closeConnection();
 

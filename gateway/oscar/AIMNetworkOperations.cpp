@@ -67,7 +67,7 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
     if (!signedOn_) {
         // The manager holds messages until the sign-on; one that comes anyway is not lost silently.
         log("CAIMNetwork::sendMessage(): not signed on, message not sent", TrelinkEvent::ErrorLog);
-        messageFailed(message);
+        manager_.messageOutcome(message, false);
         return;
     }
     if (!isIcq()) {
@@ -79,9 +79,7 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
         message.setText(escaped.toString());
     }
-    if (!writer_->sendMessage(message)) {
-        messageFailed(message);
-    }
+    manager_.messageOutcome(message, writer_->sendMessage(message));
 }
 
 // ---- contact list ----

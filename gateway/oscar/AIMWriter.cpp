@@ -57,16 +57,17 @@ void CAIMWriter::setCookie(const TDesC8& cookie) {
     cookie_.Append(cookie);
 }
 
-void CAIMWriter::sendPacket(const TDesC8& frame, bool dump) {
+bool CAIMWriter::sendPacket(const TDesC8& frame, bool dump) {
     ++flapSequence;
+    bool written = false;
     if (writerEngine) {
-        writerEngine->Write(frame);
+        written = writerEngine->Write(frame) >= 0;
         log("AIMWriter: data sended ");
     } else {
         log("AIMWriter: writerEngine=NULL ");
     }
     if (!logWritten_) {
-        return;
+        return written;
     }
 
     TFixedBuf8<kLogCapacity> text;
@@ -85,6 +86,7 @@ void CAIMWriter::sendPacket(const TDesC8& frame, bool dump) {
         }
     }
     log(text.toString());
+    return written;
 }
 
 bool CAIMWriter::startFrame(TDes8& frame, int channel, int payloadLength) {

@@ -43,7 +43,8 @@ public:
 
     // Advances the FLAP sequence (the frame was built with the number before), writes the frame
     // when there is an engine, and logs it; with dump the log line carries the frame's bytes.
-    void sendPacket(const TDesC8& frame, bool dump);
+    // True when the engine took the frame.
+    bool sendPacket(const TDesC8& frame, bool dump);
 
     uint32_t getFlapSequence() const { return flapSequence; }
     // Only the BOS sign-on sets it back, to 0.
@@ -90,7 +91,8 @@ public:
 
     // ---- messages ----
     // The message's text to its contact as channel-1 messages, a long text in several, each cut
-    // between whole characters. False (logged) when the text cannot be sent.
+    // between whole characters. True when every piece was written to the connection; false
+    // (logged) when the text cannot be sent or a piece was not written.
     bool sendMessage(const CMessageElement& message);
     // The ICQ acknowledgement of a received channel-2 or channel-4 message; nothing on AIM.
     void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
@@ -191,8 +193,8 @@ private:
                       uint16_t itemId, uint16_t itemType, const TDesC8& block);
     // A failure event through the writer's message element, with no text of its own.
     void raiseFailure(TrelinkEvent eventType);
-    // A channel-1 message carrying text in the character set to the contact id.
-    void sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
+    // A channel-1 message carrying text in the character set to the contact id; true when written.
+    bool sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
 
     CSocketEngine* writerEngine = nullptr;
     CTransportSettings settings_;

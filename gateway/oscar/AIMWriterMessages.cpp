@@ -31,13 +31,14 @@ bool CAIMWriter::sendMessage(const CMessageElement& message) {
         log("CAIMWriter::sendMessage(): no room for the text, message not sent ", TrelinkEvent::ErrorLog);
         return false;
     }
-    for (const OscarOutgoingText& piece : pieces) {
-        sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset));
-    }
     if (pieces.empty()) {
-        sendChannel1Text(contactId, TDes8(), 0);
+        return sendChannel1Text(contactId, TDes8(), 0);
     }
-    return true;
+    bool written = true;
+    for (const OscarOutgoingText& piece : pieces) {
+        written = sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset)) && written;
+    }
+    return written;
 }
 
 void CAIMWriter::sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) {
@@ -47,14 +48,14 @@ void CAIMWriter::sendIM2IMFTMessage(const CContactElement& contact, const TDesC8
     log("CAIMWriter::sendIM2IMFTMessage()#2 ");
 }
 
-void CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset) {
+bool CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset) {
     ++requestId_;
     const uint32_t first = random_() & 0x7FFF;
     messageCookie_ = random_() & 0x7FFF;
 
     TFixedBuf8<kChannel1FrameCapacity> frame;
     if (!startSnacFrame(frame, 45 + contactId.Length() + text.Length(), 0x04, 0x06, requestId_)) {
-        return;
+        return false;
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
     out.u32(first);
@@ -72,7 +73,7 @@ void CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text, u
     out.u16(0); // subset
     out.bytes(text);
     out.u32(0x00060000); // keep the message while the buddy is offline
-    sendPacket(frame, false);
+    return sendPacket(frame, false);
 }
 
 void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,

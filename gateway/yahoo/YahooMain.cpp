@@ -188,18 +188,22 @@ void CYahooMain::sendMessage(CMessageElement& message) {
     // A long text goes out in several messages, each cut between UTF-8 characters.
     const int room = kMessageBodyLimit - static_cast<int>(bodyWith(std::string()).size());
     std::string text = message.getText();
-    if (room < 4) {
+    bool written = room >= 4;
+    if (!written) {
         printLog("CYahooMain::sendMessage(): no room for the text, message not sent");
-        return;
     }
-    do {
+    while (written && !text.empty()) {
         const std::string part = stringLeft(text, room);
         if (part.empty()) {
+            written = false;
             break;
         }
-        sendPacket(bodyWith(part), toByte(YahooService::Message), kYahooFixedWord);
+        written = sendPacket(bodyWith(part), toByte(YahooService::Message), kYahooFixedWord);
         text.erase(0, part.size());
-    } while (!text.empty());
+    }
+    if (owner_) {
+        owner_->messageOutcome(message, written);
+    }
 }
 
 void CYahooMain::authorizationAnswer(CContactElement& contact) {

@@ -13,3 +13,7 @@ void CYahooManagerOwner::networkDisconnected() {
 void CYahooManagerOwner::signOnCompleted(int networkId) {
     manager_.signOnCompleted(networkId);
 }
+
+void CYahooManagerOwner::messageOutcome(const CMessageElement& message, bool written) {
+    manager_.messageOutcome(message, written);
+}

@@ -11,6 +11,7 @@ public:
     void meEventReceived(CEventElement& element) override;
     void networkDisconnected() override;
     void signOnCompleted(int networkId) override;
+    void messageOutcome(const CMessageElement& message, bool written) override;
 
 private:
     CTransportManager& manager_;

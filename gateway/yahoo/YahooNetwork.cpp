@@ -92,18 +92,18 @@ uint32_t CYahooNetwork::sessionIdFor(int service) const {
     return sessionId_;
 }
 
-void CYahooNetwork::sendPacket(const std::string& body, int service, uint32_t status) {
-    sendPacket(stringToDes8(body), service, status);
+bool CYahooNetwork::sendPacket(const std::string& body, int service, uint32_t status) {
+    return sendPacket(stringToDes8(body), service, status);
 }
 
-void CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status, const TDesC8* shownInLog) {
+bool CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status, const TDesC8* shownInLog) {
     if (notConnected_ || !engine_) {
         printLog("Yahoo: Not Send Command (Transport Disconnected)");
-        return;
+        return false;
     }
     if (body.Length() > kPacketLimit - kHeaderLength) {
         printLog("Yahoo: Not Send Command (Packet Too Long)");
-        return;
+        return false;
     }
     TFixedBuf8<kPacketLimit> packet;
     packet.Append(reinterpret_cast<const uint8_t*>(kMark), kMarkLength);
@@ -118,7 +118,7 @@ void CYahooNetwork::sendPacket(const TDesC8& body, int service, uint32_t status,
     packet.Append(body);
     printLog("Yahoo Data Trainsmit:");
     printLog(shownInLog ? *shownInLog : body);
-    engine_->Write(packet);
+    return engine_->Write(packet) >= 0;
 }
 
 void CYahooNetwork::disconnected(int reason) {

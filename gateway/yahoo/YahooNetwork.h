@@ -48,9 +48,10 @@ public:
 
     void connect();
     void disconnect();
-    // shownInLog: what the log writes for the body, where the body holds a secret.
-    void sendPacket(const TDesC8& body, int service, uint32_t status, const TDesC8* shownInLog = nullptr);
-    void sendPacket(const std::string& body, int service, uint32_t status);
+    // shownInLog: what the log writes for the body, where the body holds a secret. True when the
+    // connection's socket took the packet.
+    bool sendPacket(const TDesC8& body, int service, uint32_t status, const TDesC8* shownInLog = nullptr);
+    bool sendPacket(const std::string& body, int service, uint32_t status);
     // Keeps the first reason; tells the owner unless the login was refused.
     void disconnected(int reason);
     int disconnectionReason() const { return reason_; }

@@ -2,6 +2,7 @@
 // What the Yahoo transport's objects report to: the transport manager in the library, a recorder
 // in tests.
 #include "EventElement.h"
+#include "MessageElement.h"
 
 #include <string>
 
@@ -15,4 +16,6 @@ public:
     virtual void networkDisconnected() = 0;
     // The whole buddy list is in: the sign-on is complete.
     virtual void signOnCompleted(int /*networkId*/) {}
+    // A message the owner gave was written to the connection, or not.
+    virtual void messageOutcome(const CMessageElement& /*message*/, bool /*written*/) {}
 };

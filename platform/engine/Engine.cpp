@@ -110,6 +110,7 @@ void Engine::reset() {
     stop();
     // Scripted runs reach no gateway unless they name one.
     gateway.path.clear();
+    gateway.sendBackstop = GatewayHost::kSendBackstop;
     lists.clear();
     log.clear();
     script.clear();

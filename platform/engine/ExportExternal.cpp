@@ -20,15 +20,12 @@ namespace {
 
 // The own status a transport starts with.
 constexpr int32_t kOwnStatusOnline = 1;
-// Service steps a handed-on message waits for a failed-send notice before it counts as sent.
-constexpr int kSendSettleSteps = 2;
 // The special quick messages that answer a pal-authorization request.
 constexpr int kSpecialRefuse = 2;
 constexpr int kSpecialGrant = 3;
 
 // The gateway's notices.
 enum Notice : int {
-    kSendFailed = 4,
     kLoggedInElsewhere = 5,
     kLoginRefused = 6,
     kConnectionLost = 7,
@@ -229,19 +226,22 @@ void sendOutcome(const GatewaySend& s, bool sent) {
     }
 }
 
+// The gateway's word on a message handed on: the first still waiting to that contact of the
+// network is the one it means.
+void onMessageOutcome(int network, const std::string& contact, bool written) {
+    auto& sends = eng().gateway.sends;
+    const auto it = std::find_if(sends.begin(), sends.end(), [&](const GatewaySend& s) {
+        return s.network == network && s.contact == contact;
+    });
+    if (it == sends.end())
+        return;
+    const GatewaySend s = *it;
+    sends.erase(it);
+    sendOutcome(s, written);
+}
+
 void onNotice(int network, int code) {
     switch (code) {
-    case kSendFailed: {
-        auto& sends = eng().gateway.sends;
-        for (auto it = sends.begin(); it != sends.end(); ++it)
-            if (it->network == network) {
-                const GatewaySend s = *it;
-                sends.erase(it);
-                sendOutcome(s, false);
-                break;
-            }
-        break;
-    }
     // The network ends here, at once: a start, even right after, begins it afresh.
     case kLoggedInElsewhere:
         stopTransport(network);
@@ -342,6 +342,9 @@ void act(const GatewayEvent& e) {
     case K::Notice:
         onNotice(e.network, e.value);
         break;
+    case K::MessageOutcome:
+        onMessageOutcome(e.network, e.contact, e.value != 0);
+        break;
     }
 }
 
@@ -353,18 +356,19 @@ void serviceGateway() {
     Engine& e = eng();
     for (const GatewayEvent& ev : e.gateway.pump())
         act(ev);
-    // Handed-on messages that no failed-send notice followed count as sent.
+    // A message the gateway has said nothing of by the backstop failed.
     auto& sends = e.gateway.sends;
-    std::vector<GatewaySend> settled;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<GatewaySend> late;
     for (auto it = sends.begin(); it != sends.end();)
-        if (++it->steps > kSendSettleSteps) {
-            settled.push_back(*it);
+        if (it->backstop <= now) {
+            late.push_back(*it);
             it = sends.erase(it);
         } else {
             ++it;
         }
-    for (const auto& s : settled)
-        sendOutcome(s, true);
+    for (const auto& s : late)
+        sendOutcome(s, false);
 }
 
 std::optional<ExternalContact> externalContact(const std::string& uid) {
@@ -397,8 +401,10 @@ int externalStatus(const std::string& uid) {
 void sendExternal(const ExternalContact& to, const std::string& text, int special, int compId,
                   DwycoMessageSendStatusCallback statusCb, void* statusArg,
                   DwycoMessageSendDetailCallback detailCb, void* detailArg, std::function<void()> onSent) {
-    GatewaySend s{to.network, compId, statusCb, statusArg, detailCb, detailArg, 0, std::move(onSent)};
     GatewayHost& g = eng().gateway;
+    GatewaySend s{to.network,       to.screen, compId,    statusCb,
+                  statusArg,        detailCb,  detailArg, std::chrono::steady_clock::now() + g.sendBackstop,
+                  std::move(onSent)};
     const int transport = GatewayHost::transportOf(to.network);
     uint32_t code = 0;
     if (!g.running() || !eng().networks[to.network].running) {
@@ -415,11 +421,13 @@ void sendExternal(const ExternalContact& to, const std::string& text, int specia
                                  static_cast<int32_t>(to.screen.size()));
     }
     Trace("gateway_send").num("network", to.network).num("special", special).num("result", code);
-    if (code != 0) {
-        sendOutcome(s, false);
+    // An authorization answer has no outcome to wait for: taken is sent.
+    if (code != 0 || special >= 0) {
+        sendOutcome(s, code == 0);
         return;
     }
-    g.sends.push_back(s);
+    // A message waits for the gateway's word that it was written.
+    g.sends.push_back(std::move(s));
 }
 
 } // namespace kavio::engine

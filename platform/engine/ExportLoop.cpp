@@ -26,24 +26,23 @@ void postCommand(const char* cmd, DwycoCommandCallback cb, void* arg, bool succe
 
 namespace {
 
-// While a handed-on message settles, the service step comes back this often, so a failed-send
-// notice has the time to arrive before the message counts as sent.
-constexpr std::chrono::milliseconds kSettleRest{5};
-
 bool anyNetworkRunning(const Engine& e) {
     return std::any_of(e.networks.begin(), e.networks.end(), [](const auto& n) { return n.second.running; });
 }
 
 // When the host's next service step is due, if nothing else wakes it before: the next frame,
-// the next settling step of a handed-on message, the next try of writes the disk refused.
-// Nothing for none.
+// the backstop of a handed-on message (the gateway's word on it wakes the host through its own
+// descriptor), the next try of writes the disk refused. Nothing for none.
 std::optional<Streams::Clock::duration> nextDue(const Engine& e, Streams::Clock::duration frameWait,
                                                 std::optional<AccountWrites::Clock::duration> writeWait) {
     std::optional<Streams::Clock::duration> due = writeWait;
     if (e.streams.active())
         due = std::min(due.value_or(frameWait), frameWait);
-    if (!e.gateway.sends.empty())
-        due = std::min<Streams::Clock::duration>(due.value_or(kSettleRest), kSettleRest);
+    const auto now = Streams::Clock::now();
+    for (const GatewaySend& s : e.gateway.sends) {
+        const Streams::Clock::duration left = std::max(s.backstop - now, Streams::Clock::duration::zero());
+        due = std::min(due.value_or(left), left);
+    }
     return due;
 }
 
@@ -81,7 +80,9 @@ void dwyco_service_channels(int* pending) {
     // Only what is due now is pending; a stream waiting for its next frame and a network waiting
     // on its sockets wake the host through the service handle instead.
     e.serviceHandle.arm(nextDue(e, wait, writeWait));
-    e.serviceHandle.watch(e.gateway.running() && anyNetworkRunning(e) ? e.gateway.eventHandle() : -1);
+    // A stopped network's messages still wait for the gateway's word on them.
+    const bool gatewayWanted = anyNetworkRunning(e) || !e.gateway.sends.empty();
+    e.serviceHandle.watch(e.gateway.running() && gatewayWanted ? e.gateway.eventHandle() : -1);
     const bool frameDue = e.streams.active() && wait <= Streams::Clock::duration::zero();
     const int due = e.queue.serviceCount() + (frameDue ? 1 : 0);
     setInt(pending, static_cast<int>(t.outNumber("pending").value_or(due)));

@@ -10,8 +10,8 @@ namespace {
 
 constexpr int32_t kInterfaceVersion = 1;
 constexpr int32_t kNoLog = 0;
-// With the named authorization request, so the user is told who asks.
-constexpr int32_t kCallbackCount = 12;
+// With the named authorization request, so the user is told who asks, and each message's outcome.
+constexpr int32_t kCallbackCount = 13;
 // Keep-alives on: a connection that goes quiet is found at the gateway's pace.
 constexpr int32_t kKeepAlivesOn = 1;
 
@@ -75,6 +75,9 @@ HostCallbackTable table() {
     t.userAddedToIgnorList = [](uint32_t, const char*, int32_t) {};
     t.userRemovedFromIgnorList = [](uint32_t, const char*, int32_t) {};
     t.notice = [](uint32_t id, int32_t code) { put(K::Notice, id, nullptr, 0, {}, code); };
+    t.messageOutcome = [](uint32_t id, const char* c, int32_t cl, int32_t written) {
+        put(K::MessageOutcome, id, c, cl, {}, written != 0 ? 1 : 0);
+    };
     return t;
 }
 

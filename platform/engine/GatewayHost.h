@@ -6,6 +6,7 @@
 #include "GatewayLibrary.h"
 #include "dwyco.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,24 +26,27 @@ struct GatewayEvent {
         Connected,
         Disconnected,
         AuthRequest,
-        Notice
+        Notice,
+        MessageOutcome
     };
     Kind kind;
     int network; // the engine's numbering, 1 ICQ .. 4 Yahoo
     std::string contact;
     std::string text; // nick or message
-    int value = 0;    // status or notice code
+    int value = 0;    // status, notice code, or 1 for a message written and 0 for one that failed
 };
 
-// A quick message handed to the gateway: sent unless the network reports a failed send soon.
+// A quick message handed to the gateway: sent once the gateway tells that it was written to the
+// network's connection, failed when it tells otherwise or tells nothing by the backstop.
 struct GatewaySend {
     int network;
+    std::string contact; // as handed to the gateway, which names it so in the outcome
     int compId;
     DwycoMessageSendStatusCallback statusCb;
     void* statusArg;
     DwycoMessageSendDetailCallback detailCb;
     void* detailArg;
-    int steps = 0;
+    std::chrono::steady_clock::time_point backstop;
     // Files the sent message; run only when the send counts as sent.
     std::function<void()> onSent;
 };
@@ -57,6 +61,9 @@ public:
     // gateway spends its attempts over the network's whole run (a reconnect does not give them
     // back) and spaces them up to a minute apart, so the engine asks for as many as it can count.
     static constexpr int32_t kReconnectAttempts = std::numeric_limits<int32_t>::max();
+    // How long a handed-on message waits for the gateway's word: the gateway tells by its own send
+    // limit; the few seconds more only cover the service step that hears it coming late.
+    static constexpr std::chrono::milliseconds kSendBackstop{TRELINK_SEND_LIMIT_MS + 5000};
 
     // The library's transport id of a network, and back; -1 for none.
     static int transportOf(int network);
@@ -77,7 +84,9 @@ public:
 
     std::string path; // the library to load; empty: none
     GatewayLibrary lib;
+    // In the order they were handed on; the gateway tells the outcomes of one contact's in order.
     std::deque<GatewaySend> sends;
+    std::chrono::milliseconds sendBackstop = kSendBackstop; // scripted runs may shorten it
 
 private:
     bool initialised_ = false;

@@ -286,4 +286,8 @@ void setGatewayLibrary(const std::string& path) {
     eng().gateway.path = path;
 }
 
+void setGatewaySendBackstop(int ms) {
+    eng().gateway.sendBackstop = std::chrono::milliseconds(ms < 0 ? 0 : ms);
+}
+
 } // namespace dwyco_script

@@ -70,6 +70,9 @@ HostCallbackTable hostTable() {
     t.userAddedToIgnorList = [](uint32_t, const char* c, int32_t cl) { put("ignored " + text(c, cl)); };
     t.userRemovedFromIgnorList = [](uint32_t, const char* c, int32_t cl) { put("unignored " + text(c, cl)); };
     t.notice = [](uint32_t, int32_t code) { put("notice " + std::to_string(code)); };
+    t.messageOutcome = [](uint32_t, const char* c, int32_t cl, int32_t written) {
+        put("outcome " + text(c, cl) + " " + std::to_string(written));
+    };
     return t;
 }
 
@@ -126,8 +129,8 @@ protected:
     // with the contacts' presence, after all earlier replies. Bob shows another state each time,
     // since the host is told only of changes.
     void syncWithServer() {
-        std::string& bob = service->account.online.at(0);
-        bob = (bob.rfind("BSY ", 0) == 0 ? "AWY" : "BSY") + bob.substr(3);
+        bobBusy = !bobBusy;
+        service->showAs("bob@example.com", bobBusy ? "BSY" : "AWY");
         const auto bobStatuses = [&] {
             return std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
                 return c.rfind("status bob@example.com ", 0) == 0;
@@ -167,6 +170,8 @@ protected:
     std::vector<std::string> calls;
     HostCallbackTable table = hostTable();
     int callbackCount = 11;
+    // Bob's state at the server, busy as the account starts him; each sync turns it.
+    bool bobBusy = true;
 };
 
 struct LoginCase {
@@ -277,15 +282,81 @@ TEST_F(TrelinkMsn, ALongTextIsSplitIntoSeveralMessages) {
     EXPECT_EQ(joined, body);
 }
 
-TEST_F(TrelinkMsn, ARefusedSwitchboardRequestEndsOnlyItsOwnConversation) {
+TEST_F(TrelinkMsn, ARefusedSwitchboardRequestFailsOnlyItsOwnConversation) {
     fms::MsnAccount account;
     account.refusedRequests = {1};
+    callbackCount = 13;
     signOn(account);
     ASSERT_EQ(sendText("bob@example.com", "lost"), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return orbiLog().find("was refused") != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
     ASSERT_EQ(sendText("bob@example.com", "kept"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 1"); }));
     ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     EXPECT_THAT(service->switchboard.commands("MSG")[1].payload, testing::EndsWith("kept"));
+}
+
+// A message waits for its switchboard while the notification server does not answer the request,
+// or while the contact does not join: it fails when the send limit is out, or at once when the
+// connection or the switchboard is found lost, and it never leaves, even on a switchboard that
+// opens later. Nothing counts as written before the contact is in the session.
+TEST_F(TrelinkMsn, AMessageWaitingForItsSwitchboardFailsAndNeverLeaves) {
+    struct Case {
+        const char* what;
+        bool requestAnswered;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the request is never answered", false,
+         [this] {
+             advance(TRELINK_SEND_LIMIT_MS - 1000);
+             EXPECT_FALSE(called("outcome bob@example.com 0")) << "not before the limit";
+             advance(2000);
+         }},
+        {"the connection is found lost", false, [this] { service->notification.closeClient(); }},
+        {"the switchboard ends before the contact joins", true,
+         [this] { service->switchboard.push(fms::msnLine({"OUT"})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fms::MsnAccount account;
+        if (c.requestAnswered)
+            account.unansweredCalls = 1;
+        else
+            account.unansweredRequests = {1};
+        callbackCount = 13;
+        calls.clear();
+        signOn(account, 1, 1);
+        ASSERT_EQ(sendText("bob@example.com", "waiting"), 0u);
+        ASSERT_TRUE(pumpUntil([&] {
+            return c.requestAnswered ? !service->switchboard.commands("CAL").empty() : nsCount("XFR") == 1;
+        }));
+        c.end();
+        ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }))
+            << ::testing::PrintToString(calls);
+        EXPECT_EQ(count("outcome bob@example.com 0"), 1u);
+        EXPECT_FALSE(called("outcome bob@example.com 1"));
+        dllDeinit();
+    }
+
+    // The answer comes after all: the switchboard opens, the message stays where it failed.
+    fms::MsnAccount account;
+    account.unansweredRequests = {1};
+    calls.clear();
+    signOn(account);
+    ASSERT_EQ(sendText("bob@example.com", "waiting"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return nsCount("XFR") == 1; }));
+    advance(TRELINK_SEND_LIMIT_MS + 1000);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
+    const std::string request = service->notification.commands("XFR").at(0).word(1);
+    service->notification.push(fms::msnLine(
+        {"XFR", request, "SB", service->switchboard.address(), "CKI", "17262740.1050826919.32308"}));
+    ASSERT_TRUE(pumpUntil([&] { return !service->switchboard.commands("MSG").empty(); }));
+    ASSERT_EQ(sendText("bob@example.com", "fresh"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 1"); }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
+    for (const auto& m : service->switchboard.commands("MSG"))
+        EXPECT_THAT(m.payload, Not(HasSubstr("waiting")));
+    EXPECT_THAT(service->switchboard.commands("MSG").back().payload, testing::EndsWith("fresh"));
 }
 
 TEST_F(TrelinkMsn, ReceivedMessagesReachTheHostAsSent) {
@@ -520,6 +591,45 @@ TEST_P(TrelinkMsnAddedYou, AContactWhoAddedYouIsAskedOncePerSignOnUntilAnswered)
 
 INSTANTIATE_TEST_SUITE_P(Servers, TrelinkMsnAddedYou, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Phones" : "NoPhones"); });
+
+// Servers tell of a contact who added the user with the list version or, some of them, without it:
+// either way the contact is asked about by address and name, and the answer reaches the server's
+// lists. A line with no address where one goes is not read as one.
+TEST_F(TrelinkMsn, AnAddedYouWithOrWithoutTheListVersionIsAskedAndAnsweredByAddress) {
+    table.authorizationRequestNamed = [](uint32_t, const char* c, int32_t cl, const char* n, int32_t nl) {
+        put("asks " + text(c, cl) + " " + text(n, nl));
+    };
+    callbackCount = 12;
+    signOn();
+    calls.clear();
+    struct Case {
+        std::string id;
+        std::string nick;
+        bool withVersion;
+        int32_t grant;
+        int listBit;
+    };
+    const Case cases[] = {{"t1@example.com", "T1", false, 1, 2},
+                          {"t2@example.com", "T2%20Two", false, 0, 4},
+                          {"t3@example.com", "T3", true, 1, 2},
+                          {"t4@example.com", "T4", true, 0, 4}};
+    for (const Case& c : cases)
+        service->addedBy(c.id, c.nick, c.withVersion);
+    service->notification.push(fms::msnLine({"ADD", "0", "RL", "T5e", "T5e"}) +
+                               fms::msnLine({"ADD", "0", "RL", "1400", "T6e", "T6e"}));
+    syncWithServer();
+    std::vector<std::string> asks;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(asks),
+                 [](const std::string& c) { return c.rfind("asks ", 0) == 0; });
+    EXPECT_THAT(asks, ElementsAre("asks t1@example.com T1", "asks t2@example.com T2 Two",
+                                  "asks t3@example.com T3", "asks t4@example.com T4"));
+
+    for (const Case& c : cases)
+        ASSERT_EQ(authorizationAnswer(kMsn, c.id.c_str(), static_cast<int32_t>(c.id.size()), c.grant), 0u);
+    syncWithServer();
+    for (const Case& c : cases)
+        EXPECT_EQ(service->listBits(c.id), 8 | c.listBit) << c.id;
+}
 
 // A server that names contacts without end fills each list to its limit and no further: one log
 // line, and no request for the contacts it did not take.

@@ -384,7 +384,7 @@ protected:
     // the Passport route when the library is initialised).
     // The transport connects first to port, or to the service's first server.
     uint32_t start(int attempts = 0, int port = 0, const std::string& host = "127.0.0.1") {
-        EXPECT_EQ(dllInit(1, 1, &table, 11), 0u);
+        EXPECT_EQ(dllInit(1, 1, &table, callbacks), 0u);
         const std::string login = service->login(), password = service->password();
         return startTransport(id(), login.c_str(), static_cast<int32_t>(login.size()), password.c_str(),
                               static_cast<int32_t>(password.size()), host.c_str(),
@@ -508,6 +508,7 @@ protected:
     gwfake::HostRecord host;
     std::vector<std::string>& calls = host.calls;
     HostCallbackTable table = gwfake::recordingTable();
+    int32_t callbacks = 11;
     std::unique_ptr<Service> service;
     bool markerOnline = false;
 };
@@ -753,6 +754,27 @@ TEST_P(TrelinkTransports, AMessageSentAtTheConnectedNoticeIsNeverLost) {
         EXPECT_TRUE(result == 7 || result == 9) << result;
         EXPECT_EQ(service->messagesTo(to, "early"), 0);
     }
+}
+
+// A host of thirteen callbacks hears that a message was written once it reached the connection,
+// and that one to a contact not on the list failed; no notice 4 comes.
+TEST_P(TrelinkTransports, EachMessageIsToldWrittenOrFailed) {
+    callbacks = 13;
+    signOn();
+    // Online, as MSN and AIM take messages only to contacts who are.
+    presence(service->buddy(), true);
+    ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
+    const std::string to = service->buddy(), stranger = service->stranger();
+    ASSERT_EQ(sendMessage(id(), "hello", 5, to.c_str(), static_cast<int32_t>(to.size())), 0u);
+    ASSERT_EQ(sendMessage(id(), "lost", 4, stranger.c_str(), static_cast<int32_t>(stranger.size())), 0u);
+    const std::string written = "messageOutcome " + num(id()) + " " + to + " 1";
+    const std::string failed = "messageOutcome " + num(id()) + " " + stranger + " 0";
+    ASSERT_TRUE(pumpUntil([&] { return count(written) == 1 && count(failed) == 1; }))
+        << ::testing::PrintToString(calls);
+    EXPECT_TRUE(pumpUntil([&] { return service->messagesTo(to, "hello") == 1; }));
+    syncWithServer();
+    EXPECT_EQ(countStarting("messageOutcome "), 2u);
+    EXPECT_EQ(count("notice " + num(id()) + " 4"), 0u);
 }
 
 // An empty text is refused, whatever the transport.

@@ -113,6 +113,8 @@ std::string FakeMsnService::ticket() {
 
 FakeMsnService::FakeMsnService(MsnAccount a, const std::string& host)
     : account(std::move(a)), loginHost(host) {
+    online = account.online;
+    challengePending = account.challenge;
     passport = std::make_unique<FakeHttpsServer>(
         ca, std::vector<std::string>{host}, [this](const HttpsRequestRecord& request) {
             HttpReply reply;
@@ -165,21 +167,33 @@ FakeMsnService::ListEntry& FakeMsnService::entryOf(const std::string& id, const 
 }
 
 int FakeMsnService::listBits(const std::string& id) {
-    std::lock_guard lock(listMutex);
+    std::lock_guard lock(stateMutex);
     for (const ListEntry& e : lists)
         if (e.id == id)
             return e.bits;
     return 0;
 }
 
-void FakeMsnService::addedBy(const std::string& id, const std::string& encodedNick) {
+void FakeMsnService::showAs(const std::string& id, const std::string& state) {
+    std::lock_guard lock(stateMutex);
+    for (std::string& line : online) {
+        const std::vector<std::string> w = words(line);
+        if (w.size() >= 2 && w[1] == id)
+            line = state + line.substr(w[0].size());
+    }
+}
+
+void FakeMsnService::addedBy(const std::string& id, const std::string& encodedNick, bool withVersion) {
     int version = 0;
     {
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         entryOf(id, encodedNick).bits |= kReverseBit;
         version = ++listVersion;
     }
-    notification.push(msnLine({"ADD", "0", "RL", std::to_string(version), id, encodedNick}));
+    if (withVersion)
+        notification.push(msnLine({"ADD", "0", "RL", std::to_string(version), id, encodedNick}));
+    else
+        notification.push(msnLine({"ADD", "0", "RL", id, encodedNick}));
 }
 
 std::string FakeMsnService::passportConnectTo() const {
@@ -231,7 +245,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         return {msnLine({"911", c.word(1)})};
     });
     server.on("SYN", [this](const MsnCommand& c) {
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         // A contact on no list any more is not sent.
         std::vector<const ListEntry*> listed;
         for (const ListEntry& e : lists)
@@ -262,12 +276,13 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
         if (!account.answerStatus)
             return std::vector<std::string>{};
         std::vector<std::string> r{msnLine({"CHG", c.word(1), c.word(2), c.word(3)})};
-        for (const std::string& o : account.online)
-            r.push_back(msnLine(plus({"ILN", c.word(1)}, words(o))));
-        if (account.challenge) {
-            r.push_back(msnLine({"CHL", "0", kChallenge}));
-            account.challenge = false;
+        {
+            std::lock_guard lock(stateMutex);
+            for (const std::string& o : online)
+                r.push_back(msnLine(plus({"ILN", c.word(1)}, words(o))));
         }
+        if (challengePending.exchange(false))
+            r.push_back(msnLine({"CHL", "0", kChallenge}));
         return r;
     });
     server.on("QRY", [](const MsnCommand& c) {
@@ -276,16 +291,20 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     server.on("PNG", [](const MsnCommand&) { return std::vector<std::string>{msnLine({"QNG", "50"})}; });
     server.on("XFR", [this](const MsnCommand& c) -> std::vector<std::string> {
         const int n = ++switchboardRequests;
-        if (std::find(account.refusedRequests.begin(), account.refusedRequests.end(), n) !=
-            account.refusedRequests.end())
+        const auto listed = [n](const std::vector<int>& requests) {
+            return std::find(requests.begin(), requests.end(), n) != requests.end();
+        };
+        if (listed(account.refusedRequests))
             return {msnLine({"913", c.word(1)})};
+        if (listed(account.unansweredRequests))
+            return {};
         return {msnLine({"XFR", c.word(1), "SB", switchboard.address(), "CKI", kCookie})};
     });
     server.on("ADD", [this](const MsnCommand& c) {
         const auto& unknown = account.unknownAccounts;
         if (std::find(unknown.begin(), unknown.end(), c.word(3)) != unknown.end())
             return std::vector<std::string>{msnLine({"205", c.word(1)})};
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         ListEntry& entry = entryOf(c.word(3), c.word(4));
         const int bit = bitOf(c.word(2));
         // A contact is on the allow or the block list, never both (real servers refuse with 219).
@@ -304,7 +323,7 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
     // A group id takes the contact out of that group only: group 0 holds the contacts of no group
     // of their own and cannot be left (224); a group the contact is not in refuses too (225).
     server.on("REM", [this](const MsnCommand& c) {
-        std::lock_guard lock(listMutex);
+        std::lock_guard lock(stateMutex);
         ++listVersion;
         std::vector<std::string> w{"REM", c.word(1), c.word(2), std::to_string(listVersion), c.word(3)};
         const int bit = bitOf(c.word(2));

@@ -61,6 +61,8 @@ struct MsnAccount {
     std::vector<std::string> unknownAccounts = {"nobody@nowhere.invalid"};
     // Switchboard requests answered with an error (by order of request, 1 for the first).
     std::vector<int> refusedRequests;
+    // Switchboard requests left without an answer, as by a server gone quiet (by order of request).
+    std::vector<int> unansweredRequests;
     // CAL requests answered without the contact joining, the first ones first.
     int unansweredCalls = 0;
     // The notification server refuses the login (911) and closes, as it does a ticket it does not
@@ -75,6 +77,25 @@ inline constexpr char kChallenge[] = "15570131571988941333";
 inline constexpr char kChallengeAnswer[] = "8f2f5a91b72102cd28355e9fc9000d6e";
 
 class FakeMsnService {
+    // The service's state, shared by the server threads and the test: the lists as the server keeps
+    // them, in the order the contacts came, and the list version; the groups of each forward-list
+    // contact; the ILN lines of the contacts online. Made before the servers, so it outlives their
+    // threads.
+    struct ListEntry {
+        std::string id;
+        std::string nick; // URL-encoded
+        int bits = 0;
+    };
+    std::mutex stateMutex;
+    std::vector<ListEntry> lists;
+    int listVersion = 5;
+    std::map<std::string, std::set<std::string>> forwardGroups;
+    std::vector<std::string> online;
+    // The challenge still to be sent after a CHG.
+    std::atomic<bool> challengePending{false};
+    std::atomic<int> switchboardRequests{0};
+    std::atomic<int> calls{0};
+
 public:
     // The Passport server answers for loginHost; serves at once.
     FakeMsnService(MsnAccount account, const std::string& loginHost);
@@ -88,10 +109,16 @@ public:
     // Thread-safe: the lists a contact is on (the LST bits); 0 for one on none.
     int listBits(const std::string& id);
     // Thread-safe: the contact puts the signed-on user on their list while the user is online:
-    // the server tells with an ADD of the reverse list (transaction id 0).
-    void addedBy(const std::string& id, const std::string& encodedNick);
+    // the server tells with an ADD of the reverse list (transaction id 0), with the list version
+    // or, as some servers do, without it.
+    void addedBy(const std::string& id, const std::string& encodedNick, bool withVersion = true);
+    // Thread-safe: the state word an online contact (one of account.online) shows from the next
+    // CHG's answer on.
+    void showAs(const std::string& id, const std::string& state);
 
-    MsnAccount account;
+    // As given: the server threads read it while the test runs, so it never changes; what the
+    // service changes is kept below, behind the mutex.
+    const MsnAccount account;
     TestCertificateAuthority ca;
     FakeMsnServer dispatch;
     FakeMsnServer notification;
@@ -105,22 +132,10 @@ private:
     void scriptNotification(FakeMsnServer& server, bool redirect);
     void scriptSwitchboard();
 
+    ListEntry& entryOf(const std::string& id, const std::string& nick); // stateMutex held
+
     std::string loginHost;
     std::unique_ptr<FakeHttpsServer> passport;
-    struct ListEntry {
-        std::string id;
-        std::string nick; // URL-encoded
-        int bits = 0;
-    };
-    // The lists as the server keeps them, in the order the contacts came; the list version.
-    std::mutex listMutex;
-    std::vector<ListEntry> lists;
-    int listVersion = 5;
-    ListEntry& entryOf(const std::string& id, const std::string& nick); // listMutex held
-    // The groups of each forward-list contact, as the server keeps them.
-    std::map<std::string, std::set<std::string>> forwardGroups;
-    std::atomic<int> switchboardRequests{0};
-    std::atomic<int> calls{0};
 };
 
 } // namespace kavio::test::msn

@@ -244,5 +244,8 @@ DWYCO_API void reset();
 // The gateway library that external networks load (an absolute path); reset() sets none, so
 // scripted runs reach no outside network unless they name one.
 DWYCO_API void setGatewayLibrary(const std::string& path);
+// How long a quick message handed to the gateway waits for its word before it counts as failed;
+// reset() puts back the engine's own backstop.
+DWYCO_API void setGatewaySendBackstop(int ms);
 
 } // namespace dwyco_script

@@ -322,19 +322,7 @@ TEST_P(IcqJourney, AFailedSendIsNotFiledAsSentAndCanBeSentAgain) {
     EXPECT_EQ(composer->richMessage->toPlainText(), "Are you there?");
 
     // The message center, sent messages shown: nothing to the pal is listed as sent.
-    f.btnMessageCenter->click();
-    ASSERT_TRUE(f.FMessageCenter);
-    TfrmMessageCenter& mc = *f.FMessageCenter;
-    mc.chkShowSentMessages->setChecked(true);
-    const auto users = mc.lvUsers->findItems(kBuddyNick, Qt::MatchExactly);
-    if (!users.isEmpty()) {
-        mc.lvUsers->setCurrentItem(users.front(), 0,
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        runUntil([&] { return dwyco_script::pendingCallbacks() == 0; });
-        for (int i = 0; i < mc.lvMsg->topLevelItemCount(); ++i)
-            EXPECT_NE(vcl::ListView::ImageIndex(mc.lvMsg->topLevelItem(i)), TfrmMessageCenter::MessageSent)
-                << mc.lvMsg->topLevelItem(i)->text(1).toStdString();
-    }
+    EXPECT_THAT(listedAsSent(f, kBuddyNick), ::testing::IsEmpty());
 
     // With the network back on and the pal online again (his list is in), the same composer sends
     // the kept text, and it reaches the server.

@@ -5,6 +5,8 @@
 #include "KAVIOShareFiles.h"
 #include "KAVMainForm.h"
 #include "KWFiles.h"
+#include "ListView.h"
+#include "MessageCenterForm.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 #include "VclApplication.h"
@@ -14,10 +16,12 @@
 #include "QtTestEnvironment.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,32 @@ protected:
             if (c.isCallback && c.name == kind)
                 return true;
         return false;
+    }
+
+    // The texts of the rows the message center lists as sent to the user, once it is opened with
+    // sent messages shown and the user selected.
+    static std::vector<std::string> listedAsSent(TfrmKAV2Main& f, const QString& user) {
+        Settings->NoNagMC = true;
+        f.btnMessageCenter->click();
+        std::vector<std::string> sent;
+        if (!f.FMessageCenter) {
+            ADD_FAILURE() << "no message center";
+            return sent;
+        }
+        TfrmMessageCenter& mc = *f.FMessageCenter;
+        mc.chkShowSentMessages->setChecked(true);
+        const auto users = mc.lvUsers->findItems(user, Qt::MatchExactly);
+        if (users.isEmpty())
+            return sent;
+        mc.lvUsers->setCurrentItem(users.front(), 0,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        runUntil([] { return dwyco_script::pendingCallbacks() == 0; });
+        for (int i = 0; i < mc.lvMsg->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = mc.lvMsg->topLevelItem(i);
+            if (vcl::ListView::ImageIndex(row) == TfrmMessageCenter::MessageSent)
+                sent.push_back(row->text(1).toStdString());
+        }
+        return sent;
     }
 
     // The visible windows' object names.

@@ -52,8 +52,13 @@ public:
             onStart(*this);
     }
     void changeStatus(int status) override { note("changeStatus " + std::to_string(status)); }
+    // Written at once, as on a signed-on connection, unless the fake holds its messages.
     void sendMessage(CMessageElement& m) override {
         note("sendMessage " + m.getContact().getContactId() + " " + m.getText());
+        if (holdMessages)
+            held.push_back(m);
+        else
+            manager_.messageOutcome(m, true);
     }
     void authorizationAnswer(CContactElement& c) override {
         note("authorizationAnswer " + c.getContactId() + " " + std::to_string(toInt(c.getEventType())));
@@ -122,6 +127,9 @@ public:
     CTransportSettings& settings() { return settings_; }
 
     std::function<void(FakeTransport&)> onStart;
+    // Messages kept, as for a connection still to open, instead of written.
+    bool holdMessages = false;
+    std::vector<CMessageElement> held;
 
 private:
     void note(const std::string& what) { journal_->calls.push_back(std::to_string(id_) + ":" + what); }
@@ -211,6 +219,10 @@ inline HostCallbackTable recordingTable() {
     };
     table.notice = [](uint32_t id, int32_t code) {
         put("notice " + std::to_string(id) + " " + std::to_string(code));
+    };
+    // Read only by a library given thirteen callbacks.
+    table.messageOutcome = [](uint32_t id, const char* c, int32_t cl, int32_t written) {
+        put("messageOutcome " + std::to_string(id) + " " + text(c, cl) + " " + std::to_string(written));
     };
     return table;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 using namespace gwfake;
 
@@ -76,7 +77,7 @@ TEST_F(HostInterfaceTest, TheNamedAuthorizationRequestIsHeardOnlyFromATableOfTwe
     table.authorizationRequestNamed = [](uint32_t id, const char* c, int32_t cl, const char* n, int32_t nl) {
         put("authorizationRequestNamed " + std::to_string(id) + " " + text(c, cl) + " " + text(n, nl));
     };
-    EXPECT_EQ(api.dllInit(1, 0, &table, 13), 3u);
+    EXPECT_EQ(api.dllInit(1, 0, &table, 14), 3u);
     struct Case {
         int32_t count;
         const char* nick;
@@ -195,6 +196,7 @@ TEST_F(HostInterfaceTest, ContactOperations) {
     EXPECT_EQ(api.sendMessage(1, "hi", 2, "eve", 3), 0u);
     EXPECT_EQ(api.sendMessage(1, "hi", 2, "bob", 3), 9u); // offline on MSN
     EXPECT_EQ(api.sendMessage(0, "hi", 2, "ann", 3), 0u); // offline is fine on ICQ
+    loop.turn();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 1 4", "notice 1 4"}));
     EXPECT_TRUE(has(fakes.journal->calls, "0:sendMessage ann hi"));
 
@@ -255,6 +257,7 @@ TEST_F(HostInterfaceTest, AMessageSentWhileTheTransportSignsOnWaitsForTheList) {
 
     store(2, "alice", 0);
     fake.completeSignOn();
+    loop.turn();
     const auto& sent = fakes.journal->calls;
     EXPECT_TRUE(has(sent, "2:sendMessage alice hi"));
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "2:sendMessage alice more"),
@@ -264,6 +267,7 @@ TEST_F(HostInterfaceTest, AMessageSentWhileTheTransportSignsOnWaitsForTheList) {
 
     // Signed on, an unknown contact fails at the call as ever.
     EXPECT_EQ(api.sendMessage(2, "x", 1, "nobody", 6), 0u);
+    loop.turn();
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 2 4"), 2);
     EXPECT_FALSE(has(sent, "2:sendMessage nobody x"));
 }
@@ -278,7 +282,7 @@ TEST_F(HostInterfaceTest, MessagesWaitingForTheSignOnFailWhenItDoesNotCome) {
     const Case cases[] = {
         {"waited too long",
          [&](FakeTransport& fake) {
-             loop.run(CSignOnQueue::kLongestWaitMs);
+             loop.run(CMessageOutcomes::kSendLimitMs);
              EXPECT_FALSE(has(host.calls, "notice 0 4")) << "not before the time";
              loop.run(10);
              // The list that comes after all finds nothing waiting.
@@ -302,8 +306,68 @@ TEST_F(HostInterfaceTest, MessagesWaitingForTheSignOnFailWhenItDoesNotCome) {
         ASSERT_EQ(api.sendMessage(0, "a", 1, "1001", 4), 0u);
         ASSERT_EQ(api.sendMessage(0, "b", 1, "1002", 4), 0u);
         c.end(*fakes.live[0]);
+        loop.turn();
         EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notice 0 4"), 2);
         EXPECT_FALSE(has(fakes.journal->calls, "0:sendMessage 1001 a"));
+    }
+}
+
+// Each message the library takes has one outcome, told on a later turn by the contact the host
+// named: written once its transport wrote it; failed when it was not written in time (and then
+// never told again), when its connection ended first, or when its contact is not on the list. A
+// host of thirteen slots hears it as messageOutcome and no notice 4; a host of fewer hears a
+// notice 4 for each failure only, even when its table has the thirteenth slot. A message refused
+// at the call has no outcome.
+TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
+    struct Case {
+        int32_t count;
+        std::vector<std::string> heard;
+    };
+    // Connected at once, so that the sign-on deadline does not end the transport meanwhile.
+    fakes.onStart = [](FakeTransport& t) {
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+        t.raise(connected);
+    };
+    const Case cases[] = {{13,
+                           {"messageOutcome 0 ann 1", "messageOutcome 0 zed 0", "messageOutcome 0 ann 0",
+                            "messageOutcome 0 ann 0"}},
+                          {12, {"notice 0 4", "notice 0 4", "notice 1 4", "notice 0 4"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ASSERT_EQ(api.dllInit(1, 0, &table, c.count), 0u);
+        ASSERT_EQ(start(0), 0u);
+        ASSERT_EQ(start(1), 0u);
+        store(0, "ann", 0);
+        store(1, "bob", 0);
+        FakeTransport& icq = *fakes.live[0];
+        host.calls.clear();
+
+        ASSERT_EQ(api.sendMessage(0, "a", 1, "ann", 3), 0u);
+        ASSERT_EQ(api.sendMessage(0, "z", 1, "zed", 3), 0u);
+        EXPECT_TRUE(host.calls.empty()) << "told on a later turn, not inside the call";
+        loop.turn();
+
+        icq.holdMessages = true;
+        ASSERT_EQ(api.sendMessage(0, "late", 4, "ann", 3), 0u);
+        loop.run(CMessageOutcomes::kSendLimitMs - 10);
+        EXPECT_FALSE(has(host.calls, "messageOutcome 0 ann 0")) << "not before the time";
+        loop.run(CMessageOutcomes::kSendLimitMs / 60);
+        ASSERT_EQ(icq.held.size(), 1u);
+        EXPECT_FALSE(api.manager()->messageOpen(icq.held[0]));
+        api.manager()->messageOutcome(icq.held[0], true);    // the transport may not write it any more
+        EXPECT_EQ(api.sendMessage(1, "b", 1, "bob", 3), 9u); // offline on MSN: refused at the call
+
+        ASSERT_EQ(api.sendMessage(0, "lost", 4, "ann", 3), 0u);
+        icq.disconnected(1);
+        loop.turn();
+
+        std::vector<std::string> heard;
+        std::copy_if(
+            host.calls.begin(), host.calls.end(), std::back_inserter(heard), [](const std::string& call) {
+                return call.rfind("messageOutcome", 0) == 0 || call == "notice 0 4" || call == "notice 1 4";
+            });
+        EXPECT_EQ(heard, c.heard);
+        api.dllDeinit();
     }
 }
 

@@ -139,11 +139,12 @@ TEST_F(ManagerTest, RestartByHostKeepsOldSettingsButNewPassword) {
 TEST_F(ManagerTest, RoutedOperationsReachTheTransport) {
     make();
     start(1);
+    addContact(1, "bob");
     CMessageElement message;
     message.setNetworkId(1);
     message.getContact().setContactId("bob");
     message.setText("hi");
-    EXPECT_EQ(manager->sendMessage(message), 1);
+    manager->sendMessage(message);
     manager->changeStatus(1, 4);
     CContactElement c(1);
     c.setContactId("bob");
@@ -174,11 +175,13 @@ TEST_F(ManagerTest, EmptyInputsBecomeErrorEventsEvenWhenStopped) {
     CMessageElement message;
     message.setNetworkId(2);
     message.getContact().setContactId("bob");
-    EXPECT_EQ(manager->sendMessage(message), 1);
+    manager->sendMessage(message);
     CContactElement empty(2);
     manager->addUser(empty);
     manager->removeUser(empty);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 2 4", "notice 2 1", "notice 2 3"}));
+    // A message's outcome is told on the loop's next turn.
+    loop.turn();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 2 1", "notice 2 3", "notice 2 4"}));
     EXPECT_NE(cwd.log().find(" Can't send message. Message is empty."), std::string::npos);
 }
 

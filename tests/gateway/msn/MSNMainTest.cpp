@@ -129,7 +129,9 @@ TEST_F(MSNMainTest, AMessageAfterTheContactLeftOpensANewConversation) {
     EXPECT_THAT(service->switchboard.commands("MSG")[3].payload, EndsWith("two"));
 }
 
-TEST_F(MSNMainTest, MessagesOfAConversationThatEndedBeforeTheJoinCarryOverOldestFirst) {
+// They failed when it ended (the outcomes are the exports' tests'): none of them goes out on the
+// next conversation.
+TEST_F(MSNMainTest, MessagesOfAConversationThatEndedBeforeTheJoinDoNotCarryOver) {
     fms::MsnAccount account;
     account.unansweredCalls = 1;
     make(account);
@@ -140,10 +142,10 @@ TEST_F(MSNMainTest, MessagesOfAConversationThatEndedBeforeTheJoinCarryOverOldest
     service->switchboard.push(fms::msnLine({"OUT"}));
     ASSERT_TRUE(pumpUntil([&] { return main->chats()[0].finished(); }));
     main->sendMessage(message("bob@example.com", "three"));
-    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     std::vector<std::string> texts;
     for (const auto& m : service->switchboard.commands("MSG"))
         if (m.payload.find("TypingUser") == std::string::npos)
             texts.push_back(m.payload.substr(m.payload.find("\r\n\r\n") + 4));
-    EXPECT_THAT(texts, ElementsAre("one", "two", "three"));
+    EXPECT_THAT(texts, ElementsAre("three"));
 }

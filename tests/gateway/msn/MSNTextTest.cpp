@@ -93,6 +93,17 @@ TEST(MSNText, Addresses) {
     EXPECT_FALSE(msn::splitAddress("h:18x").has_value());
 }
 
+TEST(MSNText, AccountAddresses) {
+    for (const char* address : {"t4e@example.com", "a.b-c_d+e@mail.example.co.uk", "x@y.z"})
+        EXPECT_TRUE(msn::isAccountAddress(address, 80)) << address;
+    // A friendly name, a list version, and what only looks like an address.
+    for (const char* other : {"T4e", "1300", "", "@example.com", "t4e@", "t4e@example", "t4e@.example.com",
+                              "t4e@example.com.", "t4e@example..com", "t@e@example.com", "t 4e@example.com",
+                              "t4e@example.com\r", "t\xC3\xA9@example.com"})
+        EXPECT_FALSE(msn::isAccountAddress(other, 80)) << other;
+    EXPECT_FALSE(msn::isAccountAddress(std::string(70, 'a') + "@example.com", 80));
+}
+
 TEST(MSNText, SplitsUtf8BetweenCharacters) {
     // "é" is two bytes: a cut after three bytes would fall inside the second one.
     EXPECT_THAT(msn::splitUtf8("a\xC3\xA9\xC3\xA9", 4), ElementsAre("a\xC3\xA9", "\xC3\xA9"));

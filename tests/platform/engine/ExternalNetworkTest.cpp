@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "FakeOscarScripts.h"
 #include "FakeYahooServer.h"
+#include "HeldGatewayControl.h"
 #include "OscarFrames.h"
 #include "YmsgPackets.h"
 
@@ -38,6 +39,8 @@ constexpr char kPassword[] = "Pa55w0rd-x9";
 constexpr char kBuddy[] = "1001";
 
 constexpr char kOddNick[] = "Two\r\nnetwork=0\\";
+// The gateway's id of MSN.
+constexpr uint32_t kMsnTransport = 1;
 
 std::vector<std::string> eim;
 std::vector<std::string> sends;
@@ -184,6 +187,28 @@ protected:
         return bos.receivedSnacs(4, 6);
     }
 
+    // MSN through the held gateway, signed on, with Ann and Bob as pals; their uids.
+    std::vector<std::string> signOnHeld() {
+        dwyco_script::setGatewayLibrary(HELD_GATEWAY_PATH);
+        pointAt("MSN", 1863);
+        dwyco_eim_set_acct_info(DWYCO_EIM_MSN, "me@example.com", kPassword);
+        EXPECT_EQ(dwyco_eim_start(DWYCO_EIM_MSN, onEim), 1);
+        EXPECT_TRUE(serveUntil([] { return seen("3:Connected:1"); })) << ::testing::PrintToString(eim);
+        dwyco_eim_pal_add(DWYCO_EIM_MSN, "ann@example.com", 15, "Ann", 3);
+        dwyco_eim_pal_add(DWYCO_EIM_MSN, "bob@example.com", 15, "Bob", 3);
+        return {palNamed("Ann"), palNamed("Bob")};
+    }
+    // Messages filed as sent to the pal.
+    static int sentTo(const std::string& uid) {
+        DWYCO_LIST saved = nullptr;
+        dwyco_get_message_bodies(&saved, uid.data(), 10, 1);
+        int sent = 0;
+        for (int i = 0; i < rows(saved); ++i)
+            sent += text(saved, i, "005") == "t" ? 1 : 0;
+        dwyco_list_release(saved);
+        return sent;
+    }
+
     ofr::FakeOscarServer login;
     ofr::FakeOscarServer bos;
 };
@@ -301,6 +326,70 @@ TEST_F(ExternalNetworkTest, APalAddedHereIsAPalOfItsNetworkAndAMessageTheServerC
     ASSERT_TRUE(serveUntil([] { return !sends.empty(); }));
     EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":2"));
     EXPECT_THAT(messagesAtServer(), IsEmpty());
+}
+
+// On a gateway that holds each message, as one waiting for a switchboard: the engine counts none as
+// sent and files none, however many service steps pass, until the gateway tells its outcome. A
+// failed one is told failed and filed nowhere; each outcome is that of the first message waiting
+// to its contact, whatever the other contacts' do.
+TEST_F(ExternalNetworkTest, AQuickMessageIsSentOnlyOnceTheGatewayTellsItWasWritten) {
+    kavio::test::HeldGatewayControl gateway(HELD_GATEWAY_PATH);
+    ASSERT_TRUE(gateway.loaded());
+    const std::vector<std::string> ids = signOnHeld();
+    const std::string &ann = ids.at(0), &bob = ids.at(1);
+    const int first = sendTo(ann, "first"), toBob = sendTo(bob, "to bob"), second = sendTo(ann, "second");
+    ASSERT_TRUE(serveUntil([&] { return gateway.held() == 3; }));
+    for (int i = 0; i < 20; ++i)
+        service();
+    EXPECT_THAT(sends, IsEmpty()) << "nothing is sent while the gateway holds it";
+    EXPECT_EQ(sentTo(ann) + sentTo(bob), 0);
+
+    ASSERT_TRUE(gateway.tell(kMsnTransport, "bob@example.com", true));
+    ASSERT_TRUE(serveUntil([] { return sends.size() == 1; }));
+    ASSERT_TRUE(gateway.tell(kMsnTransport, "ann@example.com", false));
+    ASSERT_TRUE(serveUntil([] { return sends.size() == 2; }));
+    ASSERT_TRUE(gateway.tell(kMsnTransport, "ann@example.com", true));
+    ASSERT_TRUE(serveUntil([] { return sends.size() == 3; }));
+    EXPECT_THAT(sends, ElementsAre(std::to_string(toBob) + ":1", std::to_string(first) + ":2",
+                                   std::to_string(second) + ":1"));
+    EXPECT_EQ(sentTo(bob), 1);
+    EXPECT_EQ(sentTo(ann), 1) << "the second, not the failed first";
+}
+
+// A message the gateway never tells of fails by the engine's own backstop, which wakes a host that
+// sleeps on the service handle; a word on it coming later changes nothing. Stopping the network
+// fails what it held.
+TEST_F(ExternalNetworkTest, AMessageTheGatewayNeverTellsOfFailsByTheBackstop) {
+    kavio::test::HeldGatewayControl gateway(HELD_GATEWAY_PATH);
+    ASSERT_TRUE(gateway.loaded());
+    const std::vector<std::string> ids = signOnHeld();
+    constexpr int kBackstopMs = 300;
+    dwyco_script::setGatewaySendBackstop(kBackstopMs);
+    const auto sentAt = std::chrono::steady_clock::now();
+    const int comp = sendTo(ids.at(0), "never told");
+    ASSERT_TRUE(serveUntil([&] { return gateway.held() == 1; }));
+    while (service() > 0) {
+    }
+    for (int i = 0; i < 50 && sends.empty(); ++i) {
+        ASSERT_TRUE(handleReadableWithin(10000)) << "the backstop wakes the host";
+        service();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - sentAt, std::chrono::milliseconds(kBackstopMs));
+    EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":2"));
+    ASSERT_TRUE(gateway.tell(kMsnTransport, "ann@example.com", true));
+    for (int i = 0; i < 5; ++i)
+        service();
+    EXPECT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sentTo(ids.at(0)), 0);
+
+    sends.clear();
+    // Long enough that only the stop can fail it.
+    dwyco_script::setGatewaySendBackstop(600000);
+    const int held = sendTo(ids.at(1), "held");
+    ASSERT_TRUE(serveUntil([&] { return gateway.held() == 1; }));
+    EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_MSN), 1);
+    ASSERT_TRUE(serveUntil([] { return !sends.empty(); }));
+    EXPECT_THAT(sends, ElementsAre(std::to_string(held) + ":2"));
 }
 
 // Yahoo takes the additions and the authorization answers that the OSCAR networks do not yet.

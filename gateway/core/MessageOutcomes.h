@@ -1,0 +1,66 @@
+#pragma once
+// The host's messages the library took and has not yet told the outcome of. Each is told once,
+// written or failed, in the order its outcome became known, on a later turn of the loop: never
+// inside the transport code that wrote it or found its connection lost, which a host callback
+// could pull away. A message not written within the send limit fails; a transport that still
+// holds one asks open() before it writes it. The timer is armed only while a message is open.
+#include "../include/trelink.h"
+#include "MessageElement.h"
+#include "TickTimer.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+class CMessageOutcomes : public CTickTimer {
+public:
+    static constexpr uint32_t kSendLimitMs = TRELINK_SEND_LIMIT_MS;
+
+    // Tells the host one outcome; it may call the library again, and free this object.
+    using Tell = std::function<void(int networkId, const std::string& contactId, bool written)>;
+    explicit CMessageOutcomes(Tell tell);
+    ~CMessageOutcomes() override;
+
+    // Gives the message its ticket and starts its time; contactId is the contact as the host named
+    // it, which its outcome names.
+    void take(CMessageElement& message, const std::string& contactId);
+    // The message was taken and is neither written nor failed yet: it may still be written.
+    bool open(const CMessageElement& message) const;
+    // The outcome of an open message; nothing for one that is not (told already, or not the host's).
+    void settle(const CMessageElement& message, bool written);
+    // Every open message of the network fails: its transport ended.
+    void failAll(int networkId);
+    // Forgets every message, told or not: nobody is told any more.
+    void clear();
+
+protected:
+    void OnTimeout() override;
+
+private:
+    static constexpr uint32_t kTickMs = 1000;
+
+    struct Open {
+        uint64_t ticket;
+        int networkId;
+        std::string contactId;
+        uint64_t since;
+    };
+    struct Outcome {
+        int networkId;
+        std::string contactId;
+        bool written;
+    };
+
+    void resolve(std::deque<Open>::iterator message, bool written);
+    // Arms the deadline of the message open longest, or nothing when none is open.
+    void armForFirst();
+    void tellOnNextTurn();
+    void tellDue();
+
+    Tell tell;
+    std::deque<Open> opened;
+    std::deque<Outcome> due;
+    uint64_t lastTicket = 0;
+    bool tellingPosted = false;
+};
