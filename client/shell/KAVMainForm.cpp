@@ -67,8 +67,12 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     timerUnsavedRetry->setInterval(UnsavedRetryMs);
     connect(timerUnsavedRetry, &QTimer::timeout, this, &TfrmKAV2Main::RetryUnsaved);
     UnsavedFiles::SetTeller([this](const std::string& Text) {
-        TellNotSaved(Text);
         timerUnsavedRetry->start();
+        // One outage, one box: account files of the engine that still wait were told already.
+        if (!ConMan)
+            KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
+        else if (ConMan->UnsavedWrites(false).empty())
+            TellNotSaved(Text);
     });
 
     // A stop signal or the end of the session closes the program like its Exit, without asking.
@@ -249,6 +253,10 @@ void TfrmKAV2Main::ShowBackupUtility() {
 }
 
 void TfrmKAV2Main::CloseAfterRestore() {
+    // What waited to be written belongs to the account the restore replaced.
+    UnsavedFiles::Clear();
+    timerUnsavedRetry->stop();
+    quitWithoutAsking_ = true;
     const std::string product = Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
     KAVIOglobal::SkinMessageBox(product + " Backup",
                                 "Your account files have been restored.\n\n" + product +

@@ -280,10 +280,15 @@ public:
     QTimer* timerInboxSave = nullptr;
     void WireInboxSave();
     void SaveInbox();
-    // The client's own files a write was refused are written again at this pace until one takes.
+    // The client's own files a write was refused are written again at this pace until they take;
+    // the timer stops once none waits.
     static constexpr int UnsavedRetryMs = 10000;
     QTimer* timerUnsavedRetry = nullptr;
     void RetryUnsaved();
+    // The close query's last step: what the folder refused (the client's files and the engine's)
+    // is tried once more, and what still waits is named in a question. False when the user
+    // chose to go on trying: the program keeps running.
+    bool ConfirmUnsavedForExit();
 
     // ---- the connection manager's status events (KAVMainFormStatus.cpp) ----
     // Audio in and out as the status bar last showed them.
@@ -438,6 +443,9 @@ private:
     std::unique_ptr<KAVStopSignals> stopSignals_;
     // No save of the message index while a restore may put another one in its place.
     bool inboxSaveHeld_ = false;
+    // The close goes on without the question about unsaved files: the session ends, the
+    // engine cannot go on, or a restore replaced the account.
+    bool quitWithoutAsking_ = false;
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;
     bool FFirstActivation = false;

@@ -27,6 +27,7 @@
 #include "KWIni.h"
 #include "PreviewForm.h"
 #include "PrivChatForm.h"
+#include "UnsavedFiles.h"
 #include "VclApplication.h"
 #include "VclTag.h"
 #include "dwyco.h"
@@ -114,7 +115,9 @@ void TfrmKAV2Main::timerIdleTimer() {
 
 void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage) {
     if (Problem == DWYCO_PROBLEM_NOT_SAVED) {
-        TellNotSaved(DllMessage);
+        // Client files that still wait were told already: one outage, one box.
+        if (!UnsavedFiles::Any())
+            TellNotSaved(DllMessage);
         return;
     }
     if (Settings)
@@ -122,8 +125,10 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
     ConMan->Prompts.Post([this, Problem, MustExit, DllMessage] {
         KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
         // The engine cannot go on after a problem 1 or when it says so.
-        if (Problem == 1 || MustExit)
+        if (Problem == 1 || MustExit) {
+            quitWithoutAsking_ = true;
             close();
+        }
     });
 }
 
@@ -294,7 +299,7 @@ void TfrmKAV2Main::closeEvent(QCloseEvent* e) {
 bool TfrmKAV2Main::FormCloseQuery() {
     // The message center asks about unfiled messages, and waits for a running send or
     // download, before it goes; when the user keeps it, the program keeps running.
-    return !FMessageCenter || CloseMessageCenterForExit();
+    return (!FMessageCenter || CloseMessageCenterForExit()) && ConfirmUnsavedForExit();
 }
 
 void TfrmKAV2Main::FormClose() {

@@ -126,6 +126,10 @@ std::vector<Waiting> List() {
     return out;
 }
 
+std::string Item(const Waiting& waiting) {
+    return WriteRefusal::Item(waiting.What, folderOf(waiting.File), waiting.Error);
+}
+
 bool IsUnsaved(const std::string& file) {
     return find(file) != state().unsaved.end();
 }

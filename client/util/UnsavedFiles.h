@@ -51,6 +51,8 @@ struct Waiting {
 };
 // Every file that waits, in the order they were first refused.
 std::vector<Waiting> List();
+// A line naming one that waits: what, in which folder, why.
+std::string Item(const Waiting& waiting);
 
 bool IsUnsaved(const std::string& file);
 bool Any();
