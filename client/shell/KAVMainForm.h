@@ -446,6 +446,8 @@ private:
     // The close goes on without the question about unsaved files: the session ends, the
     // engine cannot go on, or a restore replaced the account.
     bool quitWithoutAsking_ = false;
+    // Set while the close asks about unsaved files: a refusal meanwhile gives no box of its own.
+    bool askingUnsaved_ = false;
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;
     bool FFirstActivation = false;

@@ -133,6 +133,8 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
 }
 
 void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
+    if (askingUnsaved_)
+        return;
     // One box at a time: while one waits or is open, a second telling adds nothing.
     ConMan->Prompts.Post([Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning); },
                          "not-saved");

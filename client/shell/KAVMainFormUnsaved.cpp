@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "DialogService.h"
+#include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KAVIOglobal.h"
 #include "UnsavedFiles.h"
@@ -25,7 +26,18 @@ void TfrmKAV2Main::RetryUnsaved() {
 bool TfrmKAV2Main::ConfirmUnsavedForExit() {
     if (quitWithoutAsking_)
         return true;
-    // One more try of everything that waits, and of the index's change not saved yet.
+    // The question names what waits: no box of its own meanwhile.
+    struct Asking {
+        bool& flag;
+        explicit Asking(bool& f) : flag(f) { flag = true; }
+        ~Asking() { flag = false; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+    } asking(askingUnsaved_);
+    // One more try of everything that waits, of the settings the exit writes (which finds a folder
+    // that filled up since the last write) and of the index's change not saved yet.
+    if (Settings && Settings->WriteOnFree)
+        Settings->Save();
     if (timerInboxSave->isActive()) {
         timerInboxSave->stop();
         SaveInbox();

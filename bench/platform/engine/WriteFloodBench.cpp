@@ -2,10 +2,11 @@
 // room, in the same run: the time the host's thread spends in the engine receiving them (each
 // message is one account file the engine writes or keeps). Each disk is a tmpfs of its own in a
 // mount namespace of the bench's own (in a user namespace where it is not root); the full one
-// is filled before the engine starts. Counter "last1000_ms": the last 1,000 messages alone.
-// Goal: the flood on the full disk takes at most 1.5 times the flood with room, and its last
-// 1,000 messages cost no more than its first.
+// is filled before the engine starts. Counters: the first and the last 1,000 messages alone, which
+// show whether a message costs more the more wait. Goal: the flood on the full disk takes at most
+// 1.5 times the flood with room.
 #include "BenchMain.h"
+#include "OwnMountNamespace.h"
 #include "dwyco.h"
 #include "dwyco_script.h"
 
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -27,40 +27,26 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Messages = 20000;
-constexpr int Stretch = 1000;            // the first and last messages timed on their own
-constexpr int MessagesPerService = 100;  // the host's service steps between them
+constexpr int Stretch = 1000;           // the first and last messages timed on their own
+constexpr int MessagesPerService = 100; // the host's service steps between them
 constexpr double Goal = 1.5;
-
-// Gives the process a mount namespace of its own, in a user namespace where it needs one.
-bool ownMountNamespace() {
-    if (::unshare(CLONE_NEWNS) == 0)
-        return true;
-    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    auto write = [](const char* file, const std::string& text) {
-        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-        const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        if (fd >= 0)
-            ::close(fd);
-        return written;
-    };
-    return write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", uid + " " + uid + " 1") &&
-           write("/proc/self/gid_map", gid + " " + gid + " 1");
-}
 
 // The two disks, made once: their mount points, or an empty path where none could be had.
 struct Disks {
-    fs::path room, full;
+    fs::path base, room, full;
     std::string error;
 
     Disks() {
         std::string pattern = (fs::temp_directory_path() / "kavio-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()) || !ownMountNamespace()) {
+        if (!::mkdtemp(pattern.data())) {
+            error = "no temporary folder";
+            return;
+        }
+        base = pattern;
+        if (!kavio::test::OwnMountNamespace()) {
             error = "no mount namespace for the bench's disks";
             return;
         }
-        const fs::path base = pattern;
         fs::create_directories(base / "room");
         fs::create_directories(base / "full");
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
@@ -79,6 +65,14 @@ struct Disks {
         }
         if (fd >= 0)
             ::close(fd);
+    }
+    ~Disks() {
+        for (const fs::path& disk : {room, full})
+            if (!disk.empty())
+                ::umount2(disk.c_str(), MNT_DETACH);
+        std::error_code ec;
+        if (!base.empty())
+            fs::remove_all(base, ec);
     }
 };
 

@@ -490,7 +490,7 @@ TEST_F(MainFormLoop, ExitWithWritesWaitingAsksAndGoingOnTryingKeepsTheClientRunn
     const std::string question = dialogs_.messageBoxes()[1].text;
     EXPECT_THAT(question,
                 HasSubstr("A received message (3 files), in the folder " + folder + ": the disk is full."));
-    EXPECT_THAT(question, HasSubstr("The file kavio.ini, in the folder " + folder + ": the disk is full."));
+    EXPECT_THAT(question, HasSubstr("The settings, in the folder " + folder + ": the disk is full."));
     EXPECT_EQ(dialogs_.messageBoxes()[1].buttons, unsigned(vcl::mbYes | vcl::mbNo));
     EXPECT_TRUE(f.findChild<QTimer*>("timerUnsavedRetry")->isActive()) << "it goes on trying";
 
@@ -500,6 +500,23 @@ TEST_F(MainFormLoop, ExitWithWritesWaitingAsksAndGoingOnTryingKeepsTheClientRunn
     for (const auto& id : ids)
         EXPECT_TRUE(std::filesystem::exists(home_.app().path() / (id + ".urd"))) << id;
     EXPECT_EQ(KWIni::ReadString(Settings->IniFile, "Sounds", "Ring", ""), "bell.wav");
+}
+
+// The folder filled up since the last write: the exit's own write of the settings finds it, and
+// the question is the only box; quitting anyway closes.
+TEST_F(MainFormLoop, ExitOnAFolderThatFilledSinceTheLastWriteAsksAndQuitsAnyway) {
+    TfrmKAV2Main& f = quiet();
+    dialogs_.answerMessageBox(vcl::mrYes, false, "Quit anyway?");
+    {
+        kavio::test::RefusedFiles full(ENOSPC);
+        f.close();
+        runFor(50);
+    }
+    EXPECT_TRUE(f.IsClosing());
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_THAT(
+        dialogs_.messageBoxes()[0].text,
+        HasSubstr("The settings, in the folder " + home_.app().path().string() + ": the disk is full."));
 }
 
 TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {
