@@ -66,14 +66,7 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     timerUnsavedRetry->setObjectName("timerUnsavedRetry");
     timerUnsavedRetry->setInterval(UnsavedRetryMs);
     connect(timerUnsavedRetry, &QTimer::timeout, this, &TfrmKAV2Main::RetryUnsaved);
-    UnsavedFiles::SetTeller([this](const std::string& Text) {
-        timerUnsavedRetry->start();
-        // One outage, one box: account files of the engine that still wait were told already.
-        if (!ConMan)
-            KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
-        else if (ConMan->UnsavedWrites(false).empty())
-            TellNotSaved(Text);
-    });
+    UnsavedFiles::SetTeller([this](const std::string& Text) { TellNotSaved(Text); });
 
     // A stop signal or the end of the session closes the program like its Exit, without asking.
     stopSignals_ = std::make_unique<KAVStopSignals>();

@@ -121,7 +121,8 @@ public:
 
     // Handlers of the connection manager's events.
     void EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage);
-    // An account file the engine could not write: told in a box after the engine's step.
+    // A file the client or the engine could not write: told in a box after the engine's step,
+    // once an outage; the retry timer runs until neither keeps any.
     void TellNotSaved(const std::string& Text);
     void AdminMessageHandler(const std::string& Text);
     void BadCamHandler();
@@ -281,7 +282,7 @@ public:
     void WireInboxSave();
     void SaveInbox();
     // The client's own files a write was refused are written again at this pace until they take;
-    // the timer stops once none waits.
+    // the timer stops once neither they nor the engine's wait.
     static constexpr int UnsavedRetryMs = 10000;
     QTimer* timerUnsavedRetry = nullptr;
     void RetryUnsaved();
@@ -448,6 +449,9 @@ private:
     bool quitWithoutAsking_ = false;
     // Set while the close asks about unsaved files: a refusal meanwhile gives no box of its own.
     bool askingUnsaved_ = false;
+    // The box for files the folder refused was shown in this outage, which lasts until neither
+    // the client nor the engine keeps any.
+    bool notSavedTold_ = false;
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;
     bool FFirstActivation = false;

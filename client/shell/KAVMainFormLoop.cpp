@@ -27,7 +27,6 @@
 #include "KWIni.h"
 #include "PreviewForm.h"
 #include "PrivChatForm.h"
-#include "UnsavedFiles.h"
 #include "VclApplication.h"
 #include "VclTag.h"
 #include "dwyco.h"
@@ -115,9 +114,7 @@ void TfrmKAV2Main::timerIdleTimer() {
 
 void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage) {
     if (Problem == DWYCO_PROBLEM_NOT_SAVED) {
-        // Client files that still wait were told already: one outage, one box.
-        if (!UnsavedFiles::Any())
-            TellNotSaved(DllMessage);
+        TellNotSaved(DllMessage);
         return;
     }
     if (Settings)
@@ -133,8 +130,17 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
 }
 
 void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
-    if (askingUnsaved_)
+    // Until nothing waits on either side (RetryUnsaved sees to that) it is one outage.
+    if (!timerUnsavedRetry->isActive())
+        timerUnsavedRetry->start();
+    // One box an outage, and none while the exit's question names what waits.
+    if (notSavedTold_ || askingUnsaved_)
         return;
+    notSavedTold_ = true;
+    if (!ConMan) {
+        KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
+        return;
+    }
     // One box at a time: while one waits or is open, a second telling adds nothing.
     ConMan->Prompts.Post([Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning); },
                          "not-saved");

@@ -19,8 +19,11 @@ void TfrmKAV2Main::RetryUnsaved() {
     UnsavedFiles::Retry();
     if (ConMan && ConMan->Inbox && UnsavedFiles::IsUnsaved(ConMan->Inbox->InboxFile))
         SaveInbox();
-    if (!UnsavedFiles::Any())
+    // The engine tries its own at the same pace; the outage ends once neither side waits.
+    if (!UnsavedFiles::Any() && (!ConMan || ConMan->UnsavedWrites(false).empty())) {
         timerUnsavedRetry->stop();
+        notSavedTold_ = false;
+    }
 }
 
 bool TfrmKAV2Main::ConfirmUnsavedForExit() {
@@ -62,7 +65,7 @@ bool TfrmKAV2Main::ConfirmUnsavedForExit() {
     // The session may have ended during the question, which closed the program meanwhile.
     if (FClosing || answer == vcl::mrYes)
         return true;
-    if (UnsavedFiles::Any())
+    if (!timerUnsavedRetry->isActive())
         timerUnsavedRetry->start();
     return false;
 }

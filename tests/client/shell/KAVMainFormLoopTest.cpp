@@ -446,15 +446,18 @@ TEST_F(MainFormLoop, TheClientsOwnFilesRefusedAreToldOnceAndWrittenByTheRetry) {
     EXPECT_EQ(readFile(server).find("kept password"), std::string::npos) << "not on disk yet";
 
     f.RetryUnsaved();
-    EXPECT_FALSE(retry->isActive());
+    EXPECT_TRUE(retry->isActive()) << "the engine's message still waits";
     EXPECT_NE(readFile(server).find("Server=kept password\r\n"), std::string::npos);
     EXPECT_EQ(KWIni::ReadInteger(places, "frmKAV2MainPosition", "Left", -1), f.frameGeometry().left());
     EXPECT_EQ(KWIni::ReadInteger(Settings->IniFile, "Modem", "KbpsSend", 0), 55);
     TkavioInbox stored;
     stored.Load();
     EXPECT_NE(stored.Messages.FindByID("kept"), nullptr);
-    // The engine's next write that takes brings its own along; then nothing waits anywhere.
+    // The engine's next write that takes brings its own along; then nothing waits anywhere, and
+    // the next retry ends the outage.
     dwyco_pal_add(std::string(10, '\x42').data(), 10);
+    f.RetryUnsaved();
+    EXPECT_FALSE(retry->isActive());
 
     dialogs_.answerMessageBox(vcl::mrOk, false, "The settings could not be saved");
     {
@@ -479,8 +482,9 @@ TEST_F(MainFormLoop, ExitWithWritesWaitingAsksAndGoingOnTryingKeepsTheClientRunn
         kavio::test::RefusedFiles full(ENOSPC);
         for (const char* text : {"one", "two", "three"})
             ids.push_back(dwyco_script::receiveMessage({alice, "", text, ""}, dwyco_script::Trigger::now()));
-        ASSERT_TRUE(runUntil([this] { return !dialogs_.messageBoxes().empty(); }));
+        // Refused before the engine's step tells of its own: still one box.
         KWIni::WriteString(Settings->IniFile, "Sounds", "Ring", "bell.wav");
+        ASSERT_TRUE(runUntil([] { return dwyco_script::calls("emergency").size() == 1; }));
         runFor(50);
         f.OnMenuCommand(TfrmKAV2Main::cmdExit);
     }
