@@ -302,6 +302,10 @@ std::vector<TUnsavedWrite> TKAV2ConMan::UnsavedWrites(bool RetryFirst) {
     return out;
 }
 
+int TKAV2ConMan::UnsavedWriteFiles() {
+    return initialized_ ? dwyco_get_unsaved_writes(nullptr, 0) : 0;
+}
+
 void TKAV2ConMan::DebugDump() {
     dwyco_debug_dump();
 }

@@ -109,6 +109,8 @@ public:
     // What of the account the engine still keeps unwritten; RetryFirst has it try every kept
     // write once more before it answers. Empty before Initialize.
     std::vector<TUnsavedWrite> UnsavedWrites(bool RetryFirst);
+    // How many account files the engine keeps unwritten (no try); 0 before Initialize.
+    int UnsavedWriteFiles();
     void SetAdultRating(bool Adult);
     void SetMute(bool Value);
     void SetDoNotDisturb(bool Value);

@@ -20,7 +20,7 @@ void TfrmKAV2Main::RetryUnsaved() {
     if (ConMan && ConMan->Inbox && UnsavedFiles::IsUnsaved(ConMan->Inbox->InboxFile))
         SaveInbox();
     // The engine tries its own at the same pace; the outage ends once neither side waits.
-    if (!UnsavedFiles::Any() && (!ConMan || ConMan->UnsavedWrites(false).empty())) {
+    if (!UnsavedFiles::Any() && (!ConMan || ConMan->UnsavedWriteFiles() == 0)) {
         timerUnsavedRetry->stop();
         notSavedTold_ = false;
     }

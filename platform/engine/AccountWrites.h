@@ -39,6 +39,7 @@ public:
     // the next try; none when nothing is kept.
     std::optional<Clock::duration> retryWhenDue();
     bool pending() const { return !kept_.empty(); }
+    size_t keptFiles() const { return kept_.size(); }
     // Forgets everything kept, as when the account is closed.
     void clear();
 

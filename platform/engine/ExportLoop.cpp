@@ -70,19 +70,18 @@ int dwyco_get_unsaved_writes(DWYCO_LIST* list_out, int retry_first) {
     AccountWrites& writes = eng().writes;
     if (retry_first != 0)
         writes.retry();
-    dwyco_script::ListBuilder rows;
-    size_t files = 0;
-    for (const AccountWrites::Waiting& w : writes.waiting()) {
-        rows.row()
-            .text("000", w.what)
-            .text("001", w.folder.string())
-            .number("002", w.why.value())
-            .number("003", static_cast<long long>(w.files));
-        files += w.files;
-    }
-    if (list_out)
+    // The kinds only when asked for: the count alone costs nothing however many wait.
+    if (list_out) {
+        dwyco_script::ListBuilder rows;
+        for (const AccountWrites::Waiting& w : writes.waiting())
+            rows.row()
+                .text("000", w.what)
+                .text("001", w.folder.string())
+                .number("002", w.why.value())
+                .number("003", static_cast<long long>(w.files));
         *list_out = listOut(t, "list_out", rows.rows());
-    return static_cast<int>(t.result(static_cast<long long>(files)));
+    }
+    return static_cast<int>(t.result(static_cast<long long>(writes.keptFiles())));
 }
 
 void dwyco_set_main_msg_window(DWYCO_WINDOW window) {
