@@ -300,8 +300,8 @@ void TKAV2Settings::save(bool withLastSkin) {
         const Key& lastSkin = KeyOf(Key::TextField{field<&TKAV2Settings::SkinFile>});
         ini->WriteString(lastSkin.Section, lastSkin.Key, SkinFile);
     }
-    // Every Save writes all the settings, so a refused one is made good by the next.
-    UnsavedFiles::Outcome(ini->Save(IniFile), "The settings", IniFile);
+    // A refused file is kept whole (with the single values written meanwhile) until it can be written.
+    UnsavedFiles::Write("The settings", IniFile, ini->Text());
 }
 
 std::string TKAV2Settings::GetAppFolder() const {

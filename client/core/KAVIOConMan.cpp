@@ -3,6 +3,7 @@
 #include "KAV2Settings.h"
 #include "KAVIOConManCallbacks.h"
 #include "kavioCallMan.h"
+#include "kavioEngineList.h"
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
 #include "kavioUserMan.h"
@@ -285,6 +286,24 @@ int TKAV2ConMan::SetInvisible(bool Value) {
 int TKAV2ConMan::PauseAllChannels(bool Value) {
     Paused = Value;
     return dwyco_pause_all_channels(flag(Value));
+}
+
+std::vector<TUnsavedWrite> TKAV2ConMan::UnsavedWrites(bool RetryFirst) {
+    std::vector<TUnsavedWrite> out;
+    if (!initialized_)
+        return out;
+    DWYCO_LIST list = nullptr;
+    dwyco_get_unsaved_writes(&list, RetryFirst ? 1 : 0);
+    const TkavioEngineList rows(list);
+    for (int i = 0; i < rows.Rows(); ++i)
+        out.push_back({rows.Text(i, "000").value_or(""), rows.Text(i, "001").value_or(""),
+                       static_cast<int>(rows.Number(i, "002").value_or(0)),
+                       static_cast<int>(rows.Number(i, "003").value_or(0))});
+    return out;
+}
+
+int TKAV2ConMan::UnsavedWriteFiles() {
+    return initialized_ ? dwyco_get_unsaved_writes(nullptr, 0) : 0;
 }
 
 void TKAV2ConMan::DebugDump() {

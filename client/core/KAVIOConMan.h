@@ -64,6 +64,14 @@ using TServerMessageStatusEvent = std::function<void(int Id, int Status, const s
 // Text is the engine's own pointer, valid only during the call.
 using TServerMessageProgressEvent = std::function<void(int Id, const char* Text, int Percent)>;
 
+// Account files the engine keeps because the folder refused them, one kind at a time.
+struct TUnsavedWrite {
+    std::string What; // as the engine's notice names it ("A received message")
+    std::string Folder;
+    int Error = 0; // errno of the refusal
+    int Files = 0;
+};
+
 struct TKAV2Moderator {
     std::string Name;
     std::string UserID;
@@ -98,6 +106,11 @@ public:
     int ServiceHandle() const { return serviceHandle_; }
 
     void DebugLog(const std::string& Text);
+    // What of the account the engine still keeps unwritten; RetryFirst has it try every kept
+    // write once more before it answers. Empty before Initialize.
+    std::vector<TUnsavedWrite> UnsavedWrites(bool RetryFirst);
+    // How many account files the engine keeps unwritten (no try); 0 before Initialize.
+    int UnsavedWriteFiles();
     void SetAdultRating(bool Adult);
     void SetMute(bool Value);
     void SetDoNotDisturb(bool Value);

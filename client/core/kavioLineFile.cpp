@@ -6,7 +6,9 @@
 namespace kavioLineFile {
 
 std::optional<std::vector<std::string>> Read(const std::string& file) {
-    std::optional<std::string> data = AtomicFile::ReadAll(file);
+    // A write the folder refused reads as it was meant to be written.
+    const std::string* kept = UnsavedFiles::KeptBytes(file);
+    std::optional<std::string> data = kept ? std::optional<std::string>(*kept) : AtomicFile::ReadAll(file);
     if (!data)
         return std::nullopt;
     std::vector<std::string> lines;
@@ -33,7 +35,7 @@ bool Write(const std::string& file, const std::vector<std::string>& lines) {
         data += line;
         data += "\r\n";
     }
-    return UnsavedFiles::Outcome(AtomicFile::Replace(file, data), UnsavedFiles::FileWhat(file), file);
+    return UnsavedFiles::Write(UnsavedFiles::FileWhat(file), file, std::move(data));
 }
 
 std::string WithoutLineBreaks(std::string_view text) {

@@ -9,10 +9,12 @@
 namespace kavioLineFile {
 
 // The file's lines. CR LF, a lone LF and a lone CR each end a line; a last line without an
-// end still counts. Nothing when the file is missing or cannot be read.
+// end still counts. Nothing when the file is missing or cannot be read. A refused write that
+// waits (UnsavedFiles) is read in the file's place.
 std::optional<std::vector<std::string>> Read(const std::string& file);
 // Replaces the file with the lines, each followed by CR LF (an empty list gives an empty
-// file), so that a reader sees the old file or the new one. False when it could not be written.
+// file), so that a reader sees the old file or the new one. False when it could not be written:
+// the lines are then kept and written later.
 bool Write(const std::string& file, const std::vector<std::string>& lines);
 // The text without its CR and LF characters, so that it stays one line of such a file.
 std::string WithoutLineBreaks(std::string_view text);

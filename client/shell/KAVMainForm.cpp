@@ -66,10 +66,7 @@ TfrmKAV2Main::TfrmKAV2Main(QWidget* parent) : QMainWindow(parent) {
     timerUnsavedRetry->setObjectName("timerUnsavedRetry");
     timerUnsavedRetry->setInterval(UnsavedRetryMs);
     connect(timerUnsavedRetry, &QTimer::timeout, this, &TfrmKAV2Main::RetryUnsaved);
-    UnsavedFiles::SetTeller([this](const std::string& Text) {
-        TellNotSaved(Text);
-        timerUnsavedRetry->start();
-    });
+    UnsavedFiles::SetTeller([this](const std::string& Text) { TellNotSaved(Text); });
 
     // A stop signal or the end of the session closes the program like its Exit, without asking.
     stopSignals_ = std::make_unique<KAVStopSignals>();
@@ -249,6 +246,10 @@ void TfrmKAV2Main::ShowBackupUtility() {
 }
 
 void TfrmKAV2Main::CloseAfterRestore() {
+    // What waited to be written belongs to the account the restore replaced.
+    UnsavedFiles::Clear();
+    timerUnsavedRetry->stop();
+    quitWithoutAsking_ = true;
     const std::string product = Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
     KAVIOglobal::SkinMessageBox(product + " Backup",
                                 "Your account files have been restored.\n\n" + product +

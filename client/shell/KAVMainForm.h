@@ -121,7 +121,8 @@ public:
 
     // Handlers of the connection manager's events.
     void EmergencyHandler(int Problem, bool MustExit, const std::string& DllMessage);
-    // An account file the engine could not write: told in a box after the engine's step.
+    // A file the client or the engine could not write: told in a box after the engine's step,
+    // once an outage; the retry timer runs until neither keeps any.
     void TellNotSaved(const std::string& Text);
     void AdminMessageHandler(const std::string& Text);
     void BadCamHandler();
@@ -280,10 +281,15 @@ public:
     QTimer* timerInboxSave = nullptr;
     void WireInboxSave();
     void SaveInbox();
-    // The client's own files a write was refused are written again at this pace until one takes.
+    // The client's own files a write was refused are written again at this pace until they take;
+    // the timer stops once neither they nor the engine's wait.
     static constexpr int UnsavedRetryMs = 10000;
     QTimer* timerUnsavedRetry = nullptr;
     void RetryUnsaved();
+    // The close query's last step: what the folder refused (the client's files and the engine's)
+    // is tried once more, and what still waits is named in a question. False when the user
+    // chose to go on trying: the program keeps running.
+    bool ConfirmUnsavedForExit();
 
     // ---- the connection manager's status events (KAVMainFormStatus.cpp) ----
     // Audio in and out as the status bar last showed them.
@@ -438,6 +444,14 @@ private:
     std::unique_ptr<KAVStopSignals> stopSignals_;
     // No save of the message index while a restore may put another one in its place.
     bool inboxSaveHeld_ = false;
+    // The close goes on without the question about unsaved files: the session ends, the
+    // engine cannot go on, or a restore replaced the account.
+    bool quitWithoutAsking_ = false;
+    // Set while the close asks about unsaved files: a refusal meanwhile gives no box of its own.
+    bool askingUnsaved_ = false;
+    // The box for files the folder refused was shown in this outage, which lasts until neither
+    // the client nor the engine keeps any.
+    bool notSavedTold_ = false;
     win32::EventLoop* queue_ = nullptr;
     win32::WindowHandle handle_ = 0;
     bool FFirstActivation = false;

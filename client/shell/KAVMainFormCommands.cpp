@@ -121,6 +121,8 @@ void TfrmKAV2Main::SessionEnd() {
     // there to answer it, and the session kills what does not end in time.
     if (Settings)
         Settings->NoNagMC = true;
+    // Nor is the one about unsaved files: what the folder still refuses at the exit is lost.
+    quitWithoutAsking_ = true;
     // Asked already (the user chose Exit before): the messages are left for the next session,
     // and the close under way goes on.
     for (TfrmIssues* question : findChildren<TfrmIssues*>(Qt::FindDirectChildrenOnly))

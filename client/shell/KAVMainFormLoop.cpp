@@ -122,12 +122,25 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
     ConMan->Prompts.Post([this, Problem, MustExit, DllMessage] {
         KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
         // The engine cannot go on after a problem 1 or when it says so.
-        if (Problem == 1 || MustExit)
+        if (Problem == 1 || MustExit) {
+            quitWithoutAsking_ = true;
             close();
+        }
     });
 }
 
 void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
+    // Until nothing waits on either side (RetryUnsaved sees to that) it is one outage.
+    if (!timerUnsavedRetry->isActive())
+        timerUnsavedRetry->start();
+    // One box an outage, and none while the exit's question names what waits.
+    if (notSavedTold_ || askingUnsaved_)
+        return;
+    notSavedTold_ = true;
+    if (!ConMan) {
+        KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning);
+        return;
+    }
     // One box at a time: while one waits or is open, a second telling adds nothing.
     ConMan->Prompts.Post([Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning); },
                          "not-saved");
@@ -294,7 +307,7 @@ void TfrmKAV2Main::closeEvent(QCloseEvent* e) {
 bool TfrmKAV2Main::FormCloseQuery() {
     // The message center asks about unfiled messages, and waits for a running send or
     // download, before it goes; when the user keeps it, the program keeps running.
-    return !FMessageCenter || CloseMessageCenterForExit();
+    return (!FMessageCenter || CloseMessageCenterForExit()) && ConfirmUnsavedForExit();
 }
 
 void TfrmKAV2Main::FormClose() {

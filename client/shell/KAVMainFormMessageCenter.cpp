@@ -1,6 +1,5 @@
 // The main window's message center: created on first use, shown and hidden, freed at exit.
 #include "KAVMainForm.h"
-#include "UnsavedFiles.h"
 
 #include <QTimer>
 
@@ -132,16 +131,4 @@ void TfrmKAV2Main::SaveInbox() {
         return;
     if (const ktabledb::TableResult saved = ConMan->Inbox->Save(); !saved)
         DebugLog("Inbox, save failed: " + saved.error);
-}
-
-void TfrmKAV2Main::RetryUnsaved() {
-    if (FClosing)
-        return;
-    // Both are held whole in memory, so writing them again writes what was refused.
-    if (Settings && UnsavedFiles::IsUnsaved(Settings->IniFile))
-        Settings->Save();
-    if (ConMan && ConMan->Inbox && UnsavedFiles::IsUnsaved(ConMan->Inbox->InboxFile))
-        SaveInbox();
-    if (!UnsavedFiles::Any())
-        timerUnsavedRetry->stop();
 }

@@ -155,7 +155,7 @@ void WriteSavedPosition(const std::string& name, FormState state, const Rect& no
     ini->WriteInteger(section, "Left", normalBounds.Left);
     ini->WriteInteger(section, "Right", normalBounds.Right);
     ini->WriteInteger(section, "Bottom", normalBounds.Bottom);
-    UnsavedFiles::Outcome(ini->Save(file), "The window places", file);
+    UnsavedFiles::Write("The window places", file, ini->Text());
 }
 
 } // namespace FormPlacement

@@ -72,7 +72,7 @@ RestorePlan PlanRestore(const Rect& saved, const Rect& workArea, bool skipSize, 
                         int formHeight);
 
 // Writes name's entry: "State", then "Top", "Left", "Right", "Bottom" of the normal bounds.
-// Write failures leave the old values and are not reported.
+// A write the folder refuses is kept and written later (UnsavedFiles); reads meanwhile see it.
 void WriteSavedPosition(const std::string& name, FormState state, const Rect& normalBounds);
 
 } // namespace FormPlacement

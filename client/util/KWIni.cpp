@@ -22,7 +22,7 @@ bool store(const std::string& file, const std::string& section, const std::strin
     std::optional<TKWIniFile> ini = TKWIniFile::Open(file);
     if (!ini || !ini->WriteString(section, key, value))
         return false;
-    return UnsavedFiles::Outcome(ini->Save(file), UnsavedFiles::FileWhat(file), file);
+    return UnsavedFiles::Write(UnsavedFiles::FileWhat(file), file, ini->Text());
 }
 
 } // namespace

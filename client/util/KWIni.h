@@ -16,8 +16,9 @@ std::string ReadString(const std::string& file, const std::string& section, cons
 // Read as an integer with the fallback 3: 3 gives Default, 1 true, anything else false.
 bool ReadBool(const std::string& file, const std::string& section, const std::string& key, bool Default);
 
-// Writers report failure only through their result. The file is rewritten atomically
-// and keeps every other line byte for byte.
+// Writers are true when the file on disk holds the value. The file is rewritten atomically
+// and keeps every other line byte for byte; a rewrite the folder refuses is kept, read back and
+// written later (UnsavedFiles).
 bool WriteInteger(const std::string& file, const std::string& section, const std::string& key, int32_t value);
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);

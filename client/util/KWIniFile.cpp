@@ -1,6 +1,7 @@
 #include "KWIniFile.h"
 
 #include "AtomicFile.h"
+#include "UnsavedFiles.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -114,6 +115,9 @@ TKWIniFile::TKWIniFile(std::string text) : original_(std::make_unique<const std:
 }
 
 std::optional<TKWIniFile> TKWIniFile::Open(const std::string& fileName) {
+    // A write the folder refused reads as it was meant to be written.
+    if (const std::string* kept = UnsavedFiles::KeptBytes(fileName))
+        return TKWIniFile(*kept);
     if (::access(fileName.c_str(), F_OK) != 0)
         return TKWIniFile();
     std::optional<std::string> data = AtomicFile::ReadAll(fileName);

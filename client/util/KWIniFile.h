@@ -24,7 +24,8 @@ public:
     TKWIniFile& operator=(TKWIniFile&&) = default;
 
     // The file read in one go; a missing file is an empty one. Nothing when the file exists
-    // but cannot be read, so that a later save cannot wipe what it holds.
+    // but cannot be read, so that a later save cannot wipe what it holds. While a refused write
+    // of the file waits (UnsavedFiles), the text it keeps is read instead.
     static std::optional<TKWIniFile> Open(const std::string& fileName);
 
     // The readers follow KWIni's rules (see KWIni.h).

@@ -1,18 +1,24 @@
 #include "UnsavedFiles.h"
 
+#include "AtomicFile.h"
 #include "WriteRefusal.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <optional>
 
 namespace UnsavedFiles {
 
 namespace {
 
+struct Entry {
+    Waiting waiting;
+    std::optional<std::string> bytes; // none when the writer holds the content itself
+};
+
 struct State {
     Teller teller;
-    std::vector<std::string> unsaved;
+    std::vector<Entry> unsaved; // a handful of files at most
     bool told = false;
 };
 
@@ -26,6 +32,12 @@ std::string folderOf(const std::string& file) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
 }
 
+std::vector<Entry>::iterator find(const std::string& file) {
+    std::vector<Entry>& unsaved = state().unsaved;
+    return std::find_if(unsaved.begin(), unsaved.end(),
+                        [&file](const Entry& e) { return e.waiting.File == file; });
+}
+
 } // namespace
 
 void SetTeller(Teller teller) {
@@ -36,21 +48,38 @@ std::string Notice(const std::string& what, const std::string& file, int err) {
     return WriteRefusal::Notice(what, folderOf(file), err);
 }
 
+bool Write(const std::string& what, const std::string& file, std::string bytes) {
+    if (AtomicFile::Replace(file, bytes)) {
+        Saved(file);
+        return true;
+    }
+    Failed(what, file, errno);
+    // Found again after the teller has spoken, which may have recorded more.
+    if (auto it = find(file); it != state().unsaved.end())
+        it->bytes = std::move(bytes);
+    return false;
+}
+
 void Failed(const std::string& what, const std::string& file, int err) {
     State& s = state();
-    if (std::find(s.unsaved.begin(), s.unsaved.end(), file) == s.unsaved.end())
-        s.unsaved.push_back(file);
+    if (auto it = find(file); it == s.unsaved.end()) {
+        s.unsaved.push_back({{what, file, err}, std::nullopt});
+    } else {
+        it->waiting.What = what;
+        it->waiting.Error = err;
+    }
     // Once while anything stays unsaved: a full disk fails every write, and one box says it.
-    if (s.told)
-        return;
-    s.told = true;
-    if (s.teller)
-        s.teller(Notice(what, file, err));
+    if (!s.told) {
+        s.told = true;
+        if (s.teller)
+            s.teller(Notice(what, file, err));
+    }
 }
 
 void Saved(const std::string& file) {
     State& s = state();
-    std::erase(s.unsaved, file);
+    if (auto it = find(file); it != s.unsaved.end())
+        s.unsaved.erase(it);
     if (s.unsaved.empty())
         s.told = false;
 }
@@ -69,13 +98,50 @@ std::string FileWhat(const std::string& file) {
     return "The file " + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
+const std::string* KeptBytes(const std::string& file) {
+    auto it = find(file);
+    return it != state().unsaved.end() && it->bytes ? &*it->bytes : nullptr;
+}
+
+bool Retry() {
+    State& s = state();
+    for (auto it = s.unsaved.begin(); it != s.unsaved.end();) {
+        if (it->bytes && AtomicFile::Replace(it->waiting.File, *it->bytes)) {
+            it = s.unsaved.erase(it);
+            continue;
+        }
+        if (it->bytes)
+            it->waiting.Error = errno;
+        ++it;
+    }
+    if (s.unsaved.empty())
+        s.told = false;
+    return s.unsaved.empty();
+}
+
+std::vector<Waiting> List() {
+    std::vector<Waiting> out;
+    for (const Entry& e : state().unsaved)
+        out.push_back(e.waiting);
+    return out;
+}
+
+std::string Item(const Waiting& waiting) {
+    return WriteRefusal::Item(waiting.What, folderOf(waiting.File), waiting.Error);
+}
+
 bool IsUnsaved(const std::string& file) {
-    const State& s = state();
-    return std::find(s.unsaved.begin(), s.unsaved.end(), file) != s.unsaved.end();
+    return find(file) != state().unsaved.end();
 }
 
 bool Any() {
     return !state().unsaved.empty();
+}
+
+void Clear() {
+    State& s = state();
+    s.unsaved.clear();
+    s.told = false;
 }
 
 } // namespace UnsavedFiles

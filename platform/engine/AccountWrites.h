@@ -2,13 +2,16 @@
 // Every write of the account's files goes through here. A write that fails is kept with its
 // bytes and made again after the next write that succeeds, every little while from the service
 // step, and when the account closes. The first failure is told once; only a write that
-// succeeds and leaves nothing kept lets a later failure be told again.
+// succeeds and leaves nothing kept lets a later failure be told again. Each write costs the
+// same however many are kept: they are found by their file, not searched for.
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace kavio::engine {
@@ -32,12 +35,27 @@ public:
     bool move(const std::filesystem::path& from, const std::filesystem::path& to);
     // Makes the kept writes again, oldest first; true when none is left.
     bool retry();
-    // Makes them again when the pause since the last try has passed. How long until the next
-    // try; none when nothing is kept.
-    std::optional<Clock::duration> retryWhenDue(Clock::time_point now);
+    // Makes them again when the pause since the last try has passed (on now()). How long until
+    // the next try; none when nothing is kept.
+    std::optional<Clock::duration> retryWhenDue();
     bool pending() const { return !kept_.empty(); }
+    size_t keptFiles() const { return kept_.size(); }
     // Forgets everything kept, as when the account is closed.
     void clear();
+
+    // What still waits, one entry for each kind of content, folder and reason, in the order
+    // the first of each was kept.
+    struct Waiting {
+        std::string what;
+        std::filesystem::path folder;
+        std::error_code why;
+        size_t files = 0;
+    };
+    std::vector<Waiting> waiting() const;
+
+    // The clock of the pauses: the steady clock, moved ahead by what a script skipped.
+    Clock::time_point now() const { return Clock::now() + ahead_; }
+    void skipAhead(Clock::duration d) { ahead_ += d; }
 
     static std::string notice(const std::string& what, const std::filesystem::path& folder,
                               const std::error_code& why);
@@ -46,12 +64,17 @@ private:
     struct Kept {
         std::filesystem::path path;
         std::string bytes;
+        std::string what;
+        std::error_code why;
     };
-    std::vector<Kept>::iterator keptFor(const std::filesystem::path& path);
+    using KeptList = std::list<Kept>;
+    void drop(KeptList::iterator it);
 
-    std::vector<Kept> kept_;
+    KeptList kept_; // oldest first
+    std::unordered_map<std::string, KeptList::iterator> byPath_;
     bool told_ = false;
     Clock::time_point lastTry_{};
+    Clock::duration ahead_{};
     FailureHandler onFailure_;
 };
 

@@ -63,6 +63,26 @@ int dwyco_exit(void) {
     return static_cast<int>(t.result(1));
 }
 
+int dwyco_get_unsaved_writes(DWYCO_LIST* list_out, int retry_first) {
+    Trace t("dwyco_get_unsaved_writes");
+    t.ptr("list_out", list_out).num("retry_first", retry_first);
+    AccountWrites& writes = eng().writes;
+    if (retry_first != 0)
+        writes.retry();
+    // The kinds only when asked for: the count alone costs nothing however many wait.
+    if (list_out) {
+        dwyco_script::ListBuilder rows;
+        for (const AccountWrites::Waiting& w : writes.waiting())
+            rows.row()
+                .text("000", w.what)
+                .text("001", w.folder.string())
+                .number("002", w.why.value())
+                .number("003", static_cast<long long>(w.files));
+        *list_out = listOut(t, "list_out", rows.rows());
+    }
+    return static_cast<int>(t.result(static_cast<long long>(writes.keptFiles())));
+}
+
 void dwyco_set_main_msg_window(DWYCO_WINDOW window) {
     Trace("dwyco_set_main_msg_window").ptr("window", window);
     eng().settings.mainWindow = window;
@@ -76,7 +96,7 @@ void dwyco_service_channels(int* pending) {
     serviceGateway();
     e.queue.fireService();
     const auto wait = e.streams.step(Streams::Clock::now(), [&e](int ui, int n) { e.deliverFrame(ui, n); });
-    const auto writeWait = e.writes.retryWhenDue(AccountWrites::Clock::now());
+    const auto writeWait = e.writes.retryWhenDue();
     // Only what is due now is pending; a stream waiting for its next frame and a network waiting
     // on its sockets wake the host through the service handle instead.
     e.serviceHandle.arm(nextDue(e, wait, writeWait));

@@ -212,6 +212,10 @@ void setFrameInterval(int ms) {
     eng().streams.interval = std::chrono::milliseconds(ms < 0 ? 0 : ms);
 }
 
+void skipWriteTime(int ms) {
+    eng().writes.skipAhead(std::chrono::milliseconds(ms < 0 ? 0 : ms));
+}
+
 std::string receiveMessage(const IncomingMessage& in, Trigger t) {
     kavio::engine::StoredMessage m;
     m.id = kavio::engine::MessageStore::newId();

@@ -30,9 +30,15 @@ inline std::string Reason(int err) {
 // The notice's wording: what, in which folder, why, and what the user can do.
 inline std::string Notice(const std::string& what, const std::string& folder, int err) {
     return what + " could not be saved in the folder " + folder + ": " + Reason(err) +
-           ".\n\nKAVIO keeps it, and every change it cannot save meanwhile, and saves them as soon as "
-           "the folder can be written again. Make room there (or make it writable) before you quit "
-           "KAVIO, or what was not saved is lost.";
+           ".\n\nKAVIO keeps it, and every change it cannot save meanwhile, and tries again every 10 "
+           "seconds: they are saved once the folder can be written again. Make room there (or make it "
+           "writable). Should you quit before that, KAVIO asks first: what it could not save is lost "
+           "if you quit anyway.";
+}
+
+// One line of a list of what waits: what, in which folder, why.
+inline std::string Item(const std::string& what, const std::string& folder, int err) {
+    return what + ", in the folder " + folder + ": " + Reason(err) + ".";
 }
 
 } // namespace WriteRefusal

@@ -30,9 +30,13 @@ protected:
     TempHome home;
     std::vector<std::string> told;
     void SetUp() override {
+        UnsavedFiles::Clear();
         UnsavedFiles::SetTeller([this](const std::string& text) { told.push_back(text); });
     }
-    void TearDown() override { UnsavedFiles::SetTeller(nullptr); }
+    void TearDown() override {
+        UnsavedFiles::SetTeller(nullptr);
+        UnsavedFiles::Clear();
+    }
     // The told text's first sentence for what, in the client folder.
     std::string toldStart(const std::string& what) const {
         return what + " could not be saved in the folder " + home.app().path().string() + ": " +

@@ -114,9 +114,15 @@ typedef void (*DwycoEimStatusCallback)(int network, const char* text, int status
  * init starts the engine with the account kept in the client folder (a new account the first
  * time); exit ends it. service_channels runs one step of the engine: due callbacks fire here,
  * and *pending is set to the amount of work still waiting (0: nothing, the host may sleep).
- * handle_msg gives the engine each message of the host's queue. */
+ * handle_msg gives the engine each message of the host's queue.
+ * get_unsaved_writes says what of the account the folder refused and the engine still keeps,
+ * first making every kept write again when retry_first is not 0 (as exit makes them once more
+ * before it drops them). It returns the number of files still waiting; *list_out (when not null)
+ * gets one row per kind: "000" what (as the notice names it), "001" the folder, "002" why (an
+ * errno, decimal text), "003" the number of such files. */
 DWYCO_API int dwyco_init(void);
 DWYCO_API int dwyco_exit(void);
+DWYCO_API int dwyco_get_unsaved_writes(DWYCO_LIST* list_out, int retry_first);
 DWYCO_API void dwyco_set_main_msg_window(DWYCO_WINDOW window);
 DWYCO_API void dwyco_service_channels(int* pending);
 /* A file descriptor that becomes readable when the service step has something due (the next

@@ -194,6 +194,9 @@ DWYCO_API std::string loopbackUid();
 
 // Time between two video frames; 0 gives a frame at every service step.
 DWYCO_API void setFrameInterval(int ms);
+// Moves the clock of the timed retries of refused account writes ahead by ms, as if that much
+// time had passed since their last try.
+DWYCO_API void skipWriteTime(int ms);
 
 // ---- Messages and calls from other users ------------------------------------------------------
 

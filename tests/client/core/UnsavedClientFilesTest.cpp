@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "UnsavedFiles.h"
 #include "kavioInbox.h"
+#include "kavioLineFile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,39 @@ namespace {
 
 class UnsavedClientFiles : public kavio::test::RefusedTelling {};
 
-TEST_P(UnsavedClientFiles, ARefusedSettingsSaveIsToldOnceAndTheNextSaveWritesIt) {
+// A sound choice written on its own while the folder refuses stays through the settings' Save,
+// which starts from what waits; the retry writes both.
+TEST_P(UnsavedClientFiles, ARefusedSettingsSaveKeepsTheSingleValuesWrittenMeanwhile) {
     TKAV2Settings s;
     s.KbpsSend = 77;
     {
         kavio::test::RefusedFiles refused(GetParam().error);
+        KWIni::WriteString(s.IniFile, "Sounds", "Ring", "bell.wav");
         s.Save();
         s.Save();
+        EXPECT_EQ(KWIni::ReadString(s.IniFile, "Sounds", "Ring", ""), "bell.wav");
     }
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].rfind(toldStart("The settings"), 0), 0u) << told[0];
-    EXPECT_TRUE(UnsavedFiles::IsUnsaved(s.IniFile));
+    EXPECT_EQ(told[0].rfind(toldStart("The file kavio.ini"), 0), 0u) << told[0];
+    ASSERT_EQ(UnsavedFiles::List().size(), 1u);
+    EXPECT_EQ(UnsavedFiles::List()[0].What, "The settings");
     EXPECT_FALSE(std::filesystem::exists(s.IniFile));
 
-    s.Save();
-    EXPECT_FALSE(UnsavedFiles::IsUnsaved(s.IniFile));
+    EXPECT_TRUE(UnsavedFiles::Retry());
     EXPECT_EQ(KWIni::ReadInteger(s.IniFile, "Modem", "KbpsSend", 0), 77);
+    EXPECT_EQ(KWIni::ReadString(s.IniFile, "Sounds", "Ring", ""), "bell.wav");
+}
+
+// The pal aliases: what the refused line file was to hold is what the next start reads.
+TEST_P(UnsavedClientFiles, ARefusedLineFileReadsAsWrittenAndIsWrittenByTheRetry) {
+    const std::string file = home.app().file("palnames.dat");
+    {
+        kavio::test::RefusedFiles refused(GetParam().error);
+        EXPECT_FALSE(kavioLineFile::Write(file, {"0123456789-Bob"}));
+    }
+    EXPECT_EQ(kavioLineFile::Read(file), (std::vector<std::string>{"0123456789-Bob"}));
+    EXPECT_TRUE(UnsavedFiles::Retry());
+    EXPECT_EQ(kavio::test::readFile(file), "0123456789-Bob\r\n");
 }
 
 TEST_P(UnsavedClientFiles, ARefusedMessageIndexIsToldOnceKeptAndWrittenByTheNextSave) {

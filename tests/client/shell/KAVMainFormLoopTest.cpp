@@ -6,15 +6,20 @@
 #include "AdminMsgForm.h"
 #include "DirectoryForm.h"
 #include "KAVIOConMan.h"
+#include "KAVIOWinMan.h"
+#include "KWFormUtils.h"
 #include "KWIni.h"
 #include "PreviewForm.h"
 #include "RefusedFiles.h"
+#include "ServerPasswordForm.h"
 #include "VclTag.h"
+#include "WhenModal.h"
 #include "kavioInbox.h"
 #include "kavioPalMan.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +37,14 @@ using kavio::test::readFile;
 namespace {
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Answers the server password dialog with the text and OK.
+void answerServerPassword(const QString& text) {
+    kavio::test::whenModal<TfrmServerPassword>([text](TfrmServerPassword& dialog) {
+        dialog.txtPW->setText(text);
+        dialog.btnOK->click();
+    });
+}
 
 class MainFormLoop : public MainFormFixture {
 protected:
@@ -391,24 +404,36 @@ TEST_F(MainFormLoop, MessagesTheFolderCannotTakeAreToldOnceAfterTheStepAndKept) 
         EXPECT_TRUE(std::filesystem::exists(home_.app().path() / (id + ".urd"))) << id;
 }
 
-// The client's own files refused on a read-only folder: one box beside the engine's, and the
-// settings and the index written again once the folder takes files.
-TEST_F(MainFormLoop, TheClientsOwnFilesRefusedAreToldOnceAndWrittenAgain) {
+// The client's own files refused on a read-only folder, the server password and the main
+// window's place among them: told in one box, read back as set, and written by the retry once
+// the folder takes files; a refusal after that is told again.
+TEST_F(MainFormLoop, TheClientsOwnFilesRefusedAreToldOnceAndWrittenByTheRetry) {
     TfrmKAV2Main& f = quiet();
     dialogs_.answerMessageBox(vcl::mrOk, false, "the disk is read-only");
     auto* retry = f.findChild<QTimer*>("timerUnsavedRetry");
     ASSERT_NE(retry, nullptr);
+    const std::string server = Settings->AppFolder + "server.lif";
+    const std::string places = Settings->AppFolder + "forminfo.ini";
     {
         kavio::test::RefusedFiles readOnly(EROFS);
+        answerServerPassword("kept password");
+        KAVIOWinMan::ShowServerPassword();
+        f.move(40, 50);
+        KWFormUtils::SaveFormPosition(&f);
         Settings->KbpsSend = 55;
         Settings->Save();
         TkavioMessageItem message;
         message.ID = "kept";
         ConMan->Inbox->Messages.AddOrUpdate(message);
         f.SaveInbox();
-        Settings->Save();
         ASSERT_TRUE(runUntil([this] { return !dialogs_.messageBoxes().empty(); }));
+        // The engine's refusal in the same outage adds no box.
+        dwyco_script::receiveMessage({dwyco_script::uidFromHex("6b6176696f616c696365"), "", "kept too", ""},
+                                     dwyco_script::Trigger::now());
+        ASSERT_TRUE(runUntil([] { return dwyco_script::calls("emergency").size() == 1; }));
         EXPECT_TRUE(retry->isActive());
+        EXPECT_EQ(retry->interval(), TfrmKAV2Main::UnsavedRetryMs);
+        EXPECT_EQ(KWIni::ReadString(server, "Main", "Server", ""), "kept password");
         // Still refused: the retry writes nothing and keeps trying.
         f.RetryUnsaved();
         EXPECT_TRUE(retry->isActive());
@@ -416,15 +441,86 @@ TEST_F(MainFormLoop, TheClientsOwnFilesRefusedAreToldOnceAndWrittenAgain) {
     runFor(50);
     ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
     EXPECT_THAT(dialogs_.messageBoxes()[0].text,
-                HasSubstr("The settings could not be saved in the folder " + home_.app().path().string() +
-                          ": the disk is read-only"));
+                HasSubstr("The file server.lif could not be saved in the folder " +
+                          home_.app().path().string() + ": the disk is read-only"));
+    EXPECT_EQ(readFile(server).find("kept password"), std::string::npos) << "not on disk yet";
 
     f.RetryUnsaved();
-    EXPECT_FALSE(retry->isActive());
+    EXPECT_TRUE(retry->isActive()) << "the engine's message still waits";
+    EXPECT_NE(readFile(server).find("Server=kept password\r\n"), std::string::npos);
+    EXPECT_EQ(KWIni::ReadInteger(places, "frmKAV2MainPosition", "Left", -1), f.frameGeometry().left());
     EXPECT_EQ(KWIni::ReadInteger(Settings->IniFile, "Modem", "KbpsSend", 0), 55);
     TkavioInbox stored;
     stored.Load();
     EXPECT_NE(stored.Messages.FindByID("kept"), nullptr);
+    // The engine's next write that takes brings its own along; then nothing waits anywhere, and
+    // the next retry ends the outage.
+    dwyco_pal_add(std::string(10, '\x42').data(), 10);
+    f.RetryUnsaved();
+    EXPECT_FALSE(retry->isActive());
+
+    dialogs_.answerMessageBox(vcl::mrOk, false, "The settings could not be saved");
+    {
+        kavio::test::RefusedFiles full(ENOSPC);
+        Settings->Save();
+    }
+    ASSERT_TRUE(runUntil([this] { return dialogs_.messageBoxes().size() == 2; }));
+    EXPECT_TRUE(retry->isActive());
+}
+
+// File > Exit while the folder is full: the engine's messages and the client's settings that
+// wait are named in one question; going on keeps the client running and trying, and once space
+// returns Exit quits without a word, everything on disk. The outage itself gave one box.
+TEST_F(MainFormLoop, ExitWithWritesWaitingAsksAndGoingOnTryingKeepsTheClientRunning) {
+    TfrmKAV2Main& f = quiet();
+    const std::string alice = dwyco_script::uidFromHex("6b6176696f616c696365");
+    const std::string folder = home_.app().path().string();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "KAVIO keeps it");
+    dialogs_.answerMessageBox(vcl::mrNo, false, "Quit anyway?");
+    std::vector<std::string> ids;
+    {
+        kavio::test::RefusedFiles full(ENOSPC);
+        for (const char* text : {"one", "two", "three"})
+            ids.push_back(dwyco_script::receiveMessage({alice, "", text, ""}, dwyco_script::Trigger::now()));
+        // Refused before the engine's step tells of its own: still one box.
+        KWIni::WriteString(Settings->IniFile, "Sounds", "Ring", "bell.wav");
+        ASSERT_TRUE(runUntil([] { return dwyco_script::calls("emergency").size() == 1; }));
+        runFor(50);
+        f.OnMenuCommand(TfrmKAV2Main::cmdExit);
+    }
+    EXPECT_FALSE(f.IsClosing());
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 2u) << "one box for the outage, one question";
+    const std::string question = dialogs_.messageBoxes()[1].text;
+    EXPECT_THAT(question,
+                HasSubstr("A received message (3 files), in the folder " + folder + ": the disk is full."));
+    EXPECT_THAT(question, HasSubstr("The settings, in the folder " + folder + ": the disk is full."));
+    EXPECT_EQ(dialogs_.messageBoxes()[1].buttons, unsigned(vcl::mbYes | vcl::mbNo));
+    EXPECT_TRUE(f.findChild<QTimer*>("timerUnsavedRetry")->isActive()) << "it goes on trying";
+
+    f.OnMenuCommand(TfrmKAV2Main::cmdExit);
+    EXPECT_TRUE(f.IsClosing());
+    EXPECT_EQ(dialogs_.messageBoxes().size(), 2u);
+    for (const auto& id : ids)
+        EXPECT_TRUE(std::filesystem::exists(home_.app().path() / (id + ".urd"))) << id;
+    EXPECT_EQ(KWIni::ReadString(Settings->IniFile, "Sounds", "Ring", ""), "bell.wav");
+}
+
+// The folder filled up since the last write: the exit's own write of the settings finds it, and
+// the question is the only box; quitting anyway closes.
+TEST_F(MainFormLoop, ExitOnAFolderThatFilledSinceTheLastWriteAsksAndQuitsAnyway) {
+    TfrmKAV2Main& f = quiet();
+    dialogs_.answerMessageBox(vcl::mrYes, false, "Quit anyway?");
+    {
+        kavio::test::RefusedFiles full(ENOSPC);
+        f.close();
+        runFor(50);
+    }
+    EXPECT_TRUE(f.IsClosing());
+    ASSERT_EQ(dialogs_.messageBoxes().size(), 1u);
+    EXPECT_THAT(
+        dialogs_.messageBoxes()[0].text,
+        HasSubstr("The settings, in the folder " + home_.app().path().string() + ": the disk is full."));
 }
 
 TEST_F(MainFormLoop, TheWindowMenuListsTheOpenWindowsButTheOneShowingIt) {

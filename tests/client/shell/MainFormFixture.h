@@ -9,6 +9,7 @@
 #include "MessageCenterForm.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
+#include "UnsavedFiles.h"
 #include "VclApplication.h"
 #include "VclApplicationLoop.h"
 #include "dwyco_script.h"
@@ -65,6 +66,8 @@ class MainFormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        // Writes refused in an earlier test belong to its folder, not to this one.
+        UnsavedFiles::Clear();
         dwyco_script::reset();
         dwyco_script::loadDefaultWorld();
         // What start-up puts in a new client folder: the shipped skins and sounds.

@@ -13,6 +13,8 @@
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
@@ -21,6 +23,9 @@ using kavio::test::readFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The engine's pause between its own tries of kept writes.
+constexpr int RetryPauseMs = 10000;
 
 struct Told {
     int problem;
@@ -83,6 +88,21 @@ protected:
             }
         }
         return texts;
+    }
+    // The engine's answer to what waits: "what|folder|why|files" for each kind, and the count.
+    struct Waiting {
+        int files = 0;
+        std::vector<std::string> kinds;
+    };
+    Waiting waiting(int retryFirst) {
+        DWYCO_LIST l = nullptr;
+        Waiting w;
+        w.files = dwyco_get_unsaved_writes(&l, retryFirst);
+        for (int i = 0; i < rows(l); ++i)
+            w.kinds.push_back(text(l, i, "000") + "|" + text(l, i, "001") + "|" + text(l, i, "002") + "|" +
+                              text(l, i, "003"));
+        dwyco_list_release(l);
+        return w;
     }
     void restart() {
         dwyco_exit();
@@ -167,6 +187,55 @@ TEST_P(EngineAccountWritesTest, AMessageThatCannotBeSavedStaysReceivedWithItsAtt
     ASSERT_EQ(dwyco_get_saved_message(&saved, alice.data(), 10, id.c_str()), 1);
     EXPECT_EQ(text(saved, 0, "009"), "keep me");
     dwyco_list_release(saved);
+}
+
+// Nothing else is written: only the service step's own timed retry can bring them to disk, and
+// only once the pause since the last try has passed.
+TEST_P(EngineAccountWritesTest, TheServiceStepWritesWhatWasKeptOnceThePauseHasPassed) {
+    refuse();
+    const std::string id = receive("waits for the timed retry");
+    service();
+    ASSERT_THAT(told, SizeIs(1));
+    allow();
+    dwyco_script::skipWriteTime(RetryPauseMs - 1000);
+    service();
+    EXPECT_FALSE(fs::exists(file(id + ".urd"))) << "tried again before the pause";
+    dwyco_script::skipWriteTime(1000);
+    service();
+    EXPECT_TRUE(fs::exists(file(id + ".urd")));
+    EXPECT_EQ(dwyco_get_unsaved_writes(nullptr, 0), 0);
+
+    // All was on disk: the next refusal is told again.
+    refuse();
+    receive("told again");
+    service();
+    EXPECT_THAT(told, SizeIs(2));
+}
+
+// What the host asks before it lets the user quit: each kind of file that waits, where and why,
+// after one more try when it asks for one.
+TEST_P(EngineAccountWritesTest, WhatStillWaitsIsListedByKindAndTriedOnceMoreOnRequest) {
+    refuse();
+    std::vector<std::string> ids;
+    for (const char* text : {"one", "two", "three"})
+        ids.push_back(receive(text));
+    dwyco_pal_add(bob.data(), 10);
+    const std::string where =
+        "|" + home_.app().path().string() + "|" + std::to_string(GetParam().error) + "|";
+    const Waiting refused = waiting(1);
+    EXPECT_THAT(refused.kinds,
+                IsSupersetOf({"A received message" + where + "3", "The pal list" + where + "1"}))
+        << "still refused: " << ::testing::PrintToString(refused.kinds);
+    EXPECT_GE(refused.files, 4);
+
+    allow();
+    EXPECT_EQ(waiting(0).files, refused.files) << "asked without a try";
+    const Waiting written = waiting(1);
+    EXPECT_EQ(written.files, 0);
+    EXPECT_THAT(written.kinds, IsEmpty());
+    for (const auto& id : ids)
+        EXPECT_TRUE(fs::exists(file(id + ".urd"))) << id;
+    EXPECT_TRUE(fs::exists(file("pals")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, EngineAccountWritesTest,

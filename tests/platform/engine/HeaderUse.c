@@ -188,5 +188,6 @@ int kavio_engine_header_use(void) {
     dwyco_eim_pal_add(DWYCO_EIM_ICQ, "", 0, "", 0);
 
     dwyco_service_channels(&n);
+    dwyco_get_unsaved_writes(NULL, 1);
     return dwyco_exit();
 }

@@ -2,6 +2,7 @@
 
 #include "AccountLock.h"
 #include "CutOffRestore.h"
+#include "OwnMountNamespace.h"
 #include "RefusedFiles.h"
 #include "TempDir.h"
 #include "ZipReader.h"
@@ -15,6 +16,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -614,26 +616,6 @@ struct OutOfInodesMidMove {
     }
 };
 
-// Gives this process a mount namespace of its own, within a user namespace of its own where it
-// may not have one otherwise; false where it cannot have one.
-bool OwnMountNamespace() {
-    if (::unshare(CLONE_NEWNS) == 0)
-        return true;
-    const std::string Uid = std::to_string(::geteuid()), Gid = std::to_string(::getegid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    // The user keeps their own ids inside, so that what is made there is theirs.
-    auto Write = [](const char* File, const std::string& Text) {
-        const int Fd = ::open(File, O_WRONLY | O_CLOEXEC);
-        const bool Written = Fd >= 0 && ::write(Fd, Text.data(), Text.size()) == ssize_t(Text.size());
-        if (Fd >= 0)
-            ::close(Fd);
-        return Written;
-    };
-    return Write("/proc/self/setgroups", "deny") && Write("/proc/self/uid_map", Uid + " " + Uid + " 1") &&
-           Write("/proc/self/gid_map", Gid + " " + Gid + " 1");
-}
-
 // The exit status of a child that could not mount its tmpfs.
 constexpr int CannotMount = 125;
 
@@ -642,7 +624,7 @@ constexpr int CannotMount = 125;
 int InATmpfs(const std::string& Folder, const char* Options, const std::function<int()>& Work) {
     const pid_t Child = ::fork();
     if (Child == 0) {
-        if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (!kavio::test::OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, Options) != 0)
             ::_exit(CannotMount);
         ::_exit(Work());
