@@ -78,7 +78,7 @@ bool TfrmKAV2Main::AppMessage(const win32::QueuedMessage& Msg) {
                                static_cast<uint32_t>(Msg.time),
                                0,
                                0};
-    dwyco_handle_msg(&record, sizeof record, Msg.message, Msg.wParam, Msg.lParam);
+    ConMan->HandleMessage(&record, sizeof record, Msg.message, Msg.wParam, Msg.lParam);
     return false;
 }
 
