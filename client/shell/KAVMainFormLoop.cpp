@@ -120,7 +120,7 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
     if (Settings)
         Settings->Save();
     ConMan->Prompts.Post([this, Problem, MustExit, DllMessage] {
-        KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
+        KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning, this);
         // The engine cannot go on after a problem 1 or when it says so.
         if (Problem == 1 || MustExit)
             close();
@@ -129,8 +129,9 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
 
 void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
     // One box at a time: while one waits or is open, a second telling adds nothing.
-    ConMan->Prompts.Post([Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning); },
-                         "not-saved");
+    ConMan->Prompts.Post(
+        [this, Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning, this); },
+        "not-saved");
 }
 
 void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {

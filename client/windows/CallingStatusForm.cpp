@@ -156,7 +156,7 @@ void TfrmCallingStatus::btnRedialClick() {
 }
 
 void TfrmCallingStatus::btnQMClick() {
-    KAVIOWinMan::ComposeMessage(Name, Location, UID, -1, "", "");
+    KAVIOWinMan::ComposeMessage(Name, Location, UID, -1, "", "", this);
     close();
 }
 
