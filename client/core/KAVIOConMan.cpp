@@ -2,6 +2,7 @@
 
 #include "KAV2Settings.h"
 #include "KAVIOConManCallbacks.h"
+#include "ModalGuard.h"
 #include "kavioCallMan.h"
 #include "kavioEngineList.h"
 #include "kavioInbox.h"
@@ -62,16 +63,20 @@ std::string joinPorts(std::initializer_list<int> values) {
     return out;
 }
 
-// Clears a flag when the scope ends, also by an exception.
-class FlagScope {
+// The engine's step: InService holds, and nothing may wait on the user (the dev and test builds
+// stop at a box or a waiting loop opened meanwhile). The flag gets its old value back when the
+// scope ends, also by an exception.
+class StepScope {
 public:
-    explicit FlagScope(bool& f) : flag_(f) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    explicit StepScope(bool& f) : flag_(f), old_(f), guard_(TKAV2ConMan::EngineStep) { flag_ = true; }
+    ~StepScope() { flag_ = old_; }
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
 
 private:
     bool& flag_;
+    bool old_;
+    vcl::NoModalScope guard_;
 };
 
 } // namespace
@@ -173,7 +178,7 @@ void TKAV2ConMan::Service(bool& Done) {
         Done = true;
         return;
     }
-    FlagScope inService(InService);
+    StepScope step(InService);
 
     int pending = 0;
     try {
@@ -193,6 +198,13 @@ void TKAV2ConMan::Service(bool& Done) {
     }
     ServiceMessageScan(usersRefreshed);
     PollAudio();
+}
+
+void TKAV2ConMan::HandleMessage(const void* Record, int Size, unsigned Message, uintptr_t WParam,
+                                intptr_t LParam) {
+    // The engine's callbacks run here as in the service step, under the same rule.
+    StepScope step(InService);
+    dwyco_handle_msg(Record, Size, Message, WParam, LParam);
 }
 
 void TKAV2ConMan::PollCaptureStop() {

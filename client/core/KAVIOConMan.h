@@ -96,9 +96,14 @@ public:
     [[nodiscard]] bool Initialize(bool SkipSettings, DWYCO_WINDOW MainWindow);
     // Pushes the settings to the engine; UpdateDriver also applies the capture driver.
     void ChangeSettings(bool UpdateDriver);
+    // How the modal guard names the engine's step (Service, HandleMessage): nothing may wait
+    // on the user there; what needs the user goes to Prompts.
+    static constexpr const char* EngineStep = "the engine's service step";
     // One service step per idle pass. Done becomes true when the engine has nothing pending;
     // a step called from inside a running one returns at once and leaves Done alone.
     void Service(bool& Done);
+    // Hands the engine a message of the window system's queue (dwyco_handle_msg), a step too.
+    void HandleMessage(const void* Record, int Size, unsigned Message, uintptr_t WParam, intptr_t LParam);
     bool Initialized() const { return initialized_; }
     // The engine's descriptor that becomes readable when Service has work due (the next frame,
     // an external network's sockets); the loop watches it so it need not poll. -1 before
@@ -264,6 +269,7 @@ public:
     uint8_t DirectoryState = dsOffline;
     bool DX9Mode = false;
     bool DirectoryReady = false;
+    // True inside the engine's step (Service, HandleMessage).
     bool InService = false;
     // Questions and notes that engine callbacks raise wait here until the service step is over.
     TkavioPromptQueue Prompts;

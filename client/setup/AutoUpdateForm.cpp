@@ -141,14 +141,14 @@ void TfrmAutoUpdate::keyReleaseEvent(QKeyEvent* e) {
 
 namespace AutoUpdateForm {
 
-void UpdateDownloaded() {
+void UpdateDownloaded(QWidget* Owner) {
     const std::string product = productTitle().toStdString();
     const int answer = vcl::messageBox(
         "Auto Update Downloaded",
         "The Auto Update has finshished downloading and is waiting for you to close " + product +
             " so the update can complete.\n\nWhen you click OK, the program will shut down and update "
             "itself.",
-        vcl::MsgIcon::Information, vcl::mbOK);
+        vcl::MsgIcon::Information, vcl::mbOK, Owner);
     if (answer != vcl::mrOk)
         return;
     if (QWidget* main = vcl::Application::instance().mainForm())

@@ -44,8 +44,8 @@ protected:
 
 namespace AutoUpdateForm {
 
-// Tells the user that the downloaded update waits for the program to end; OK closes the main
-// window.
-void UpdateDownloaded();
+// Tells the user, in a box of Owner, that the downloaded update waits for the program to end;
+// OK closes the main window.
+void UpdateDownloaded(QWidget* Owner);
 
 } // namespace AutoUpdateForm

@@ -434,12 +434,12 @@ bool TfrmFirstRun::FilteringAccepted() {
         vcl::messageBox("Error",
                         "The Password entered in the Confirm text box does not match the password.\n\n"
                         "Please re - type the passwords and try again.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return false;
     }
     if (!optRatedG->isChecked() && !optRatedA->isChecked()) {
         vcl::messageBox("Select Rooms", "Please select what kind of rooms you would like to participate in.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return false;
     }
     std::string agreement;
@@ -462,7 +462,7 @@ bool TfrmFirstRun::SaveStartingPW() {
     vcl::messageBox("Error",
                     "The start-up password could not be stored.\n\n"
                     "Please try again, or go Back and leave the password blank.",
-                    vcl::MsgIcon::Error, vcl::mbOK);
+                    vcl::MsgIcon::Error, vcl::mbOK, this);
     return false;
 }
 

@@ -184,7 +184,7 @@ void TfrmKWHTMLMailSettings::btnOkClick() {
         vcl::messageBox("Error",
                         "Mail Server cannot be blank! \n\nPlease enter the name of your mail server, such as "
                         "smtp.example.com.",
-                        vcl::MsgIcon::Error, vcl::mbOK);
+                        vcl::MsgIcon::Error, vcl::mbOK, this);
         txtMailServer->setFocus();
         return;
     }

@@ -42,7 +42,7 @@ void TfrmOptions::optFilterPWNoClick() {
         return;
     }
     if (right)
-        KAVIOglobal::SkinMessageBox("", "Incorrect Password", vcl::mbOK, KAVIOglobal::mtError);
+        KAVIOglobal::SkinMessageBox("", "Incorrect Password", vcl::mbOK, KAVIOglobal::mtError, this);
     optFilterPWYes->setChecked(true);
     ShowFilterChoice(true);
 }
@@ -52,7 +52,7 @@ void TfrmOptions::btnChangeFilterClick() {
     if (!right)
         return;
     if (!*right) {
-        KAVIOglobal::SkinMessageBox("", "Incorrect Password", vcl::mbOK, KAVIOglobal::mtError);
+        KAVIOglobal::SkinMessageBox("", "Incorrect Password", vcl::mbOK, KAVIOglobal::mtError, this);
         return;
     }
     optRatedG->setEnabled(true);
@@ -65,24 +65,25 @@ void TfrmOptions::btnChangePasswordClick() {
     if (!Settings->HasStartingPW())
         txtPWOld->clear();
     if (!Settings->CheckStartingPW(txtPWOld->text().toStdString())) {
-        KAVIOglobal::SkinMessageBox("", "Incorrect Old Password", vcl::mbOK, KAVIOglobal::mtError);
+        KAVIOglobal::SkinMessageBox("", "Incorrect Old Password", vcl::mbOK, KAVIOglobal::mtError, this);
         return;
     }
     const std::string typed = txtPWNew->text().toStdString();
     if (typed != txtPWConfirm->text().toStdString()) {
         KAVIOglobal::SkinMessageBox(
             "", "The New Password and the Confirm Password do not match, please check them and try again.",
-            vcl::mbOK, KAVIOglobal::mtError);
+            vcl::mbOK, KAVIOglobal::mtError, this);
         return;
     }
     // Without a hash the old password stays: the new one is never kept in the clear.
     if (!Settings->SetStartingPW(typed)) {
         KAVIOglobal::SkinMessageBox("", "Your password could not be changed.", vcl::mbOK,
-                                    KAVIOglobal::mtError);
+                                    KAVIOglobal::mtError, this);
         return;
     }
     Settings->Save();
-    KAVIOglobal::SkinMessageBox("", "Your password has been changed.", vcl::mbOK, KAVIOglobal::mtInformation);
+    KAVIOglobal::SkinMessageBox("", "Your password has been changed.", vcl::mbOK, KAVIOglobal::mtInformation,
+                                this);
     lblPWOld->setEnabled(!typed.empty());
     txtPWOld->setEnabled(!typed.empty());
 }

@@ -251,7 +251,7 @@ void TfrmOptions::btnOKClick() {
                                         "You have selected to connect to " + n + " on startup but have" +
                                             " not entered a password for the " + n + " account.\n\n" +
                                             "Please enter a password or uncheck the option.",
-                                        vcl::mbOK, KAVIOglobal::mtError);
+                                        vcl::mbOK, KAVIOglobal::mtError, this);
             ShowNetworkTab(network, a.password);
             return;
         }

@@ -197,7 +197,7 @@ void TfrmOptions::btnChangeToDx9Click() {
                                     "Microsoft DirectX version " + std::to_string(DirectXMinimum) +
                                         " or later is required for DirectX Mode. See:\n\n" +
                                         DirectXDownloadPage,
-                                    vcl::mbOK, KAVIOglobal::mtInformation);
+                                    vcl::mbOK, KAVIOglobal::mtInformation, this);
         return;
     }
     if (!ConMan)
@@ -212,7 +212,7 @@ void TfrmOptions::btnCamAdjustClick() {
     TfrmKAV2Main* main = TfrmKAV2Main::Current();
     if (!main)
         return;
-    CamAdjustPending = main->StopCaptureForSourceDialog();
+    CamAdjustPending = main->StopCaptureForSourceDialog(this);
 }
 
 void TfrmOptions::btnCamPicSizeClick() {

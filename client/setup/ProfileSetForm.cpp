@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -359,7 +360,7 @@ void TfrmProfileSet::btnOKClick() {
                  : std::nullopt;
     if (!FSaveId) {
         DeleteSavedPicture();
-        KAVIOglobal::SkinMessageBox("", SaveFailed, vcl::mbOK, KAVIOglobal::mtError);
+        KAVIOglobal::SkinMessageBox("", SaveFailed, vcl::mbOK, KAVIOglobal::mtError, this);
         btnOk->setEnabled(true);
     }
 }
@@ -376,7 +377,9 @@ void TfrmProfileSet::SaveResult(bool Success, const std::string& Reason, int Sav
     btnOk->setEnabled(true);
     // The outcome comes from inside the engine's service step: the box waits until it is over.
     const std::string text = std::string(SaveFailed) + "\n\n" + Reason;
-    auto tell = [text] { KAVIOglobal::SkinMessageBox("", text, vcl::mbOK, KAVIOglobal::mtError); };
+    auto tell = [self = QPointer<TfrmProfileSet>(this), text] {
+        KAVIOglobal::SkinMessageBox("", text, vcl::mbOK, KAVIOglobal::mtError, self.data());
+    };
     if (ConMan)
         ConMan->Prompts.Post(tell);
     else

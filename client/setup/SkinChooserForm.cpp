@@ -137,7 +137,7 @@ void TfrmSkinChooser::btnPreviewClick() {
     if (!fileExists(file) || (Settings && samePath(file, Settings->GetSkinFile())))
         return;
     if (TfrmKAV2Main* main = TfrmKAV2Main::Current())
-        main->ChangeSkin(file);
+        main->ChangeSkin(file, this);
 }
 
 void TfrmSkinChooser::btnOKClick() {

@@ -183,7 +183,7 @@ void TfrmSounds::btnPlayClick() {
     const std::string typed = txtFileName->text().toStdString();
     const std::string file = Settings ? Settings->SoundFilePath(typed) : typed;
     if (!playable(file)) {
-        KAVIOglobal::SkinMessageBox("Error", "Sound file not found", vcl::mbOK, KAVIOglobal::mtError);
+        KAVIOglobal::SkinMessageBox("Error", "Sound file not found", vcl::mbOK, KAVIOglobal::mtError, this);
         return;
     }
     TfrmKAV2Main::PlaySoundFile(file);

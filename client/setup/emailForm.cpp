@@ -85,8 +85,8 @@ void playSound(const char* Name) {
         main->PlaySoundEvent(Name);
 }
 
-void inform(const std::string& Text) {
-    KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtInformation);
+void inform(QWidget* Owner, const std::string& Text) {
+    KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtInformation, Owner);
 }
 
 } // namespace
@@ -472,7 +472,7 @@ void TfrmEmail::btnSendClick() {
     btnRecapture->setEnabled(false);
     btnSelfTimer->setEnabled(false);
     const auto refuse = [this](const char* Text, QWidget* Focus) {
-        inform(Text);
+        inform(this, Text);
         if (Focus) {
             statStatus->setText(" ");
             Focus->setFocus();
@@ -549,7 +549,7 @@ void TfrmEmail::SendDone(bool Sent, bool Cancelled) {
     btnRecapture->setEnabled(true);
     btnSelfTimer->setEnabled(true);
     if (!(FSendingCancelled || Cancelled))
-        inform(SendFailed);
+        inform(this, SendFailed);
 }
 
 // ---- Closing ----------------------------------------------------------------------------------

@@ -85,11 +85,11 @@ TfrmComposeMessage* FindComposer(int CompId) {
 
 TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& Location,
                                    const std::string& UserID, int SpecialKind, const std::string& Text,
-                                   const std::string& ForwardMessageID) {
+                                   const std::string& ForwardMessageID, QWidget* Asker) {
     if (!UserID.empty() && UserID != "0" && ConMan && ConMan->UserMan &&
         ConMan->UserMan->GetPalType(UserID) == MsnPalType && ConMan->GetInvisible()) {
         vcl::messageBox("MSN Users note", "In order to send messages to MSN users you must be visible.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, Asker);
         return nullptr;
     }
     auto* composer = CreateForm<TfrmComposeMessage>();

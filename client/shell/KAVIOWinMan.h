@@ -52,11 +52,11 @@ void ShowServerPassword();
 TfrmComposeMessage* FindComposer(int CompId);
 // Opens a composer to the user: a forward when ForwardMessageID names a message (the text is
 // the forwarded one), else a new message or reply with Text in its editor; SpecialKind other
-// than -1 makes a special message. An MSN pal while one is invisible gets a note instead, and
-// the result is null.
+// than -1 makes a special message. An MSN pal while one is invisible gets a note instead, in a
+// box of Asker (the window that asked), and the result is null.
 TfrmComposeMessage* ComposeMessage(const std::string& Name, const std::string& Location,
                                    const std::string& UserID, int SpecialKind, const std::string& Text,
-                                   const std::string& ForwardMessageID);
+                                   const std::string& ForwardMessageID, QWidget* Asker = nullptr);
 // The open composers and private chats take the settings' chat fonts.
 void ApplyChatFonts();
 

@@ -13,6 +13,7 @@
 #include "ComposeMessageForm.h"
 #include "KAVIOConMan.h"
 #include "KAVMainForm.h"
+#include "KWFormUtils.h"
 #include "kavioUserMan.h"
 
 namespace KAVIOWinMan {
@@ -134,7 +135,15 @@ TfrmAddedYou* ShowAddedYou(const std::string& UserID, const std::string& Address
             return open;
         }
     }
+    // Several at once each get a place of their own, the first free one.
+    std::vector<int> taken;
+    for (TfrmAddedYou* open : formsOf<TfrmAddedYou>())
+        if (open->isVisible())
+            taken.push_back(open->Slot);
     auto* question = CreateForm<TfrmAddedYou>(UserID, Address, FriendlyName);
+    while (std::find(taken.begin(), taken.end(), question->Slot) != taken.end())
+        ++question->Slot;
+    KWFormUtils::CascadeForm(question, question->Slot);
     question->show();
     return question;
 }

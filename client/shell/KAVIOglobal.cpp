@@ -57,13 +57,14 @@ int SkinMessageBox(const std::string& Caption, const std::string& Text, unsigned
 }
 
 bool SkinMessageBoxPrompt(const std::string& Title, const std::string& Text, unsigned Buttons,
-                          TPromptIcon Icon) {
+                          TPromptIcon Icon, QWidget* Owner) {
     vcl::MessageBoxRequest request;
     request.caption = Title;
     request.text = Text;
     request.icon = promptIcon(Icon);
     request.buttons = Buttons;
     request.checkBoxText = "Don't Show me this again";
+    request.owner = Owner;
     if (Settings)
         request.skinFile = Settings->DialogSkinFile;
     return vcl::dialogs().messageBox(request).checked;

@@ -41,9 +41,9 @@ int SkinMessageBox(const std::string& Caption, const std::string& Text, unsigned
 
 // Shows the program's own message window with a "Don't Show me this again" box. Buttons is
 // a mask of 1 Yes, 2 No, 4 OK, 8 Cancel. Returns whether the box was ticked, whichever
-// button closed the window.
+// button closed the window. Owner as for SkinMessageBox.
 bool SkinMessageBoxPrompt(const std::string& Title, const std::string& Text, unsigned Buttons,
-                          TPromptIcon Icon);
+                          TPromptIcon Icon, QWidget* Owner = nullptr);
 
 // Clears List and fills it with the lines of Text, each "|" starting a new line.
 void SetPipeText(std::vector<std::string>& List, const std::string& Text);

@@ -254,7 +254,7 @@ void TfrmKAV2Main::CloseAfterRestore() {
     KAVIOglobal::SkinMessageBox(product + " Backup",
                                 "Your account files have been restored.\n\n" + product +
                                     " will now close. Start it again to use the restored account.",
-                                vcl::mbOK, KAVIOglobal::mtInformation);
+                                vcl::mbOK, KAVIOglobal::mtInformation, this);
     if (Settings)
         Settings->WriteOnFree = false;
     if (PalMan)

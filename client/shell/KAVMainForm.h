@@ -96,8 +96,9 @@ public:
     void ShowDirectory(bool Show);
     void ShowSelfView(bool Show);
     // Loads a skin (an empty name: the settings' skin) into every window's look and its
-    // folder's dialog skin; a missing file is reported and changes nothing.
-    void ChangeSkin(const std::string& File);
+    // folder's dialog skin; a missing file is reported (in a box of Asker, the main window when
+    // null) and changes nothing.
+    void ChangeSkin(const std::string& File, QWidget* Asker = nullptr);
 
     // Sounds: the event's file, unless sounds are off or a panic is on; a file plays only
     // when it exists.
@@ -140,8 +141,8 @@ public:
     void ShowSourceDialogWithPreview();
     // The driver's source dialog waits for the capture to stop: stops the preview and watches
     // for the stop. With a composer open (it records from the capture) it warns instead and
-    // returns false.
-    bool StopCaptureForSourceDialog();
+    // returns false; the warning is Asker's.
+    bool StopCaptureForSourceDialog(QWidget* Asker);
 
     // Calls placed by the user: their statuses and their establishment (KAVMainFormCalls.cpp).
     void WirePlacedCallEvents();
@@ -238,8 +239,9 @@ public:
     void UnwireUpdateEvents();
 
     // Own-profile editor (KAVMainFormProfileEditor.cpp): one at a time, only while a server is
-    // entered; the user manager's own-profile answers go to it while it exists.
-    void ShowProfileEditor();
+    // entered (else a note in a box of Asker, the main window when null); the user manager's
+    // own-profile answers go to it while it exists.
+    void ShowProfileEditor(QWidget* Asker = nullptr);
     void FreeProfileEditor();
     void WireProfileEditorEvents();
     QPointer<TfrmProfileSet> FProfileEditor;
@@ -256,8 +258,9 @@ public:
 
     // Options window (KAVMainFormOptions.cpp).
     // Opens the options window modally, or refills its device list when it is open already; on
-    // OK pushes the settings, confirms a rating change and applies the outside accounts.
-    void ShowOptions();
+    // OK pushes the settings, confirms a rating change and applies the outside accounts. A
+    // failure is told in a box of Asker (the main window when null).
+    void ShowOptions(QWidget* Asker = nullptr);
     // The capture stop while the options window is open: its camera adjustment or video change.
     void OptionsCaptureStopped();
     QPointer<TfrmOptions> FOptionsForm;

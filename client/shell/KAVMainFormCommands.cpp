@@ -35,13 +35,13 @@ bool fileExists(const std::string& name) {
 
 } // namespace
 
-void TfrmKAV2Main::ChangeSkin(const std::string& File) {
+void TfrmKAV2Main::ChangeSkin(const std::string& File, QWidget* Asker) {
     std::string file = File;
     if (file.empty() && Settings)
         file = Settings->GetSkinFile();
     if (!fileExists(file)) {
         vcl::messageBox("File Not Found", "The following Skin File could not be found:\n\n" + file,
-                        vcl::MsgIcon::Warning, vcl::mbOK);
+                        vcl::MsgIcon::Warning, vcl::mbOK, Asker ? Asker : this);
         return;
     }
     // The constructor loads the first skin before the status bar exists.

@@ -78,7 +78,7 @@ bool TfrmKAV2Main::AppMessage(const win32::QueuedMessage& Msg) {
                                static_cast<uint32_t>(Msg.time),
                                0,
                                0};
-    dwyco_handle_msg(&record, sizeof record, Msg.message, Msg.wParam, Msg.lParam);
+    ConMan->HandleMessage(&record, sizeof record, Msg.message, Msg.wParam, Msg.lParam);
     return false;
 }
 
@@ -120,7 +120,7 @@ void TfrmKAV2Main::EmergencyHandler(int Problem, bool MustExit, const std::strin
     if (Settings)
         Settings->Save();
     ConMan->Prompts.Post([this, Problem, MustExit, DllMessage] {
-        KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning);
+        KAVIOglobal::SkinMessageBox("", DllMessage, vcl::mbOK, KAVIOglobal::mtWarning, this);
         // The engine cannot go on after a problem 1 or when it says so.
         if (Problem == 1 || MustExit) {
             quitWithoutAsking_ = true;
@@ -142,8 +142,9 @@ void TfrmKAV2Main::TellNotSaved(const std::string& Text) {
         return;
     }
     // One box at a time: while one waits or is open, a second telling adds nothing.
-    ConMan->Prompts.Post([Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning); },
-                         "not-saved");
+    ConMan->Prompts.Post(
+        [this, Text] { KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtWarning, this); },
+        "not-saved");
 }
 
 void TfrmKAV2Main::AdminMessageHandler(const std::string& Text) {

@@ -299,7 +299,7 @@ void TfrmKAV2Main::OnMenuCommand(int Tag) {
         break;
     default:
         KAVIOglobal::SkinMessageBox("Menu Item", std::to_string(Tag) + NotImplementedText, vcl::mbOK,
-                                    KAVIOglobal::mtInformation);
+                                    KAVIOglobal::mtInformation, this);
         break;
     }
 }

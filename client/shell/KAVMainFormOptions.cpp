@@ -20,7 +20,7 @@
 
 #include <exception>
 
-void TfrmKAV2Main::ShowOptions() {
+void TfrmKAV2Main::ShowOptions(QWidget* Asker) {
     if (!ConMan || !Settings)
         return;
     ConMan->VideoDriversListGet();
@@ -73,7 +73,8 @@ void TfrmKAV2Main::ShowOptions() {
     } catch (const std::exception&) {
         delete FOptionsForm.data();
         FOptionsForm = nullptr;
-        vcl::messageBox("", "Error Showing Options dialog", vcl::MsgIcon::None, vcl::mbOK);
+        vcl::messageBox("", "Error Showing Options dialog", vcl::MsgIcon::None, vcl::mbOK,
+                        Asker ? Asker : this);
     }
 }
 

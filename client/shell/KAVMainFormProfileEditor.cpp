@@ -6,10 +6,10 @@
 #include "ProfileSetForm.h"
 #include "kavioUserMan.h"
 
-void TfrmKAV2Main::ShowProfileEditor() {
+void TfrmKAV2Main::ShowProfileEditor(QWidget* Asker) {
     if (!ConMan || ConMan->DirectoryState == dsOffline) {
         KAVIOglobal::SkinMessageBox("Note", "Please enter a server first.", vcl::mbOK,
-                                    KAVIOglobal::mtInformation);
+                                    KAVIOglobal::mtInformation, Asker ? Asker : this);
         return;
     }
     // An open editor only comes forward: its profile is loaded or on its way, and the user's

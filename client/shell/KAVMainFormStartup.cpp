@@ -96,7 +96,8 @@ bool TfrmKAV2Main::CreateConnectionManager() {
         WireInboxSave();
     } catch (...) {
         ConMan.reset();
-        vcl::messageBox("Error", "Unable to create connection manager!", vcl::MsgIcon::Error, vcl::mbOK);
+        vcl::messageBox("Error", "Unable to create connection manager!", vcl::MsgIcon::Error, vcl::mbOK,
+                        this);
         return false;
     }
     return true;
@@ -221,7 +222,7 @@ void TfrmKAV2Main::ShowDirectory(bool Show) {
             }
         } catch (const std::exception&) {
             DirectoryShown = false;
-            vcl::messageBox("", "Unable to create Directory Window", vcl::MsgIcon::None, vcl::mbOK);
+            vcl::messageBox("", "Unable to create Directory Window", vcl::MsgIcon::None, vcl::mbOK, this);
         }
     } else if (!Show && DirectoryShown) {
         if (FDirectory)

@@ -64,12 +64,12 @@ void TfrmKAV2Main::CheckForUpdates() {
     ConMan->SetupAutoUpdate();
     if (!FOptionsForm.isNull()) {
         vcl::messageBox("Note", "Please close the options dialog before checking for updates",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return;
     }
     if (!DirectoryOnline) {
         vcl::messageBox("Note", "Please enter a server before checking for updates",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return;
     }
     ManualUpdateCheck = true;
@@ -139,7 +139,9 @@ void TfrmKAV2Main::AutoUpdateDoneHandler(int Code) {
         if (form->chkAutoDoIt->isChecked())
             close();
         else
-            AutoUpdateForm::UpdateDownloaded();
+            // The engine tells this inside its step: the box waits until the step is over.
+            ConMan->Prompts.Post(
+                [form = QPointer<TfrmAutoUpdate>(form)] { AutoUpdateForm::UpdateDownloaded(form.data()); });
         break;
     default:
         break;

@@ -116,12 +116,12 @@ void TfrmKAV2Main::CaptureStoppedHandler() {
     }
 }
 
-bool TfrmKAV2Main::StopCaptureForSourceDialog() {
+bool TfrmKAV2Main::StopCaptureForSourceDialog(QWidget* Asker) {
     if (std::any_of(FComposers.begin(), FComposers.end(),
                     [](const QPointer<TfrmComposeMessage>& c) { return !c.isNull(); })) {
         KAVIOglobal::SkinMessageBox("",
                                     "Camera Source is not available when a Message Composer Window is open.",
-                                    vcl::mbOK, KAVIOglobal::mtWarning);
+                                    vcl::mbOK, KAVIOglobal::mtWarning, Asker);
         return false;
     }
     if (!ConMan)

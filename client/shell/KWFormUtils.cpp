@@ -7,7 +7,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace KWFormUtils {
@@ -174,6 +176,32 @@ void PlaceBottomRight(QWidget* form, const ScreenProvider& screens) {
 
 void CenterForm(QWidget* form, const ScreenProvider& screens) {
     place(form, GetWorkArea(screens), FormPlacement::CenterForm, screens);
+}
+
+Point CascadeSlot(const Rect& workArea, int width, int height, int step, int slot) {
+    const Point centre = FormPlacement::CenterForm(workArea, width, height);
+    const int64_t offset = int64_t{std::max(step, 0)} * std::max(slot, 0);
+    // Along one axis: the places from the edge to the last that keeps the form inside. The
+    // edges come from the window system, the extents may not fit: 64 bits, clamped at the end.
+    const auto along = [offset](int64_t edge, int64_t far, int64_t extent, int64_t centred) {
+        const int64_t room = far - edge - extent;
+        const int64_t place = room <= 0 ? edge : edge + (centred - edge + offset) % (room + 1);
+        return static_cast<int>(
+            std::clamp<int64_t>(place, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    return {along(workArea.Left, workArea.Right, width, centre.X),
+            along(workArea.Top, workArea.Bottom, height, centre.Y)};
+}
+
+void CascadeForm(QWidget* form, int slot, const ScreenProvider& screens) {
+    // About a title bar: each form's caption shows below the one before.
+    constexpr int Step = 28;
+    place(
+        form, GetWorkArea(screens),
+        [slot](const Rect& workArea, int width, int height) {
+            return CascadeSlot(workArea, width, height, Step, slot);
+        },
+        screens);
 }
 
 void PlaceFrameAt(QWidget* form, int left, int top, const ScreenProvider& screens) {

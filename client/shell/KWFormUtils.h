@@ -35,6 +35,13 @@ void PlaceTopRight(QWidget* form, const ScreenProvider& screens = ScreenProvider
 void PlaceBottomLeft(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
 void PlaceBottomRight(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
 void CenterForm(QWidget* form, const ScreenProvider& screens = ScreenProvider::system());
+// The place of the slot-th of several forms of that size shown together, so that each can be
+// seen: slot 0 is centred, each further one step down and right of the one before; along an
+// axis where that would leave the work area it starts again from the work area's edge. A form
+// larger than the work area along an axis stays at its edge on that axis.
+FormPlacement::Point CascadeSlot(const Rect& workArea, int width, int height, int step, int slot);
+// Places the slot-th of several forms shown together (CascadeSlot), a title bar's height apart.
+void CascadeForm(QWidget* form, int slot, const ScreenProvider& screens = ScreenProvider::system());
 // Puts the form's frame at (left, top), moved as little as keeps it wholly in the work area.
 void PlaceFrameAt(QWidget* form, int left, int top, const ScreenProvider& screens = ScreenProvider::system());
 // Centres form in the work area of other's monitor; with no other form, in GetWorkArea.

@@ -26,6 +26,8 @@ TfrmAddedYou::TfrmAddedYou(const std::string& UserID, const std::string& Address
     setObjectName("frmAddedYou");
     setWindowTitle("MSN Contact Added You");
     setAttribute(Qt::WA_DeleteOnClose);
+    // It comes unasked, maybe while the user types elsewhere: the keyboard stays there.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
     const QString address = QString::fromStdString(Address);
     const QString name = QString::fromStdString(FriendlyName);

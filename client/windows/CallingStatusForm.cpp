@@ -157,7 +157,7 @@ void TfrmCallingStatus::btnRedialClick() {
 }
 
 void TfrmCallingStatus::btnQMClick() {
-    KAVIOWinMan::ComposeMessage(Name, Location, UID, -1, "", "");
+    KAVIOWinMan::ComposeMessage(Name, Location, UID, -1, "", "", this);
     close();
 }
 

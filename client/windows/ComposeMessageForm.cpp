@@ -708,14 +708,14 @@ bool TfrmComposeMessage::BuildBody(std::string& Html, std::string& Plain) {
 void TfrmComposeMessage::btnSendClick() {
     if (ForwardMode && cboTo->currentIndex() <= 0) {
         vcl::messageBox("Select User First", "Please select a User to send the message to.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return;
     }
     if (ForwardMode && ConMan && ConMan->UserMan &&
         ConMan->UserMan->GetPalType(UidList[size_t(cboTo->currentIndex())]) > 0) {
         vcl::messageBox("Forward to User",
                         "Messages can only be forwarded to KAVIO pals and not to external message systems.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return;
     }
     std::string html, plain;
@@ -753,7 +753,7 @@ void TfrmComposeMessage::btnSendClick() {
         // The engine keeps a message to oneself as a saved message; no send status follows.
         timContact->stop();
         vcl::messageBox("Message Sent", "Your message was sent locally. It will appear as a saved message.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         Sending = false;
         Sent = true;
         close();
@@ -767,7 +767,7 @@ void TfrmComposeMessage::SendFailed() {
     btnCancel->hide();
     btnClose->show();
     timContact->stop();
-    vcl::messageBox("Error", "The message could not be sent.", vcl::MsgIcon::Error, vcl::mbOK);
+    vcl::messageBox("Error", "The message could not be sent.", vcl::MsgIcon::Error, vcl::mbOK, this);
 }
 
 void TfrmComposeMessage::timContactTimer() {

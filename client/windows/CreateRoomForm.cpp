@@ -66,7 +66,7 @@ void TfrmCreateRoom::btnCreateClick() {
     const std::string name = txtRoomName->text().toStdString();
     if (std::find(ExistingRooms.begin(), ExistingRooms.end(), name) != ExistingRooms.end()) {
         vcl::messageBox("Error", "Can't create room now because room name already exists.",
-                        vcl::MsgIcon::Information, vcl::mbOK);
+                        vcl::MsgIcon::Information, vcl::mbOK, this);
         return;
     }
     done(vcl::mrOk);

@@ -55,6 +55,8 @@ public:
     void ServerListDone();
     void FetchingDirectory();
     void SetServerStatus(const std::string& Text);
+    // Shows a room command's status; a failure is told in a box of the directory once the
+    // engine's step is over, and a failed entry goes back to where the client still is.
     void ShowRoomStatus(const std::string& Text);
     void AddUserToPublicChat(int ChannelId, const std::string& UID);
     // Whether a directory arriving now belongs to the server shown: not while a category is
@@ -145,6 +147,7 @@ private:
     QTreeWidgetItem* RoomNodeWithId(const std::string& RoomId) const;
     QTreeWidgetItem* FirstRoomNode(const std::function<bool(const QTreeWidgetItem*)>& Matches) const;
     std::optional<std::string> AskRoomPassword(const std::string& RoomName);
+    void RoomCommandFailed(const char* Phrase, const std::string& Text);
     QTreeWidgetItem* SelectedRow() const;
     bool SelectedIsUser() const;
     bool UsersListEvent(QObject* watched, QEvent* e);

@@ -363,7 +363,7 @@ void TfrmDirectory::MenuCommand(int Tag) {
         break;
     case cmdEditProfile:
         if (main)
-            main->ShowProfileEditor();
+            main->ShowProfileEditor(this);
         break;
     case cmdPanic:
         if (main)
@@ -371,7 +371,7 @@ void TfrmDirectory::MenuCommand(int Tag) {
         break;
     default:
         KAVIOglobal::SkinMessageBox("Directory", std::to_string(Tag) + NotImplementedText, vcl::mbOK,
-                                    KAVIOglobal::mtInformation);
+                                    KAVIOglobal::mtInformation, this);
         break;
     }
 }
@@ -394,7 +394,7 @@ void TfrmDirectory::EIMButtonClick(int Network) {
     // Without account data the options window opens at the network's page.
     KAVIOglobal::OptionsNetworkPage = Network;
     if (main)
-        main->ShowOptions();
+        main->ShowOptions(this);
     // The options window may have closed the program meanwhile.
     if (TfrmKAV2Main* after = TfrmKAV2Main::Current())
         after->UpdateExternalIM(false);

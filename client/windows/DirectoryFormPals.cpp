@@ -80,8 +80,8 @@ const QColor NetworkOffColour(190, 190, 190);
 const char* const VisibilityCaptions[] = {"Normal Visibility", "Always Visible to this Pal",
                                           "Never Visible to this Pal"};
 
-void Inform(const std::string& Text) {
-    KAVIOglobal::SkinMessageBox("Directory", Text, vcl::mbOK, KAVIOglobal::mtInformation);
+void Inform(QWidget* Owner, const std::string& Text) {
+    KAVIOglobal::SkinMessageBox("Directory", Text, vcl::mbOK, KAVIOglobal::mtInformation, Owner);
 }
 
 QAction* MenuItem(QMenu* Menu, const char* Name, const char* Caption) {
@@ -365,9 +365,9 @@ void TfrmDirectory::PalAuthRequired(const std::string& UserID, const std::string
         "Pal Authorization",
         "This user requires authorization before being added to your pal list.\n\n"
         "Would you like to ask for authorization via a Quick Message?",
-        vcl::mbYes | vcl::mbNo | vcl::mbCancel, KAVIOglobal::mtConfirmation);
+        vcl::mbYes | vcl::mbNo | vcl::mbCancel, KAVIOglobal::mtConfirmation, this);
     if (answer == vcl::mrYes)
-        KAVIOWinMan::ComposeMessage(UserName, "Unknown", UserID, AuthorizationRequestKind, "", "");
+        KAVIOWinMan::ComposeMessage(UserName, "Unknown", UserID, AuthorizationRequestKind, "", "", this);
 }
 
 void TfrmDirectory::RemovePal(const std::string& UID) {
@@ -403,7 +403,7 @@ void TfrmDirectory::PalDoubleClicked() {
 void TfrmDirectory::CallPal() {
     const std::string uid = SelectedPalId(true);
     if (uid.empty()) {
-        Inform("Please select a user to call");
+        Inform(this, "Please select a user to call");
         return;
     }
     const std::string host = UserMan ? UserMan->GetUserIP(uid) : std::string();
@@ -418,7 +418,7 @@ void TfrmDirectory::ForFocusedPal(const char* Missing,
     vcl::ListView* list = FocusedPalList();
     const std::string uid = list ? SelectedPalId(list == lvPalsOnline) : std::string();
     if (uid.empty()) {
-        Inform(Missing);
+        Inform(this, Missing);
         return;
     }
     (this->*Action)(uid, list->currentItem());
@@ -437,7 +437,7 @@ void TfrmDirectory::RevokeFocusedPal(const std::string& UserID, QTreeWidgetItem*
 
 void TfrmDirectory::AskFocusedPal(const std::string& UserID, QTreeWidgetItem* Row) {
     KAVIOWinMan::ComposeMessage(Row->text(0).toStdString(), "Unknown", UserID, AuthorizationRequestKind, "",
-                                "");
+                                "", this);
 }
 
 void TfrmDirectory::RenamePal() {
@@ -502,7 +502,7 @@ void TfrmDirectory::RestorePalName(bool Online) {
     if (PalMan->ResetPalAlias(uid))
         ReloadPalSide(Online);
     else
-        Inform("\"" + caption + "\" is the User's current NickName");
+        Inform(this, "\"" + caption + "\" is the User's current NickName");
 }
 
 void TfrmDirectory::SetVisibility(bool Online, int Visibility) {

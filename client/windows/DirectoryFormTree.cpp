@@ -270,7 +270,7 @@ void TfrmDirectory::timRatingTimer() {
             return;
         }
         if (!Settings->CheckStartingPW(*given)) {
-            KAVIOglobal::SkinMessageBox("", "Incorrect Password", vcl::mbOK, KAVIOglobal::mtError);
+            KAVIOglobal::SkinMessageBox("", "Incorrect Password", vcl::mbOK, KAVIOglobal::mtError, this);
             RevertRatingCombo();
             return;
         }

@@ -35,6 +35,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using DirectoryImages::NodeImage;
@@ -44,12 +47,15 @@ const char* const ServerFullComment = "Try another server";
 const char* const PasswordMark = "PW";
 const char* const SelectUserFirst = "Please select a user first";
 const char* const SelectRoomToEnter = "Please select one room to enter.";
+// The room commands' failure texts, each told in a box of its own name.
+const char* const RoomFailures[] = {"Create Room Failed", "Delete Room Failed", "Enter Room Failed"};
+constexpr int EnterRoomFailure = 2;
 const QPoint HintOffset(15, 20);
 
 enum TUserColumn : int { ucName = 0, ucLocation = 1, ucComment = 2 };
 
-void inform(const std::string& Text) {
-    KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtInformation);
+void inform(QWidget* Owner, const std::string& Text) {
+    KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtInformation, Owner);
 }
 
 bool hasCamera(int Type) {
@@ -165,12 +171,27 @@ void TfrmDirectory::SetServerStatus(const std::string& Text) {
 
 void TfrmDirectory::ShowRoomStatus(const std::string& Text) {
     sbPanel2->setText(QString::fromStdString(Text));
-    static const char* const failures[] = {"Create Room Failed", "Delete Room Failed", "Enter Room Failed"};
+    const auto failure =
+        std::find_if(std::begin(RoomFailures), std::end(RoomFailures),
+                     [&Text](const char* phrase) { return Text.find(phrase) != std::string::npos; });
+    if (failure == std::end(RoomFailures))
+        return;
+    // The text comes from inside the engine's step: the box, and what follows it, wait until
+    // the step is over.
+    auto tell = [self = QPointer<TfrmDirectory>(this), phrase = *failure, Text] {
+        if (self)
+            self->RoomCommandFailed(phrase, Text);
+    };
+    if (ConMan)
+        ConMan->Prompts.Post(tell);
+    else
+        tell();
+}
+
+void TfrmDirectory::RoomCommandFailed(const char* Phrase, const std::string& Text) {
     QPointer<TfrmDirectory> self(this);
-    for (const char* phrase : failures)
-        if (Text.find(phrase) != std::string::npos)
-            vcl::messageBox(phrase, Text, vcl::MsgIcon::Warning, vcl::mbOK);
-    if (!self || Text.find(failures[2]) == std::string::npos || !tvRooms->currentItem())
+    vcl::messageBox(Phrase, Text, vcl::MsgIcon::Warning, vcl::mbOK, this);
+    if (!self || Phrase != RoomFailures[EnterRoomFailure] || !tvRooms->currentItem())
         return;
     QTreeWidgetItem* node = tvRooms->currentItem();
     if (ConMan && ConMan->ConferenceMode) {
@@ -218,7 +239,7 @@ void TfrmDirectory::CallSelected() {
         return;
     }
     if (!SelectedIsUser()) {
-        inform("Please select a user to call");
+        inform(this, "Please select a user to call");
         return;
     }
     const QTreeWidgetItem* row = SelectedRow();
@@ -235,7 +256,7 @@ void TfrmDirectory::SendMessageTo(bool ToPal) {
         const std::string uid = list ? SelectedPalId(online) : std::string();
         QTreeWidgetItem* row = list ? list->currentItem() : nullptr;
         if (uid.empty()) {
-            inform(SelectUserFirst);
+            inform(this, SelectUserFirst);
             return;
         }
         if (!online && Settings && KWIni::ReadInteger(Settings->IniFile, "General", "OfflineNote", 0) == 0) {
@@ -244,24 +265,25 @@ void TfrmDirectory::SendMessageTo(bool ToPal) {
                                                   "Please note that if the offline Pal has not run the "
                                                   "OffLine Message enabled KAVIO (v5.5.5 or "
                                                   "later) yet, your message send will fail.",
-                                                  vcl::mbOK, KAVIOglobal::piInformation);
+                                                  vcl::mbOK, KAVIOglobal::piInformation, this);
             if (ticked)
                 KWIni::WriteInteger(Settings->IniFile, "General", "OfflineNote", 1);
         }
-        KAVIOWinMan::ComposeMessage(row->text(0).toStdString(), "unknown", uid, -1, "", "");
+        KAVIOWinMan::ComposeMessage(row->text(0).toStdString(), "unknown", uid, -1, "", "", this);
         return;
     }
     if (!SelectedIsUser()) {
-        inform(SelectUserFirst);
+        inform(this, SelectUserFirst);
         return;
     }
     const QTreeWidgetItem* row = SelectedRow();
-    KAVIOWinMan::ComposeMessage(text(row, ucName), text(row, ucLocation), recordOf(row).UID, -1, "", "");
+    KAVIOWinMan::ComposeMessage(text(row, ucName), text(row, ucLocation), recordOf(row).UID, -1, "", "",
+                                this);
 }
 
 void TfrmDirectory::ShowUserDetails() {
     if (!SelectedIsUser()) {
-        inform(SelectUserFirst);
+        inform(this, SelectUserFirst);
         return;
     }
     const QTreeWidgetItem* row = SelectedRow();
@@ -280,7 +302,7 @@ void TfrmDirectory::ShowSelectedProfile() {
         KAVIOWinMan::ShowProfile(recordOf(SelectedRow()).UID);
         return;
     }
-    inform(SelectUserFirst);
+    inform(this, SelectUserFirst);
 }
 
 QTreeWidgetItem* TfrmDirectory::SelectedServerNode() const {
@@ -311,11 +333,11 @@ QTreeWidgetItem* TfrmDirectory::RoomNodeWithId(const std::string& RoomId) const 
 void TfrmDirectory::EnterSelectedRoom() {
     const QTreeWidgetItem* row = SelectedRow();
     if (!row || imageOf(row) != drtRoom) {
-        inform(SelectRoomToEnter);
+        inform(this, SelectRoomToEnter);
         return;
     }
     if (!SelectedServerNode()) {
-        inform(SelectRoomToEnter);
+        inform(this, SelectRoomToEnter);
         return;
     }
     QTreeWidgetItem* room = RoomNode(row->text(ucName));
@@ -329,7 +351,8 @@ void TfrmDirectory::EnterSelectedRoom() {
 
 void TfrmDirectory::CreateRoom() {
     if (NodeImage(tvRooms->currentItem()) != stiServer) {
-        KAVIOglobal::SkinMessageBox("", "Please select a server first.", vcl::mbOK, KAVIOglobal::mtError);
+        KAVIOglobal::SkinMessageBox("", "Please select a server first.", vcl::mbOK, KAVIOglobal::mtError,
+                                    this);
         return;
     }
     TfrmCreateRoom dialog(this);
@@ -394,7 +417,7 @@ void TfrmDirectory::EnterRoom(const std::string& RoomName, bool AskPassword) {
 
 void TfrmDirectory::JoinConference() {
     if (!ConMan || !ConMan->ConferenceMode) {
-        inform("To Join a Conference (enter public chat), you must first enter a room.");
+        inform(this, "To Join a Conference (enter public chat), you must first enter a room.");
         return;
     }
     if (TfrmKAV2Main* main = TfrmKAV2Main::Current()) {

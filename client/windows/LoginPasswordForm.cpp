@@ -41,7 +41,8 @@ void TfrmLoginPassword::btnOKClick() {
         done(vcl::mrOk);
         return;
     }
-    KAVIOglobal::SkinMessageBox("", "Incorrect Password, Please try again.", vcl::mbOK, KAVIOglobal::mtError);
+    KAVIOglobal::SkinMessageBox("", "Incorrect Password, Please try again.", vcl::mbOK, KAVIOglobal::mtError,
+                                this);
 }
 
 int TfrmLoginPassword::ShowModal() {

@@ -189,8 +189,8 @@ void selectOnly(vcl::ListView* List, QTreeWidgetItem* Row) {
     List->setCurrentItem(Row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void inform(const std::string& Text) {
-    KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtInformation);
+void inform(QWidget* Owner, const std::string& Text) {
+    KAVIOglobal::SkinMessageBox("", Text, vcl::mbOK, KAVIOglobal::mtInformation, Owner);
 }
 
 std::string iniFile() {
@@ -626,7 +626,7 @@ void TfrmMessageCenter::OnMenuCommand(int Tag) {
         if (!uid.empty() && uid != UnreadUid)
             KAVIOWinMan::ShowProfile(uid);
         else
-            inform(SelectUserFirst);
+            inform(this, SelectUserFirst);
         break;
     }
     case cmdUserDetails: {
@@ -645,7 +645,7 @@ void TfrmMessageCenter::OnMenuCommand(int Tag) {
             main->Panic(Settings ? Settings->PanicType : TfrmKAV2Main::PanicMinimize);
         break;
     default:
-        inform(std::to_string(Tag) + " - menu action not implemented yet");
+        inform(this, std::to_string(Tag) + " - menu action not implemented yet");
         break;
     }
 }
@@ -1040,7 +1040,7 @@ void TfrmMessageCenter::Reply() {
     const QString quoted = rvMessage ? rvMessage->selectedText() : QString();
     if (!quoted.isEmpty())
         text = YouWrote + quoted.toStdString();
-    KAVIOWinMan::ComposeMessage(name, location, GetSelectedUid(), -1, text, "");
+    KAVIOWinMan::ComposeMessage(name, location, GetSelectedUid(), -1, text, "", this);
 }
 
 void TfrmMessageCenter::WriteMessage() {
@@ -1052,7 +1052,7 @@ void TfrmMessageCenter::WriteMessage() {
     std::string location, comment;
     if (ConMan)
         ConMan->GetUserInfo(uid, location, comment, name);
-    KAVIOWinMan::ComposeMessage(name, location, uid, -1, "", "");
+    KAVIOWinMan::ComposeMessage(name, location, uid, -1, "", "", this);
 }
 
 void TfrmMessageCenter::Forward() {
@@ -1060,11 +1060,11 @@ void TfrmMessageCenter::Forward() {
     const std::string id = GetSelectedMessageId();
     if (IsUnreadView()) {
         QTreeWidgetItem* row = firstSelected(lvUnread);
-        KAVIOWinMan::ComposeMessage("", "", UnreadUid, -1, text, id);
+        KAVIOWinMan::ComposeMessage("", "", UnreadUid, -1, text, id, this);
         if (row)
             SetRowState(row, id, RowForwarded);
     } else {
-        KAVIOWinMan::ComposeMessage("", "", GetSelectedUid(), -1, text, id);
+        KAVIOWinMan::ComposeMessage("", "", GetSelectedUid(), -1, text, id, this);
     }
 }
 
@@ -1074,7 +1074,7 @@ void TfrmMessageCenter::CallSender() {
     if (host.empty() || host == "0.0.0.0") {
         KAVIOglobal::SkinMessageBox("",
                                     "Unable to get users IP address.\n\nUser may not be currently online.",
-                                    vcl::mbOK, KAVIOglobal::mtError);
+                                    vcl::mbOK, KAVIOglobal::mtError, this);
         return;
     }
     std::string name, location;

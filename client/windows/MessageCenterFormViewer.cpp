@@ -598,7 +598,7 @@ void TfrmMessageCenter::OpenLink(const QString& Link) {
         return;
     }
     vcl::messageBox("Invalid URL", "The link specified was not a valid link:\n\n" + Link.toStdString(),
-                    vcl::MsgIcon::Warning, vcl::mbOK);
+                    vcl::MsgIcon::Warning, vcl::mbOK, this);
 }
 
 void TfrmMessageCenter::DrawFrame(const void* Pixels, int Width, int Height, int BytesPerPixel) {

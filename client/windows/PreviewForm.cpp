@@ -297,12 +297,12 @@ void TfrmPreview::CameraSource1Click() {
         KAVIOglobal::SkinMessageBox("",
                                     "You can't change the camera source during a call.\n"
                                     "(The Driver is busy capturing)",
-                                    vcl::mbOK, KAVIOglobal::mtWarning);
+                                    vcl::mbOK, KAVIOglobal::mtWarning, this);
         return;
     }
     if (!main)
         return;
-    SourceDialogPending = main->StopCaptureForSourceDialog();
+    SourceDialogPending = main->StopCaptureForSourceDialog(this);
 }
 
 void TfrmPreview::CameraFormat1Click() {

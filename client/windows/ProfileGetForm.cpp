@@ -127,7 +127,7 @@ void TfrmProfileGet::btnCallClick() {
 
 void TfrmProfileGet::btnSendMessageClick() {
     KAVIOWinMan::ComposeMessage(txtNickName->text().toStdString(), txtLocation->text().toStdString(), FUid,
-                                NewMessage, "", "");
+                                NewMessage, "", "", this);
 }
 
 void TfrmProfileGet::showEvent(QShowEvent* event) {

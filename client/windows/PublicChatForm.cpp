@@ -421,7 +421,7 @@ void TfrmPublicChat::SendQuickMessageClick() {
         return;
     // The record is copied: opening the composer runs events that may change the list.
     const TPublicChatUser user = users_[static_cast<size_t>(row)];
-    KAVIOWinMan::ComposeMessage(user.Name, LocationUnknown, user.UserID, -1, "", "0");
+    KAVIOWinMan::ComposeMessage(user.Name, LocationUnknown, user.UserID, -1, "", "0", this);
 }
 
 void TfrmPublicChat::ViewProfileClick() {

@@ -135,7 +135,7 @@ void TfrmUserDetails::Fill(const std::string& Name, const std::string& Location,
 }
 
 void TfrmUserDetails::btnQuickMessageClick() {
-    KAVIOWinMan::ComposeMessage(FName, FLocation, FUid, NewMessage, "", "");
+    KAVIOWinMan::ComposeMessage(FName, FLocation, FUid, NewMessage, "", "", this);
 }
 
 void TfrmUserDetails::btnProfileClick() {

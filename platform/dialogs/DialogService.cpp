@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ModalGuard.h"
+
 namespace vcl {
 
 namespace {
@@ -40,6 +42,38 @@ public:
     }
 };
 
+// What a box is called on the guard's line: its kind and caption, or its first words.
+std::string named(const char* kind, const std::string& caption, const std::string& text) {
+    constexpr std::size_t kShown = 60;
+    const std::string& name = caption.empty() ? text : caption;
+    return std::string(kind) + " \"" + oneLine(name.substr(0, kShown)) + "\"";
+}
+
+// Every question passes the modal guard before it reaches the service in force: a box asked
+// where nothing may wait stops the dev and test builds, whichever service would show it.
+class GuardedDialogs final : public DialogService {
+public:
+    MessageBoxAnswer messageBox(const MessageBoxRequest& request) override {
+        checkModal(named("message box", request.caption, request.text));
+        return target().messageBox(request);
+    }
+    std::optional<std::string> inputBox(const InputBoxRequest& request) override {
+        checkModal(named("input box", request.caption, request.prompt));
+        return target().inputBox(request);
+    }
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
+        checkModal(named("file dialog", request.caption, request.fileName));
+        return target().fileDialog(request);
+    }
+    std::optional<FontChoice> fontDialog(const FontDialogRequest& request) override {
+        checkModal(named("font dialog", request.caption, request.font.face));
+        return target().fontDialog(request);
+    }
+
+private:
+    static DialogService& target();
+};
+
 CancellingDialogs& standIn() {
     static CancellingDialogs service;
     return service;
@@ -50,11 +84,16 @@ DialogService*& current() {
     return service;
 }
 
+DialogService& GuardedDialogs::target() {
+    DialogService* service = current();
+    return service ? *service : standIn();
+}
+
 } // namespace
 
 DialogService& dialogs() {
-    DialogService* service = current();
-    return service ? *service : standIn();
+    static GuardedDialogs guarded;
+    return guarded;
 }
 
 DialogService* setDialogs(DialogService* service) {

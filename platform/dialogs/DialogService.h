@@ -106,8 +106,9 @@ public:
     virtual std::optional<FontChoice> fontDialog(const FontDialogRequest& request) = 0;
 };
 
-// The service in force. Until a program or a test installs one, a service that answers
-// every question with its cancel button and logs it on stderr stands in, so nothing blocks.
+// The service in force, behind the modal guard (ModalGuard.h). Until a program or a test
+// installs one, a service that answers every question with its cancel button and logs it on
+// stderr stands in, so nothing blocks.
 DialogService& dialogs();
 // Installs a service (not owned) and returns the one it replaces; nullptr restores the stand-in.
 DialogService* setDialogs(DialogService* service);

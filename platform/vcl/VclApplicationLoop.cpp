@@ -1,6 +1,7 @@
 #include "VclApplicationLoop.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -8,6 +9,7 @@
 
 #include <poll.h>
 
+#include "ModalGuard.h"
 #include "VclApplication.h"
 
 namespace vcl {
@@ -17,6 +19,26 @@ namespace {
 bool readable(qintptr fd) {
     pollfd p{static_cast<int>(fd), POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+// The loop that is about to wait, as the modal guard names it: the menu or modal window that
+// runs it, when there is one.
+std::string waitingLoop() {
+    const char* kind = "popup";
+    QWidget* window = nullptr;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        window = QApplication::activePopupWidget();
+        if (!window) {
+            kind = "modal window";
+            window = QApplication::activeModalWidget();
+        }
+    }
+    if (!window)
+        return "an event loop";
+    std::string name = std::string("the loop of the ") + kind + " " + window->metaObject()->className();
+    if (const QString title = window->windowTitle(); !title.isEmpty())
+        name += " \"" + title.toStdString() + "\"";
+    return name;
 }
 
 } // namespace
@@ -31,7 +53,7 @@ ApplicationLoop::ApplicationLoop() {
         connect(notifier_.get(), &QSocketNotifier::activated, this, &ApplicationLoop::serveQueue);
     }
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &ApplicationLoop::idle);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &ApplicationLoop::aboutToBlock);
     Application& app = Application::instance();
     app.loop_ = this;
     watchIdleHandle(app.IdleHandle());
@@ -74,6 +96,13 @@ void ApplicationLoop::idleHandleReady() {
 
 void ApplicationLoop::serveQueue() {
     queue_.processEvents(0);
+}
+
+void ApplicationLoop::aboutToBlock() {
+    // The loop of a step never waits: a wait now is a loop run inside it.
+    if (noModalScope())
+        checkModal(waitingLoop());
+    idle();
 }
 
 void ApplicationLoop::idle() {

@@ -36,6 +36,9 @@ public:
 
 private:
     void serveQueue();
+    // The dispatcher's wait: a wait inside a NoModalScope (ModalGuard.h) is a nested loop
+    // there, which the dev and test builds stop at; then the idle hook.
+    void aboutToBlock();
     void idle();
     void idleHandleReady();
 

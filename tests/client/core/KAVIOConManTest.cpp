@@ -1,5 +1,7 @@
+#include "DialogService.h"
 #include "KAVIOConManCallbacks.h"
 #include "KAVIOConManFixture.h"
+#include "ScriptedDialogs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -245,6 +247,42 @@ TEST_F(ConManTest, AStepCalledFromInsideAStepReturnsAtOnceLeavingDoneAlone) {
     EXPECT_FALSE(innerDone);
     EXPECT_FALSE(m.InService);
     EXPECT_EQ(countOf("dwyco_service_channels"), 1u);
+}
+
+// A box opened from a callback of the engine's step would hold the engine until it closed: the
+// test build stops there, naming the box, whichever way the engine was entered.
+TEST_F(ConManTest, ABoxOpenedInsideTheEnginesStepStopsTheTestBuildNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string room = std::string("R") + std::string(9, '\x01');
+    const auto askOnFailure = [](TKAV2ConMan& m) {
+        m.OnStatusText = [](const std::string& text) {
+            vcl::messageBox("Enter Room Failed", text, vcl::MsgIcon::Warning, vcl::mbOK);
+        };
+    };
+    const std::string stop = "message box \"Enter Room Failed\" started inside the engine's service step";
+    EXPECT_DEATH(
+        {
+            vcl::ScriptedDialogs dialogs;
+            dwyco_script::Room private_;
+            private_.id = room;
+            private_.password = "pw";
+            dwyco_script::addRoom(private_);
+            TKAV2ConMan& m = started();
+            askOnFailure(m);
+            m.RoomEnter(room, "wrong");
+            service(m);
+        },
+        stop);
+    EXPECT_DEATH(
+        {
+            vcl::ScriptedDialogs dialogs;
+            TKAV2ConMan& m = started();
+            askOnFailure(m);
+            dwyco_script::queue(dwyco_script::Trigger::onMessage(0x4321),
+                                [&m] { m.OnStatusText("Enter Room Failed: Wrong password"); });
+            m.HandleMessage(nullptr, 0, 0x4321, 0, 0);
+        },
+        stop);
 }
 
 TEST_F(ConManTest, TheDirectoryStatusIsRaisedOnlyWhenItChanges) {

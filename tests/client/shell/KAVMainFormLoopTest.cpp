@@ -23,8 +23,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -172,6 +175,28 @@ TEST_F(MainFormLoop, WhileABoxFromAnEngineCallbackWaitsTheEngineGoesOn) {
     EXPECT_TRUE(framesGoOn);
 }
 
+// A question posted inside the engine's step waits for the step's end even when the step serves
+// the loop's due work itself (a window pumping events without waiting): the run that was due
+// finds the engine still being serviced and comes back later.
+TEST_F(MainFormLoop, AQuestionPostedInTheStepIsAskedAfterItEvenWhenTheStepServesTheLoop) {
+    TfrmKAV2Main& f = quiet();
+    TKAV2ConMan& m = *f.ConMan;
+    bool asked = false;
+    bool askedInService = true;
+    bool askedInsideTheStep = true;
+    dwyco_script::queue(dwyco_script::Trigger::nextService(), [&] {
+        m.Prompts.Post([&] {
+            asked = true;
+            askedInService = m.InService;
+        });
+        QCoreApplication::processEvents();
+        askedInsideTheStep = asked;
+    });
+    ASSERT_TRUE(runUntil([&] { return asked; }));
+    EXPECT_FALSE(askedInsideTheStep);
+    EXPECT_FALSE(askedInService);
+}
+
 // MSN's request says the contact added the user: a window of its own names the contact, once
 // while it is open, and its answer goes to the engine as the special message it stands for.
 TEST_F(MainFormLoop, AnMsnContactWhoAddedYouIsAskedInAWindowThatNamesItOnce) {
@@ -210,6 +235,66 @@ TEST_F(MainFormLoop, AnMsnContactWhoAddedYouIsAskedInAWindowThatNamesItOnce) {
     EXPECT_EQ(special[0].arg("kind"), "3");
     EXPECT_EQ(dwyco_script::calls("dwyco_zap_send").at(0).arg("recipients[0]"), dwyco_script::hexText(carol));
     EXPECT_TRUE(runUntil([&] { return questions().empty(); }));
+}
+
+// Contacts adding the user come unasked, while the user may be typing elsewhere: each question
+// shows without taking the keyboard (the window system honours that; the offscreen one activates
+// every window it shows) and at a place of its own inside the work area, a freed place taken
+// again by the next.
+TEST_F(MainFormLoop, QuestionsOfSeveralContactsAreEachSeenAndLeaveTheKeyboardAlone) {
+    TfrmKAV2Main& f = quiet();
+    std::vector<std::string> uids;
+    for (int i = 0; i < 9; ++i) {
+        const std::string address = "c" + std::to_string(i) + "@example.com";
+        dwyco_eim_pal_add(DWYCO_EIM_MSN, address.c_str(), static_cast<int>(address.size()), address.c_str(),
+                          static_cast<int>(address.size()));
+    }
+    f.ConMan->PalMan->Refresh();
+    for (const TKAV2PalItem& p : f.ConMan->PalMan->Pals)
+        if (p.User.HandleName.find("@example.com") != std::string::npos)
+            uids.push_back(dwyco_script::uidFromHex(p.UserID));
+    ASSERT_EQ(uids.size(), 9u);
+    auto questions = [] {
+        std::vector<TfrmAddedYou*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* q = qobject_cast<TfrmAddedYou*>(w); q && q->isVisible())
+                open.push_back(q);
+        return open;
+    };
+    for (const std::string& uid : uids)
+        dwyco_script::palAuthRequest(uid, 1);
+    ASSERT_TRUE(runUntil([&] { return questions().size() == 9; }));
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::set<std::pair<int, int>> places;
+    for (TfrmAddedYou* q : questions()) {
+        EXPECT_TRUE(q->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_TRUE(screen.contains(q->frameGeometry())) << q->UserID;
+        places.insert({q->x(), q->y()});
+    }
+    EXPECT_EQ(places.size(), 9u) << "no question hides another";
+
+    // The second one answered: the next contact's question takes its place.
+    TfrmAddedYou* second = nullptr;
+    for (TfrmAddedYou* q : questions())
+        if (q->Slot == 1)
+            second = q;
+    ASSERT_NE(second, nullptr);
+    const QPoint freed = second->pos();
+    second->btnLater->click();
+    ASSERT_TRUE(runUntil([&] { return questions().size() == 8; }));
+    const std::string late = "late@example.com";
+    dwyco_eim_pal_add(DWYCO_EIM_MSN, late.c_str(), static_cast<int>(late.size()), late.c_str(),
+                      static_cast<int>(late.size()));
+    f.ConMan->PalMan->Refresh();
+    for (const TKAV2PalItem& p : f.ConMan->PalMan->Pals)
+        if (p.User.HandleName == late)
+            dwyco_script::palAuthRequest(dwyco_script::uidFromHex(p.UserID), 1);
+    ASSERT_TRUE(runUntil([&] { return questions().size() == 9; }));
+    bool placed = false;
+    for (TfrmAddedYou* q : questions())
+        placed = placed || (q->Slot == 1 && q->pos() == freed);
+    EXPECT_TRUE(placed);
 }
 
 struct AdminCase {

@@ -115,6 +115,7 @@ TEST_F(Updates, AFinishedDownloadTellsTheUserAndOKClosesTheProgram) {
     const vcl::MessageBoxRequest& box = dialogs_.messageBoxes().front();
     EXPECT_EQ(box.icon, vcl::MsgIcon::Information);
     EXPECT_THAT(box.text, HasSubstr("waiting for you to close " + Settings->ProductName + " so the update"));
+    EXPECT_EQ(box.owner, &w);
 }
 
 TEST_F(Updates, WithAutomaticExitTheProgramClosesWithoutAQuestion) {

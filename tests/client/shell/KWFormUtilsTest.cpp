@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+using FormPlacement::Point;
 using FormPlacement::Rect;
 
 namespace {
@@ -78,6 +81,33 @@ protected:
     QWidget main;
     QWidget dialog;
 };
+
+TEST(KWFormUtilsPlaces, CascadedFormsStepFromTheCentreAndStartAgainAtTheEdgeTheyWouldLeave) {
+    const Rect wa{100, 50, 1380, 1074}; // 1280 x 1024: room for 981 left edges and 825 top edges
+    EXPECT_EQ(KWFormUtils::CascadeSlot(wa, 300, 200, 30, 0), FormPlacement::CenterForm(wa, 300, 200));
+    EXPECT_EQ(KWFormUtils::CascadeSlot(wa, 300, 200, 30, 1), (Point{620, 492}));
+    EXPECT_EQ(KWFormUtils::CascadeSlot(wa, 300, 200, 30, 13), (Point{980, 852}));
+    EXPECT_EQ(KWFormUtils::CascadeSlot(wa, 300, 200, 30, 14), (Point{1010, 57}))
+        << "the bottom is left: from the top again";
+    EXPECT_EQ(KWFormUtils::CascadeSlot(wa, 300, 200, 30, 17), (Point{119, 147})) << "and the right side too";
+    // Wider than the work area: at its left edge, still stepping down.
+    EXPECT_EQ(KWFormUtils::CascadeSlot(wa, 1300, 200, 30, 2), (Point{100, 522}));
+    // Nine at once on a small screen, each at a place of its own inside it.
+    const Rect small{0, 0, 800, 600};
+    std::vector<Point> seen;
+    for (int slot = 0; slot < 9; ++slot) {
+        const Point p = KWFormUtils::CascadeSlot(small, 400, 250, 30, slot);
+        EXPECT_GE(p.X, 0);
+        EXPECT_GE(p.Y, 0);
+        EXPECT_LE(p.X + 400, 800);
+        EXPECT_LE(p.Y + 250, 600);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), p), 0) << slot;
+        seen.push_back(p);
+    }
+    // Steps past any screen neither overflow nor leave the work area.
+    EXPECT_EQ(KWFormUtils::CascadeSlot({INT_MIN, INT_MIN, INT_MAX, INT_MAX}, INT_MIN, 0, INT_MAX, INT_MAX).Y,
+              0);
+}
 
 TEST_F(KWFormUtilsTest, WorkAreaFollowsTheMainWindow) {
     EXPECT_EQ(KWFormUtils::GetWorkArea(screens), (Rect{0, 40, 1280, 1024}));

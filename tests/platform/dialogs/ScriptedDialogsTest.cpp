@@ -123,16 +123,21 @@ TEST(ScriptedDialogsTest, AnswersFontQuestionsInOrderAndRecordsTheStartingFont) 
 }
 
 TEST(ScriptedDialogsTest, PutsBackTheServiceItReplaced) {
-    DialogService* before = &dialogs();
+    // Seen by who answers: dialogs() is the guard in front of the service in force.
+    const auto ask = [] { return dialogs().messageBox(box("Note", "Which?")).result; };
+    ::testing::internal::CaptureStderr();
     {
         ScriptedDialogs outer;
+        outer.answerMessageBox(mrYes);
         {
             ScriptedDialogs inner;
-            EXPECT_EQ(&dialogs(), &inner);
+            inner.answerMessageBox(mrNo);
+            EXPECT_EQ(ask(), mrNo);
         }
-        EXPECT_EQ(&dialogs(), &outer);
+        EXPECT_EQ(ask(), mrYes);
     }
-    EXPECT_EQ(&dialogs(), before);
+    EXPECT_EQ(ask(), mrCancel) << "the stand-in again";
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST(DialogServiceTest, StandInCancelsEverythingAndSaysSo) {

@@ -1,13 +1,17 @@
 // The application loop's idle handle: a descriptor the program sets, whose readiness runs the
-// idle hook while the loop otherwise sleeps.
+// idle hook while the loop otherwise sleeps; and its stop at a loop that waits inside a stretch
+// that must not (tests are built only where that guard is on).
 #include "VclApplicationLoop.h"
+#include "ModalGuard.h"
 #include "VclApplication.h"
 
 #include "QtTestEnvironment.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -17,6 +21,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -117,5 +123,67 @@ TEST_F(VclApplicationLoopTest, AModalLoopInsideTheHookDoesNotSpinOnTheHandle) {
     runFor(500);
     EXPECT_LE(inner, 50) << "the inner loop turned only for its own events";
 }
+
+// A loop that only looks at what is due, and waits for nothing, is no wait.
+TEST_F(VclApplicationLoopTest, EventsServedWithoutWaitingInsideAStepAreNoStop) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    vcl::NoModalScope step("the test's step");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+struct WaitCase {
+    const char* name;
+    std::function<void()> run; // runs a loop that waits 50 ms
+    const char* named;         // what the stop's line calls it
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VclApplicationLoopDeath : public VclApplicationLoopTest,
+                                public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(VclApplicationLoopDeath, ALoopThatWaitsInsideAStepStopsNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const WaitCase& c = GetParam();
+    EXPECT_DEATH(
+        {
+            vcl::NoModalScope step("the test's step");
+            c.run();
+        },
+        std::string(c.named) + " started inside the test's step, where nothing may wait on the user");
+}
+
+const WaitCase kWaits[] = {
+    {"EventLoop",
+     [] {
+         QEventLoop loop;
+         QTimer::singleShot(50, &loop, &QEventLoop::quit);
+         loop.exec();
+     },
+     "an event loop"},
+    {"ModalDialog",
+     [] {
+         QDialog dialog;
+         dialog.setWindowTitle("Room Password");
+         QTimer::singleShot(50, &dialog, &QDialog::reject);
+         dialog.exec();
+     },
+     "the loop of the modal window QDialog \"Room Password\""},
+    {"Menu",
+     [] {
+         QMenu menu;
+         menu.addAction("Call");
+         QTimer::singleShot(50, &menu, &QMenu::close);
+         menu.exec(QPoint(10, 10));
+     },
+     "the loop of the popup QMenu"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, VclApplicationLoopDeath, ::testing::ValuesIn(kWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
