@@ -109,6 +109,10 @@ __attribute__((visibility("default"))) uint32_t authorizationAnswer(uint32_t, co
     return host ? kDone : kNotReady;
 }
 
+__attribute__((visibility("default"))) uint32_t keepAlive(int32_t) {
+    return host ? kDone : kNotReady;
+}
+
 __attribute__((visibility("default"))) int32_t dllEventHandle(void) {
     return wake;
 }
