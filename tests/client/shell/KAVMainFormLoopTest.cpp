@@ -39,6 +39,15 @@ using kavio::test::readFile;
 
 namespace {
 
+// The "added you" questions on screen.
+std::vector<TfrmAddedYou*> questions() {
+    std::vector<TfrmAddedYou*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* q = qobject_cast<TfrmAddedYou*>(w); q && q->isVisible())
+            open.push_back(q);
+    return open;
+}
+
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Answers the server password dialog with the text and OK.
@@ -208,13 +217,6 @@ TEST_F(MainFormLoop, AnMsnContactWhoAddedYouIsAskedInAWindowThatNamesItOnce) {
         if (p.User.HandleName == "Carol <i>C</i>")
             carol = dwyco_script::uidFromHex(p.UserID);
     ASSERT_EQ(carol.size(), 10u);
-    auto questions = [] {
-        std::vector<TfrmAddedYou*> open;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* q = qobject_cast<TfrmAddedYou*>(w); q && q->isVisible())
-                open.push_back(q);
-        return open;
-    };
     dwyco_script::palAuthRequest(carol, 1);
     ASSERT_TRUE(runUntil([&] { return questions().size() == 1; }));
     dwyco_script::palAuthRequest(carol, 1);
@@ -254,13 +256,6 @@ TEST_F(MainFormLoop, QuestionsOfSeveralContactsAreEachSeenAndLeaveTheKeyboardAlo
         if (p.User.HandleName.find("@example.com") != std::string::npos)
             uids.push_back(dwyco_script::uidFromHex(p.UserID));
     ASSERT_EQ(uids.size(), 9u);
-    auto questions = [] {
-        std::vector<TfrmAddedYou*> open;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* q = qobject_cast<TfrmAddedYou*>(w); q && q->isVisible())
-                open.push_back(q);
-        return open;
-    };
     for (const std::string& uid : uids)
         dwyco_script::palAuthRequest(uid, 1);
     ASSERT_TRUE(runUntil([&] { return questions().size() == 9; }));
