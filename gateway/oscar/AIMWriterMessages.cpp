@@ -36,7 +36,8 @@ bool CAIMWriter::sendMessage(const CMessageElement& message) {
     }
     bool written = true;
     for (const OscarOutgoingText& piece : pieces) {
-        written = sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset)) && written;
+        written =
+            sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset)) && written;
     }
     return written;
 }

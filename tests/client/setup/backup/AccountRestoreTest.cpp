@@ -16,8 +16,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sched.h>
@@ -624,7 +624,8 @@ constexpr int CannotMount = 125;
 int InATmpfs(const std::string& Folder, const char* Options, const std::function<int()>& Work) {
     const pid_t Child = ::fork();
     if (Child == 0) {
-        if (!kavio::test::OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (!kavio::test::OwnMountNamespace() ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, Options) != 0)
             ::_exit(CannotMount);
         ::_exit(Work());
