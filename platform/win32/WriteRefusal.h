@@ -30,10 +30,10 @@ inline std::string Reason(int err) {
 // The notice's wording: what, in which folder, why, and what the user can do.
 inline std::string Notice(const std::string& what, const std::string& folder, int err) {
     return what + " could not be saved in the folder " + folder + ": " + Reason(err) +
-           ".\n\nKAVIO keeps it, and every change it cannot save meanwhile, and tries again every 10 "
-           "seconds: they are saved once the folder can be written again. Make room there (or make it "
-           "writable). Should you quit before that, KAVIO asks first: what it could not save is lost "
-           "if you quit anyway.";
+           ".\n\nKAVIO keeps what could not be saved, and every change it cannot save meanwhile, and tries "
+           "again every 10 seconds: they are saved once the folder can be written again. Make room there (or "
+           "make it writable). Should you quit before that, KAVIO asks first: what it could not save is "
+           "lost if you quit anyway.";
 }
 
 // One line of a list of what waits: what, in which folder, why.

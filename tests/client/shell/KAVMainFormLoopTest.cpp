@@ -555,7 +555,7 @@ TEST_F(MainFormLoop, ExitWithWritesWaitingAsksAndGoingOnTryingKeepsTheClientRunn
     TfrmKAV2Main& f = quiet();
     const std::string alice = dwyco_script::uidFromHex("6b6176696f616c696365");
     const std::string folder = home_.app().path().string();
-    dialogs_.answerMessageBox(vcl::mrOk, false, "KAVIO keeps it");
+    dialogs_.answerMessageBox(vcl::mrOk, false, "KAVIO keeps what could not be saved");
     dialogs_.answerMessageBox(vcl::mrNo, false, "Quit anyway?");
     std::vector<std::string> ids;
     {
