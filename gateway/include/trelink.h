@@ -60,7 +60,8 @@ typedef struct HostCallbackTable {
     /* Read only when dllInit was given 13 callbacks: the outcome of a message sendMessage took (it
      * returned 0), told once for each such message, on a later call (dllProcessEvents), with the
      * contact as the host named it. written 1: the message was written to a live connection, handed
-     * to the socket of a signed-on connection (on MSN, to a switchboard the contact has joined).
+     * to the socket of a signed-on connection (on ICQ and AIM, and the server has answered a request
+     * sent behind it; on MSN, to a switchboard the contact has joined).
      * written 0: it failed; it was not written within TRELINK_SEND_LIMIT_MS, its connection ended
      * first, or its contact is not on the list. A message waiting for a sign-on, a switchboard or a
      * reconnect has not been written. Messages to one contact are told in the order they were sent;

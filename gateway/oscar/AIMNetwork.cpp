@@ -131,6 +131,8 @@ void CAIMNetwork::signOnCompleted() {
 
 void CAIMNetwork::disconnected(int reason) {
     disconnectReason = reason;
+    // What the server never showed it read fails with the connection, through the manager.
+    unconfirmed_.clear();
     // A refused login is raised by the reader itself; the manager's check ends the transport.
     if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
         manager_.networkDisconnected();

@@ -9,6 +9,8 @@
 #include "NetworkInterface.h"
 #include "TransportSettings.h"
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -66,6 +68,7 @@ public:
     // ---- what the reader asks ----
     void bosEngineCreated(CSocketEngine* engine) override;
     void applyStatusAtSignOn(int status) override;
+    void selfInfoReceived(uint32_t requestId) override;
 
     // White-pages searches (ICQ).
     void searchByNick(CContactElement& contact);
@@ -98,6 +101,19 @@ private:
     // File transfer: made by go, freed before the writer they send through.
     std::unique_ptr<CIM2IMFTServer> fileTransferServer_;
     std::unique_ptr<CAIMDirectSenderList> directSenders_;
+
+    // A message written to the socket may still sit in a buffer of a link gone quiet: it counts as
+    // written once the server answers the own-info request sent behind it, which it reads after
+    // the message. Answers come in the order of the requests.
+    struct Unconfirmed {
+        uint32_t requestId;
+        CMessageElement message;
+    };
+    std::deque<Unconfirmed> unconfirmed_;
+    // Ids of those requests, apart from the sign-on's and the keep-alive's (kSelfInfoRequestId).
+    static constexpr uint32_t kFirstProofRequestId = 0x7E000000;
+    static constexpr uint32_t kLastProofRequestId = 0x7EFFFFFF;
+    uint32_t nextProofRequestId_ = kFirstProofRequestId;
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
     bool signedOn_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 // What the reader asks of the transport object that owns it: the connection state, where to
 // report that the connection ended, and the steps of the sign-on that are the object's.
+#include <cstdint>
+
 class CSocketEngine;
 
 class IAIMNetworkLink {
@@ -18,4 +20,6 @@ public:
     virtual void applyStatusAtSignOn(int status) { (void)status; }
     // The sign-on is through: messages the host sent before may go now.
     virtual void signOnCompleted() {}
+    // The server sent its own-info reply (1/0F) carrying this request id.
+    virtual void selfInfoReceived(uint32_t requestId) { (void)requestId; }
 };

@@ -8,8 +8,12 @@
 #include "FrameCursor.h"
 #include "HtmlEntities.h"
 #include "OscarText.h"
+#include "SocketEngine.h"
 #include "TransportManager.h"
 #include "UserInfoElement.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -79,7 +83,32 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
         message.setText(escaped.toString());
     }
-    manager_.messageOutcome(message, writer_->sendMessage(message));
+    if (!writer_->sendMessage(message)) {
+        manager_.messageOutcome(message, false);
+        return;
+    }
+    const uint32_t requestId = nextProofRequestId_++;
+    if (nextProofRequestId_ == kLastProofRequestId)
+        nextProofRequestId_ = kFirstProofRequestId;
+    writer_->sendSelfInfoRequest(requestId);
+    if (currentEngine_) {
+        currentEngine_->awaitAnswer();
+    }
+    unconfirmed_.push_back({requestId, message});
+}
+
+void CAIMNetwork::selfInfoReceived(uint32_t requestId) {
+    const auto answered = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
+                                       [&](const Unconfirmed& u) { return u.requestId == requestId; });
+    if (answered == unconfirmed_.end())
+        return;
+    // Every message before the answered request has reached the server too.
+    std::deque<Unconfirmed> arrived;
+    arrived.insert(arrived.end(), std::make_move_iterator(unconfirmed_.begin()),
+                   std::make_move_iterator(std::next(answered)));
+    unconfirmed_.erase(unconfirmed_.begin(), std::next(answered));
+    for (const Unconfirmed& u : arrived)
+        manager_.messageOutcome(u.message, true);
 }
 
 // ---- contact list ----

@@ -69,6 +69,8 @@ public:
     // The big-endian words at payload offsets 0 and 2; 0 when the payload does not hold them.
     uint16_t snacFamily() const { return getU16(0, payload()); }
     uint16_t snacSubtype() const { return getU16(2, payload()); }
+    // The SNAC's request id, which a reply carries back; 0 when the payload does not hold it.
+    uint32_t snacRequestId() const { return getU32(6, payload()); }
 
     const TDesC8& header() const { return header_; }
     const TDesC8& payload() const {

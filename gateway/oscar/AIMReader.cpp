@@ -237,6 +237,11 @@ void CAIMReader::routeSnac() {
         case 0x07:
             rateInfoReceived();
             return;
+        case 0x0F:
+            if (network_) {
+                network_->selfInfoReceived(packet_.snacRequestId());
+            }
+            return;
         case 0x13:
         case 0x18:
             requestRatesOnce();

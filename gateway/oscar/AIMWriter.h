@@ -69,7 +69,9 @@ public:
     void sendFamilyVersions();
     void sendRateInfoRequest();
     void sendRateAck();
-    void sendSelfInfoRequest();
+    // The own-info request (1/0E); the server's reply (1/0F) carries requestId back.
+    static constexpr uint32_t kSelfInfoRequestId = 14;
+    void sendSelfInfoRequest(uint32_t requestId = kSelfInfoRequestId);
     void sendRosterRightsRequest();
     void sendRosterCheck();
     void sendLocationRightsRequest();

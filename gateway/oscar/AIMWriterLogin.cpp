@@ -172,8 +172,8 @@ void CAIMWriter::sendRateAck() {
     sendPacket(frame, false);
 }
 
-void CAIMWriter::sendSelfInfoRequest() {
-    sendEmptySnac(0x01, 0x0E, 14);
+void CAIMWriter::sendSelfInfoRequest(uint32_t requestId) {
+    sendEmptySnac(0x01, 0x0E, requestId);
 }
 
 void CAIMWriter::sendRosterRightsRequest() {

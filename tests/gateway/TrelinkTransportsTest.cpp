@@ -75,6 +75,9 @@ public:
     virtual void stopAnswering() = 0;
     // How often the transport sends a keep-alive.
     virtual uint64_t keepAlivePaceMs() const { return 180000; }
+    // A message counts as written only once the server has shown that it read it: false where the
+    // protocol has nothing the server answers behind a message.
+    virtual bool showsMessagesRead() const { return true; }
     // The sign-on has gone through the given number of times.
     virtual bool signedOn(int times) const = 0;
     // The server saying that the contact (any id) is online or offline.
@@ -274,6 +277,8 @@ private:
 
 class YahooService : public Service {
 public:
+    // Nothing a Yahoo server answers follows a message in order.
+    bool showsMessagesRead() const override { return false; }
     static constexpr uint32_t kSession = 0x1234ABCD;
     static constexpr std::array<uint8_t, 4> kKey{0x31, 0x07, 0xC4, 0x9E};
 
@@ -775,6 +780,24 @@ TEST_P(TrelinkTransports, EachMessageIsToldWrittenOrFailed) {
     syncWithServer();
     EXPECT_EQ(countStarting("messageOutcome "), 2u);
     EXPECT_EQ(count("notice " + num(id()) + " 4"), 0u);
+}
+
+// A message sent while the server has stopped reading, the connection left open, sits in a
+// buffer: it is never told written, and fails when the keep-alive finds the connection gone quiet.
+TEST_P(TrelinkTransports, AMessageSentWhileTheServerIsQuietFailsWithTheConnection) {
+    if (!service->showsMessagesRead())
+        GTEST_SKIP() << "nothing follows a message that the server answers";
+    callbacks = 13;
+    signOn(3);
+    presence(service->buddy(), true);
+    ASSERT_TRUE(pumpUntil([&] { return count(status(service->buddy(), 1)) == 1; }));
+    const std::string to = service->buddy();
+    expectQuietSessionEndsAndSignsOnAgain([&] {
+        service->stopAnswering();
+        ASSERT_EQ(sendMessage(id(), "hello", 5, to.c_str(), static_cast<int32_t>(to.size())), 0u);
+    });
+    EXPECT_EQ(count("messageOutcome " + num(id()) + " " + to + " 0"), 1u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(count("messageOutcome " + num(id()) + " " + to + " 1"), 0u);
 }
 
 // An empty text is refused, whatever the transport.
