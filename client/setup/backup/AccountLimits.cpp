@@ -81,19 +81,23 @@ std::string AccountLimits::ArchivePackedTooTightly(std::uint64_t Size, std::uint
 }
 
 std::string AccountLimits::NoRoomFor(std::uint64_t Size, std::size_t Files, const std::string& Folder) const {
-    const std::optional<std::uint64_t> Free = FreeSpace ? FreeSpace(Folder) : std::nullopt;
+    const std::optional<std::uint64_t> Known = FreeSpace ? FreeSpace(Folder) : std::nullopt;
+    if (!Known)
+        return {};
+    // A plain value: the optimiser otherwise takes the checked optional for maybe unset.
+    const std::uint64_t Free = Known.value_or(NoBound);
     const std::uint64_t Beside =
         Files > (NoBound - FreeSpaceMargin) / std::max<std::uint64_t>(SpacePerFile, 1)
             ? NoBound
             : FreeSpaceMargin + Files * SpacePerFile;
     const std::uint64_t Needed = Size > NoBound - Beside ? NoBound : Size + Beside;
-    if (!Free || Needed <= *Free)
+    if (Needed <= Free)
         return {};
-    if (Size > *Free)
+    if (Size > Free)
         return "The backup unpacks to " + SizeText(Size) + ", but the disk of " + Folder + " has " +
-               SizeText(*Free) + " free";
+               SizeText(Free) + " free";
     return "The backup unpacks to " + SizeText(Size) + "; with the restore's own files it needs " +
-           SizeText(Needed) + ", but the disk of " + Folder + " has " + SizeText(*Free) + " free";
+           SizeText(Needed) + ", but the disk of " + Folder + " has " + SizeText(Free) + " free";
 }
 
 std::optional<std::uint64_t> AccountLimits::DiskFreeSpace(const std::string& Folder) {
