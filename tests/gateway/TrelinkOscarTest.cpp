@@ -419,8 +419,10 @@ TEST_P(TrelinkOscar, SendsAMessage) {
     buddyArrives();
     const size_t mark = bos.receivedCount();
     ASSERT_EQ(sendMessage(a().id, "a<b", 3, a().buddy.c_str(), static_cast<int32_t>(a().buddy.size())), 0u);
-    const auto frames = framesAfter(mark, 1);
-    ASSERT_EQ(frames.size(), 1u);
+    // The message, then the own-info request whose answer shows that the server has read it.
+    const auto frames = framesAfter(mark, 2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(nameOf(frames[1]), "1/e");
     const auto sent = ofr::parseSnac(frames[0].payload);
     ASSERT_TRUE(sent.has_value());
     ASSERT_GE(sent->body.size(), 8u);
