@@ -84,8 +84,6 @@ void CTransportManager::watchSignOn(int id) {
     // that stops is the stall watch's and the keep-alives'.
     if (transportState[static_cast<size_t>(id)] == 1 && entry->network->signOnComplete()) {
         entry->signOnBy = 0;
-        // A sign-on that went through brings the wait back to the first; a hello alone does not.
-        entry->retryDelay = kFirstRetryDelay;
         return;
     }
     if (now() < entry->signOnBy)

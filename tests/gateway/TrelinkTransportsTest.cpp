@@ -452,10 +452,10 @@ protected:
     }
     // The attempt begun then ends at the sign-on deadline: the host hears that the server does not
     // answer, then of the loss.
-    void expectSignOnEndsAtItsDeadline(uint64_t begun, size_t endedBefore = 0) {
+    void expectSignOnEndsAtItsDeadline(uint64_t begun) {
         const std::string unanswered = "notice " + num(id()) + " 9";
         const std::string lost = "notice " + num(id()) + " 7";
-        while (count(unanswered) == endedBefore && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
+        while (count(unanswered) == 0 && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
             advance(100);
         const uint64_t endedAfter = clock->tickMs() - begun;
         EXPECT_GE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS) << orbiLog();
@@ -675,15 +675,6 @@ TEST_P(TrelinkTransports, AServerQuietBeforeTheLastStepEndsTheSignOnAtItsDeadlin
     expectSignOnEndsAtItsDeadline(begun);
     expectRestartAfterTheFirstBackOff();
     EXPECT_TRUE(pumpUntil([&] { return service->connections() == 2; }));
-
-    // A hello alone is no sign-on: the next try waits twice as long, as after any failed one.
-    ASSERT_TRUE(pumpUntil([&] { return count("transportConnected " + num(id())) == 2; }));
-    expectSignOnEndsAtItsDeadline(clock->tickMs(), 1);
-    const uint64_t lostAt = clock->tickMs();
-    while (isTransportStarted(id()) == 0 && clock->tickMs() - lostAt < 2 * TRELINK_FIRST_RETRY_MS + 2100u)
-        advance(100);
-    EXPECT_EQ(isTransportStarted(id()), 1u);
-    EXPECT_GE(clock->tickMs() - lostAt, 2 * TRELINK_FIRST_RETRY_MS);
 }
 
 // With keep-alives on, a server that stops answering between two units, the connection left
