@@ -285,6 +285,12 @@ TEST_F(ExternalNetworkTest, AMessageFromAContactIsAnUnreadPlainMessageFromThatPa
 TEST_F(ExternalNetworkTest, WhileANetworkRunsWhatTheServerSendsWakesTheHostThroughTheServiceHandle) {
     signOn();
     const std::string buddy = palNamed("Buddy One");
+    // The server answers the sign-on's requests before it sends a frame pushed once it has the
+    // sign-on's last one (idle time): once the host has read that, nothing is on its way.
+    ASSERT_TRUE(serveUntil([this] { return !bos.receivedSnacs(0x01, 0x11).empty(); }));
+    dwyco_set_rescan_messages(0);
+    bos.push({{2, ofr::channel1Message("cookie01", kBuddy, "all answered")}});
+    ASSERT_TRUE(serveUntil([] { return dwyco_get_rescan_messages() != 0; }));
     while (service() > 0) {
     }
     EXPECT_FALSE(handleReadableWithin(0)) << "nothing is due while the server is quiet: the host sleeps";
