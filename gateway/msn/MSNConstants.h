@@ -43,6 +43,9 @@ inline constexpr std::string_view kAllowList = "AL";
 inline constexpr std::string_view kBlockList = "BL";
 inline constexpr std::string_view kReverseList = "RL";
 
+// The own state "offline", which a server may refuse from a connected client.
+inline constexpr std::string_view kOfflineState = "FLN";
+
 // Lengths the stored texts are kept to.
 inline constexpr size_t kIdSize = 80;
 inline constexpr size_t kNickSize = 100;

@@ -104,10 +104,13 @@ void CMSNMain::SendMessageOnly(size_t index) {
         // One that waited too long has failed already and never leaves.
         if (m.getTicket() != 0 && !manager.messageOpen(m))
             continue;
-        if (m.getKind() != CMessageElement::kOwnKind || chat.switchboard->isOwnKindPeer())
-            manager.messageOutcome(m, chat.switchboard->sendText(m));
-        else
+        // One written is told at the server's answer, by the switchboard.
+        if (m.getKind() != CMessageElement::kOwnKind || chat.switchboard->isOwnKindPeer()) {
+            if (!chat.switchboard->sendText(m))
+                manager.messageOutcome(m, false);
+        } else {
             log("CMSNMain::SendMessageOnly: Not Send Msg");
+        }
     }
 }
 
@@ -202,7 +205,7 @@ void CMSNMain::OnConnectionFailed(int reason, LinkFailure failure) {
 }
 
 bool CMSNMain::signOnComplete() const {
-    return notificationServer && notificationServer->isStatusAnswered();
+    return notificationServer && notificationServer->isSignOnThrough();
 }
 
 int CMSNMain::findChatByContact(const std::string& id) const {

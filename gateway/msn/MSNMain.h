@@ -53,7 +53,8 @@ public:
     int getState() const { return firstReason; }
     // Why the connection that ended the transport failed, as its socket said.
     LinkFailure linkFailure() const { return firstFailure; }
-    // The server has answered the own status, the last step of the sign-on.
+    // The server has answered the last step of the sign-on: the own status, or the lists when the
+    // own status is offline.
     bool signOnComplete() const;
     void getGroups(CContactArray& groups) const;
     void setOption(int value) { option = value; }
@@ -79,7 +80,8 @@ private:
     int findChatByContact(const std::string& id) const;
     int findChatBySwitchboard(const CMSNSwitchboardServer& switchboard) const;
     int findChatByRequest(int requestId) const;
-    // Writes what the conversation holds to its switchboard, telling each message's outcome.
+    // Writes what the conversation holds to its switchboard; a message that could not be written
+    // fails, the others are told at the server's answer.
     void SendMessageOnly(size_t index);
     void failQueue(CUserForChat& chat);
     void requestSwitchboard(CUserForChat& chat);

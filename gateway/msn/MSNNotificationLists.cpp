@@ -103,15 +103,13 @@ void CMSNNotificationServer::analyzeLST() {
 void CMSNNotificationServer::analyzeADD() {
     const std::string list = word(2);
     // "ADD" id list version address name [group]; servers of other makers leave the version out
-    // when a contact adds the user ("ADD 0 RL address name").
-    int address = kAddVersionedAddress;
+    // when a contact adds the user ("ADD 0 RL address name"). The form is told by the version's
+    // place, never by which word looks like an address: a friendly name may be one too.
+    const int address = decimalValue(word(3)) ? kAddVersionedAddress : kAddUnversionedAddress;
     if (!msn::isAccountAddress(word(address), msn::kIdSize)) {
-        address = kAddUnversionedAddress;
-        if (!msn::isAccountAddress(word(address), msn::kIdSize)) {
-            log("CMSNNotificationServer::analyzeADD(): no address in the reply, it is ignored",
-                TrelinkEvent::ErrorLog);
-            return;
-        }
+        log("CMSNNotificationServer::analyzeADD(): no address in the reply, it is ignored",
+            TrelinkEvent::ErrorLog);
+        return;
     }
     CContactElement contact = contactFrom(word(address), word(address + 1));
     if (commandLine.tokens().size() > static_cast<size_t>(address + 2)) {

@@ -291,7 +291,13 @@ void CMSNNotificationServer::completeLogin() {
     CContactElement me(settings.getNetworkId());
     me.setContactId(settings.getLogin().substr(0, msn::kIdSize));
     raise(me, TrelinkEvent::TransportConnected);
-    changeStatus(settings.getStatus());
+    const int status = settings.getStatus();
+    changeStatus(status);
+    // The server's answer to the own status ends the sign-on. Without a CHG, or with offline, which
+    // a server may refuse or leave unanswered, the lists were the last step it answers.
+    const std::optional<std::string_view> state = msn::stateWordOf(status);
+    if (!state || *state == msn::kOfflineState)
+        signOnThrough = true;
     owner.loginCompleted();
 }
 

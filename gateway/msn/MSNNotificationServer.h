@@ -61,7 +61,8 @@ public:
     int sendXFR();
     void sendPNG();
     bool isLoggedIn() const { return loggedIn; }
-    bool isStatusAnswered() const { return statusAnswered; }
+    // The sign-on's last step has been answered (see completeLogin).
+    bool isSignOnThrough() const { return signOnThrough; }
 
     void ConnectionFailed(int code) override;
     void MeConnected() override;
@@ -77,7 +78,7 @@ private:
     void analyzeVER();
     void analyzeCVR();
     // The reply to our own status change: the first one ends the sign-on.
-    void analyzeCHG() { statusAnswered = loggedIn; }
+    void analyzeCHG() { signOnThrough = loggedIn; }
     void analyzeUSR();
     void analyzeXFR();
     void analyzeSYN();
@@ -132,7 +133,7 @@ private:
     int redirects = 0;
     bool authFailed = false;
     bool loggedIn = false;
-    bool statusAnswered = false;
+    bool signOnThrough = false;
     uint32_t listCount = 0;
     uint32_t lstCounter = 0;
     bool listCountKnown = false;

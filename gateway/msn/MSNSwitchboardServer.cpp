@@ -15,6 +15,10 @@ constexpr std::string_view kInviteHeaders =
     "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgsinvite; charset=UTF-8\r\n\r\n";
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kTypingHeader = "TypingUser:";
+// Acknowledgement types of MSG: none, the server's ACK or NAK, a NAK only.
+constexpr std::string_view kUnacknowledged = "U";
+constexpr std::string_view kAcknowledged = "A";
+constexpr std::string_view kRefusalOnly = "N";
 constexpr size_t kUsrParamsSize = 300;
 constexpr size_t kAnsParamsSize = 300;
 // Room on a line for "MSG", the transaction id, the acknowledgement type, the length and CR LF.
@@ -102,9 +106,9 @@ bool CMSNSwitchboardServer::sendPayload(std::string_view ackType, const std::str
 }
 
 void CMSNSwitchboardServer::sendTyping() {
-    sendPayload("U", "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgscontrol\r\n" +
-                         std::string(kTypingHeader) + " " + std::string(msn::kTypingAccount) + "\r\n" +
-                         ownKindLine() + "\r\n");
+    sendPayload(kUnacknowledged, "MIME-Version: 1.0\r\nContent-Type: text/x-msmsgscontrol\r\n" +
+                                     std::string(kTypingHeader) + " " + std::string(msn::kTypingAccount) +
+                                     "\r\n" + ownKindLine() + "\r\n");
 }
 
 bool CMSNSwitchboardServer::sendText(const CMessageElement& message) {
@@ -117,21 +121,58 @@ bool CMSNSwitchboardServer::sendText(const CMessageElement& message) {
     size_t room = CMSNLineBuilder::kSendSize - kMsgLineRoom - headers.size();
     if (ownKind)
         room = room / 4 * 3;
-    bool written = true;
-    for (const std::string& piece : msn::splitUtf8(message.getText(), room))
-        written = sendPayload("U", headers + (ownKind ? msn::y64Encode(piece) : piece)) && written;
-    return written;
+    // A written text is not yet delivered: the server may refuse it, or the session may have
+    // gone quiet and never pass it on. Its outcome waits for the server's word on every part.
+    unacknowledged.forgetIf([this](const CMessageElement& m) { return !manager.messageOpen(m); });
+    if (unacknowledged.full()) {
+        log("SS: " + std::to_string(unacknowledged.size()) +
+                " messages wait for the server's acknowledgement, the message fails",
+            TrelinkEvent::ErrorLog);
+        return false;
+    }
+    std::vector<int> parts;
+    for (const std::string& piece : msn::splitUtf8(message.getText(), room)) {
+        parts.push_back(transactionId);
+        if (!sendPayload(kAcknowledged, headers + (ownKind ? msn::y64Encode(piece) : piece)))
+            return false;
+    }
+    // Our own kind-5 messages have nobody to tell.
+    if (message.getTicket() != 0)
+        unacknowledged.add(message, std::move(parts));
+    // A session that stops answering is ended, so the next message opens a new one.
+    if (engine)
+        engine->awaitAnswer();
+    return true;
+}
+
+void CMSNSwitchboardServer::analyzeAnswer(bool acknowledged) {
+    const std::optional<uint32_t> id = decimalValue(word(1));
+    if (!id)
+        return;
+    const std::optional<CMessageElement> settled = unacknowledged.answer(static_cast<int>(*id), acknowledged);
+    if (!settled)
+        return;
+    if (!acknowledged)
+        log("SS: message " + word(1) + " refused with " + word(0), TrelinkEvent::ErrorLog);
+    manager.messageOutcome(*settled, acknowledged);
+}
+
+void CMSNSwitchboardServer::failUnacknowledged() {
+    for (const CMessageElement& m : unacknowledged.takeAll())
+        manager.messageOutcome(m, false);
 }
 
 void CMSNSwitchboardServer::TransmitAcceptFileReceiving(uint32_t transferId) {
-    sendPayload("N", std::string(kInviteHeaders) +
-                         "Invitation-Command: ACCEPT\r\nInvitation-Cookie: " + std::to_string(transferId) +
-                         "\r\nLaunch-Application: FALSE\r\nRequest-Data: IP-Address:\r\n\r\n");
+    sendPayload(kRefusalOnly,
+                std::string(kInviteHeaders) +
+                    "Invitation-Command: ACCEPT\r\nInvitation-Cookie: " + std::to_string(transferId) +
+                    "\r\nLaunch-Application: FALSE\r\nRequest-Data: IP-Address:\r\n\r\n");
 }
 
 void CMSNSwitchboardServer::TransmitRejectFileReceiving(uint32_t transferId) {
-    sendPayload("N", std::string(kInviteHeaders) + "Invitation-Command: CANCEL\r\nInvitation-Cookie: " +
-                         std::to_string(transferId) + "\r\nCancel-Code: REJECT\r\n\r\n");
+    sendPayload(kRefusalOnly, std::string(kInviteHeaders) +
+                                  "Invitation-Command: CANCEL\r\nInvitation-Cookie: " +
+                                  std::to_string(transferId) + "\r\nCancel-Code: REJECT\r\n\r\n");
 }
 
 void CMSNSwitchboardServer::MeConnected() {
@@ -148,6 +189,7 @@ void CMSNSwitchboardServer::ConnectionFailed(int code) {
     active = false;
     if (silence)
         silence->Reset();
+    failUnacknowledged();
     owner.switchboardEnded(*this);
 }
 
@@ -157,6 +199,7 @@ void CMSNSwitchboardServer::end() {
     if (silence)
         silence->Reset();
     closeEngine();
+    failUnacknowledged();
     owner.switchboardEnded(*this);
 }
 
@@ -199,6 +242,10 @@ void CMSNSwitchboardServer::dispatchCommand() {
         end();
     } else if (verb == "MSG") {
         analyzeMSG();
+    } else if (verb == "ACK") {
+        analyzeAnswer(true);
+    } else if (verb == "NAK" || decimalValue(verb)) {
+        analyzeAnswer(false);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One conversation's switchboard connection: logs in (calling) or joins the contact's session
-// (answering), announces us with a typing message, sends the host's texts and hands the
-// contact's messages to the manager.
+// (answering), announces us with a typing message, sends the host's texts and tells each one's
+// outcome at the server's answer, and hands the contact's messages to the manager.
 #include "MSNConnection.h"
+#include "MSNUnacknowledgedTexts.h"
 #include "MessageElement.h"
 #include "ObservedTickTimer.h"
 #include "SwitchboardInvitation.h"
@@ -33,7 +34,10 @@ public:
     void sendANS();
     void sendCAL(const std::string& contactId);
     void sendTyping();
-    // The message's text, a long one in several messages; true when every one was written.
+    // The message's text, a long one in several messages, each asking the server to acknowledge
+    // it. False when it could not all be written: it has failed. Otherwise its outcome is told
+    // later: written once the server has acknowledged every part, failed at a refused part or
+    // when the session ends first.
     bool sendText(const CMessageElement& message);
     void TransmitAcceptFileReceiving(uint32_t transferId);
     void TransmitRejectFileReceiving(uint32_t transferId);
@@ -58,6 +62,10 @@ private:
     void analyzeMSG();
     void processPayload();
     bool sendPayload(std::string_view ackType, const std::string& payload);
+    // ACK, NAK or an error reply, word 1 naming the MSG it answers.
+    void analyzeAnswer(bool acknowledged);
+    // What the server has not acknowledged fails with the session.
+    void failUnacknowledged();
     void end();
     void goodbye();
 
@@ -72,4 +80,5 @@ private:
     bool ownKindPeer = false;
     bool joined = false;
     std::unique_ptr<CObservedTickTimer> silence;
+    CMSNUnacknowledgedTexts unacknowledged;
 };

@@ -22,7 +22,8 @@ struct StateWord {
 };
 
 // Own statuses, by number.
-constexpr std::array<std::string_view, 7> kOwnStates = {"FLN", "NLN", "BSY", "NLN", "IDL", "AWY", "HDN"};
+constexpr std::array<std::string_view, 8> kOwnStates = {"FLN", "NLN", "BSY", "NLN",
+                                                        "IDL", "AWY", "HDN", "NLN"};
 // Contacts' state words.
 constexpr std::array<StateWord, 7> kContactStates = {
     {{"NLN", 1}, {"BSY", 2}, {"PHN", 2}, {"IDL", 4}, {"LUN", 4}, {"AWY", 5}, {"BRB", 5}}};

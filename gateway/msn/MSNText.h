@@ -20,8 +20,8 @@ std::string y64Encode(std::string_view bytes);
 // The reverse, stopping at the first "-" or at a character outside the alphabet.
 std::string y64Decode(std::string_view text);
 
-// The state word of an own status. Status 3 has no state of its own and is sent as online;
-// none for numbers below 0 or above 6.
+// The state word of an own status. Statuses 3 and 7 have no state of their own and are sent as
+// online, as the other transports treat them; none for numbers below 0 or above 7.
 std::optional<std::string_view> stateWordOf(int status);
 // The status of a contact's state word; 0 for any word not known.
 int statusOfStateWord(std::string_view word);

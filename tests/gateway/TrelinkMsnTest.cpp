@@ -144,6 +144,10 @@ protected:
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
     }
     bool called(const std::string& call) const { return count(call) > 0; }
+    size_t countStarting(const std::string& prefix) const {
+        return static_cast<size_t>(std::count_if(
+            calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    }
     size_t nsCount(const std::string& verb) const {
         const auto v = service->notification.verbs(-2);
         return static_cast<size_t>(std::count(v.begin(), v.end(), verb));
@@ -231,6 +235,33 @@ TEST_F(TrelinkMsn, AnEmptyListCompletesTheLogin) {
     EXPECT_EQ(nsCount("CHG"), 1u);
 }
 
+// Every own status the host may start with completes the sign-on: 7, which MSN has no state for,
+// goes out as online; offline, which a server may refuse or leave unanswered, ends the sign-on
+// with the lists. Either way the transport stays on past the sign-on's deadline.
+TEST_F(TrelinkMsn, EveryStartingStatusSignsOnAndStaysConnected) {
+    struct Case {
+        int status;
+        bool serverAnswersStatus;
+        const char* state;
+    };
+    for (const Case c : {Case{7, true, "NLN"}, Case{0, true, "FLN"}, Case{0, false, "FLN"}}) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.serverAnswersStatus ? " answered" : " unanswered"));
+        fms::MsnAccount account;
+        account.answerStatus = c.serverAnswersStatus;
+        calls.clear();
+        serve(account);
+        ASSERT_EQ(start(1, 1, c.status), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return called("connected") && nsCount("CHG") == 1; }));
+        advance(TRELINK_SIGN_ON_LIMIT_MS + 5000);
+        EXPECT_EQ(service->notification.commands("CHG")[0].word(2), c.state);
+        EXPECT_FALSE(called("notice 9")) << ::testing::PrintToString(calls);
+        EXPECT_FALSE(called("disconnected"));
+        EXPECT_EQ(getTransportState(kMsn), 1u);
+        EXPECT_EQ(service->dispatch.connections(), 1);
+        dllDeinit();
+    }
+}
+
 TEST_F(TrelinkMsn, PresenceChangesReachTheHost) {
     signOn();
     service->notification.push(fms::msnLine({"NLN", "BRB", "bob@example.com", "Bob%20B", "0"}) +
@@ -254,9 +285,10 @@ TEST_F(TrelinkMsn, AMessageOpensASwitchboardAndTwoQuickOnesShareIt) {
     EXPECT_EQ(lines[1], "CAL 2 bob@example.com");
     const auto msgs = service->switchboard.commands("MSG");
     EXPECT_EQ(msgs[0].word(1), "3");
+    EXPECT_EQ(msgs[0].word(2), "U");
     EXPECT_THAT(msgs[0].payload, HasSubstr("TypingUser: "));
     EXPECT_EQ(msgs[1].word(1), "4");
-    EXPECT_EQ(msgs[1].word(2), "U");
+    EXPECT_EQ(msgs[1].word(2), "A");
     EXPECT_THAT(msgs[1].payload, testing::EndsWith("\r\n\r\nfirst"));
     EXPECT_THAT(msgs[2].payload, testing::EndsWith("\r\n\r\nsecond \xC3\xA9"));
 
@@ -280,6 +312,85 @@ TEST_F(TrelinkMsn, ALongTextIsSplitIntoSeveralMessages) {
             joined += m.payload.substr(end + 4);
     }
     EXPECT_EQ(joined, body);
+}
+
+// A text is told written only when the switchboard server has acknowledged it, every part of a
+// long one; a refused part, or a session that ends before the answer, fails it at once.
+TEST_F(TrelinkMsn, ATextIsWrittenOnlyAtTheServersAcknowledgementOfEveryPart) {
+    using fms::TextAnswer;
+    std::string longText;
+    for (int i = 0; i < 900; ++i)
+        longText += "\xC3\xA9"; // 1800 bytes: two parts
+    struct Case {
+        const char* what;
+        std::vector<TextAnswer> answers;
+        std::string text;
+        size_t parts;
+        bool written;
+    };
+    const Case cases[] = {
+        {"acknowledged", {}, "hi", 1, true},
+        {"refused", {TextAnswer::Nak}, "hi", 1, false},
+        {"the session ends first", {TextAnswer::Close}, "hi", 1, false},
+        {"a long text, every part acknowledged", {}, longText, 2, true},
+        {"a long text, its last part refused", {TextAnswer::Ack, TextAnswer::Nak}, longText, 2, false},
+        {"a long text, the session ending before its last part's answer",
+         {TextAnswer::Ack, TextAnswer::Close},
+         longText,
+         2,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fms::MsnAccount account;
+        account.textAnswers = c.answers;
+        callbackCount = 13;
+        calls.clear();
+        signOn(account);
+        ASSERT_EQ(sendText("bob@example.com", c.text), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return countStarting("outcome ") == 1; }))
+            << ::testing::PrintToString(calls);
+        EXPECT_TRUE(called(std::string("outcome bob@example.com ") + (c.written ? "1" : "0")));
+        const auto msgs = service->switchboard.commands("MSG");
+        // The typing notice asks for no answer; every part of the text asks for one.
+        ASSERT_EQ(msgs.size(), 1 + c.parts);
+        EXPECT_EQ(msgs[0].word(2), "U");
+        for (size_t i = 1; i < msgs.size(); ++i)
+            EXPECT_EQ(msgs[i].word(2), "A");
+        dllDeinit();
+    }
+}
+
+// A session that goes quiet after its first text: the text is told written at the server's ACK
+// and not before; the next one, left unanswered, is never told written and fails at the send
+// limit, the session with it, so that the text after opens a new one.
+TEST_F(TrelinkMsn, ATextOnAQuietSwitchboardFailsAtTheLimit) {
+    fms::MsnAccount account;
+    account.textAnswers = {fms::TextAnswer::Silence, fms::TextAnswer::Silence};
+    callbackCount = 13;
+    signOn(account);
+    const auto textsAtServer = [&] { return service->switchboard.commands("MSG").size() - 1; };
+
+    ASSERT_EQ(sendText("bob@example.com", "one"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() == 2; }));
+    advance(10000);
+    EXPECT_EQ(countStarting("outcome "), 0u);
+    service->switchboard.push(fms::msnLine({"ACK", service->switchboard.commands("MSG")[1].word(1)}));
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 1"); }));
+
+    ASSERT_EQ(sendText("bob@example.com", "two"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return textsAtServer() == 2; }));
+    advance(TRELINK_SEND_LIMIT_MS - 1000);
+    EXPECT_EQ(countStarting("outcome "), 1u) << "not before the limit";
+    advance(2000);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.openConnections() == 0; }));
+
+    ASSERT_EQ(sendText("bob@example.com", "three"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return count("outcome bob@example.com 1") == 2; }));
+    EXPECT_EQ(nsCount("XFR"), 2u);
+    EXPECT_EQ(count("outcome bob@example.com 0"), 1u);
+    EXPECT_FALSE(called("disconnected"));
 }
 
 TEST_F(TrelinkMsn, ARefusedSwitchboardRequestFailsOnlyItsOwnConversation) {
@@ -593,8 +704,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, TrelinkMsnAddedYou, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Phones" : "NoPhones"); });
 
 // Servers tell of a contact who added the user with the list version or, some of them, without it:
-// either way the contact is asked about by address and name, and the answer reaches the server's
-// lists. A line with no address where one goes is not read as one.
+// either way the contact is asked about by address and name, also when the name is an address
+// itself, and the answer reaches the server's lists. A line with no address where one goes is not
+// read as one, and an answer to what is no address sends nothing.
 TEST_F(TrelinkMsn, AnAddedYouWithOrWithoutTheListVersionIsAskedAndAnsweredByAddress) {
     table.authorizationRequestNamed = [](uint32_t, const char* c, int32_t cl, const char* n, int32_t nl) {
         put("asks " + text(c, cl) + " " + text(n, nl));
@@ -612,23 +724,34 @@ TEST_F(TrelinkMsn, AnAddedYouWithOrWithoutTheListVersionIsAskedAndAnsweredByAddr
     const Case cases[] = {{"t1@example.com", "T1", false, 1, 2},
                           {"t2@example.com", "T2%20Two", false, 0, 4},
                           {"t3@example.com", "T3", true, 1, 2},
-                          {"t4@example.com", "T4", true, 0, 4}};
+                          {"t4@example.com", "T4", true, 0, 4},
+                          {"t5@example.com", "t5.home@example.org", false, 1, 2},
+                          {"t6@example.com", "t6.home@example.org", true, 0, 4}};
     for (const Case& c : cases)
         service->addedBy(c.id, c.nick, c.withVersion);
-    service->notification.push(fms::msnLine({"ADD", "0", "RL", "T5e", "T5e"}) +
-                               fms::msnLine({"ADD", "0", "RL", "1400", "T6e", "T6e"}));
+    service->notification.push(fms::msnLine({"ADD", "0", "RL", "T7e", "T7e"}) +
+                               fms::msnLine({"ADD", "0", "RL", "1400", "T8e", "t8@example.com"}));
     syncWithServer();
     std::vector<std::string> asks;
     std::copy_if(calls.begin(), calls.end(), std::back_inserter(asks),
                  [](const std::string& c) { return c.rfind("asks ", 0) == 0; });
-    EXPECT_THAT(asks, ElementsAre("asks t1@example.com T1", "asks t2@example.com T2 Two",
-                                  "asks t3@example.com T3", "asks t4@example.com T4"));
+    EXPECT_THAT(asks,
+                ElementsAre("asks t1@example.com T1", "asks t2@example.com T2 Two", "asks t3@example.com T3",
+                            "asks t4@example.com T4", "asks t5@example.com t5.home@example.org",
+                            "asks t6@example.com t6.home@example.org"));
 
     for (const Case& c : cases)
         ASSERT_EQ(authorizationAnswer(kMsn, c.id.c_str(), static_cast<int32_t>(c.id.size()), c.grant), 0u);
+    ASSERT_EQ(authorizationAnswer(kMsn, "T7e", 3, 1), 0u);
+    ASSERT_EQ(authorizationAnswer(kMsn, "T8e", 3, 0), 0u);
     syncWithServer();
     for (const Case& c : cases)
         EXPECT_EQ(service->listBits(c.id), 8 | c.listBit) << c.id;
+    std::vector<std::string> added;
+    for (const auto& a : service->notification.commands("ADD"))
+        added.push_back(a.word(3));
+    EXPECT_THAT(added, ElementsAre("t1@example.com", "t2@example.com", "t3@example.com", "t4@example.com",
+                                   "t5@example.com", "t6@example.com"));
 }
 
 // A server that names contacts without end fills each list to its limit and no further: one log

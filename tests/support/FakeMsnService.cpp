@@ -364,6 +364,23 @@ void FakeMsnService::scriptSwitchboard() {
             msnLine({"ANS", c.word(1), "OK"})};
     });
     switchboard.on("BYE", [](const MsnCommand&) { return std::vector<std::string>{}; });
+    // U asks for no answer, N for a NAK only when the message cannot be delivered; A for ACK or NAK.
+    switchboard.on("MSG", [this](const MsnCommand& c) -> std::vector<std::string> {
+        if (c.word(2) != "A")
+            return {};
+        const size_t n = texts++;
+        switch (n < account.textAnswers.size() ? account.textAnswers[n] : TextAnswer::Ack) {
+        case TextAnswer::Ack:
+            return {msnLine({"ACK", c.word(1)})};
+        case TextAnswer::Nak:
+            return {msnLine({"NAK", c.word(1)})};
+        case TextAnswer::Silence:
+            return {};
+        case TextAnswer::Close:
+            return {kCloseConnection};
+        }
+        return {};
+    });
 }
 
 } // namespace kavio::test::msn

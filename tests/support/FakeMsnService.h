@@ -25,6 +25,10 @@ std::string msnMessage(const std::string& sender, const std::string& nick, const
 // A switchboard text message's payload as clients send it.
 std::string textPayload(const std::string& text);
 
+// How the switchboard server answers a text that asks for its acknowledgement (MSG A): ACK, NAK,
+// nothing (a session gone quiet), or the end of the session in place of an answer.
+enum class TextAnswer { Ack, Nak, Silence, Close };
+
 struct MsnAccount {
     std::string login = "kavio.user@example.com";
     std::string password = "s3cret,Pass";
@@ -65,6 +69,9 @@ struct MsnAccount {
     std::vector<int> unansweredRequests;
     // CAL requests answered without the contact joining, the first ones first.
     int unansweredCalls = 0;
+    // The switchboard's answers to the texts asking for one, by order of text over all its
+    // connections; the texts past the list are acknowledged.
+    std::vector<TextAnswer> textAnswers;
     // The notification server refuses the login (911) and closes, as it does a ticket it does not
     // take.
     bool refuseLogin = false;
@@ -95,6 +102,7 @@ class FakeMsnService {
     std::atomic<bool> challengePending{false};
     std::atomic<int> switchboardRequests{0};
     std::atomic<int> calls{0};
+    std::atomic<size_t> texts{0};
 
 public:
     // The Passport server answers for loginHost; serves at once.

@@ -57,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Y64,
 
 TEST(MSNText, StateWordsBothWays) {
     const std::pair<int, const char*> own[] = {{0, "FLN"}, {1, "NLN"}, {2, "BSY"}, {3, "NLN"},
-                                               {4, "IDL"}, {5, "AWY"}, {6, "HDN"}};
+                                               {4, "IDL"}, {5, "AWY"}, {6, "HDN"}, {7, "NLN"}};
     for (const auto& [status, word] : own)
         EXPECT_EQ(msn::stateWordOf(status), word) << status;
-    EXPECT_FALSE(msn::stateWordOf(7).has_value());
+    EXPECT_FALSE(msn::stateWordOf(8).has_value());
     EXPECT_FALSE(msn::stateWordOf(-1).has_value());
 
     const std::pair<const char*, int> contacts[] = {{"NLN", 1}, {"BSY", 2}, {"PHN", 2}, {"IDL", 4},
