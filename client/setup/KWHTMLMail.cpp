@@ -7,6 +7,7 @@
 #include "MailPictureFolder.h"
 #include "PopCheck.h"
 #include "SmtpSender.h"
+#include "UnsavedFiles.h"
 
 #include <QMetaObject>
 
@@ -124,7 +125,9 @@ bool TKWHTMLMail::SaveSettings() {
     ini->WriteString("Firewall", "Password", FirewallPW);
     ini->WriteInteger("Firewall", "Port", FirewallPort);
     ini->WriteInteger("Firewall", "Type", FirewallType);
-    const bool saved = ini->Save(FIniFile);
+    // It holds the POP and firewall passwords: a refused write is kept, told and written again
+    // like every file of the account, not lost.
+    const bool saved = UnsavedFiles::Write("The picture e-mail settings", FIniFile, ini->Text());
     tightenMode(FIniFile);
     return saved;
 }

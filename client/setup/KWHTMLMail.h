@@ -51,7 +51,8 @@ public:
     // The first path set loads the settings from it; later ones only replace the path.
     void SetIniFile(const std::string& Value);
     void LoadSettings();
-    // Replaces the ini file (mode 0600); false when it could not be written.
+    // Replaces the ini file (mode 0600); false when it could not be written, and then kept,
+    // told and written again as UnsavedFiles does for every file of the account.
     bool SaveSettings();
 
     // Shows the settings dialog; on OK the settings are taken over and written. The modal result.

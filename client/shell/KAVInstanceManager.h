@@ -64,6 +64,8 @@ public:
     std::function<void()> OnInstance;
 
     const InstancePlaces& Places() const { return places_; }
+    // The descriptor of the client folder the lock is held on: the folder the client writes into.
+    int LockedFolder() const { return lockFd_.get(); }
 
 private:
     KAVInstanceManager(win32::UniqueFd lock, win32::UniqueFd listener, InstancePlaces places);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldFolder.h"
 #include "KAVIOStartup.h"
 #include "KAVInstanceManager.h"
 #include "KAVMainForm.h"
@@ -47,6 +48,9 @@ int main(int argc, char* argv[]) {
         vcl::setDialogs(nullptr);
         return 1;
     }
+
+    // What the client writes goes into the folder it locked, and into no other at that path.
+    HeldFolder::Hold(KWFiles::AppFolder(), claim.Guard->LockedFolder());
 
     QApplication app(argc, argv);
     // The program ends when its main window closes, not when its last window does.

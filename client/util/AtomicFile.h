@@ -13,7 +13,8 @@ std::optional<std::string> ReadAll(const std::string& file);
 // Replaces the file with data through a temporary file in the same folder and a rename, so
 // a reader sees the old or the new file, never half of one. A new file is created for its
 // owner only (0600); an existing one keeps its mode. False when anything failed; the old
-// file is then untouched and no temporary file is left.
+// file is then untouched and no temporary file is left. A file in the client folder is written
+// only while that is still the folder the client holds (HeldFolder).
 bool Replace(const std::string& file, std::string_view data);
 
 // The same for a writer that fills the temporary file itself, through its descriptor or its

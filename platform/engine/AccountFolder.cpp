@@ -1,5 +1,8 @@
 #include "AccountFolder.h"
 
+#include "UniqueFd.h"
+#include "WriteRefusal.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +25,102 @@ fs::path clientFolder() {
     return fs::path(user && *user ? user : ".") / ".local" / "share" / "kavio";
 }
 
+namespace {
+
+struct HeldFolder {
+    fs::path path; // absolute, without a trailing slash
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::optional<HeldFolder> held;
+
+fs::path plain(const fs::path& path) {
+    std::error_code ignored;
+    fs::path p = fs::absolute(path, ignored).lexically_normal();
+    if (!p.has_filename() && p.has_relative_path())
+        p = p.parent_path();
+    return p;
+}
+
+// The folders from the held folder down to folder, none for the held folder itself; nothing when
+// folder is not inside it (or none is held).
+std::optional<fs::path> belowHeld(const fs::path& folder) {
+    if (!held)
+        return std::nullopt;
+    const fs::path rel = plain(folder).lexically_relative(held->path);
+    if (rel.empty() || *rel.begin() == "..")
+        return std::nullopt;
+    return rel == "." ? fs::path() : rel;
+}
+
+// The held folder, opened where its path leads while that is still the same folder; invalid with
+// errno otherwise (FolderReplaced when the path is gone or leads elsewhere).
+win32::UniqueFd openHeld() {
+    win32::UniqueFd root(::open(held->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!root) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            errno = WriteRefusal::FolderReplaced;
+        return root;
+    }
+    if (::fstat(root.get(), &st) != 0)
+        return win32::UniqueFd();
+    if (st.st_dev != held->device || st.st_ino != held->inode) {
+        errno = WriteRefusal::FolderReplaced;
+        return win32::UniqueFd();
+    }
+    return root;
+}
+
+// The folder rel below the held one, each step opened from the one above without following a
+// link, made on the way when make says so; invalid with errno when it cannot be had.
+win32::UniqueFd openBelowHeld(const fs::path& rel, bool make) {
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    win32::UniqueFd folder = openHeld();
+    for (const fs::path& step : rel) {
+        if (!folder)
+            break;
+        int next = ::openat(folder.get(), step.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(folder.get(), step.c_str(), 0700) != 0 && errno != EEXIST)
+                return win32::UniqueFd();
+            next = ::openat(folder.get(), step.c_str(), kFolderFlags);
+        }
+        folder.reset(next);
+    }
+    return folder;
+}
+
+} // namespace
+
+bool holdClientFolder(const fs::path& folder) {
+    held.reset();
+    const fs::path path = plain(folder);
+    if (!createOwnerFolder(path))
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    held = HeldFolder{path, st.st_dev, st.st_ino};
+    return true;
+}
+
+void releaseClientFolder() {
+    held.reset();
+}
+
+bool inHeldFolder(const fs::path& path) {
+    const auto rel = belowHeld(path);
+    return !rel || openHeld();
+}
+
 bool createOwnerFolder(const fs::path& folder) {
+    if (const auto rel = belowHeld(folder))
+        return openBelowHeld(*rel, true).valid();
     std::error_code ec;
     if (fs::is_directory(folder, ec))
         return true;
@@ -42,19 +140,28 @@ bool writeFileAtomic(const fs::path& path, const std::string& bytes, std::error_
         error = std::error_code(code, std::generic_category());
         return false;
     };
-    // A folder that cannot be made is the reason, not the file missing below it.
-    if (!createOwnerFolder(path.parent_path()))
+    const fs::path parent = path.parent_path();
+    win32::UniqueFd folder;
+    // Inside the held client folder every step is opened from the folder itself, so nothing lands
+    // in a folder that took its place; elsewhere a folder that cannot be made is the reason, not
+    // the file missing below it.
+    if (const auto rel = belowHeld(parent))
+        folder = openBelowHeld(*rel, true);
+    else if (createOwnerFolder(parent))
+        folder.reset(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return failed(errno);
-    fs::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
+    const std::string name = path.filename().string();
+    const std::string temp = name + ".tmp" + std::to_string(::getpid());
     // Every file of the client folder is its owner's alone.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    win32::UniqueFd fd(
+        ::openat(folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd)
         return failed(errno);
     size_t done = 0;
     int why = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -63,15 +170,15 @@ bool writeFileAtomic(const fs::path& path, const std::string& bytes, std::error_
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 && why == 0)
+    if (::fsync(fd.get()) != 0 && why == 0)
         why = errno;
-    if (::close(fd) != 0 && why == 0)
+    if (!fd.close() && why == 0)
         why = errno;
-    if (why == 0 && ::rename(temp.c_str(), path.c_str()) == 0)
+    if (why == 0 && ::renameat(folder.get(), temp.c_str(), folder.get(), name.c_str()) == 0)
         return true;
     if (why == 0)
         why = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder.get(), temp.c_str(), 0);
     return failed(why);
 }
 

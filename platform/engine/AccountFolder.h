@@ -12,8 +12,19 @@ namespace kavio::engine {
 // $KAVIO_HOME, else $XDG_DATA_HOME/kavio, else ~/.local/share/kavio.
 std::filesystem::path clientFolder();
 
-// Creates the folder and any missing folder above it for their owner only (0700). On failure
-// errno says why.
+// The client folder the running engine started on, known by what it is (device and inode), not
+// only by its path. From then on it is never made again: a folder below it is made, and a file
+// written, only while its path still leads to that very folder; a folder renamed away or another
+// one in its place is refused with WriteRefusal::FolderReplaced. Taken at start, making the folder
+// when it is missing; false, with errno, when it cannot be had (nothing is held then).
+bool holdClientFolder(const std::filesystem::path& folder);
+void releaseClientFolder();
+// Whether path lies where the engine may write or remove: inside the held folder while its path
+// still leads there, or anywhere when none is held or path lies outside it.
+bool inHeldFolder(const std::filesystem::path& path);
+
+// Creates the folder and any missing folder above it for their owner only (0700); inside the held
+// client folder only the folders below it. On failure errno says why.
 bool createOwnerFolder(const std::filesystem::path& folder);
 // Writes through a temporary file renamed over the old one; the file is its owner's only (0600).
 // The second form says why it failed (ENOSPC, EROFS, EACCES...).

@@ -69,6 +69,8 @@ void Engine::emergency(int problem, int mustExit, const std::string& text) {
 bool Engine::start() {
     if (account)
         return true;
+    // The folder the client locked: from now on the engine writes into it and no other.
+    (void)holdClientFolder(clientFolder());
     account = std::make_unique<AccountState>(clientFolder(), writes);
     account->load();
     messages.open(account->folder, writes);
@@ -87,6 +89,7 @@ void Engine::stop() {
     // failure would have no one to reach now.
     writes.retry();
     writes.clear();
+    releaseClientFolder();
     account.reset();
     loggedIn = false;
     queue.clear();

@@ -274,14 +274,15 @@ bool MessageStore::save(const std::string& id) {
     if (folder_.empty() || !writes_)
         return false;
     std::error_code ec;
-    createOwnerFolder(userFolder(m.peer));
+    // A folder that took the client folder's place is not ours: nothing of it is moved.
+    const bool ours = createOwnerFolder(userFolder(m.peer));
     const fs::path unsavedAttachment = attachmentPath(m, false), savedAttachment = attachmentPath(m, true);
-    if (!m.attachment.empty() && !writes_->move(unsavedAttachment, savedAttachment))
+    if (!m.attachment.empty() && !writes_->move(unsavedAttachment, savedAttachment) && ours)
         fs::rename(unsavedAttachment, savedAttachment, ec);
     // Until the saved copy is on disk the received one stays, and the message stays unsaved.
     if (!write(m, true, "A saved message")) {
         writes_->forget(fileOf(m, true));
-        if (!m.attachment.empty() && !writes_->move(savedAttachment, unsavedAttachment))
+        if (!m.attachment.empty() && !writes_->move(savedAttachment, unsavedAttachment) && ours)
             fs::rename(savedAttachment, unsavedAttachment, ec);
         return false;
     }
@@ -299,7 +300,8 @@ bool MessageStore::toTrash(const fs::path& file) {
     if (!fs::exists(file, ec))
         return true;
     const fs::path trash = folder_ / "trash";
-    createOwnerFolder(trash);
+    if (!createOwnerFolder(trash))
+        return false;
     fs::rename(file, trash / file.filename(), ec);
     return !ec;
 }
@@ -335,6 +337,8 @@ bool MessageStore::deleteSaved(const std::string& peer, const std::string& id) {
 
 bool MessageStore::emptyTrash() {
     if (folder_.empty())
+        return false;
+    if (!inHeldFolder(folder_))
         return false;
     std::error_code ec;
     fs::remove_all(folder_ / "trash", ec);

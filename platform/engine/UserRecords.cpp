@@ -50,7 +50,8 @@ bool UserRecords::remove(const std::string& uid) {
         return false;
     writes_.forget(fileOf(uid));
     std::error_code ec;
-    fs::remove(fileOf(uid), ec);
+    if (inHeldFolder(folder_))
+        fs::remove(fileOf(uid), ec);
     return true;
 }
 

@@ -107,8 +107,12 @@ std::optional<std::uint64_t> AccountLimits::DiskFreeSpace(const std::string& Fol
          Path = Path.parent_path()) {
         struct statvfs Disk {};
         if (::statvfs(Path.c_str(), &Disk) == 0)
-            return static_cast<std::uint64_t>(Disk.f_bavail) * Disk.f_frsize;
+            return FreeToUser(Disk);
         if (errno != ENOENT || Path == Path.parent_path())
             return std::nullopt;
     }
+}
+
+std::uint64_t AccountLimits::FreeToUser(const struct statvfs& Disk) {
+    return static_cast<std::uint64_t>(Disk.f_bavail) * Disk.f_frsize;
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+struct statvfs;
+
 struct AccountLimits {
     static constexpr std::uint64_t NoBound = std::numeric_limits<std::uint64_t>::max();
     // Deflate codes at most 258 repeated bytes in two bits: no entry a backup packed unpacks
@@ -42,6 +44,9 @@ struct AccountLimits {
     // The space free to the user on the disk of Folder, or of the nearest folder above it that
     // exists; nothing when it cannot be told.
     static std::optional<std::uint64_t> DiskFreeSpace(const std::string& Folder);
+    // What statvfs says is free to the user: the blocks left to others than root, in the
+    // fragment size the counts are given in (not the preferred I/O size).
+    static std::uint64_t FreeToUser(const struct statvfs& Disk);
 
     // The largest size an account file of this name, or of this kind, may have.
     std::uint64_t MaxSizeOf(const std::string& FileName) const;

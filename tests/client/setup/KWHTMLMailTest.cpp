@@ -9,9 +9,12 @@
 #include "MailPictureFolder.h"
 #include "MimeReader.h"
 #include "QtTestEnvironment.h"
+#include "RefusedFiles.h"
+#include "RefusedTelling.h"
 #include "ScriptedDialogs.h"
 #include "ServeUntil.h"
 #include "TempDir.h"
+#include "UnsavedFiles.h"
 #include "WhenModal.h"
 #include "kavioMessageBody.h"
 
@@ -124,6 +127,41 @@ TEST_F(MailSettingsFile, LoadsOnceTightensAWiderFileAndNeverWritesOnItsOwn) {
 }
 
 // ---- Settings dialog ----
+
+// The settings hold the POP and firewall passwords: a folder that refuses them loses nothing. They
+// are told, read back as set, named at Exit and written by the main window's retry.
+class MailSettingsRefused : public RefusedTelling {};
+
+TEST_P(MailSettingsRefused, ARefusedSaveIsToldKeptReadBackAndWrittenByTheRetry) {
+    const std::string ini = home.app().file("kwhtmlmail.ini");
+    TKWHTMLMail mail;
+    mail.SetIniFile(ini);
+    mail.MailServer = "smtp.example.com:587";
+    mail.PopPassword = "pop secret";
+    mail.FirewallPW = "proxy secret";
+    {
+        RefusedFiles refused(GetParam().error);
+        EXPECT_FALSE(mail.SaveSettings());
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told[0], StartsWith(toldStart("The picture e-mail settings")));
+    ASSERT_EQ(UnsavedFiles::List().size(), 1u);
+    EXPECT_THAT(UnsavedFiles::Item(UnsavedFiles::List()[0]),
+                StartsWith("The picture e-mail settings, in the folder"));
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    TKWHTMLMail reopened;
+    reopened.SetIniFile(ini);
+    EXPECT_EQ(reopened.PopPassword, "pop secret");
+
+    EXPECT_TRUE(UnsavedFiles::Retry());
+    EXPECT_EQ(modeOf(ini), 0600u);
+    TKWHTMLMail written;
+    written.SetIniFile(ini);
+    EXPECT_EQ(written.MailServer, "smtp.example.com:587");
+    EXPECT_EQ(written.FirewallPW, "proxy secret");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, MailSettingsRefused, Refusals, RefusalName);
 
 TEST(MailSettingsDialog, EachGroupFollowsItsBoxAndTheTypeSetsThePort) {
     TKWHTMLMail mail;

@@ -768,6 +768,20 @@ TEST(AccountRestoreBounds, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythin
     EXPECT_TRUE(AccountLimits::DiskFreeSpace(Home.folder() + "not/made/yet/").has_value());
 }
 
+// The free space is what is left to the user (not root's reserve) in the size the counts are
+// given in, which on many file systems is not the preferred block size.
+TEST(AccountRestoreBounds, TheFreeSpaceIsTheUsersBlocksInFragmentSize) {
+    struct statvfs Disk {};
+    Disk.f_bsize = 1u << 20;
+    Disk.f_frsize = 4096;
+    Disk.f_bfree = 3000;
+    Disk.f_bavail = 2500;
+    EXPECT_EQ(AccountLimits::FreeToUser(Disk), 2500u * 4096u);
+    // Counts past 32 bits, as a large disk has: the product is taken in 64 bits.
+    Disk.f_bavail = 3'000'000'000;
+    EXPECT_EQ(AccountLimits::FreeToUser(Disk), 3'000'000'000ull * 4096u);
+}
+
 // The disk fills while the restore writes, after its free space was told: the restore fails,
 // says that the disk is full, and leaves the account as it was.
 TEST(AccountRestoreBounds, AWriteThatFindsTheDiskFullSaysSo) {
