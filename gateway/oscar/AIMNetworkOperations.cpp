@@ -82,12 +82,6 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
         message.setText(escaped.toString());
     }
-    if (!ownInfoAnswers_.roomForMessage()) {
-        log("CAIMNetwork::sendMessage(): too many own-info answers awaited, message not sent",
-            TrelinkEvent::ErrorLog);
-        manager_.messageOutcome(message, false);
-        return;
-    }
     if (!writer_->sendMessage(message)) {
         manager_.messageOutcome(message, false);
         return;

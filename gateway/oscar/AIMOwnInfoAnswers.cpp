@@ -3,40 +3,50 @@
 #include <algorithm>
 #include <iterator>
 
-bool CAIMOwnInfoAnswers::roomForMessage() {
-    dropTold();
-    return awaited_.size() < kMessageLimit;
-}
-
 std::optional<CMessageElement> CAIMOwnInfoAnswers::asked(uint32_t requestId) {
     dropTold();
     std::optional<CMessageElement> givenUp;
     if (awaited_.size() >= kLimit) {
         givenUp = std::move(awaited_.front().message);
         awaited_.pop_front();
+        ++givenUp_;
+        settled_ -= settled_ > 0 ? 1 : 0;
     }
     awaited_.push_back({requestId, std::nullopt});
     return givenUp;
 }
 
 void CAIMOwnInfoAnswers::proves(uint32_t requestId, const CMessageElement& message) {
-    if (!awaited_.empty() && awaited_.back().requestId == requestId)
-        awaited_.back().message = message;
+    if (!awaited_.empty() && awaited_.back().requestId == requestId) {
+        CMessageElement ticket(message);
+        ticket.Clear();
+        awaited_.back().message = std::move(ticket);
+    }
 }
 
 std::vector<CMessageElement> CAIMOwnInfoAnswers::answered(uint32_t requestId) {
     std::vector<CMessageElement> proven;
-    if ((requestId & kServerOwnBit) != 0 || awaited_.empty())
+    if ((requestId & kServerOwnBit) != 0)
         return proven;
     auto answeredOne = std::find_if(awaited_.begin(), awaited_.end(),
                                     [&](const Awaited& a) { return a.requestId == requestId; });
-    if (answeredOne == awaited_.end())
+    if (answeredOne == awaited_.end()) {
+        if (givenUp_ > 0) {
+            --givenUp_;
+            return proven;
+        }
+        if (awaited_.empty())
+            return proven;
         answeredOne = awaited_.begin();
+    }
+    givenUp_ = 0;
     const auto end = std::next(answeredOne);
     for (auto it = awaited_.begin(); it != end; ++it) {
         if (it->message && stillOpen_(*it->message))
             proven.push_back(std::move(*it->message));
     }
+    const auto answeredCount = static_cast<size_t>(std::distance(awaited_.begin(), end));
+    settled_ -= std::min(settled_, answeredCount);
     awaited_.erase(awaited_.begin(), end);
     return proven;
 }
@@ -47,8 +57,15 @@ size_t CAIMOwnInfoAnswers::messages() const {
 }
 
 void CAIMOwnInfoAnswers::dropTold() {
-    for (Awaited& a : awaited_) {
-        if (a.message && !stillOpen_(*a.message))
+    // Messages fail oldest first (at the send limit), so the told ones are found from the front;
+    // the entries before settled_ hold none still open.
+    while (settled_ < awaited_.size()) {
+        Awaited& a = awaited_[settled_];
+        if (a.message) {
+            if (stillOpen_(*a.message))
+                return;
             a.message.reset();
+        }
+        ++settled_;
     }
 }

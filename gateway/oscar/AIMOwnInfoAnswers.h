@@ -13,7 +13,8 @@
 //   answers nothing.
 // - R naming an awaited request answers that one, the first with that id; those before it are
 //   done with too: in order their answers would have come first, so none is coming.
-// - Any other R (0, or an id of the server's choosing) answers the oldest awaited request.
+// - Any other R (0, or an id of the server's choosing) answers the oldest awaited request (one
+//   given up counts).
 // - With nothing awaited, any answer is an update of the server's own and answers nothing.
 // So an answer never proves a message whose own request comes after the one it answers. An update
 // sent unasked with id 0 while a request is awaited cannot be told from an answer; servers mark
@@ -26,24 +27,22 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CAIMOwnInfoAnswers {
 public:
-    // At most this many answers are awaited. A further request makes the oldest one given up:
-    // its server has left this many requests unanswered, and a message still waiting there fails.
-    static constexpr size_t kLimit = 256;
-    // A message waits for its proof only while fewer answers than this are awaited, so that a
-    // burst of messages never fills the list and makes a later request give one of them up.
-    static constexpr size_t kMessageLimit = 192;
+    // At most this many awaited answers keep their entry. A further request makes the oldest
+    // one give its entry up, its message (if still waiting) failing, but it still counts as an
+    // answer to come first, so the order holds: a server that leaves this many requests
+    // unanswered is not answering them.
+    static constexpr size_t kLimit = 1024;
 
     // Whether a message is still to be told (not failed at the send limit, say); the entry of one
     // that is not keeps its place but lets the message go.
     using StillOpen = std::function<bool(const CMessageElement&)>;
     explicit CAIMOwnInfoAnswers(StillOpen stillOpen) : stillOpen_(std::move(stillOpen)) {}
 
-    // Room for one more message's proof.
-    bool roomForMessage();
     // A request the server answers with 1/0F has been written. Returns the message given up to
     // make room, if one was still waiting: it fails.
     std::optional<CMessageElement> asked(uint32_t requestId);
@@ -52,9 +51,13 @@ public:
     // A 1/0F with that request id has come: the messages it proves written, in order.
     std::vector<CMessageElement> answered(uint32_t requestId);
     // The connection has ended: nothing more is answered (its messages the manager fails).
-    void clear() { awaited_.clear(); }
+    void clear() {
+        awaited_.clear();
+        givenUp_ = 0;
+        settled_ = 0;
+    }
 
-    size_t awaited() const { return awaited_.size(); }
+    size_t awaited() const { return awaited_.size() + givenUp_; }
     // Messages still waiting for their proof.
     size_t messages() const;
 
@@ -63,12 +66,17 @@ public:
 private:
     struct Awaited {
         uint32_t requestId;
-        // The message it proves; none for the other requests, or once its message is told.
+        // The message it proves (its ticket, without the text); none for the other requests, or
+        // once its message is told.
         std::optional<CMessageElement> message;
     };
     // Lets the messages go that are told already.
     void dropTold();
 
     StillOpen stillOpen_;
+    // Answers still to come ahead of awaited_, whose entries were given up.
+    size_t givenUp_ = 0;
     std::deque<Awaited> awaited_;
+    // The first entries, this many, hold no message still to be told.
+    size_t settled_ = 0;
 };

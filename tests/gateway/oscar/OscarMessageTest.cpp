@@ -140,24 +140,30 @@ TEST(OscarMessages, AcknowledgementsInARow) {
 
 // ---- own-info answers: a message is proven by the answer to the request behind it ----
 
-// An awaited-answers list over messages named by their text; failing one makes it not open.
+// An awaited-answers list over messages known by name (the list keeps their tickets only);
+// failing one makes it not open.
 struct OwnInfoAnswersBench {
-    CAIMOwnInfoAnswers answers{[this](const CMessageElement& m) { return !failed.contains(m.getText()); }};
+    CAIMOwnInfoAnswers answers{[this](const CMessageElement& m) { return !failed.contains(nameOf(m)); }};
     std::set<std::string> failed;
+    std::vector<std::string> names;
 
-    // A request the server answers with 1/0F; with a text, the one behind that message.
+    std::string nameOf(const CMessageElement& m) const { return names.at(m.getTicket() - 1); }
+    // A request the server answers with 1/0F; with a name, the one behind that message.
     void ask(uint32_t requestId, const std::string& message = "") {
         EXPECT_FALSE(answers.asked(requestId).has_value());
         if (!message.empty()) {
             CContactElement to(2);
             to.setContactId("alice");
-            answers.proves(requestId, CMessageElement(to, message));
+            CMessageElement m(to, "text of " + message);
+            names.push_back(message);
+            m.setTicket(names.size());
+            answers.proves(requestId, m);
         }
     }
     std::vector<std::string> answer(uint32_t requestId) {
         std::vector<std::string> proven;
         for (const CMessageElement& m : answers.answered(requestId))
-            proven.push_back(m.getText());
+            proven.push_back(nameOf(m));
         return proven;
     }
 };
@@ -226,34 +232,30 @@ TEST(OscarMessages, OwnInfoAnswersProveMessagesInTheOrderOfTheRequests) {
     }
 }
 
-TEST(OscarMessages, TheMessagesAwaitingTheirProofAreBounded) {
+TEST(OscarMessages, TheAwaitedAnswersAreBoundedAndKeepTheirOrder) {
+    constexpr size_t kLimit = CAIMOwnInfoAnswers::kLimit;
+    constexpr uint32_t kFirst = 0x7E000000;
     OwnInfoAnswersBench bench;
-    bench.ask(0x7E000000, "first");
-    for (uint32_t id = 1; id < CAIMOwnInfoAnswers::kMessageLimit; ++id) {
-        ASSERT_TRUE(bench.answers.roomForMessage()) << id;
-        bench.ask(0x7E000000 + id, "m" + std::to_string(id));
-    }
-    EXPECT_EQ(bench.answers.messages(), CAIMOwnInfoAnswers::kMessageLimit);
-    // Full for messages: a further one is not written.
-    EXPECT_FALSE(bench.answers.roomForMessage());
-    // A failed message lets go of its entry's message, not of its place.
+    for (uint32_t i = 0; i < kLimit; ++i)
+        bench.ask(kFirst + i, "m" + std::to_string(i));
+    EXPECT_EQ(bench.answers.messages(), kLimit);
     bench.failed.insert("m1");
-    EXPECT_FALSE(bench.answers.roomForMessage());
-    EXPECT_EQ(bench.answers.messages(), CAIMOwnInfoAnswers::kMessageLimit - 1);
-    // Other requests fill the list to its limit; one more gives the oldest request up, and the
-    // message still waiting there fails.
-    for (size_t i = bench.answers.awaited(); i < CAIMOwnInfoAnswers::kLimit; ++i)
-        bench.ask(CAIMWriter::kStatusRequestId);
+    // One more request: the oldest gives its entry up and its message fails; the next one's
+    // message had failed already.
     const std::optional<CMessageElement> givenUp = bench.answers.asked(CAIMWriter::kStatusRequestId);
     ASSERT_TRUE(givenUp.has_value());
-    EXPECT_EQ(givenUp->getText(), "first");
-    EXPECT_EQ(bench.answers.awaited(), CAIMOwnInfoAnswers::kLimit);
-    // The failed one goes without a word.
+    EXPECT_EQ(bench.nameOf(*givenUp), "m0");
     EXPECT_FALSE(bench.answers.asked(CAIMWriter::kStatusRequestId).has_value());
-    // Answered, the list is empty again.
-    EXPECT_EQ(bench.answer(CAIMWriter::kStatusRequestId).size(), CAIMOwnInfoAnswers::kMessageLimit - 2);
+    EXPECT_EQ(bench.answers.awaited(), kLimit + 2);
+    EXPECT_EQ(bench.answers.messages(), kLimit - 2) << "a failed message is let go";
+    // The answers to the requests given up still come first, whatever their ids ...
+    EXPECT_TRUE(bench.answer(0).empty());
+    // ... unless an id names a later request: those before it are answered.
+    EXPECT_EQ(bench.answer(kFirst + 3), (std::vector<std::string>{"m2", "m3"}));
+    EXPECT_EQ(bench.answer(0), (std::vector<std::string>{"m4"}));
     bench.answers.clear();
     EXPECT_EQ(bench.answers.awaited(), 0u);
+    EXPECT_EQ(bench.answer(0), std::vector<std::string>{});
 }
 
 TEST(OscarMessages, MessagesThatAreNotDelivered) {
