@@ -3,6 +3,7 @@
 // the writer and the socket engines of the connection, maps the manager's operations to requests
 // and tells the manager why the connection ended.
 #include "AIMNetworkLink.h"
+#include "AIMOwnInfoAnswers.h"
 #include "ContactElement.h"
 #include "LogElement.h"
 #include "MessageElement.h"
@@ -10,7 +11,6 @@
 #include "TransportSettings.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -104,16 +104,16 @@ private:
 
     // A message written to the socket may still sit in a buffer of a link gone quiet: it counts as
     // written once the server answers the own-info request sent behind it, which it reads after
-    // the message. Answers come in the order of the requests.
-    struct Unconfirmed {
-        uint32_t requestId;
-        CMessageElement message;
-    };
-    std::deque<Unconfirmed> unconfirmed_;
-    // Ids of those requests, apart from the sign-on's and the keep-alive's (kSelfInfoRequestId).
-    static constexpr uint32_t kFirstProofRequestId = 0x7E000000;
-    static constexpr uint32_t kLastProofRequestId = 0x7EFFFFFF;
-    uint32_t nextProofRequestId_ = kFirstProofRequestId;
+    // the message. The answers are matched to the requests in order (see CAIMOwnInfoAnswers).
+    CAIMOwnInfoAnswers ownInfoAnswers_;
+    // The own-info requests behind messages and of the keep-alives have ids of their own, apart
+    // from the sign-on's (kSelfInfoRequestId) and the status changes' (kStatusRequestId).
+    static constexpr uint32_t kFirstOwnRequestId = 0x7E000000;
+    static constexpr uint32_t kLastOwnRequestId = 0x7EFFFFFF;
+    uint32_t nextOwnRequestId_ = kFirstOwnRequestId;
+    uint32_t takeOwnRequestId();
+    // The writer wrote a request that the server answers with 1/0F.
+    void ownInfoAsked(uint32_t requestId);
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
     bool signedOn_ = false;

@@ -20,6 +20,7 @@ public:
     virtual void applyStatusAtSignOn(int status) { (void)status; }
     // The sign-on is through: messages the host sent before may go now.
     virtual void signOnCompleted() {}
-    // The server sent its own-info reply (1/0F) carrying this request id.
+    // The server sent its own info (1/0F) with this request id: an answer to one of our requests,
+    // whatever id it carries, or an update of its own (CAIMOwnInfoAnswers tells which).
     virtual void selfInfoReceived(uint32_t requestId) { (void)requestId; }
 };

@@ -12,8 +12,7 @@
 #include "TransportManager.h"
 #include "UserInfoElement.h"
 
-#include <algorithm>
-#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -87,28 +86,35 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         manager_.messageOutcome(message, false);
         return;
     }
-    const uint32_t requestId = nextProofRequestId_++;
-    if (nextProofRequestId_ == kLastProofRequestId)
-        nextProofRequestId_ = kFirstProofRequestId;
-    writer_->sendSelfInfoRequest(requestId);
+    // The answer to the request behind it shows that the server has read the message.
+    const uint32_t requestId = takeOwnRequestId();
+    if (!writer_->sendSelfInfoRequest(requestId)) {
+        manager_.messageOutcome(message, false);
+        return;
+    }
+    ownInfoAnswers_.proves(requestId, message);
     if (currentEngine_) {
         currentEngine_->awaitAnswer();
     }
-    unconfirmed_.push_back({requestId, message});
+}
+
+uint32_t CAIMNetwork::takeOwnRequestId() {
+    const uint32_t requestId = nextOwnRequestId_;
+    nextOwnRequestId_ = requestId == kLastOwnRequestId ? kFirstOwnRequestId : requestId + 1;
+    return requestId;
+}
+
+void CAIMNetwork::ownInfoAsked(uint32_t requestId) {
+    if (std::optional<CMessageElement> givenUp = ownInfoAnswers_.asked(requestId)) {
+        log("CAIMNetwork: too many own-info answers awaited, the oldest message's is given up",
+            TrelinkEvent::ErrorLog);
+        manager_.messageOutcome(*givenUp, false);
+    }
 }
 
 void CAIMNetwork::selfInfoReceived(uint32_t requestId) {
-    const auto answered = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
-                                       [&](const Unconfirmed& u) { return u.requestId == requestId; });
-    if (answered == unconfirmed_.end())
-        return;
-    // Every message before the answered request has reached the server too.
-    std::deque<Unconfirmed> arrived;
-    arrived.insert(arrived.end(), std::make_move_iterator(unconfirmed_.begin()),
-                   std::make_move_iterator(std::next(answered)));
-    unconfirmed_.erase(unconfirmed_.begin(), std::next(answered));
-    for (const Unconfirmed& u : arrived)
-        manager_.messageOutcome(u.message, true);
+    for (const CMessageElement& proven : ownInfoAnswers_.answered(requestId))
+        manager_.messageOutcome(proven, true);
 }
 
 // ---- contact list ----

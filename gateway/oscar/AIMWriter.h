@@ -50,6 +50,11 @@ public:
     // Only the BOS sign-on sets it back, to 0.
     void setFlapSequence(uint32_t sequence) { flapSequence = sequence; }
 
+    // Told the request id of each request written that the server answers with its own-info
+    // reply (1/0F): the own-info requests and the own status changes (CAIMOwnInfoAnswers).
+    using AnswerAwaited = std::function<void(uint32_t requestId)>;
+    void setAnswerAwaited(AnswerAwaited told) { answerAwaited_ = std::move(told); }
+
     // ---- requests of the connection core ----
     void sendClose();
     void sendKeepAlive();
@@ -69,9 +74,10 @@ public:
     void sendFamilyVersions();
     void sendRateInfoRequest();
     void sendRateAck();
-    // The own-info request (1/0E); the server's reply (1/0F) carries requestId back.
+    // The own-info request (1/0E), answered by 1/0F (which may or may not carry requestId back).
+    // True when written.
     static constexpr uint32_t kSelfInfoRequestId = 14;
-    void sendSelfInfoRequest(uint32_t requestId = kSelfInfoRequestId);
+    bool sendSelfInfoRequest(uint32_t requestId = kSelfInfoRequestId);
     void sendRosterRightsRequest();
     void sendRosterCheck();
     void sendLocationRightsRequest();
@@ -87,6 +93,8 @@ public:
     // ---- own status ----
     // Status number to OSCAR status word.
     static uint16_t mapInternalStatus(int status);
+    // Both send 1/1E, answered by 1/0F.
+    static constexpr uint32_t kStatusRequestId = 0x0000001E;
     void setStatus(int status);
     // The status with the direct-connection data that marks a client of our own kind.
     void setStatusWithDirectInfo(int status);
@@ -185,7 +193,11 @@ private:
     // The same with the SNAC header after the FLAP header; returns false as above.
     bool startSnacFrame(TDes8& frame, int payloadLength, uint16_t family, uint16_t subtype,
                         uint32_t requestId);
-    void sendEmptySnac(uint16_t family, uint16_t subtype, uint32_t requestId);
+    // True when written.
+    bool sendEmptySnac(uint16_t family, uint16_t subtype, uint32_t requestId);
+    // Writes a request that the server answers with 1/0F and, when written, tells answerAwaited_
+    // (true).
+    bool sendAnsweredByOwnInfo(const TDesC8& frame, uint32_t requestId);
     // An offline-message request or delete (record type) for the account's ICQ number.
     void sendOfflineRecord(uint32_t requestId, uint16_t recordType);
     void sendSearch(uint16_t sequence, uint16_t subtype, uint16_t tlvType, const TDesC8& text);
@@ -199,6 +211,7 @@ private:
     bool sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
 
     CSocketEngine* writerEngine = nullptr;
+    AnswerAwaited answerAwaited_;
     CTransportSettings settings_;
     uint32_t flapSequence = 0;
     IEventSink& manager_;

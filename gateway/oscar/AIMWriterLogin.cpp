@@ -120,11 +120,9 @@ void CAIMWriter::packetAuthBOS() {
     sendPacket(frame, false);
 }
 
-void CAIMWriter::sendEmptySnac(uint16_t family, uint16_t subtype, uint32_t requestId) {
+bool CAIMWriter::sendEmptySnac(uint16_t family, uint16_t subtype, uint32_t requestId) {
     TFixedBuf8<20> frame;
-    if (startSnacFrame(frame, kSnacHeaderSize, family, subtype, requestId)) {
-        sendPacket(frame, false);
-    }
+    return startSnacFrame(frame, kSnacHeaderSize, family, subtype, requestId) && sendPacket(frame, false);
 }
 
 void CAIMWriter::sendClientVerification() {
@@ -172,8 +170,12 @@ void CAIMWriter::sendRateAck() {
     sendPacket(frame, false);
 }
 
-void CAIMWriter::sendSelfInfoRequest(uint32_t requestId) {
-    sendEmptySnac(0x01, 0x0E, requestId);
+bool CAIMWriter::sendSelfInfoRequest(uint32_t requestId) {
+    TFixedBuf8<20> frame;
+    if (!startSnacFrame(frame, kSnacHeaderSize, 0x01, 0x0E, requestId)) {
+        return false;
+    }
+    return sendAnsweredByOwnInfo(frame, requestId);
 }
 
 void CAIMWriter::sendRosterRightsRequest() {

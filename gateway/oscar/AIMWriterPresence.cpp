@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kStatusRequestId = 0x0000001E;
-
 void putStatusTlv(CFrameCursor& out, int status) {
     out.u16(0x0006);
     out.u16(4);
@@ -34,6 +32,16 @@ uint16_t CAIMWriter::mapInternalStatus(int status) {
     }
 }
 
+bool CAIMWriter::sendAnsweredByOwnInfo(const TDesC8& frame, uint32_t requestId) {
+    if (!sendPacket(frame, false)) {
+        return false;
+    }
+    if (answerAwaited_) {
+        answerAwaited_(requestId);
+    }
+    return true;
+}
+
 void CAIMWriter::setStatus(int status) {
     TFixedBuf8<30> frame;
     if (!startSnacFrame(frame, 18, 0x01, 0x1E, kStatusRequestId)) {
@@ -41,7 +49,7 @@ void CAIMWriter::setStatus(int status) {
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
     putStatusTlv(out, status);
-    sendPacket(frame, false);
+    sendAnsweredByOwnInfo(frame, kStatusRequestId);
 }
 
 void CAIMWriter::setStatusWithDirectInfo(int status) {
@@ -69,5 +77,5 @@ void CAIMWriter::setStatusWithDirectInfo(int status) {
     out.u32(0);
     out.u32(0);
     out.u16(0);
-    sendPacket(frame, false);
+    sendAnsweredByOwnInfo(frame, kStatusRequestId);
 }

@@ -1,6 +1,7 @@
 #include "FakeOscarScripts.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kavio::test::oscar {
 
@@ -59,8 +60,51 @@ void PrintTo(MessageOfTheDay motd, std::ostream* os) {
     *os << kNames[static_cast<int>(motd)];
 }
 
+void HeldAnswers::hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_ = true;
+}
+
+void HeldAnswers::release(FakeOscarServer& server) {
+    std::vector<Reply> kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = false;
+        kept.swap(kept_);
+    }
+    server.push(std::move(kept));
+}
+
+size_t HeldAnswers::kept() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kept_.size();
+}
+
+bool HeldAnswers::keep(const Reply& answer, bool ownInfoRequest) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if ((holding_ && ownInfoRequest) || !kept_.empty()) {
+        kept_.push_back(answer);
+        return true;
+    }
+    return false;
+}
+
+void PrintTo(const OwnInfoAnswers& answers, std::ostream* os) {
+    *os << (answers.ids == OwnInfoAnswers::Ids::Echoed ? "ids echoed" : "ids 0")
+        << (answers.answersStatus ? ", status changes answered" : "")
+        << (answers.updateFirst ? ", an update of its own first" : "");
+}
+
+std::string ownInfo(uint32_t requestId) {
+    const std::string name = "screenname";
+    const std::string info = u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(2) +
+                             tlv(0x01, u16(0x0050)) + tlv(0x03, u32(0x4A3B2C1D));
+    return snac(0x01, 0x0F, requestId, info);
+}
+
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
-               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages, MessageOfTheDay motd) {
+               const std::vector<std::pair<uint32_t, std::string>>& offlineMessages, MessageOfTheDay motd,
+               OwnInfoAnswers answers) {
     server.onConnect({hello()});
     server.onChannel(1, [](const Flap&) {
         return std::vector<Reply>{
@@ -85,15 +129,32 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
     server.onSnac(0x01, 0x06, [](const Flap&) {
         return std::vector<Reply>{{2, snac(0x01, 0x07, 0, u16(0))}};
     });
-    // The own user info (screen name, warning level, class and online-since TLVs), at the sign-on
-    // and whenever a client asks again.
-    server.onSnac(0x01, 0x0E, [](const Flap& f) {
+    // The own user info, at the sign-on and whenever a client asks again.
+    const auto answerId = [ids = answers.ids](const Flap& f) {
         const auto request = parseSnac(f.payload);
-        const std::string name = "screenname";
-        const std::string info = u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(2) +
-                                 tlv(0x01, u16(0x0050)) + tlv(0x03, u32(0x4A3B2C1D));
-        return std::vector<Reply>{{2, snac(0x01, 0x0F, request ? request->requestId : 0, info)}};
+        return ids == OwnInfoAnswers::Ids::Echoed && request ? request->requestId : 0;
+    };
+    auto updates = std::make_shared<std::atomic<uint32_t>>(0);
+    server.onSnac(0x01, 0x0E, [=](const Flap& f) {
+        std::vector<Reply> out;
+        if (answers.updateFirst) {
+            out.push_back({2, ownInfo(kServerOwnRequest | ++*updates)});
+        }
+        const Reply answer{2, ownInfo(answerId(f))};
+        if (!answers.held || !answers.held->keep(answer, true)) {
+            out.push_back(answer);
+        }
+        return out;
     });
+    if (answers.answersStatus) {
+        server.onSnac(0x01, 0x1E, [=](const Flap& f) {
+            const Reply answer{2, ownInfo(answerId(f))};
+            if (answers.held && answers.held->keep(answer, false)) {
+                return std::vector<Reply>{};
+            }
+            return std::vector<Reply>{answer};
+        });
+    }
     server.onSnac(0x13, 0x05, [=](const Flap&) {
         std::vector<Reply> out;
         for (const std::string& body : rosterReplies) {

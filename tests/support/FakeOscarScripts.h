@@ -2,7 +2,11 @@
 // Scripts that make a FakeOscarServer behave as an ICQ or AIM login server or as a BOS server.
 #include "FakeOscarServer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,12 +27,54 @@ void scriptLoginRefused(FakeOscarServer& server, int networkId);
 enum class MessageOfTheDay { After, Before, Absent };
 void PrintTo(MessageOfTheDay motd, std::ostream* os);
 
-// Hello, then the sign-on handshake (the own info, 1/0F, answers every 1/0E); the contact list
-// (one 13/06 body per reply) answers the list check; the offline-message request is answered by one ICQ
-// offline record per text and the end record.
+// The server's own-info answers (1/0F) kept back, as by a server slow to answer that reads on.
+// Thread-safe. While holding, the answers to own-info requests (1/0E) are kept, and so is every
+// answer behind one kept, so that the answers stay in the order of the requests.
+class HeldAnswers {
+public:
+    void hold();
+    // Stops holding and has the server send what was kept, in order, on its next turn. Call it
+    // while the client sends nothing the server answers, which would overtake what was kept.
+    void release(FakeOscarServer& server);
+    size_t kept() const;
+    // The server's side: true when the answer is kept (an answer to an own-info request when
+    // ownInfoRequest).
+    bool keep(const Reply& answer, bool ownInfoRequest);
+
+private:
+    mutable std::mutex mutex_;
+    bool holding_ = false;
+    std::vector<Reply> kept_;
+};
+
+// How the BOS server gives its own info (1/0F).
+struct OwnInfoAnswers {
+    // The request id of an answer: the request's own, or 0 in every answer, as a third-party AIM
+    // server does.
+    enum class Ids { Echoed, Zero };
+    Ids ids = Ids::Echoed;
+    // A status change (1/1E) is answered with the own info as well, as real servers do.
+    bool answersStatus = false;
+    // Each own-info request is first met by an update the server sends unasked, marked as the
+    // server's own (request id with the high bit set), and then answered: an update between a
+    // message and the request behind it.
+    bool updateFirst = false;
+    // When given, the answers kept back while it holds.
+    std::shared_ptr<HeldAnswers> held;
+};
+void PrintTo(const OwnInfoAnswers& answers, std::ostream* os);
+
+// 1/0F: the own user info (screen name, warning level, class and online-since TLVs).
+std::string ownInfo(uint32_t requestId);
+// The request-id bit by which a server marks a SNAC it sends unasked.
+constexpr uint32_t kServerOwnRequest = 0x80000000;
+
+// Hello, then the sign-on handshake (the own info, 1/0F, answers every 1/0E as answers says); the
+// contact list (one 13/06 body per reply) answers the list check; the offline-message request is
+// answered by one ICQ offline record per text and the end record.
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
                const std::vector<std::pair<uint32_t, std::string>>& offlineMessages,
-               MessageOfTheDay motd = MessageOfTheDay::After);
+               MessageOfTheDay motd = MessageOfTheDay::After, OwnInfoAnswers answers = {});
 
 // Acknowledges the contact-list changes (13/08 add, 13/09 update, 13/0A delete) as a BOS server
 // does: a 13/0E with the request's id and the result code that result gives for the request

@@ -1,3 +1,4 @@
+#include "AIMOwnInfoAnswers.h"
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
 #include "OscarCharset.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,126 @@ TEST(OscarMessages, AcknowledgementsInARow) {
                   ofr::snac(4, 0x0B, 0, ackBody(m.sender, m.ackText, m.ackSequence)))
             << i;
     }
+}
+
+// ---- own-info answers: a message is proven by the answer to the request behind it ----
+
+// An awaited-answers list over messages known by name (the list keeps their tickets only);
+// failing one makes it not open.
+struct OwnInfoAnswersBench {
+    CAIMOwnInfoAnswers answers{[this](const CMessageElement& m) { return !failed.contains(nameOf(m)); }};
+    std::set<std::string> failed;
+    std::vector<std::string> names;
+
+    std::string nameOf(const CMessageElement& m) const { return names.at(m.getTicket() - 1); }
+    // A request the server answers with 1/0F; with a name, the one behind that message.
+    void ask(uint32_t requestId, const std::string& message = "") {
+        EXPECT_FALSE(answers.asked(requestId).has_value());
+        if (!message.empty()) {
+            CContactElement to(2);
+            to.setContactId("alice");
+            CMessageElement m(to, "text of " + message);
+            names.push_back(message);
+            m.setTicket(names.size());
+            answers.proves(requestId, m);
+        }
+    }
+    std::vector<std::string> answer(uint32_t requestId) {
+        std::vector<std::string> proven;
+        for (const CMessageElement& m : answers.answered(requestId))
+            proven.push_back(nameOf(m));
+        return proven;
+    }
+};
+
+TEST(OscarMessages, OwnInfoAnswersProveMessagesInTheOrderOfTheRequests) {
+    constexpr uint32_t kSignOn = CAIMWriter::kSelfInfoRequestId;
+    constexpr uint32_t kStatus = CAIMWriter::kStatusRequestId;
+    constexpr uint32_t kUnasked = CAIMOwnInfoAnswers::kServerOwnBit | 0x0F;
+    constexpr uint32_t p1 = 0x7E000001, p2 = 0x7E000002, keepAlive = 0x7E000003;
+    // A step asks (with a message: the request behind it), answers (giving the messages it
+    // proves), or fails a message (its send limit passed).
+    enum Kind { Ask, Answer, Fail };
+    struct Step {
+        Kind kind;
+        uint32_t id;
+        std::string message;
+        std::vector<std::string> proven;
+    };
+    const auto ask = [](uint32_t id, std::string message = "") {
+        return Step{Ask, id, std::move(message), {}};
+    };
+    const auto answer = [](uint32_t id, std::vector<std::string> proven = {}) {
+        return Step{Answer, id, "", std::move(proven)};
+    };
+    const auto fail = [](std::string message) { return Step{Fail, 0, std::move(message), {}}; };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"answers with id 0 answer the oldest request",
+         {ask(kSignOn), answer(0), ask(p1, "m1"), ask(p2, "m2"), answer(0, {"m1"}), answer(0, {"m2"}),
+          answer(0)}},
+        {"a status change's answer proves no message sent after it",
+         {ask(kStatus), ask(p1, "m1"), answer(0), answer(0, {"m1"})}},
+        {"a keep-alive's answer proves no message sent after it",
+         {ask(keepAlive), ask(p1, "m1"), answer(0), answer(0, {"m1"})}},
+        {"an update marked as the server's own answers nothing",
+         {ask(p1, "m1"), answer(kUnasked), answer(0, {"m1"})}},
+        {"an answer with nothing awaited is an update and leaves nothing behind",
+         {answer(0), ask(p1, "m1"), answer(0, {"m1"})}},
+        {"an echoed id answers its request and every one before it",
+         {ask(kStatus), ask(p1, "m1"), ask(p2, "m2"), answer(p2, {"m1", "m2"}), answer(kStatus), answer(0)}},
+        {"an echoed status id answers the first status change awaited",
+         {ask(p1, "m1"), ask(kStatus), ask(p2, "m2"), ask(kStatus), answer(p1, {"m1"}), answer(kStatus),
+          answer(p2, {"m2"}), answer(kStatus), answer(0)}},
+        {"a status change left unanswered by an echoing server is passed",
+         {ask(kStatus), ask(p1, "m1"), answer(p1, {"m1"}), answer(0)}},
+        {"an id of the server's choosing answers the oldest request",
+         {ask(p1, "m1"), ask(p2, "m2"), answer(0x1234, {"m1"}), answer(0x5678, {"m2"})}},
+        {"a failed message keeps its place and is not told",
+         {ask(p1, "m1"), ask(p2, "m2"), fail("m1"), answer(0), answer(0, {"m2"})}},
+    };
+    for (const auto& c : cases) {
+        OwnInfoAnswersBench bench;
+        int n = 0;
+        for (const Step& step : c.steps) {
+            ++n;
+            if (step.kind == Ask)
+                bench.ask(step.id, step.message);
+            else if (step.kind == Fail)
+                bench.failed.insert(step.message);
+            else
+                EXPECT_EQ(bench.answer(step.id), step.proven) << c.what << ", step " << n;
+        }
+        EXPECT_EQ(bench.answers.awaited(), 0u) << c.what;
+    }
+}
+
+TEST(OscarMessages, TheAwaitedAnswersAreBoundedAndKeepTheirOrder) {
+    constexpr size_t kLimit = CAIMOwnInfoAnswers::kLimit;
+    constexpr uint32_t kFirst = 0x7E000000;
+    OwnInfoAnswersBench bench;
+    for (uint32_t i = 0; i < kLimit; ++i)
+        bench.ask(kFirst + i, "m" + std::to_string(i));
+    EXPECT_EQ(bench.answers.messages(), kLimit);
+    bench.failed.insert("m1");
+    // One more request: the oldest gives its entry up and its message fails; the next one's
+    // message had failed already.
+    const std::optional<CMessageElement> givenUp = bench.answers.asked(CAIMWriter::kStatusRequestId);
+    ASSERT_TRUE(givenUp.has_value());
+    EXPECT_EQ(bench.nameOf(*givenUp), "m0");
+    EXPECT_FALSE(bench.answers.asked(CAIMWriter::kStatusRequestId).has_value());
+    EXPECT_EQ(bench.answers.awaited(), kLimit + 2);
+    EXPECT_EQ(bench.answers.messages(), kLimit - 2) << "a failed message is let go";
+    // The answers to the requests given up still come first, whatever their ids ...
+    EXPECT_TRUE(bench.answer(0).empty());
+    // ... unless an id names a later request: those before it are answered.
+    EXPECT_EQ(bench.answer(kFirst + 3), (std::vector<std::string>{"m2", "m3"}));
+    EXPECT_EQ(bench.answer(0), (std::vector<std::string>{"m4"}));
+    bench.answers.clear();
+    EXPECT_EQ(bench.answers.awaited(), 0u);
+    EXPECT_EQ(bench.answer(0), std::vector<std::string>{});
 }
 
 TEST(OscarMessages, MessagesThatAreNotDelivered) {

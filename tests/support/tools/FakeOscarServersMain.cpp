@@ -9,7 +9,9 @@
 // until the program is interrupted. SIGUSR2 makes the BOS server stop answering the client it
 // serves, the connection left open (a hung server). With --refuse-login the login server refuses
 // every login (a wrong password) and says so for each attempt; with --quiet-after-hello the BOS
-// server says hello to each client and then nothing.
+// server says hello to each client and then nothing; with --answer-id-zero the BOS server answers
+// every own-info request, and each status change, with its own info under request id 0, as one
+// third-party AIM server does.
 #include "FakeOscarScripts.h"
 
 #include <atomic>
@@ -74,9 +76,15 @@ int main(int argc, char** argv) {
     const std::string option = argc == 2 ? argv[1] : "";
     const bool refuseLogin = option == "--refuse-login";
     const bool quietAfterHello = option == "--quiet-after-hello";
-    if (argc > 2 || (argc == 2 && !refuseLogin && !quietAfterHello)) {
-        std::cerr << "usage: " << kProgram << " [--refuse-login | --quiet-after-hello]\n";
+    const bool answerIdZero = option == "--answer-id-zero";
+    if (argc > 2 || (argc == 2 && !refuseLogin && !quietAfterHello && !answerIdZero)) {
+        std::cerr << "usage: " << kProgram << " [--refuse-login | --quiet-after-hello | --answer-id-zero]\n";
         return 2;
+    }
+    ofr::OwnInfoAnswers ownInfoAnswers;
+    if (answerIdZero) {
+        ownInfoAnswers.ids = ofr::OwnInfoAnswers::Ids::Zero;
+        ownInfoAnswers.answersStatus = true;
     }
     ofr::FakeOscarServer login;
     ofr::FakeOscarServer bos;
@@ -96,7 +104,7 @@ int main(int argc, char** argv) {
                                           ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
                                           ofr::rosterItem(kOffline, 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
                                          0x3DFC5381)},
-                       {});
+                       {}, ofr::MessageOfTheDay::After, ownInfoAnswers);
     std::atomic<int> cookie{0};
     bos.onSnac(0x04, 0x06, [&cookie](const ofr::Flap& f) {
         std::vector<ofr::Reply> out;
