@@ -1,8 +1,9 @@
 // A stand-in for the gateway library that takes every message and holds it, as a network does
 // while the message waits for a switchboard or a sign-on, until the test tells its outcome
-// (heldGatewayTell, through HeldGatewayControl.h). A started transport signs on (hello, notice 14) at the
-// next call of dllProcessEvents, and contacts the test lists come online then; outcomes are told on such a
-// call too, as the gateway tells them, and a stopped transport's held messages fail then.
+// (heldGatewayTell, through HeldGatewayControl.h). A started transport signs on (hello, then
+// notice 14) at the next call of dllProcessEvents, and contacts the test lists come online then;
+// outcomes are told on such a call too, as the gateway tells them, and a stopped transport's held
+// messages fail then.
 #include "trelink.h"
 
 #include <sys/eventfd.h>
