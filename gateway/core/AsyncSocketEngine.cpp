@@ -76,7 +76,7 @@ void CAsyncSocketEngine::awaitAnswer() {
 }
 
 void CAsyncSocketEngine::errorNotification(int code) {
-    fail(code, code == 0 ? LinkFailure::Other : linkFailureOf(socket->lastError(), state == kConnected));
+    fail(code, code == 0 ? LinkFailure::Closed : linkFailureOf(socket->lastError(), state == kConnected));
 }
 
 void CAsyncSocketEngine::fail(int code, LinkFailure why) {

@@ -28,8 +28,8 @@ public:
     // For the engine's socket.
     CSocketObserver& getObserver() const { return *observer; }
     void setConnected() { state = kConnected; }
-    // Disconnects, then ConnectionFailed: 2 for code 0 (the peer closed), else 4. The failure is
-    // read from the socket's last error.
+    // Disconnects, then ConnectionFailed: 2 for code 0 (the peer closed, failure Closed), else 4,
+    // the failure read from the socket's last error.
     void errorNotification(int code);
     // After a received block was handed on: whether a unit of the protocol was finished in it and
     // whether one is open at its end.

@@ -258,9 +258,14 @@ uint32_t CHostInterface::sendMessage(uint32_t id, const char* text, int32_t text
     if (!manager_->isTransportStarted(network))
         return kNotReady;
     // A contact not on the list is looked up by the manager: while the transport signs on the
-    // list is not in yet, and the message waits for it.
+    // list is not in yet, and the message waits for it. A host without outcomes hears of one
+    // after the sign-on at once, inside this call, as such hosts always did (notice 4).
     CContactElement stored;
     if (!listener_->findContact(contactText.value, network, stored)) {
+        if (!listener_->tellsOutcomes() && !manager_->signingOn(network)) {
+            reportUnknown(network, contactText.value, TrelinkEvent::SendMessageFailed);
+            return kDone;
+        }
         stored = CContactElement(network);
         stored.setContactId(contactText.value);
     } else if ((isNetwork(id, TrelinkNetwork::Msn) || isNetwork(id, TrelinkNetwork::Aim)) &&

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 enum class LinkFailure {
-    // Closed by the server, broken, or a reason the host is not told.
+    // Broken, or a reason the host is not told.
     Other,
     // The server's name could not be looked up.
     NameNotFound,
@@ -15,6 +15,9 @@ enum class LinkFailure {
     // no answer, a unit of the protocol was begun and never finished, or the link stopped
     // acknowledging what was sent.
     Quiet,
+    // The server closed the connection (or reset it): one that accepts and closes at once would
+    // otherwise be tried on with no word of why.
+    Closed,
 };
 
 // The failure an error of the socket or its look-up (an errno value, or the loop's kHostNotFound)

@@ -40,6 +40,7 @@ COrbiListener::COrbiListener(const HostCallbackTable* callbackTable, int logMode
                              : offsetof(HostCallbackTable, authorizationRequestNamed);
     std::memcpy(&hostTable, callbackTable, given);
     this->callbackTable = &hostTable;
+    hearsSignOns = callbackCount >= kHostCallbacksWithOutcome;
 }
 
 COrbiListener::~COrbiListener() {

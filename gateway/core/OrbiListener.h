@@ -90,8 +90,11 @@ public:
     // The sign-on ran out of time: the server does not answer.
     void meSignOnUnanswered(CEventElement& element);
     // Why the connection failed (a notice 7 follows): the name was not found, the connection was
-    // refused or went quiet. Nothing for another failure.
+    // refused, went quiet or was closed by the server. Nothing for another failure.
     void meLinkFailed(CEventElement& element, LinkFailure why);
+    // The sign-on went through (notice 14); told only to a host of thirteen callbacks, which knows
+    // the notice: the others have only the connected notice, as before.
+    void meSignedOn(CEventElement& element);
     void meUserAddedToIgnorList(CContactElement& element);
     void meUserRemovedFromIgnorList(CContactElement& element);
     void meGroupAdded(CContactElement& element);
@@ -106,6 +109,7 @@ private:
     const HostCallbackTable* callbackTable = nullptr;
     // The host's slots; those it did not give stay null.
     HostCallbackTable hostTable{};
+    bool hearsSignOns = false;
     COrbiLogFile logFile;
     win32::EventLoop* loop = nullptr;
     win32::WindowHandle window = 0;

@@ -191,6 +191,7 @@ void COrbiListener::meLinkFailed(CEventElement& element, LinkFailure why) {
     constexpr int32_t kNameNotFound = 10;
     constexpr int32_t kConnectionRefused = 11;
     constexpr int32_t kConnectionQuiet = 12;
+    constexpr int32_t kConnectionClosed = 13;
     int32_t code = 0;
     switch (why) {
     case LinkFailure::NameNotFound:
@@ -202,11 +203,20 @@ void COrbiListener::meLinkFailed(CEventElement& element, LinkFailure why) {
     case LinkFailure::Quiet:
         code = kConnectionQuiet;
         break;
+    case LinkFailure::Closed:
+        code = kConnectionClosed;
+        break;
     case LinkFailure::Other:
         return;
     }
     if (callbackTable && callbackTable->notice)
         callbackTable->notice(static_cast<uint32_t>(element.getNetworkId()), code);
+}
+
+void COrbiListener::meSignedOn(CEventElement& element) {
+    constexpr int32_t kSignedOn = 14;
+    if (hearsSignOns && callbackTable && callbackTable->notice)
+        callbackTable->notice(static_cast<uint32_t>(element.getNetworkId()), kSignedOn);
 }
 
 void COrbiListener::meUserAddedToIgnorList(CContactElement& element) {

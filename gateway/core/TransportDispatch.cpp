@@ -78,10 +78,8 @@ void CTransportManager::dispatch(CEventElement& element) {
             listener->meConnectionFailed(element);
         break;
     case TrelinkEvent::TransportConnected:
-        if (validId(id)) {
+        if (validId(id))
             transportState[static_cast<size_t>(id)] = 1;
-            entries[static_cast<size_t>(id)].retryDelay = kFirstRetryDelay;
-        }
         if (listener)
             listener->meConnected(element);
         break;

@@ -343,6 +343,9 @@ void CTransportManager::signOnCompleted(int networkId) {
     CNetworkInterface* network = entry ? entry->network.get() : nullptr;
     if (!network || network->signingOn())
         return;
+    // Told at once where the list ends the sign-on; the timer finds the others'.
+    if (signOnJustThrough(networkId))
+        signedOn(networkId);
     // A host callback below may stop the transport (which fails what still waits) or start a new
     // one, whose messages wait for its own sign-on.
     while (entry->network.get() == network) {

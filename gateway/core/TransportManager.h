@@ -38,7 +38,7 @@ public:
     static constexpr uint32_t kCheckInterval = 2000;
     static constexpr uint32_t kNoticeInterval = 200;
     // A lost transport waits this long before its first restart, twice as long before each
-    // further one, and never longer than the most.
+    // further one, and never longer than the most; back to the first once a sign-on is through.
     static constexpr uint32_t kFirstRetryDelay = TRELINK_FIRST_RETRY_MS;
     static constexpr uint32_t kMostRetryDelay = TRELINK_MOST_RETRY_MS;
     // A start, or a restart, not connected by then ends as lost: a server that accepts the
@@ -197,6 +197,13 @@ private:
     static int stateOf(const Entry& entry);
     // Whether the transport has signed on; ends its attempt as lost once it is out of time.
     void watchSignOn(int networkId);
+    // The current network object's sign-on is through now, and was not before: the connected event
+    // and the last step answered.
+    bool signOnJustThrough(int networkId);
+    // Ends the sign-on's deadline, brings the wait before a restart back to the first (a hello
+    // alone does not, so a server quiet after every hello is tried with the growing wait) and
+    // tells the host.
+    void signedOn(int networkId);
     // Tells the host why the transport's connection failed, when its socket said so; false when
     // the host stopped the transport on hearing it.
     bool tellLinkFailure(int networkId);

@@ -82,8 +82,8 @@ void CTransportManager::watchSignOn(int id) {
     // The connected event alone is not through: a server that says hello and then nothing would
     // leave the network on with nothing arriving. Once the last step has been answered, a server
     // that stops is the stall watch's and the keep-alives'.
-    if (transportState[static_cast<size_t>(id)] == 1 && entry->network->signOnComplete()) {
-        entry->signOnBy = 0;
+    if (signOnJustThrough(id)) {
+        signedOn(id);
         return;
     }
     if (now() < entry->signOnBy)
@@ -102,6 +102,23 @@ void CTransportManager::watchSignOn(int id) {
     // have stopped the transport on hearing the first notice.
     if (entry->signOnOverdue)
         networkDisconnected();
+}
+
+bool CTransportManager::signOnJustThrough(int id) {
+    const Entry* entry = entryOf(id);
+    return entry && entry->network && entry->signOnBy != 0 && stateOf(*entry) == 0 &&
+           transportState[static_cast<size_t>(id)] == 1 && entry->network->signOnComplete();
+}
+
+void CTransportManager::signedOn(int id) {
+    Entry* entry = entryOf(id);
+    entry->signOnBy = 0;
+    entry->retryDelay = kFirstRetryDelay;
+    if (listener) {
+        DispatchScope scope(*this);
+        CEventElement through(id);
+        listener->meSignedOn(through);
+    }
 }
 
 void CTransportManager::superviseNetwork(int id) {

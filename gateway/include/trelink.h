@@ -51,7 +51,11 @@ typedef struct HostCallbackTable {
      * a restart as after any loss: 10 the server's name was not found; 11 the connection was
      * refused (nothing takes connections at the server's address and port); 12 the connection went
      * quiet (a keep-alive the server answers got no answer within a minute, a unit of the protocol
-     * was begun and not finished within a minute, or the link stopped acknowledging what was sent). */
+     * was begun and not finished within a minute, or the link stopped acknowledging what was sent);
+     * 13 the server closed the connection (or reset it). 14, only to a host that gave 13 callbacks:
+     * the sign-on is through (the connected notice, then on ICQ, AIM and Yahoo the whole contact
+     * list, on MSN the server's answer to the own status), so the wait before a restart is back to
+     * the first. */
     NoticeProc notice;
     /* Read only when dllInit was given 12 callbacks: an authorization request with the contact's
      * friendly name as the text (its id where the network gives no name). When set, it is called
@@ -72,8 +76,8 @@ typedef struct HostCallbackTable {
 
 /* A transport whose connection fails or is lost (notice 7) while it has reconnect attempts left
  * is started again TRELINK_FIRST_RETRY_MS after the loss; each further restart in a row waits
- * twice as long as the one before, never longer than TRELINK_MOST_RETRY_MS. A sign-on brings the
- * wait back to the first. */
+ * twice as long as the one before, never longer than TRELINK_MOST_RETRY_MS. A sign-on that goes
+ * through brings the wait back to the first; a connected notice alone does not. */
 #define TRELINK_FIRST_RETRY_MS 2000
 #define TRELINK_MOST_RETRY_MS 60000
 /* Every start of a transport, the restarts too, must have completed its sign-on within this time:
@@ -97,7 +101,9 @@ uint32_t getTransportState(uint32_t id);
 /* 1 when started and running, else 0. */
 uint32_t isTransportStarted(uint32_t id);
 /* 0: the message is taken, and its outcome is told later (messageOutcome; to a host without it,
- * notice 4 when it fails). A message to a contact not on the list fails. On MSN and AIM a contact
+ * notice 4 when it fails). A message to a contact not on the list fails; a host without
+ * messageOutcome hears notice 4 for it during this call, unless the transport is signing on (it
+ * waits then, as below). On MSN and AIM a contact
  * the list shows offline is refused at the call: 9, and no outcome follows (notice 4 to a host
  * without messageOutcome).
  * On ICQ, AIM and Yahoo the connected notice comes before the sign-on is through (the contact

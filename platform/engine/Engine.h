@@ -93,7 +93,8 @@ struct ExternalNetwork {
     std::string name;
     std::string password;   // held in memory only
     bool running = false;   // its transport was started
-    bool connected = false; // the transport reported its sign-on
+    bool connected = false; // the transport's sign-on went through
+    bool signingOn = false; // it said hello and its sign-on is not through yet
     DwycoEimStatusCallback cb = nullptr;
     EimServer server; // where the run logs in
     // Attempts failed in a row since the start or the last sign-on, and when the gateway tries
@@ -102,8 +103,9 @@ struct ExternalNetwork {
     std::chrono::steady_clock::time_point nextTry{};
     std::string ended; // why the network went off by itself; empty after a stop
     // Why the last attempt failed, as the gateway said it (the server did not answer the sign-on,
-    // the name was not found, the connection was refused or went quiet); empty when it did not
-    // say. The first is the gateway's word for the loss that it tells right after.
+    // the name was not found, the connection was refused, went quiet or was closed by the server);
+    // empty when it did not say. The first is the gateway's word for the loss that it tells right
+    // after; the second stays until a sign-on goes through.
     std::string lossNoticed;
     std::string lossWhy;
 };

@@ -34,6 +34,8 @@ enum Notice : int {
     kNameNotFound = 10,
     kConnectionRefused = 11,
     kConnectionQuiet = 12,
+    kConnectionClosed = 13,
+    kSignedOn = 14,
 };
 
 // Why an attempt failed, by the notice that tells it before the loss; null for another notice.
@@ -47,6 +49,8 @@ const char* lossReason(int code) {
         return "the connection was refused";
     case kConnectionQuiet:
         return "the connection went quiet";
+    case kConnectionClosed:
+        return "the server closed the connection";
     default:
         return nullptr;
     }
@@ -102,11 +106,12 @@ std::string activity(const ExternalNetwork& n) {
     case DWYCO_EIM_STATE_ON:
         return "connected to " + where;
     case DWYCO_EIM_STATE_TRYING: {
-        std::string text = "connecting to " + where;
+        // Why the last try failed stays said while the next one signs on.
+        std::string text = (n.signingOn ? "signing on to " : "connecting to ") + where;
         if (!n.lossWhy.empty())
             text += "; " + n.lossWhy;
         const auto left = n.nextTry - std::chrono::steady_clock::now();
-        if (n.failures > 0 && left > std::chrono::steady_clock::duration::zero()) {
+        if (!n.signingOn && n.failures > 0 && left > std::chrono::steady_clock::duration::zero()) {
             // Whole seconds, rounded up: "in 0 s" would be a try already under way.
             const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
             text += ", next try in " + std::to_string(seconds) + " s";
@@ -193,6 +198,7 @@ void setPresence(const std::string& uid, int status) {
 void networkDown(int network, bool stillRunning) {
     ExternalNetwork& n = eng().networks[network];
     n.connected = false;
+    n.signingOn = false;
     n.running = stillRunning;
     // Presence comes again with the list after a reconnect.
     for (auto& [uid, status] : eng().presence)
@@ -257,8 +263,23 @@ void onNotice(int network, int code) {
     case kNameNotFound:
     case kConnectionRefused:
     case kConnectionQuiet:
+    case kConnectionClosed:
         eng().networks[network].lossNoticed = lossReason(code);
         break;
+    case kSignedOn: {
+        // Only now is the network on: its list is in. The gateway's wait before a restart is back
+        // to the first here too, so the count of failed tries starts again.
+        ExternalNetwork& n = eng().networks[network];
+        if (!n.running)
+            break;
+        n.connected = true;
+        n.signingOn = false;
+        n.failures = 0;
+        n.lossWhy.clear();
+        eng().refreshUsers = true;
+        report(network, "Connected");
+        break;
+    }
     case kConnectionLost: {
         // A network that ended (its sign-on elsewhere told in the same breath) stays off.
         ExternalNetwork& n = eng().networks[network];
@@ -320,14 +341,12 @@ void act(const GatewayEvent& e) {
         break;
     }
     case K::Connected: {
+        // The server said hello; the try goes on until the sign-on is through (notice 14) or fails.
         ExternalNetwork& n = eng().networks[e.network];
-        if (!n.running)
+        if (!n.running || n.connected)
             break;
-        n.connected = true;
-        n.failures = 0;
-        n.lossWhy.clear();
-        eng().refreshUsers = true;
-        report(e.network, "Connected");
+        n.signingOn = true;
+        report(e.network, "Signing on");
         break;
     }
     case K::Disconnected: {
@@ -481,6 +500,7 @@ int dwyco_eim_start(int network, DwycoEimStatusCallback cb) {
     }
     n.running = true;
     n.connected = false;
+    n.signingOn = false;
     n.server = *server;
     n.failures = 0;
     n.ended.clear();

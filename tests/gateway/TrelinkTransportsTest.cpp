@@ -4,6 +4,7 @@
 // the library runs on this thread's loop, whose clock moves only when a test advances it.
 #include "trelink.h"
 
+#include "ClosingServer.h"
 #include "EventLoop.h"
 #include "FakeMsnService.h"
 #include "FakeOscarScripts.h"
@@ -452,10 +453,10 @@ protected:
     }
     // The attempt begun then ends at the sign-on deadline: the host hears that the server does not
     // answer, then of the loss.
-    void expectSignOnEndsAtItsDeadline(uint64_t begun) {
+    void expectSignOnEndsAtItsDeadline(uint64_t begun, size_t endedBefore = 0) {
         const std::string unanswered = "notice " + num(id()) + " 9";
         const std::string lost = "notice " + num(id()) + " 7";
-        while (count(unanswered) == 0 && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
+        while (count(unanswered) == endedBefore && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
             advance(100);
         const uint64_t endedAfter = clock->tickMs() - begun;
         EXPECT_GE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS) << orbiLog();
@@ -675,6 +676,15 @@ TEST_P(TrelinkTransports, AServerQuietBeforeTheLastStepEndsTheSignOnAtItsDeadlin
     expectSignOnEndsAtItsDeadline(begun);
     expectRestartAfterTheFirstBackOff();
     EXPECT_TRUE(pumpUntil([&] { return service->connections() == 2; }));
+
+    // A hello alone is no sign-on: the next try waits twice as long, as after any failed one.
+    ASSERT_TRUE(pumpUntil([&] { return count("transportConnected " + num(id())) == 2; }));
+    expectSignOnEndsAtItsDeadline(clock->tickMs(), 1);
+    const uint64_t lostAt = clock->tickMs();
+    while (isTransportStarted(id()) == 0 && clock->tickMs() - lostAt < 2 * TRELINK_FIRST_RETRY_MS + 2100u)
+        advance(100);
+    EXPECT_EQ(isTransportStarted(id()), 1u);
+    EXPECT_GE(clock->tickMs() - lostAt, 2 * TRELINK_FIRST_RETRY_MS);
 }
 
 // With keep-alives on, a server that stops answering between two units, the connection left
@@ -704,10 +714,13 @@ TEST_P(TrelinkTransports, EveryConnectionCarriesTheLinkWatch) {
         EXPECT_EQ(gwfake::linkOptionsOf(fd), gwfake::kWatchedLink);
 }
 
-// A server name that is not found and a port that takes no connection: the host hears which,
-// then of the loss, and the transport keeps trying.
-TEST_P(TrelinkTransports, ANameNotFoundAndARefusedPortAreToldAsSuch) {
+// A server name that is not found, a port that takes no connection and a server that ends each
+// connection as soon as it took it, orderly or with a reset: the host hears which, then of the
+// loss, and the transport keeps trying.
+TEST_P(TrelinkTransports, ANameNotFoundARefusedPortAndAClosingServerAreToldAsSuch) {
     service->serve(false);
+    kavio::test::ClosingServer closing(kavio::test::ClosingServer::Manner::Orderly);
+    kavio::test::ClosingServer resetting(kavio::test::ClosingServer::Manner::Reset);
     struct Case {
         const char* what;
         std::string host;
@@ -715,7 +728,9 @@ TEST_P(TrelinkTransports, ANameNotFoundAndARefusedPortAreToldAsSuch) {
         int notice;
     };
     const Case cases[] = {{"name not found", "nowhere.test", service->port(), 10},
-                          {"refused", "127.0.0.1", closedPort(), 11}};
+                          {"refused", "127.0.0.1", closedPort(), 11},
+                          {"closed at once", "127.0.0.1", closing.port(), 13},
+                          {"reset at once", "127.0.0.1", resetting.port(), 13}};
     const std::string lost = "notice " + num(id()) + " 7";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

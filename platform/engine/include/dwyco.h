@@ -358,7 +358,9 @@ DWYCO_API int dwyco_force_autoupdate_check(void);
  * start reads the network's server from eim.ini and starts it unless it runs already; a started
  * network keeps trying until stop, a refused login or a sign-on elsewhere ends it. state returns
  * the network's state (DWYCO_EIM_STATE_*) and sets *what_out to what it is doing, in words
- * ("connecting to login.icq.com:5190, next try in 30 s"; valid until the next call). */
+ * ("connecting to login.icq.com:5190, next try in 30 s"; valid until the next call). A network
+ * whose server has answered is still trying until its sign-on is through ("signing on to
+ * login.icq.com:5190"); only then is it on. */
 DWYCO_API void dwyco_eim_set_acct_info(int network, const char* name, const char* password);
 DWYCO_API int dwyco_eim_start(int network, DwycoEimStatusCallback cb);
 DWYCO_API int dwyco_eim_stop(int network);

@@ -4,6 +4,7 @@
 
 #include "AddedYouForm.h"
 #include "AdminMsgForm.h"
+#include "DialogService.h"
 #include "DirectoryForm.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
@@ -137,6 +138,22 @@ TEST_F(MainFormLoop, MessagesOfTheQueueReachTheEngine) {
     EXPECT_EQ(handled[0].arg("message"), std::to_string(0x4321));
     EXPECT_EQ(handled[0].arg("wparam"), "5");
     EXPECT_EQ(handled[0].arg("lparam"), "6");
+}
+
+// The main window serves the engine's queue messages as a step of the engine: a box a callback
+// opens there would hold the engine, so the test build stops, naming it.
+TEST_F(MainFormLoop, ABoxOpenedByACallbackOfAQueueMessageStopsTheTestBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TfrmKAV2Main& f = quiet();
+            dwyco_script::queue(dwyco_script::Trigger::onMessage(0x4321), [] {
+                vcl::messageBox("Asked Too Soon", "a callback asks", vcl::MsgIcon::Warning, vcl::mbOK);
+            });
+            appLoop_.queue().postMessage(f.Handle(), 0x4321, 0, 0);
+            runUntil([] { return false; });
+        },
+        "message box \"Asked Too Soon\" started inside the engine's service step");
 }
 
 // A question an engine callback raises is asked once the service step is over, so the engine goes

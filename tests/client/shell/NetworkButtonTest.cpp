@@ -305,7 +305,8 @@ TEST_F(NetworkButtonHint, SaysWhereTheNetworkConnectsAndWhenItTriesNext) {
         },
         20000))
         << counting;
-    EXPECT_THAT(counting, MatchesRegex("ICQ: connecting to 127\\.0\\.0\\.1:[0-9]+, next try in [12] s"));
+    EXPECT_THAT(counting, MatchesRegex("ICQ: connecting to 127\\.0\\.0\\.1:[0-9]+; the server closed the "
+                                       "connection, next try in [12] s"));
     EXPECT_THAT(counting, HasSubstr(at(down_)));
 
     QToolButton* icq = button(d);
@@ -313,6 +314,24 @@ TEST_F(NetworkButtonHint, SaysWhereTheNetworkConnectsAndWhenItTriesNext) {
     QHelpEvent asked(QEvent::ToolTip, QPoint(2, 2), icq->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(icq, &asked);
     EXPECT_THAT(hint(d), StartsWith("ICQ: connecting to " + at(down_)));
+}
+
+// A server that says hello and then nothing: until the sign-on is through the network is still
+// trying, its button ringed, and its hint says that it signs on.
+TEST_F(NetworkButtonHint, SaysThatTheNetworkSignsOnUntilItsSignOnIsThrough) {
+    ofr::FakeOscarServer quietLogin;
+    ofr::FakeOscarServer quietBos;
+    ofr::scriptIcqLogin(quietLogin, at(quietBos), std::string(256, '\x5A'));
+    quietBos.onConnect({{1, ofr::u32(1)}});
+    quietLogin.start();
+    quietBos.start();
+    pointAt(quietLogin.port());
+    TfrmDirectory& d = directory();
+    Settings->UseICQ = true;
+    applyNetworks();
+    ASSERT_TRUE(runUntil([&] { return hint(d).rfind("ICQ: signing on to ", 0) == 0; }, 20000)) << hint(d);
+    EXPECT_EQ(hint(d), "ICQ: signing on to " + at(quietLogin));
+    EXPECT_EQ(shown(d), "trying");
 }
 
 // A click while the network waits to try again ends its tries. AIM, started after the click and

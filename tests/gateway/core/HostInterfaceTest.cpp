@@ -316,11 +316,13 @@ TEST_F(HostInterfaceTest, MessagesWaitingForTheSignOnFailWhenItDoesNotCome) {
 // named: written once its transport wrote it; failed when it was not written in time (and then
 // never told again), when its connection ended first, or when its contact is not on the list. A
 // host of thirteen slots hears it as messageOutcome and no notice 4; a host of fewer hears a
-// notice 4 for each failure only, even when its table has the thirteenth slot. A message refused
-// at the call has no outcome.
+// notice 4 for each failure only, even when its table has the thirteenth slot, and for a contact
+// not on the list of a signed-on transport inside the call, as such hosts always did. A message
+// refused at the call has no outcome.
 TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
     struct Case {
         int32_t count;
+        std::vector<std::string> inTheCall;
         std::vector<std::string> heard;
     };
     // Connected at once, so that the sign-on deadline does not end the transport meanwhile.
@@ -328,10 +330,13 @@ TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
         CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
         t.raise(connected);
     };
+    const std::vector<std::string> notices = {"notice 0 4", "notice 0 4", "notice 1 4", "notice 0 4"};
     const Case cases[] = {{13,
+                           {},
                            {"messageOutcome 0 ann 1", "messageOutcome 0 zed 0", "messageOutcome 0 ann 0",
                             "messageOutcome 0 ann 0"}},
-                          {12, {"notice 0 4", "notice 0 4", "notice 1 4", "notice 0 4"}}};
+                          {12, {"notice 0 4"}, notices},
+                          {11, {"notice 0 4"}, notices}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         ASSERT_EQ(api.dllInit(1, 0, &table, c.count), 0u);
@@ -343,8 +348,10 @@ TEST_F(HostInterfaceTest, EachTakenMessageHasOneOutcome) {
         host.calls.clear();
 
         ASSERT_EQ(api.sendMessage(0, "a", 1, "ann", 3), 0u);
-        ASSERT_EQ(api.sendMessage(0, "z", 1, "zed", 3), 0u);
         EXPECT_TRUE(host.calls.empty()) << "told on a later turn, not inside the call";
+        ASSERT_EQ(api.sendMessage(0, "z", 1, "zed", 3), 0u);
+        EXPECT_EQ(host.calls, c.inTheCall);
+        EXPECT_FALSE(has(fakes.journal->calls, "0:sendMessage zed z"));
         loop.turn();
 
         icq.holdMessages = true;

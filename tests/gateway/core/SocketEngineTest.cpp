@@ -169,7 +169,7 @@ TEST_F(SocketEngine, ConnectsReceivesEveryByteInOrderAndReportsTheOrderlyCloseAs
     EXPECT_EQ(observer.bytes.size(), burst.size());
     EXPECT_TRUE(observer.bytes == burst);
     EXPECT_EQ(observer.calls.back(), "failed 2");
-    EXPECT_EQ(engine->failure(), LinkFailure::Other);
+    EXPECT_EQ(engine->failure(), LinkFailure::Closed);
     EXPECT_FALSE(engine->IsConnected());
     for (int i = 0; i < 5; ++i)
         loop.processEvents(2);
@@ -404,13 +404,16 @@ TEST_F(SocketEngine, DisconnectClosesWithoutACallbackAndAReconnectWorks) {
 
 // A connected socket that the kernel gave up on (no acknowledgement within its user timeout, no
 // answer to its probes, the way to the peer gone) went quiet; before the connection was made the
-// same errors say nothing of the kind, but a refusal or a name not found does.
+// same errors say nothing of the kind, but a refusal or a name not found does. A reset, also one
+// that comes before the connection was seen made, is the server closing what it accepted.
 TEST(LinkFailure, TheKernelsErrorsOfADeadLinkAreQuiet) {
     for (const int error : {ETIMEDOUT, EHOSTUNREACH, ENETUNREACH}) {
         EXPECT_EQ(linkFailureOf(error, true), LinkFailure::Quiet) << error;
         EXPECT_EQ(linkFailureOf(error, false), LinkFailure::Other) << error;
     }
-    EXPECT_EQ(linkFailureOf(ECONNRESET, true), LinkFailure::Other);
+    for (const bool connected : {true, false})
+        EXPECT_EQ(linkFailureOf(ECONNRESET, connected), LinkFailure::Closed) << connected;
+    EXPECT_EQ(linkFailureOf(EPIPE, true), LinkFailure::Closed);
     EXPECT_EQ(linkFailureOf(ECONNREFUSED, false), LinkFailure::Refused);
     EXPECT_EQ(linkFailureOf(win32::kHostNotFound, false), LinkFailure::NameNotFound);
 }

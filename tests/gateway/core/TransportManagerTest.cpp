@@ -40,8 +40,9 @@ protected:
     void SetUp() override { record() = &host; }
     void TearDown() override { record() = nullptr; }
 
-    void make(int logMode = 0, std::initializer_list<int> ids = {0, 1, 2, 3}) {
-        listener = std::make_unique<COrbiListener>(&table, logMode);
+    void make(int logMode = 0, std::initializer_list<int> ids = {0, 1, 2, 3},
+              int callbacks = kHostCallbacks) {
+        listener = std::make_unique<COrbiListener>(&table, logMode, callbacks);
         manager = std::make_unique<CTransportManager>(listener.get(), fakes.make(ids));
     }
     void start(int id, int attempts = 0, std::string login = "me", std::string password = "pw") {
@@ -552,6 +553,62 @@ TEST_F(ManagerTest, AStartNotSignedOnWithinAMinuteEndsAsLost) {
     EXPECT_EQ(count(host.calls, "notice 0 9"), 2u);
 }
 
+// A try whose sign-on is not through counts as failed: a server that says hello and then nothing
+// is tried again after the first wait, then twice as long each time up to the most, each wait
+// counted from the loss notice, where the host counts its hint's wait from. Only a sign-on that
+// goes through (told to a host of thirteen callbacks as notice 14) brings the wait back.
+TEST_F(ManagerTest, AHelloAloneLeavesTheWaitGrowingUntilASignOnGoesThrough) {
+    make(0, {0, 1, 2, 3}, kHostCallbacksWithOutcome);
+    bool listComes = false;
+    fakes.onStart = [&](FakeTransport& t) {
+        t.beginSignOn();
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+        t.raise(connected);
+        if (listComes)
+            t.completeSignOn();
+    };
+    const auto untilTheNextLoss = [&] {
+        const size_t losses = count(host.calls, "notice 0 7");
+        for (int i = 0; i < 10000 && count(host.calls, "notice 0 7") == losses; ++i)
+            loop.run(10);
+    };
+    // From now, a loss notice just heard, to the next start.
+    const auto waitForTheRestart = [&] {
+        const int made = fakes.journal->made;
+        uint64_t waited = 0;
+        while (fakes.journal->made == made && waited <= 2 * CTransportManager::kMostRetryDelay) {
+            loop.run(10);
+            waited += 10;
+        }
+        return waited;
+    };
+    // The wait after the nth failed try in a row, as trelink.h states it.
+    const auto stated = [](int failed) {
+        uint64_t wait = TRELINK_FIRST_RETRY_MS;
+        for (int i = 1; i < failed; ++i)
+            wait = std::min<uint64_t>(wait * 2, TRELINK_MOST_RETRY_MS);
+        return wait;
+    };
+    start(0, 100);
+    for (int failed = 1; failed <= 7; ++failed) {
+        SCOPED_TRACE(failed);
+        untilTheNextLoss();
+        // The last restart's list comes.
+        listComes = failed == 7;
+        const uint64_t waited = waitForTheRestart();
+        EXPECT_GE(waited, stated(failed));
+        EXPECT_LE(waited, stated(failed) + 20) << "the timer's tick late at most";
+    }
+    EXPECT_EQ(count(host.calls, "notice 0 9"), 7u) << "each try ran out of time";
+    EXPECT_EQ(count(host.calls, "notice 0 14"), 1u) << "the last restart's only";
+
+    EXPECT_EQ(host.calls.back(), "notice 0 14");
+    fake(0).failLink(LinkFailure::Quiet);
+    const uint64_t waited = waitForTheRestart();
+    EXPECT_GE(waited, stated(1));
+    EXPECT_LE(waited, stated(1) + 20);
+}
+
 // A connection whose socket said why it failed: the host hears why, then of the loss, and the
 // restart follows as after any loss. A failure without a reason is told as the loss alone, and a
 // host that stops the transport on hearing why hears of no loss and sees no restart.
@@ -565,6 +622,7 @@ TEST_F(ManagerTest, ALinkFailureIsToldBeforeTheLoss) {
         {LinkFailure::NameNotFound, {"notice 0 10", "notice 0 7"}},
         {LinkFailure::Refused, {"notice 0 11", "notice 0 7"}},
         {LinkFailure::Quiet, {"notice 0 12", "notice 0 7"}},
+        {LinkFailure::Closed, {"notice 0 13", "notice 0 7"}},
         {LinkFailure::Other, {"notice 0 7"}},
     };
     start(0, 10);

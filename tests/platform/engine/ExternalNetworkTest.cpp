@@ -11,12 +11,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,42 @@ void onPalAuth(const char* uid, int len, int kind) {
 void onSendStatus(int comp, int code, void*) {
     sends.push_back(std::to_string(comp) + ":" + std::to_string(code));
 }
+
+#ifdef SILENT_GATEWAY_PATH
+// The test's side of the silent gateway: the module the engine loads, opened again by its path.
+class SilentGatewayControl {
+public:
+    // What say takes for the connected callback; any other value is a notice.
+    static constexpr int32_t kHello = -1;
+
+    SilentGatewayControl() : handle_(dlopen(SILENT_GATEWAY_PATH, RTLD_NOW)) {
+        if (handle_) {
+            say_ = reinterpret_cast<void (*)(uint32_t, int32_t)>(dlsym(handle_, "silentGatewaySay"));
+            keepAlive_ = reinterpret_cast<int32_t (*)()>(dlsym(handle_, "silentGatewayKeepAlive"));
+        }
+    }
+    ~SilentGatewayControl() {
+        if (handle_)
+            dlclose(handle_);
+    }
+    SilentGatewayControl(const SilentGatewayControl&) = delete;
+    SilentGatewayControl& operator=(const SilentGatewayControl&) = delete;
+
+    bool loaded() const { return say_ && keepAlive_; }
+    // Told to the engine at its next service step, in the order said.
+    void say(uint32_t transport, std::initializer_list<int32_t> what) {
+        for (const int32_t w : what)
+            say_(transport, w);
+    }
+    // The flag the engine last gave keepAlive; -1 for none.
+    int32_t keepAlive() const { return keepAlive_(); }
+
+private:
+    void* handle_;
+    void (*say_)(uint32_t, int32_t) = nullptr;
+    int32_t (*keepAlive_)() = nullptr;
+};
+#endif
 
 // Threads and sockets of this process, from /proc.
 size_t threads() {
@@ -216,7 +254,7 @@ protected:
 TEST_F(ExternalNetworkTest, SignsOnAndTheListBecomesPalsOfTheNetworkWhosePresenceFollowsTheServer) {
     EXPECT_EQ(state(), "0:off");
     signOn();
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Connected:1"));
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Signing on:2", "1:Connected:1"));
     EXPECT_EQ(state(), "1:connected to 127.0.0.1:" + std::to_string(login.port()));
     EXPECT_TRUE(dwyco_get_refresh_users());
     const std::string buddy = palNamed("Buddy One");
@@ -470,22 +508,26 @@ TEST_F(ExternalNetworkTest, ARefusedLoginEndsTheNetworkAndAStartTriesAgain) {
     EXPECT_EQ(login.connections(), 2);
 }
 
-// While its server is down a started network keeps trying: it says where it connects and when
-// the gateway tries next, each pause twice the one before; a stop ends the tries.
+// While its server closes every connection at once (it accepts and resets it) a started network
+// keeps trying: it says where it connects, why the last try failed and when the gateway tries
+// next, each pause twice the one before; a stop ends the tries.
 TEST_F(ExternalNetworkTest, ANetworkWhoseServerIsDownTriesAgainAndSaysWhen) {
     login.refuseClients(true);
     login.start();
     pointIcqAt(login.port());
     const std::string where = "connecting to 127.0.0.1:" + std::to_string(login.port());
+    const std::string closed = "1:The server closed the connection:2";
     dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
     ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
     EXPECT_EQ(state(), "2:" + where);
-    ASSERT_TRUE(serveUntil([] { return seen("1:Connection lost:2"); })) << ::testing::PrintToString(eim);
-    EXPECT_THAT(state(), MatchesRegex("2:" + where + ", next try in [12] s"));
-    const auto losses = [] { return std::count(eim.begin(), eim.end(), "1:Connection lost:2"); };
+    ASSERT_TRUE(serveUntil([&] { return seen(closed); })) << ::testing::PrintToString(eim);
+    EXPECT_THAT(state(),
+                MatchesRegex("2:" + where + "; the server closed the connection, next try in [12] s"));
+    const auto losses = [&] { return std::count(eim.begin(), eim.end(), closed); };
     ASSERT_TRUE(serveUntil([&] { return losses() == 2; })) << ::testing::PrintToString(eim);
     EXPECT_EQ(login.refused(), 2);
-    EXPECT_THAT(state(), MatchesRegex("2:" + where + ", next try in [34] s"));
+    EXPECT_THAT(state(),
+                MatchesRegex("2:" + where + "; the server closed the connection, next try in [34] s"));
 
     EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
     EXPECT_EQ(state(), "0:off");
@@ -512,13 +554,14 @@ TEST_F(ExternalNetworkTest, ALostServerIsReportedAndTheClientMayStopTheNetworkTh
     ASSERT_TRUE(serveUntil([&] { return online(buddy) == 1; }));
     // The client stops the network from inside the status callback.
     onEimDoes = [](const std::string& status) {
-        if (status == "1:Connection lost:2") {
+        if (status == "1:The server closed the connection:2") {
             EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
         }
     };
     bos.closeClient();
     ASSERT_TRUE(serveUntil([] { return seen("1:Stopped:0"); })) << ::testing::PrintToString(eim);
-    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Connected:1", "1:Connection lost:2", "1:Stopped:0"));
+    EXPECT_THAT(eim, ElementsAre("1:Connecting:2", "1:Signing on:2", "1:Connected:1",
+                                 "1:The server closed the connection:2", "1:Stopped:0"));
     EXPECT_EQ(online(buddy), 0);
 }
 
@@ -537,6 +580,7 @@ TEST_F(ExternalNetworkTest, AFailedAttemptSaysWhy) {
         {"unknown.test", "The name was not found", "the name was not found"},
         {"refused.test", "The connection was refused", "the connection was refused"},
         {"quiet.test", "The connection went quiet", "the connection went quiet"},
+        {"closed.test", "The server closed the connection", "the server closed the connection"},
     };
     dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
     for (const Case& c : cases) {
@@ -557,6 +601,56 @@ TEST_F(ExternalNetworkTest, AFailedAttemptSaysWhy) {
         EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_ICQ), 1);
         service();
     }
+}
+
+// A server quiet after every hello. While a try signs on the network is still trying, and says so
+// with why the last try failed; the try that ends there counts as failed, so the wait before the
+// next grows as the gateway's does. Only a sign-on that goes through puts the network on and brings
+// the count back, so the next loss waits the first wait again. The engine switched the gateway's
+// keep-alives on when it started it.
+TEST_F(ExternalNetworkTest, ATryThatSaysHelloAndNoMoreCountsAsFailed) {
+#ifndef SILENT_GATEWAY_PATH
+    GTEST_SKIP() << "the silent gateway is not built";
+#else
+    constexpr uint32_t kIcqTransport = 0;
+    constexpr int32_t kSignOnUnanswered = 9, kLost = 7, kSignedOn = 14, kQuiet = 12;
+    dwyco_script::setGatewayLibrary(SILENT_GATEWAY_PATH);
+    SilentGatewayControl gateway;
+    ASSERT_TRUE(gateway.loaded());
+    pointAt("ICQ", 5190, "hello.test");
+    const std::string where = "hello.test:5190";
+    dwyco_eim_set_acct_info(DWYCO_EIM_ICQ, kLogin, kPassword);
+    ASSERT_EQ(dwyco_eim_start(DWYCO_EIM_ICQ, onEim), 1);
+    EXPECT_EQ(gateway.keepAlive(), 1) << "keep-alives on";
+    EXPECT_EQ(state(), "2:connecting to " + where);
+
+    const auto heard = [](const std::string& status) {
+        return static_cast<size_t>(std::count(eim.begin(), eim.end(), status));
+    };
+    // The wait after each failed try in a row, in whole seconds: 2, 4, 8.
+    for (const char* wait : {"[12]", "[34]", "[78]"}) {
+        SCOPED_TRACE(wait);
+        const size_t helloes = heard("1:Signing on:2");
+        gateway.say(kIcqTransport, {SilentGatewayControl::kHello});
+        ASSERT_TRUE(serveUntil([&] { return heard("1:Signing on:2") == helloes + 1; }))
+            << ::testing::PrintToString(eim);
+        EXPECT_THAT(state(), MatchesRegex("2:signing on to " + where + "(; the server does not answer)?"));
+        const size_t losses = heard("1:The server does not answer:2");
+        gateway.say(kIcqTransport, {kSignOnUnanswered, kLost});
+        ASSERT_TRUE(serveUntil([&] { return heard("1:The server does not answer:2") == losses + 1; }));
+        EXPECT_THAT(state(), MatchesRegex("2:connecting to " + where +
+                                          "; the server does not answer, next try in " + wait + " s"));
+    }
+    EXPECT_FALSE(seen("1:Connected:1"));
+
+    gateway.say(kIcqTransport, {SilentGatewayControl::kHello, kSignedOn});
+    ASSERT_TRUE(serveUntil([] { return seen("1:Connected:1"); })) << ::testing::PrintToString(eim);
+    EXPECT_EQ(state(), "1:connected to " + where);
+    gateway.say(kIcqTransport, {kQuiet, kLost});
+    ASSERT_TRUE(serveUntil([] { return seen("1:The connection went quiet:2"); }));
+    EXPECT_THAT(state(),
+                MatchesRegex("2:connecting to " + where + "; the connection went quiet, next try in [12] s"));
+#endif
 }
 
 TEST_F(ExternalNetworkTest, StopAndExitLeaveNoThreadNorSocket) {

@@ -1,8 +1,9 @@
 // A stand-in for the gateway library that takes every message and holds it, as a network does
 // while the message waits for a switchboard or a sign-on, until the test tells its outcome
-// (heldGatewayTell, through HeldGatewayControl.h). A started transport signs on at the next call
-// of dllProcessEvents, and contacts the test lists come online then; outcomes are told on such a
-// call too, as the gateway tells them, and a stopped transport's held messages fail then.
+// (heldGatewayTell, through HeldGatewayControl.h). A started transport signs on (hello, then
+// notice 14) at the next call of dllProcessEvents, and contacts the test lists come online then;
+// outcomes are told on such a call too, as the gateway tells them, and a stopped transport's held
+// messages fail then.
 #include "trelink.h"
 
 #include <sys/eventfd.h>
@@ -122,8 +123,12 @@ __attribute__((visibility("default"))) uint32_t dllProcessEvents(int32_t) {
         return kNotReady;
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t read_ = read(wake, &count, sizeof count);
-    for (uint32_t id : std::exchange(starting, {}))
+    // Hello and the whole sign-on at once: the list is empty.
+    constexpr int32_t kSignedOn = 14;
+    for (uint32_t id : std::exchange(starting, {})) {
         host->transportConnected(id);
+        host->notice(id, kSignedOn);
+    }
     constexpr int32_t kOnline = 1;
     for (const Listed& l : std::exchange(listed, {})) {
         host->contactAdded(l.network, l.contact.c_str(), static_cast<int32_t>(l.contact.size()),
