@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ShareFolder.h"
@@ -101,19 +102,51 @@ void copyTree(int srcDir, int dstDir, const std::string& path, Installed& outcom
     ::closedir(dir);
 }
 
-std::string reason(int error) {
+// The first thing on path's way that is there but is no folder (a file where a folder should
+// be); empty when there is none.
+std::string nonFolderOnPath(const std::string& path) {
+    std::filesystem::path sofar;
+    for (const std::filesystem::path& part : std::filesystem::path(path)) {
+        if (part.empty())
+            continue;
+        sofar /= part;
+        struct stat st {};
+        if (::stat(sofar.c_str(), &st) != 0)
+            return {};
+        if (!S_ISDIR(st.st_mode))
+            return sofar.string();
+    }
+    return {};
+}
+
+// Why a file or folder could not be made, and what the user can do about it.
+struct Refusal {
+    std::string Reason;
+    const char* Remedy;
+};
+
+Refusal refusal(int error, bool folderItself, const std::string& path) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
         // Out of inodes says the same, with room left in bytes.
-        return "the disk is full or has no room for new files";
+        return {"the disk is full or has no room for new files", "Make room on that disk"};
     case EROFS:
-        return "the disk is read-only";
+        return {"the disk is read-only",
+                "Make that disk writable, or name a folder on another disk in KAVIO_HOME"};
     case EACCES:
     case EPERM:
-        return "permission to write there was denied";
+        return {"permission to write there was denied", folderItself
+                                                            ? "Make the folder above it writable for you"
+                                                            : "Make the folder writable for you"};
+    case ENOTDIR:
+        if (const std::string file = nonFolderOnPath(path); !file.empty())
+            return {file + " is a file, not a folder",
+                    "Move that file out of the way, or name another folder in KAVIO_HOME"};
+        return {"a file stands where a folder on its way should be",
+                "Move that file out of the way, or name another folder in KAVIO_HOME"};
     default:
-        return std::strerror(error);
+        return {std::strerror(error), "Look into what keeps the folder from being written"};
     }
 }
 
@@ -144,8 +177,9 @@ std::string FailureText(const Installed& Outcome, const std::string& appFolder) 
     const std::string what = Outcome.Failed.empty()
                                  ? "The folder " + appFolder + " could not be made"
                                  : "\"" + Outcome.Failed + "\" could not be put into the folder " + appFolder;
-    return "KAVIO cannot start. " + what + ": " + reason(Outcome.Error) +
-           ".\n\nMake room on that disk (or make the folder writable), then start KAVIO again.";
+    const Refusal why = refusal(Outcome.Error, Outcome.Failed.empty(), appFolder + Outcome.Failed);
+    return "KAVIO cannot start. " + what + ": " + why.Reason + ".\n\n" + why.Remedy +
+           ", then start KAVIO again.";
 }
 
 } // namespace KAVIOShareFiles

@@ -28,7 +28,8 @@ struct Installed {
 // (0600). A failure leaves that file out and goes on with the others.
 Installed InstallMissing(const std::string& shareFolder, const std::string& appFolder);
 
-// What the user is told when appFolder could not take the files: what, where and why.
+// What the user is told when appFolder could not take the files: what, where, why, and what
+// to do about it.
 std::string FailureText(const Installed& Outcome, const std::string& appFolder);
 
 } // namespace KAVIOShareFiles

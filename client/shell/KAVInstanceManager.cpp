@@ -17,7 +17,6 @@
 #include <optional>
 #include <poll.h>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -45,16 +44,6 @@ sockaddr_un socketAddress(const std::string& path) {
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return addr;
-}
-
-// flock without waiting: 0 when this open folder now holds the lock, EWOULDBLOCK when
-// another holds it, another errno value when it cannot be locked at all.
-int tryLock(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
 }
 
 win32::UniqueFd listenAt(const std::string& path, std::string& error) {
@@ -223,8 +212,8 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         claim.Error = systemError("cannot create " + appFolder);
         return claim;
     }
-    win32::UniqueFd lock = InstancePlaces::OpenLock(appFolder);
-    if (!lock) {
+    InstancePlaces::Lock lock(InstancePlaces::OpenLock(appFolder));
+    if (!lock.Folder) {
         claim.FolderError = errno;
         claim.Error = systemError("cannot open " + appFolder);
         return claim;
@@ -237,7 +226,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
     const Clock::time_point started = Clock::now();
     const Clock::time_point deadline = started + std::chrono::milliseconds(timeoutMs);
     const Clock::time_point otherSession = started + std::chrono::milliseconds(SocketWaitMs);
-    int locked = tryLock(lock.get());
+    int locked = InstancePlaces::TryLock(lock);
     while (locked == EWOULDBLOCK) {
         switch (handOnce(places.SocketFile, handed, deadline)) {
         case HandOver::Answered:
@@ -251,7 +240,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         }
         // Nobody listens here: the running client may still be opening its socket, or may just
         // have ended; one of another session listens where this start does not look.
-        locked = tryLock(lock.get());
+        locked = InstancePlaces::TryLock(lock);
         if (locked != EWOULDBLOCK)
             break;
         if (remainingMs(deadline) == 0 || Clock::now() >= otherSession) {
@@ -266,7 +255,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
         return claim;
     }
     // A lock file that earlier guards held means nothing now; it goes, lest it be taken for one.
-    ::unlinkat(lock.get(), InstancePlaces::OldLockName, 0);
+    ::unlinkat(lock.Folder.get(), InstancePlaces::OldLockName, 0);
 
     win32::UniqueFd listener = listenAt(places.SocketFile, claim.Error);
     if (!listener)
@@ -276,8 +265,9 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
     return claim;
 }
 
-KAVInstanceManager::KAVInstanceManager(win32::UniqueFd lock, win32::UniqueFd listener, InstancePlaces places)
-    : lockFd_(std::move(lock)), listenFd_(std::move(listener)), places_(std::move(places)) {}
+KAVInstanceManager::KAVInstanceManager(InstancePlaces::Lock lock, win32::UniqueFd listener,
+                                       InstancePlaces places)
+    : lock_(std::move(lock)), listenFd_(std::move(listener)), places_(std::move(places)) {}
 
 KAVInstanceManager::~KAVInstanceManager() {
     if (runningGuard == this)
@@ -286,7 +276,7 @@ KAVInstanceManager::~KAVInstanceManager() {
     listenFd_.reset();
     // Still under the lock: nobody else can have bound the socket file in the meantime.
     ::unlink(places_.SocketFile.c_str());
-    lockFd_.reset();
+    lock_.Release();
     // Connections still waiting for their request are children: they close, unanswered, with
     // the QObject.
 }

@@ -68,11 +68,11 @@ public:
     int LockedFolder() const { return lockFd_.get(); }
 
 private:
-    KAVInstanceManager(win32::UniqueFd lock, win32::UniqueFd listener, InstancePlaces places);
+    KAVInstanceManager(InstancePlaces::Lock lock, win32::UniqueFd listener, InstancePlaces places);
     void acceptConnections();
     void raiseInstance();
 
-    win32::UniqueFd lockFd_;
+    InstancePlaces::Lock lock_;
     win32::UniqueFd listenFd_;
     InstancePlaces places_;
     std::unique_ptr<QSocketNotifier> listener_; // watches listenFd_ once Serve() ran

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+
+InstancePlaces::FlockCall InstancePlaces::Flock = ::flock;
 
 namespace {
 
@@ -28,8 +31,13 @@ bool privateFolder(const std::string& dir) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+// The per-user folder shared by every session of this machine.
+std::string machineFolder() {
+    return "/tmp/kavio-" + std::to_string(::geteuid());
+}
+
 std::string fallbackFolder(std::string& error) {
-    const std::string dir = "/tmp/kavio-" + std::to_string(::geteuid());
+    const std::string dir = machineFolder();
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         error = systemError("cannot create " + dir);
         return {};
@@ -60,8 +68,20 @@ std::uint64_t nameHash(const std::string& text) {
     return hash;
 }
 
-// The client folder as one stable name, whatever trailing separator or link led to it.
+// A folder's identity as a name: the same by whatever link or bind mount it is reached.
+std::string identityKey(const struct stat& st) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return key;
+}
+
+// The client folder as one stable name: its identity, or where it does not exist (yet), its
+// path whatever trailing separator or link led to it.
 std::string folderKey(const std::string& appFolder) {
+    struct stat st {};
+    if (::stat(appFolder.c_str(), &st) == 0)
+        return identityKey(st);
     std::error_code ec;
     std::filesystem::path p = std::filesystem::weakly_canonical(appFolder, ec);
     if (ec)
@@ -76,6 +96,97 @@ std::string folderKey(const std::string& appFolder) {
 
 bool fitsSocketAddress(const std::string& path) {
     return path.size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+// flock without waiting: 0 when taken, else the errno value (EWOULDBLOCK: another holds it).
+int flockNow(int fd, int operation) {
+    while (InstancePlaces::Flock(fd, operation | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Whether flock fails because the folder cannot be locked that way, not because of a holder:
+// NFS emulates flock with a whole-file fcntl lock, whose exclusive form needs a descriptor
+// open for writing (EBADF), and over NFSv4 a folder has no open state to lock (ENOLCK); some
+// file systems take no lock on a folder at all (EINVAL).
+bool folderRefusesFlock(int error) {
+    return error == EBADF || error == ENOLCK || error == EINVAL;
+}
+
+// The mark of the client folder open in folder: a file in the per-user folder of this machine,
+// named after the client folder's identity; nothing done in the client folder touches it.
+std::string markPath(const std::string& dir, int folder) {
+    struct stat st {};
+    if (dir.empty() || ::fstat(folder, &st) != 0)
+        return {};
+    return dir + "/kavio5-" + identityKey(st) + ".lock";
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the file name in folder (AT_FDCWD: name is a path) without waiting: 0, EWOULDBLOCK, or
+// why not.
+int lockFile(int folder, const char* name, win32::UniqueFd& held) {
+    // A file removed or replaced between its open and its lock (by a holder letting it go) locks
+    // nothing: try the one there.
+    constexpr int tries = 3;
+    for (int i = 0; i < tries; ++i) {
+        win32::UniqueFd file(::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file)
+            return errno;
+        if (const int rc = flockNow(file.get(), LOCK_EX); rc != 0)
+            return rc;
+        struct stat had {};
+        struct stat there {};
+        if (::fstat(file.get(), &had) == 0 && ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(had, there)) {
+            held = std::move(file);
+            return 0;
+        }
+    }
+    return EBUSY;
+}
+
+// Removes the file name in folder when it is still the one held.
+void removeHeld(int folder, const char* name, const win32::UniqueFd& held) {
+    struct stat had {};
+    struct stat there {};
+    if (held && ::fstat(held.get(), &had) == 0 && ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(had, there))
+        ::unlinkat(folder, name, 0);
+}
+
+// The lock where the folder itself cannot be locked: the mark, then the lock file. The mark
+// holds against the lock file being removed or replaced while the client runs, for every start
+// and look on this machine; the lock file holds for other machines sharing the folder.
+int lockInside(InstancePlaces::Lock& held) {
+    std::string ignored;
+    held.MarkPath = markPath(fallbackFolder(ignored), held.Folder.get());
+    if (!held.MarkPath.empty()) {
+        const int rc = lockFile(AT_FDCWD, held.MarkPath.c_str(), held.Mark);
+        if (rc == EWOULDBLOCK)
+            return rc;
+    }
+    const int file = lockFile(held.Folder.get(), InstancePlaces::LockFileName, held.File);
+    if (file == EWOULDBLOCK || (file != 0 && !held.Mark)) {
+        held.Mark.reset();
+        return file;
+    }
+    // A folder that cannot take the lock file (read-only) is held by the mark alone.
+    return 0;
+}
+
+// Whether a descriptor opened here, if any, is locked by another.
+bool heldByAnother(const win32::UniqueFd& fd) {
+    if (!fd)
+        return false;
+    const bool held = flockNow(fd.get(), LOCK_SH) == EWOULDBLOCK;
+    InstancePlaces::Flock(fd.get(), LOCK_UN);
+    return held;
 }
 
 } // namespace
@@ -103,13 +214,36 @@ win32::UniqueFd InstancePlaces::OpenLock(const std::string& AppFolder) {
     return win32::UniqueFd(::open(AppFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+void InstancePlaces::Lock::Release() {
+    if (File)
+        removeHeld(Folder.get(), LockFileName, File);
+    if (Mark)
+        removeHeld(AT_FDCWD, MarkPath.c_str(), Mark);
+    File.reset();
+    Mark.reset();
+    Folder.reset();
+}
+
+int InstancePlaces::TryLock(Lock& Held) {
+    Held.File.reset();
+    Held.Mark.reset();
+    const int rc = flockNow(Held.Folder.get(), LOCK_EX);
+    return rc != 0 && folderRefusesFlock(rc) ? lockInside(Held) : rc;
+}
+
 bool InstancePlaces::ClientRuns(const std::string& AppFolder) {
     // No folder: no client runs on it.
-    win32::UniqueFd lock = OpenLock(AppFolder);
-    if (!lock)
+    win32::UniqueFd folder = OpenLock(AppFolder);
+    if (!folder)
         return false;
-    int rc;
-    while ((rc = ::flock(lock.get(), LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    return rc != 0 && errno == EWOULDBLOCK;
+    if (heldByAnother(folder))
+        return true;
+    // A client that could not lock the folder holds its lock file and its mark.
+    if (heldByAnother(win32::UniqueFd(
+            ::openat(folder.get(), LockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))))
+        return true;
+    const std::string dir = machineFolder();
+    const std::string mark = privateFolder(dir) ? markPath(dir, folder.get()) : std::string();
+    return !mark.empty() &&
+           heldByAnother(win32::UniqueFd(::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)));
 }

@@ -8,17 +8,21 @@
 
 namespace ShareFolder {
 
-std::string Path() {
-    if (const char* dir = std::getenv(Variable); dir && *dir)
-        return KWFiles::AddBackslash(dir);
+std::string Find(const char* variable, const std::string& programFolder, const std::string& sourceShare) {
+    if (variable && *variable)
+        return KWFiles::AddBackslash(variable);
     std::error_code ec;
-    const std::string module = KWFiles::ModuleFolder();
-    if (!module.empty()) {
-        const std::filesystem::path beside = std::filesystem::path(module) / ".." / "share" / "kavio";
+    if (!programFolder.empty()) {
+        const std::filesystem::path beside =
+            std::filesystem::path(programFolder) / ".." / "share" / InstalledName;
         if (std::filesystem::is_directory(beside, ec))
             return KWFiles::AddBackslash(beside.lexically_normal().string());
     }
-    return KWFiles::AddBackslash(KAVIO_SOURCE_SHARE);
+    return KWFiles::AddBackslash(sourceShare);
+}
+
+std::string Path() {
+    return Find(std::getenv(Variable), KWFiles::ModuleFolder(), KAVIO_SOURCE_SHARE);
 }
 
 std::string HelpFolder() {

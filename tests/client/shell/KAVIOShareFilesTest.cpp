@@ -1,6 +1,7 @@
 #include "KAVIOShareFiles.h"
 #include "KAV2Settings.h"
 #include "KAVIOStartup.h"
+#include "KAVInstanceManager.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@ using kavio::test::TempDir;
 using kavio::test::TempHome;
 using kavio::test::writeFile;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -87,6 +90,64 @@ TEST_F(KAVIOShareFilesTest, TheShareFolderIsTheOverrideElseOneThatExists) {
     const std::string found = KAVIOShareFiles::ShareFolder();
     EXPECT_THAT(found, EndsWith("share/kavio/"));
     EXPECT_TRUE(fs::exists(found + "Skins/Default/skin.ini")) << found;
+}
+
+// The box that stops the start says what is wrong and what to do about that, not one advice for all.
+TEST_F(KAVIOShareFilesTest, AFailureSaysWhatIsWrongAndWhatToDo) {
+    const std::string app = "/home/u/.local/share/kavio/";
+    const struct {
+        const char* failed;
+        int error;
+        const char* text;
+    } cases[] = {
+        {"", ENOSPC,
+         "The folder /home/u/.local/share/kavio/ could not be made: the disk is full or has no room for new "
+         "files.\n\nMake room on that disk, then start KAVIO again."},
+        {"Sounds/ring.wav", EDQUOT,
+         "\"Sounds/ring.wav\" could not be put into the folder /home/u/.local/share/kavio/: the disk is full "
+         "or "
+         "has no room for new files.\n\nMake room on that disk, then start KAVIO again."},
+        {"", EROFS,
+         "The folder /home/u/.local/share/kavio/ could not be made: the disk is read-only.\n\nMake that disk "
+         "writable, or name a folder on another disk in KAVIO_HOME, then start KAVIO again."},
+        {"", EACCES,
+         "The folder /home/u/.local/share/kavio/ could not be made: permission to write there was denied.\n\n"
+         "Make the folder above it writable for you, then start KAVIO again."},
+        {"Skins", EPERM,
+         "\"Skins\" could not be put into the folder /home/u/.local/share/kavio/: permission to write there "
+         "was "
+         "denied.\n\nMake the folder writable for you, then start KAVIO again."},
+        {"", ENOTDIR,
+         "The folder /home/u/.local/share/kavio/ could not be made: a file stands where a folder on its way "
+         "should be.\n\nMove that file out of the way, or name another folder in KAVIO_HOME, then start "
+         "KAVIO "
+         "again."},
+        {"", EIO,
+         "The folder /home/u/.local/share/kavio/ could not be made: Input/output error.\n\nLook into what "
+         "keeps "
+         "the folder from being written, then start KAVIO again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(KAVIOShareFiles::FailureText({0, c.failed, c.error}, app),
+                  std::string("KAVIO cannot start. ") + c.text);
+    }
+}
+
+// A file where the client folder or a folder above it should be: the start stops and the box
+// names that file.
+TEST_F(KAVIOShareFilesTest, AFileInTheClientFolderPathIsNamed) {
+    TempDir parent;
+    writeFile(parent.path() / "share", "not a folder");
+    const std::string file = parent.file("share");
+    for (const std::string& app : {file + "/kavio/", file + "/"}) {
+        SCOPED_TRACE(app);
+        const KAVInstanceManager::Claim claim = KAVInstanceManager::Start(app, "");
+        ASSERT_EQ(claim.Result, KAVInstanceManager::Outcome::Failed);
+        EXPECT_EQ(claim.FolderError, ENOTDIR) << claim.Error;
+        EXPECT_THAT(KAVIOShareFiles::FailureText({0, "", claim.FolderError}, app),
+                    HasSubstr(": " + file + " is a file, not a folder.\n\nMove that file out of the way"));
+    }
 }
 
 } // namespace

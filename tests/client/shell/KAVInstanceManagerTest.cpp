@@ -1,5 +1,6 @@
 #include "KAVInstanceManager.h"
 #include "AccountLock.h"
+#include "OwnMountNamespace.h"
 #include "QtTestEnvironment.h"
 #include "RefusedFiles.h"
 #include "TempDir.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +23,11 @@
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +117,37 @@ std::optional<std::string> replyUntilClosed(int fd) {
         return closed;
     });
     return done ? std::optional(reply) : std::nullopt;
+}
+
+// Folders that refuse flock with this errno, as NFS refuses an exclusive one on a folder opened
+// for reading (EBADF; a shared one passes) or has no lock for a folder at all; files lock as ever.
+class FolderFlockRefused {
+public:
+    explicit FolderFlockRefused(int error) {
+        refusal_ = error;
+        InstancePlaces::Flock = &refuse;
+    }
+    ~FolderFlockRefused() { InstancePlaces::Flock = ::flock; }
+    FolderFlockRefused(const FolderFlockRefused&) = delete;
+    FolderFlockRefused& operator=(const FolderFlockRefused&) = delete;
+
+private:
+    static int refuse(int fd, int operation) {
+        struct stat st {};
+        const bool refused = (operation & LOCK_EX) != 0 || ((operation & LOCK_SH) != 0 && refusal_ != EBADF);
+        if (refused && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = refusal_;
+            return -1;
+        }
+        return ::flock(fd, operation);
+    }
+    static inline int refusal_ = 0;
+};
+
+// Whether the file is locked by someone else.
+bool lockedByAnother(const std::string& file) {
+    const win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 class KAVInstanceManagerTest : public ::testing::Test {
@@ -280,35 +315,108 @@ TEST_F(KAVInstanceManagerTest, LaterStartWithoutAnswerEndsInTime) {
     }
 }
 
-// The lock is the folder: nothing done to the files in it loses the running client. A lock
-// file earlier guards held is removed by the first start.
+// The lock is the folder: nothing done to the files in it loses the running client. Where the
+// folder refuses flock (NFS), a lock file in it is locked instead, and removing or replacing that
+// file loses the client just as little. A lock file earlier guards held is removed by the first
+// start.
 TEST_F(KAVInstanceManagerTest, TheRunningClientIsFoundWhateverIsDoneToItsFiles) {
     const std::string oldLock = client_.file(InstancePlaces::OldLockName);
-    kavio::test::writeFile(oldLock, "");
-    auto guard = firstInstance(client_.folder());
-    ASSERT_TRUE(guard);
-    EXPECT_FALSE(std::filesystem::exists(oldLock));
-
-    TempDir otherRuntime;
-    ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+    const std::string lockFile = client_.file(InstancePlaces::LockFileName);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"a lock file made", [&] { kavio::test::writeFile(oldLock, ""); }},
-        {"the lock file removed", [&] { std::filesystem::remove(oldLock); }},
-        {"an empty file in its place", [&] { kavio::test::writeFile(oldLock, ""); }},
+        {"the lock files removed",
+         [&] {
+             std::filesystem::remove(oldLock);
+             std::filesystem::remove(lockFile);
+         }},
+        {"empty files in their places",
+         [&] {
+             kavio::test::writeFile(oldLock, "");
+             kavio::test::writeFile(lockFile, "");
+         }},
+        {"another file moved over the lock file",
+         [&] {
+             kavio::test::writeFile(client_.file("new"), "");
+             std::filesystem::rename(client_.file("new"), lockFile);
+         }},
         {"everything in the folder removed",
          [&] {
              for (const auto& entry : std::filesystem::directory_iterator(client_.path()))
                  std::filesystem::remove_all(entry.path());
          }},
     };
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
-        change();
-        expectRunningSeenFromThisSession();
+    for (const int refusal : {0, EBADF, ENOLCK, EINVAL}) {
+        SCOPED_TRACE(refusal == 0 ? "the folder locks" : std::strerror(refusal));
+        std::optional<FolderFlockRefused> refused;
+        if (refusal != 0)
+            refused.emplace(refusal);
+        kavio::test::writeFile(oldLock, "");
+        auto guard = firstInstance(client_.folder());
+        ASSERT_TRUE(guard);
+        EXPECT_FALSE(std::filesystem::exists(oldLock));
+        EXPECT_EQ(lockedByAnother(lockFile), refusal != 0)
+            << "the lock file is locked only where the folder is not";
+
+        TempDir otherRuntime;
+        ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            change();
+            expectRunningSeenFromThisSession();
+        }
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        EXPECT_EQ(startElsewhere(client_.folder(), "").Result, Outcome::HandedOver);
+        guard.reset();
+        EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
+        EXPECT_TRUE(firstInstance(client_.folder())) << "the lock is free again";
+        EXPECT_FALSE(std::filesystem::exists(lockFile)) << "a guard leaves no lock file behind";
     }
+}
+
+// Where the folder refuses flock and the lock file cannot be had either (a read-only folder, or
+// here a folder in its place), the client still runs, and is seen from every session.
+TEST_F(KAVInstanceManagerTest, AFolderWithoutFlockOrLockFileIsStillLocked) {
+    const FolderFlockRefused refused(EBADF);
+    std::filesystem::create_directory(client_.file(InstancePlaces::LockFileName));
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    TempDir otherRuntime;
+    ::setenv("XDG_RUNTIME_DIR", otherRuntime.path().c_str(), 1);
+    expectRunningSeenFromThisSession();
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     guard.reset();
     EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
+}
+
+// The same folder by another path (a link, a bind mount): a later start finds the running
+// client and brings it to the front as one by the same path does.
+TEST_F(KAVInstanceManagerTest, ALaterStartByAnotherPathToTheFolderHandsOver) {
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    TempDir paths;
+    const std::string link = paths.file("link");
+    std::filesystem::create_directory_symlink(client_.path(), link);
+    EXPECT_EQ(places(link + "/").SocketFile, guard->Places().SocketFile);
+    EXPECT_EQ(startElsewhere(link + "/", "by a link").Result, Outcome::HandedOver);
+
+    // A bind mount, in a child of its own mount namespace, which goes with it.
+    const std::string bound = paths.file("bound");
+    std::filesystem::create_directory(bound);
+    constexpr int cannotMount = 100;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!kavio::test::OwnMountNamespace() ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(client_.path().c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(cannotMount);
+        ::_exit(static_cast<int>(KAVInstanceManager::Start(bound + "/", "by a bind mount").Result));
+    }
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == cannotMount)
+        GTEST_SKIP() << "no bind mount here";
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Outcome::HandedOver));
 }
 
 // A folder the user cannot write locks all the same: the client starts on it (and says what it
