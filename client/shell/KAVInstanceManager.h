@@ -65,7 +65,7 @@ public:
 
     const InstancePlaces& Places() const { return places_; }
     // The descriptor of the client folder the lock is held on: the folder the client writes into.
-    int LockedFolder() const { return lockFd_.get(); }
+    int LockedFolder() const { return lock_.Folder.get(); }
 
 private:
     KAVInstanceManager(InstancePlaces::Lock lock, win32::UniqueFd listener, InstancePlaces places);
