@@ -432,6 +432,7 @@ protected:
     void expectCutUnitEndsTheConnection() {
         // Nothing of the sign-on follows the cut unit: its bytes would be read into it.
         ASSERT_TRUE(pumpUntil([&] { return service->signOnAnswered(); }));
+        syncWithServer();
         // The marker's presence comes in the same write, so the cut unit is there once it is heard.
         syncWithServer(service->cutUnit());
         constexpr uint64_t kTrickleMs = 10000;
