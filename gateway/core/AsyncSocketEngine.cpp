@@ -20,12 +20,15 @@ void log(const char* text) {
 
 CAsyncSocketEngine::CAsyncSocketEngine(CSocketObserver& observer)
     : observer(&observer), socket(std::make_unique<CEngineSocket>(*this)),
-      stallWatch([this](CStallWatch::Stall stall) {
-          log(stall == CStallWatch::Stall::Unanswered
-                  ? "CAsyncSocketEngine: no answer to a keep-alive for a minute; the connection is lost"
-                  : "CAsyncSocketEngine: no whole unit received for a minute; the connection is lost");
-          fail(kStalled, LinkFailure::Quiet);
-      }) {}
+      stallWatch(
+          [this](CStallWatch::Stall stall) {
+              log(stall == CStallWatch::Stall::Unanswered
+                      ? "CAsyncSocketEngine: no answer to a keep-alive for a minute; the connection is lost"
+                      : "CAsyncSocketEngine: a unit begun and nothing received for a minute; the connection "
+                        "is lost");
+              fail(kStalled, LinkFailure::Quiet);
+          },
+          [this] { return socket->queuedBytes(); }) {}
 
 CAsyncSocketEngine::~CAsyncSocketEngine() {
     Disconnect();
@@ -67,6 +70,7 @@ int CAsyncSocketEngine::Write(const TDesC8& data) {
         errorNotification(1);
         return -1;
     }
+    stallWatch.sent(static_cast<size_t>(n));
     return n;
 }
 

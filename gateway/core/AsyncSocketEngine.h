@@ -24,6 +24,7 @@ public:
     bool IsConnected() const override { return state == kConnected; }
     LinkFailure failure() const override { return lastFailure; }
     void awaitAnswer() override;
+    LinkTraffic traffic() const override { return stallWatch.traffic(); }
 
     // For the engine's socket.
     CSocketObserver& getObserver() const { return *observer; }

@@ -4,6 +4,9 @@
 #include "LinkWatch.h"
 #include "OrbiListener.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 CEngineSocket::CEngineSocket(CAsyncSocketEngine& engine) : engine(&engine) {
     window = COrbiListener::getEventWindow();
 }
@@ -43,4 +46,12 @@ void CEngineSocket::OnClose() {
 void CEngineSocket::OnConnectError(int code) {
     close();
     engine->errorNotification(code);
+}
+
+size_t CEngineSocket::queuedBytes() const {
+    int unacknowledged = 0;
+    const int fd = getSocket();
+    if (fd < 0 || ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged < 0)
+        unacknowledged = 0;
+    return pendingBytes() + static_cast<size_t>(unacknowledged);
 }

@@ -14,6 +14,9 @@ public:
     void OnClose() override;
     void OnConnectError(int code) override;
 
+    // Bytes written and not yet gone: those we queue and those the peer has not acknowledged.
+    size_t queuedBytes() const;
+
 private:
     CAsyncSocketEngine* engine;
 };

@@ -4,7 +4,8 @@
 #include <memory>
 #include <utility>
 
-CMessageOutcomes::CMessageOutcomes(Tell tell) : CTickTimer(kTickMs, Wake::WhenDue), tell(std::move(tell)) {}
+CMessageOutcomes::CMessageOutcomes(Tell tell, TrafficOf trafficOf)
+    : CTickTimer(kTickMs, Wake::WhenDue), tell(std::move(tell)), trafficOf(std::move(trafficOf)) {}
 
 CMessageOutcomes::~CMessageOutcomes() {
     Cancel();
@@ -13,8 +14,7 @@ CMessageOutcomes::~CMessageOutcomes() {
 void CMessageOutcomes::take(CMessageElement& message, const std::string& contactId) {
     message.setTicket(++lastTicket);
     opened.push_back({lastTicket, message.getNetworkId(), contactId, TickCount()});
-    if (opened.size() == 1)
-        armForFirst();
+    arm();
 }
 
 bool CMessageOutcomes::open(const CMessageElement& message) const {
@@ -31,10 +31,8 @@ void CMessageOutcomes::settle(const CMessageElement& message, bool written) {
 
 void CMessageOutcomes::resolve(std::deque<Open>::iterator message, bool written) {
     due.push_back({message->networkId, std::move(message->contactId), written});
-    const bool first = message == opened.begin();
     opened.erase(message);
-    if (first)
-        armForFirst();
+    arm();
     tellOnNextTurn();
 }
 
@@ -47,7 +45,7 @@ void CMessageOutcomes::failAll(int networkId) {
             ++it;
         }
     }
-    armForFirst();
+    arm();
     if (!due.empty())
         tellOnNextTurn();
 }
@@ -58,21 +56,39 @@ void CMessageOutcomes::clear() {
     Reset();
 }
 
-void CMessageOutcomes::armForFirst() {
+uint64_t CMessageOutcomes::dueOf(const Open& message, uint64_t now) const {
+    const LinkTraffic traffic = trafficOf ? trafficOf(message.networkId) : LinkTraffic{};
+    // Its network's traffic counts from its taking on: what went before says nothing of it.
+    const uint64_t latest =
+        traffic.leaving ? now : std::max({message.since, traffic.lastLeft, traffic.lastArrival});
+    return std::min(latest + kSendLimitMs, message.since + kSendMostMs);
+}
+
+void CMessageOutcomes::arm() {
     if (opened.empty()) {
         Reset();
         return;
     }
-    const uint64_t waited = TickCount() - opened.front().since;
-    After(waited >= kSendLimitMs ? 0 : static_cast<uint32_t>(kSendLimitMs - waited));
+    const uint64_t now = TickCount();
+    uint64_t soonest = UINT64_MAX;
+    for (const Open& message : opened)
+        soonest = std::min(soonest, dueOf(message, now));
+    After(soonest > now ? static_cast<uint32_t>(soonest - now) : 0);
 }
 
 void CMessageOutcomes::OnTimeout() {
-    while (!opened.empty() && TickCount() - opened.front().since >= kSendLimitMs) {
-        due.push_back({opened.front().networkId, std::move(opened.front().contactId), false});
-        opened.pop_front();
+    // Oldest first, so one contact's are told in the order they were sent: on one network a
+    // later message is never due before an earlier one.
+    const uint64_t now = TickCount();
+    for (auto it = opened.begin(); it != opened.end();) {
+        if (dueOf(*it, now) <= now) {
+            due.push_back({it->networkId, std::move(it->contactId), false});
+            it = opened.erase(it);
+        } else {
+            ++it;
+        }
     }
-    armForFirst();
+    arm();
     tellDue();
 }
 

@@ -2,9 +2,12 @@
 // The host's messages the library took and has not yet told the outcome of. Each is told once,
 // written or failed, in the order its outcome became known, on a later turn of the loop: never
 // inside the transport code that wrote it or found its connection lost, which a host callback
-// could pull away. A message not written within the send limit fails; a transport that still
+// could pull away. A message fails once nothing has arrived on its network for the send limit
+// since the later of its taking and the last byte leaving there, while none is leaving; on a
+// slow link that still carries it waits, though never past the most. A transport that still
 // holds one asks open() before it writes it. The timer is armed only while a message is open.
 #include "../include/trelink.h"
+#include "LinkTraffic.h"
 #include "MessageElement.h"
 #include "TickTimer.h"
 
@@ -16,10 +19,13 @@
 class CMessageOutcomes : public CTickTimer {
 public:
     static constexpr uint32_t kSendLimitMs = TRELINK_SEND_LIMIT_MS;
+    static constexpr uint32_t kSendMostMs = TRELINK_SEND_MOST_MS;
 
     // Tells the host one outcome; it may call the library again, and free this object.
     using Tell = std::function<void(int networkId, const std::string& contactId, bool written)>;
-    explicit CMessageOutcomes(Tell tell);
+    // The traffic on a network's connection now; none known when not given.
+    using TrafficOf = std::function<LinkTraffic(int networkId)>;
+    explicit CMessageOutcomes(Tell tell, TrafficOf trafficOf = {});
     ~CMessageOutcomes() override;
 
     // Gives the message its ticket and starts its time; contactId is the contact as the host named
@@ -53,12 +59,15 @@ private:
     };
 
     void resolve(std::deque<Open>::iterator message, bool written);
-    // Arms the deadline of the message open longest, or nothing when none is open.
-    void armForFirst();
+    // When the message fails unless its network's traffic moves on.
+    uint64_t dueOf(const Open& message, uint64_t now) const;
+    // Arms the soonest deadline of the open messages, or nothing when none is open.
+    void arm();
     void tellOnNextTurn();
     void tellDue();
 
     Tell tell;
+    TrafficOf trafficOf;
     std::deque<Open> opened;
     std::deque<Outcome> due;
     uint64_t lastTicket = 0;

@@ -17,6 +17,7 @@
 #include "ContactElement.h"
 #include "FileTransferElement.h"
 #include "LinkFailure.h"
+#include "LinkTraffic.h"
 #include "MessageElement.h"
 
 class CNetworkInterface {
@@ -62,6 +63,9 @@ public:
     // Why the connection failed, when the transport's socket said so; read by the manager when
     // the transport reports a lost connection (getState 1).
     virtual LinkFailure linkFailure() const { return LinkFailure::Other; }
+    // When bytes last came and went on the connection that carries the transport's messages: while
+    // a slow link still carries, the manager does not fail a message it holds.
+    virtual LinkTraffic traffic() const { return {}; }
 
     // The manager has let the transport go: from now on no socket notification or timer may reach
     // it. It is deleted on a later turn of the pump, never inside one of its own calls.

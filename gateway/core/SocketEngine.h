@@ -3,6 +3,7 @@
 // the engine disconnects it without a callback.
 #include "Descriptors.h"
 #include "LinkFailure.h"
+#include "LinkTraffic.h"
 #include "SocketObserver.h"
 
 #include <memory>
@@ -31,8 +32,11 @@ public:
     // Why the connection failed, as of the last ConnectionFailed; Other before one and after a new
     // Connect.
     virtual LinkFailure failure() const { return LinkFailure::Other; }
-    // A request that the server answers has just been written: when no whole unit of the protocol
-    // arrives within a minute, the connection ends as lost (ConnectionFailed(4), failure Quiet).
+    // A request that the server answers has just been written: when, once it has left, nothing
+    // arrives for a minute before a whole unit of the protocol, the connection ends as lost
+    // (ConnectionFailed(4), failure Quiet).
     virtual void awaitAnswer() {}
+    // When bytes last came and went on the connection.
+    virtual LinkTraffic traffic() const { return {}; }
     virtual ~CSocketEngine() = default;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-CStallWatch::CStallWatch(std::function<void(Stall)> onStall)
-    : CTickTimer(kTickMs, Wake::WhenDue), onStall(std::move(onStall)) {
+CStallWatch::CStallWatch(std::function<void(Stall)> onStall, std::function<size_t()> queued)
+    : CTickTimer(kTickMs, Wake::WhenDue), onStall(std::move(onStall)), queued(std::move(queued)) {
     // No ticks while nothing is open.
     StopTimer();
 }
@@ -13,60 +13,89 @@ CStallWatch::~CStallWatch() {
     Cancel();
 }
 
-void CStallWatch::received(bool unitFinished, bool unitOpen) {
-    bool changed = false;
-    if (unitFinished && answerBy) {
-        answerBy.reset();
-        changed = true;
+void CStallWatch::received(bool unitFinished, bool unitOpenAtEnd) {
+    lastArrival = TickCount();
+    if (unitFinished) {
+        requestEnd.reset();
+        answerFrom.reset();
     }
-    if (!unitOpen) {
-        changed = changed || unitBy.has_value();
-        unitBy.reset();
-    } else if (!unitBy || unitFinished) {
-        // A unit open since an earlier block keeps its deadline: bytes alone are no progress.
-        unitBy = TickCount() + kStallLimitMs;
-        changed = true;
-    }
-    if (changed)
-        rearm();
+    unitOpen = unitOpenAtEnd;
+    rearm();
+}
+
+void CStallWatch::sent(size_t count) {
+    written += count;
+    lastLeft = TickCount();
+    leaving = true;
+    noteLeaving();
+    rearm();
 }
 
 void CStallWatch::awaitAnswer() {
-    if (answerBy)
+    if (requestEnd)
         return;
-    answerBy = TickCount() + kStallLimitMs;
+    requestEnd = written;
+    noteLeaving();
     rearm();
 }
 
 void CStallWatch::stop() {
-    unitBy.reset();
-    answerBy.reset();
+    unitOpen = false;
+    leaving = false;
+    written = 0;
+    requestEnd.reset();
+    answerFrom.reset();
     StopTimer();
 }
 
+LinkTraffic CStallWatch::traffic() const {
+    return {lastArrival, leaving ? TickCount() : lastLeft, leaving};
+}
+
+void CStallWatch::noteLeaving() {
+    const uint64_t now = TickCount();
+    uint64_t gone = written;
+    if (leaving) {
+        gone -= std::min<uint64_t>(queued(), written);
+        // Seen at a tick: they went at the latest now.
+        lastLeft = now;
+        leaving = gone < written;
+    }
+    if (requestEnd && !answerFrom && gone >= *requestEnd)
+        answerFrom = now;
+}
+
+std::optional<uint64_t> CStallWatch::due() const {
+    if (unitOpen)
+        return lastArrival + kStallLimitMs;
+    if (answerFrom)
+        return std::max(*answerFrom, lastArrival) + kStallLimitMs;
+    return std::nullopt;
+}
+
 void CStallWatch::rearm() {
-    if (!unitBy && !answerBy) {
+    std::optional<uint64_t> at = due();
+    if (leaving)
+        at = std::min(at.value_or(UINT64_MAX), TickCount() + kTickMs);
+    if (!at) {
         StopTimer();
         return;
     }
-    const uint64_t due = std::min(unitBy.value_or(UINT64_MAX), answerBy.value_or(UINT64_MAX));
     const uint64_t now = TickCount();
-    After(static_cast<uint32_t>(due > now ? due - now : 0));
+    After(static_cast<uint32_t>(*at > now ? *at - now : 0));
 }
 
 void CStallWatch::OnTimeout() {
-    const uint64_t now = TickCount();
-    Stall stall;
-    if (unitBy && now >= *unitBy)
-        stall = Stall::UnitUnfinished;
-    else if (answerBy && now >= *answerBy)
-        stall = Stall::Unanswered;
-    else {
+    noteLeaving();
+    const std::optional<uint64_t> at = due();
+    if (!at || TickCount() < *at) {
         rearm();
         return;
     }
-    unitBy.reset();
-    answerBy.reset();
+    const Stall stall = unitOpen ? Stall::UnitUnfinished : Stall::Unanswered;
+    unitOpen = false;
+    requestEnd.reset();
+    answerFrom.reset();
     // Inside RunL Cancel does nothing: Reset clears the deadline, and the timer stops.
     Reset();
     StopTimer();

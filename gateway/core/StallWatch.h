@@ -1,36 +1,47 @@
 #pragma once
-// Watches a connection for a server that has stopped: a unit of its protocol (a frame, a line, a
-// packet) that was begun and never finished, or a request that the server answers (a keep-alive)
-// after which no whole unit came. A server that cuts a frame and keeps the socket open, sends a
-// byte now and then, or goes quiet between two units would otherwise keep its transport connected
-// and deaf for good. Bytes that trickle in do not count as progress; only a finished unit does.
-// The timer runs only while a unit is open or an answer is awaited.
+// Watches a connection for a server that has stopped, and keeps when bytes last came and went.
+// Alive means bytes keep arriving: the connection ends once nothing has arrived for a minute while
+// a unit of its protocol (a frame, a line, a packet) is begun, or while a request that the server
+// answers (a keep-alive) is awaited. A server that cuts a frame and keeps the socket open, or goes
+// quiet between two units, would otherwise keep its transport connected and deaf for good; a slow
+// link that still carries is never cut. A request is awaited only once its last byte has left:
+// on a slow link what is queued ahead of it may take minutes to go, and no answer comes before.
+// A link that stops carrying what we send is the kernel's link watch's to find.
+// The timer runs while a unit is open, an answer is awaited, or written bytes are still leaving
+// (then once a second, to see when they have gone).
+#include "LinkTraffic.h"
 #include "TickTimer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 class CStallWatch : public CTickTimer {
 public:
-    // A unit open this long, or an answer awaited this long, ends the connection: the shortest
-    // keep-alive pace, a minute.
+    // Nothing received for this long while a unit is open or an answer awaited ends the
+    // connection: the shortest keep-alive pace, a minute.
     static constexpr uint32_t kStallLimitMs = 60000;
 
     enum class Stall { UnitUnfinished, Unanswered };
 
-    // onStall runs once a unit has been open, or an answer awaited, kStallLimitMs; it may free the
-    // watch.
-    explicit CStallWatch(std::function<void(Stall)> onStall);
+    // onStall runs once nothing has arrived for kStallLimitMs while a unit is open or an answer
+    // awaited; it may free the watch. queued: the bytes written and not yet gone (ours and the
+    // kernel's), read while some are leaving.
+    CStallWatch(std::function<void(Stall)> onStall, std::function<size_t()> queued);
     ~CStallWatch() override;
 
     // After a received block: whether a unit was finished in it (which also answers a request),
     // and whether one is open at its end.
     void received(bool unitFinished, bool unitOpen);
-    // A request that the server answers has gone out. One still unanswered keeps its deadline.
+    // The count of bytes just written to the socket.
+    void sent(size_t count);
+    // A request that the server answers has just been written. One still unanswered keeps its
+    // deadline.
     void awaitAnswer();
-    // Nothing is open or awaited any more (the connection ended).
+    // Nothing is open, awaited or leaving any more (the connection ended).
     void stop();
+    LinkTraffic traffic() const;
 
 protected:
     void OnTimeout() override;
@@ -38,11 +49,22 @@ protected:
 private:
     static constexpr uint32_t kTickMs = 1000;
 
-    // Arms the timer for the sooner deadline, or stops it when there is none.
+    // While written bytes are leaving: notes how far they have gone.
+    void noteLeaving();
+    // When the connection ends unless bytes arrive first; none while nothing is open or awaited.
+    std::optional<uint64_t> due() const;
+    // Arms the timer for the deadline, or the next look at the leaving bytes, or stops it.
     void rearm();
 
     std::function<void(Stall)> onStall;
-    // Tick counts by which the open unit must be finished and an answer must have come.
-    std::optional<uint64_t> unitBy;
-    std::optional<uint64_t> answerBy;
+    std::function<size_t()> queued;
+    bool unitOpen = false;
+    bool leaving = false;
+    uint64_t lastArrival = 0;
+    uint64_t lastLeft = 0;
+    // Bytes written on this connection; the count at the end of the awaited request, and when
+    // that byte had gone.
+    uint64_t written = 0;
+    std::optional<uint64_t> requestEnd;
+    std::optional<uint64_t> answerFrom;
 };

@@ -34,12 +34,17 @@ CTransportManager::CTransportManager(COrbiListener* listener, CTransportFactory 
     eventMessage = std::make_unique<CMessageElement>(*eventContact);
     eventMessage->setEventType(TrelinkEvent::Log);
     setListener(listener);
-    outcomes = std::make_unique<CMessageOutcomes>([this](int id, const std::string& contactId, bool written) {
-        if (!this->listener)
-            return;
-        DispatchScope scope(*this);
-        this->listener->meMessageOutcome(id, contactId, written);
-    });
+    outcomes = std::make_unique<CMessageOutcomes>(
+        [this](int id, const std::string& contactId, bool written) {
+            if (!this->listener)
+                return;
+            DispatchScope scope(*this);
+            this->listener->meMessageOutcome(id, contactId, written);
+        },
+        [this](int id) {
+            CNetworkInterface* network = networkOf(id);
+            return network ? network->traffic() : LinkTraffic{};
+        });
     timer = CObservedTickTimer::create(10, *this);
     timer->After(kCheckInterval);
     keepAliveRound = 0;

@@ -50,12 +50,12 @@ typedef struct HostCallbackTable {
      * is started again as after any loss). Why a connection failed, each followed by notice 7 and
      * a restart as after any loss: 10 the server's name was not found; 11 the connection was
      * refused (nothing takes connections at the server's address and port); 12 the connection went
-     * quiet (a keep-alive the server answers got no answer within a minute, a unit of the protocol
-     * was begun and not finished within a minute, or the link stopped acknowledging what was sent);
-     * 13 the server closed the connection (or reset it). 14, only to a host that gave 13 callbacks:
-     * the sign-on is through (the connected notice, then on ICQ, AIM and Yahoo the whole contact
-     * list, on MSN the server's answer to the own status), so the wait before a restart is back to
-     * the first. */
+     * quiet (nothing arrived for a minute after a keep-alive the server answers had left, or while
+     * a unit of the protocol was begun and not finished, or the link stopped acknowledging what
+     * was sent); 13 the server closed the connection (or reset it). 14, only to a host that gave 13
+     * callbacks: the sign-on is through (the connected notice, then on ICQ, AIM and Yahoo the whole contact
+     * list, on MSN the server's answer to the own status or, started offline, the whole list), so
+     * the wait before a restart is back to the first. */
     NoticeProc notice;
     /* Read only when dllInit was given 12 callbacks: an authorization request with the contact's
      * friendly name as the text (its id where the network gives no name). When set, it is called
@@ -65,12 +65,12 @@ typedef struct HostCallbackTable {
      * returned 0), told once for each such message, on a later call (dllProcessEvents), with the
      * contact as the host named it. written 1: the message was written to a live connection, handed
      * to the socket of a signed-on connection (on ICQ and AIM, and the server has answered a request
-     * sent behind it; on MSN, to a switchboard the contact has joined).
-     * written 0: it failed; it was not written within TRELINK_SEND_LIMIT_MS, its connection ended
-     * first, or its contact is not on the list. A message waiting for a sign-on, a switchboard or a
-     * reconnect has not been written. Messages to one contact are told in the order they were sent;
-     * those to different contacts may be told in any order. When set, a failed message is told here
-     * and by no notice 4. */
+     * sent behind it; on MSN, and the switchboard server has acknowledged it).
+     * written 0: it failed; it was not written in time (TRELINK_SEND_LIMIT_MS), its connection
+     * ended first, or its contact is not on the list. A message waiting for a sign-on, a
+     * switchboard or a reconnect has not been written. Messages to one contact are told in the order they
+     * were sent; those to different contacts may be told in any order. When set, a failed message is told
+     * here and by no notice 4. */
     MessageOutcomeProc messageOutcome;
 } HostCallbackTable;
 
@@ -82,11 +82,15 @@ typedef struct HostCallbackTable {
 #define TRELINK_MOST_RETRY_MS 60000
 /* Every start of a transport, the restarts too, must have completed its sign-on within this time:
  * the connected notice and then, on ICQ, AIM and Yahoo, the whole contact list, on MSN the
- * server's answer to the own status. Otherwise the attempt ends as lost, with notices 9 and 7. */
+ * server's answer to the own status (started offline, the whole list). Otherwise the attempt ends as lost,
+ * with notices 9 and 7. */
 #define TRELINK_SIGN_ON_LIMIT_MS 60000
-/* A message sendMessage took and that is not written to a live connection within this time fails;
- * it is never written afterwards. */
+/* A message sendMessage took fails, and is never written afterwards, once nothing has arrived on
+ * its network's connection for TRELINK_SEND_LIMIT_MS since the later of its sending and the last
+ * byte written there leaving, while none is still leaving; a slow link that still carries keeps
+ * it open, though never longer than TRELINK_SEND_MOST_MS after its sending. */
 #define TRELINK_SEND_LIMIT_MS 60000
+#define TRELINK_SEND_MOST_MS 300000
 
 /* version 1, logMode 0 (no orbi.log) to 3, callbackCount 11, 12 or 13. */
 uint32_t dllInit(int32_t version, int32_t logMode, const HostCallbackTable* callbacks, int32_t callbackCount);
@@ -109,8 +113,8 @@ uint32_t isTransportStarted(uint32_t id);
  * On ICQ, AIM and Yahoo the connected notice comes before the sign-on is through (the contact
  * list follows it). A message sent from the start until then waits, also to a contact not yet
  * known, and goes out when the sign-on completes; it fails then if its contact is not on the
- * list, or before if the sign-on does not complete within TRELINK_SEND_LIMIT_MS of its sending or
- * the connection ends or the transport is stopped first. At most 32 wait: a further one returns 7
+ * list, or before if the sign-on does not complete in time (TRELINK_SEND_LIMIT_MS) or the
+ * connection ends or the transport is stopped first. At most 32 wait: a further one returns 7
  * and is not sent. */
 uint32_t sendMessage(uint32_t id, const char* text, int32_t textLength, const char* contact,
                      int32_t contactLength);

@@ -158,6 +158,10 @@ LinkFailure CAIMNetwork::linkFailure() const {
     return currentEngine_ ? currentEngine_->failure() : LinkFailure::Other;
 }
 
+LinkTraffic CAIMNetwork::traffic() const {
+    return currentEngine_ ? currentEngine_->traffic() : LinkTraffic{};
+}
+
 void CAIMNetwork::closeConnection() {
     if (writer_ && currentEngine_ && currentEngine_->IsConnected()) {
         writer_->sendClose();

@@ -57,6 +57,7 @@ public:
     void removeUserFromIgnorList(CContactElement&) override {}
     void sendKeepAlive() override;
     LinkFailure linkFailure() const override;
+    LinkTraffic traffic() const override;
 
     void getGroups(CContactArray& groups) override;
     void sendFile(CFileTransferElement& transfer) override;

@@ -61,9 +61,9 @@ public:
     // gateway spends its attempts over the network's whole run (a reconnect does not give them
     // back) and spaces them up to a minute apart, so the engine asks for as many as it can count.
     static constexpr int32_t kReconnectAttempts = std::numeric_limits<int32_t>::max();
-    // How long a handed-on message waits for the gateway's word: the gateway tells by its own send
-    // limit; the few seconds more only cover the service step that hears it coming late.
-    static constexpr std::chrono::milliseconds kSendBackstop{TRELINK_SEND_LIMIT_MS + 5000};
+    // How long a handed-on message waits for the gateway's word: the gateway tells within its
+    // longest send time; the few seconds more only cover the service step that hears it late.
+    static constexpr std::chrono::milliseconds kSendBackstop{TRELINK_SEND_MOST_MS + 5000};
 
     // The library's transport id of a network, and back; -1 for none.
     static int transportOf(int network);

@@ -6,6 +6,7 @@
 
 #include "EventLoop.h"
 #include "FakeOscarScripts.h"
+#include "LoopbackRelay.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
 #include "VirtualClock.h"
@@ -92,6 +93,10 @@ HostCallbackTable hostTable() {
         put("unignored " + num(id) + " " + text(c, cl));
     };
     t.notice = [](uint32_t id, int32_t code) { put("notice " + num(id) + " " + num(code)); };
+    // Read only by a host of thirteen callbacks.
+    t.messageOutcome = [](uint32_t id, const char* c, int32_t cl, int32_t written) {
+        put("outcome " + num(id) + " " + text(c, cl) + " " + num(written));
+    };
     return t;
 }
 
@@ -235,10 +240,10 @@ protected:
         return ofr::rosterReply({ofr::rosterItem("My Name", 3, 8, 0), ofr::visibilityItem(kVisibilityId, 4)},
                                 0x3DFC5381);
     }
-    std::string bosAddress() const { return "127.0.0.1:" + num(bos.port()); }
+    std::string bosAddress() const { return "127.0.0.1:" + num(bosVia ? bosVia : bos.port()); }
 
     uint32_t start(const Account& a, int logMode = 1, int attempts = 0) {
-        EXPECT_EQ(dllInit(1, logMode, &table, 11), 0u);
+        EXPECT_EQ(dllInit(1, logMode, &table, callbacks), 0u);
         return startTransport(a.id, a.login.c_str(), static_cast<int32_t>(a.login.size()), password.c_str(),
                               static_cast<int32_t>(password.size()), "127.0.0.1", 9, loginServer.port(), 1,
                               attempts);
@@ -302,6 +307,9 @@ protected:
     HostCallbackTable table = hostTable();
     ofr::MessageOfTheDay motd = ofr::MessageOfTheDay::After;
     std::string password = kPassword;
+    int32_t callbacks = 11;
+    // The port the login server sends the client to for the BOS server (0: the BOS server's own).
+    int bosVia = 0;
 };
 
 class TrelinkOscar : public OscarHost, public ::testing::TestWithParam<Account> {
@@ -1231,6 +1239,99 @@ TEST_P(TrelinkOscarLog, PasswordsLikeLogTextLeaveTheLogAlone) {
         EXPECT_THAT(log, Not(HasSubstr("*")));
         EXPECT_THAT(log, Not(HasSubstr("Passw=" + password)));
     }
+}
+
+// A slow link between the client and the BOS server: 100 bytes a second each way, paced by the
+// test's virtual clock, after a sign-on at full speed.
+class TrelinkOscarSlowLink : public OscarHost, public ::testing::Test {
+protected:
+    static constexpr int kBytesPerSecond = 100;
+    static constexpr uint64_t kStepMs = 250;
+
+    void SetUp() override {
+        setUpHost();
+        callbacks = 13;
+        relay.forwardTo(bos.port());
+        bosVia = relay.port();
+        scriptServers(kIcq);
+        ASSERT_EQ(start(kIcq), 0u);
+        ASSERT_TRUE(signedOn(kIcq));
+        relay.setRate(kBytesPerSecond);
+        ASSERT_TRUE(pumpUntil([&] { return relay.pacing() == kBytesPerSecond; }));
+    }
+    void TearDown() override { tearDownHost(); }
+
+    // Moves virtual time on a step at a time until done holds, at most limit: at each step, once
+    // the relay has passed all it may by then, the library is served. How long it took.
+    template <class Pred>
+    uint64_t paceUntil(Pred done, uint64_t limit) {
+        const uint64_t begun = clock->tickMs();
+        while (!done() && clock->tickMs() - begun < limit) {
+            clock->advance(kStepMs);
+            EXPECT_TRUE(pumpUntil([&] { return relay.caughtUpTo() >= clock->tickMs(); }));
+            dllProcessEvents(0);
+        }
+        return clock->tickMs() - begun;
+    }
+    // No loss was told, and the transport is on the connection it signed on with.
+    void expectStillConnected() {
+        EXPECT_FALSE(called("notice 0 7")) << orbiLog();
+        EXPECT_FALSE(called("notice 0 12"));
+        EXPECT_EQ(isTransportStarted(kIcq.id), 1u);
+        EXPECT_EQ(relay.connections(), 1);
+    }
+
+    kavio::test::LoopbackRelay relay{0, [this] { return clock->tickMs(); }};
+};
+
+// A 7,080-byte message frame takes 71 s to come in: bytes keep arriving, so the connection lives.
+// The frame is read whole: its message is delivered (cut, as every long text is), and so is the
+// short one behind it.
+TEST_F(TrelinkOscarSlowLink, AFrameThatTakesOverAMinuteToComeIsReadWhole) {
+    constexpr size_t kFrameSize = 7080; // with its 6-byte header
+    const size_t around = ofr::channel1Message("cookie01", kIcq.buddy, "").size() + 6;
+    const std::string text(kFrameSize - around, 'w');
+    bos.push({{2, ofr::channel1Message("cookie01", kIcq.buddy, text)},
+              {2, ofr::channel1Message("cookie02", kIcq.buddy, "behind")}});
+    const std::string behind = "message 0 " + kIcq.buddy + " behind";
+    const uint64_t took = paceUntil([&] { return called(behind); }, 180000);
+    EXPECT_GT(took, 70000u);
+    const std::string from = "message 0 " + kIcq.buddy + " ";
+    std::vector<std::string> messages;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(messages),
+                 [&](const std::string& c) { return c.rfind(from, 0) == 0; });
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].find(from + "wwww"), 0u);
+    EXPECT_EQ(messages[1], behind);
+    expectStillConnected();
+}
+
+// A 6,000-character message goes out in five parts, with the own-info request behind them, for
+// over a minute; the server's answer comes after that. While its bytes still leave the message
+// stays open, and it is told written once.
+TEST_F(TrelinkOscarSlowLink, AMessageThatTakesOverAMinuteToLeaveIsToldWrittenOnce) {
+    const std::string text(6000, 'q');
+    const size_t mark = framesToBos("4/6");
+    ASSERT_EQ(sendMessage(kIcq.id, text.c_str(), static_cast<int32_t>(text.size()), kIcq.buddy.c_str(),
+                          static_cast<int32_t>(kIcq.buddy.size())),
+              0u);
+    const std::string written = "outcome 0 " + kIcq.buddy + " 1";
+    const uint64_t took = paceUntil([&] { return called(written); }, 300000);
+    EXPECT_GT(took, 60000u);
+    // Nothing more is told in another minute.
+    paceUntil([] { return false; }, 60000);
+    EXPECT_EQ(count(written), 1u);
+    EXPECT_FALSE(called("outcome 0 " + kIcq.buddy + " 0"));
+    expectStillConnected();
+
+    std::string arrived;
+    size_t seen = 0;
+    for (const auto& f : bos.received()) {
+        if (nameOf(f) == "4/6" && seen++ >= mark)
+            arrived += ofr::readable(*ofr::sentChannel1Text(*ofr::parseSnac(f.payload)));
+    }
+    EXPECT_EQ(seen - mark, 5u);
+    EXPECT_EQ(arrived, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(IcqAndAim, TrelinkOscarLog,

@@ -428,26 +428,29 @@ protected:
         service->pushBytes(service->presence(service->marker(), markerOnline) + behind);
         ASSERT_TRUE(pumpUntil([&] { return count(heard) > before; }));
     }
-    // A unit cut short, then a byte every ten seconds: the connection ends as lost a minute after
-    // the unit began.
+    // A unit cut short, then a byte every ten seconds for three minutes: a link that still carries
+    // is alive. Once the bytes stop, the connection ends as lost a minute after the latest.
     void expectCutUnitEndsTheConnection() {
+        // Nothing of the sign-on follows the cut unit: its bytes would be read into it.
+        ASSERT_TRUE(pumpUntil([&] { return service->signOnAnswered(); }));
+        syncWithServer();
         // The marker's presence comes in the same write, so the cut unit is there once it is heard.
         syncWithServer(service->cutUnit());
-        const uint64_t begun = clock->tickMs();
         constexpr uint64_t kTrickleMs = 10000;
         constexpr uint64_t kLimitMs = 60000;
-        while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 3 * kLimitMs) {
-            advance(100);
-            if ((clock->tickMs() - begun) % kTrickleMs == 0) {
-                service->pushBytes("x");
-                // Written before the clock moves on, ten seconds of virtual time before the next one.
-                ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
-            }
+        for (uint64_t t = 0; t < 3 * kLimitMs; t += kTrickleMs) {
+            advance(kTrickleMs);
+            service->pushBytes("x");
+            // Written before the clock moves on, ten seconds of virtual time before the next one.
+            ASSERT_TRUE(pumpUntil([&] { return service->pushesWritten(); }));
         }
-        const uint64_t lostAfter = clock->tickMs() - begun;
+        EXPECT_EQ(isTransportStarted(id()), 1u) << orbiLog();
+        const uint64_t last = clock->tickMs();
+        while (isTransportStarted(id()) == 1 && clock->tickMs() - last < 3 * kLimitMs)
+            advance(100);
+        const uint64_t lostAfter = clock->tickMs() - last;
         EXPECT_GE(lostAfter, kLimitMs) << "not before a minute";
-        EXPECT_LE(lostAfter, kLimitMs + 1100)
-            << orbiLog() << "a minute from the unit's start, not from its latest byte";
+        EXPECT_LE(lostAfter, kLimitMs + 1100) << orbiLog() << "a minute from the latest byte";
         EXPECT_TRUE(pumpUntil([&] { return count("notice " + num(id()) + " 7") == 1; }));
         EXPECT_EQ(isTransportStarted(id()), 0u);
     }
@@ -489,8 +492,13 @@ protected:
         const uint64_t limit = service->keepAlivePaceMs() + CStallWatch::kStallLimitMs;
         // Fine steps: the keep-alive pace counts the supervision's 2 s expiries, each of which
         // would otherwise come up to a whole step late.
-        while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 2 * limit)
+        while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 2 * limit) {
+            // The keep-alive counts from when the server's kernel has acknowledged it, in real
+            // time: the watch looks once a second, and virtual time must not outrun that.
+            if (clock->tickMs() % 1000 == 0)
+                ASSERT_TRUE(pumpUntil([&] { return gwfake::sentAcknowledged(); }));
             advance(20, 20);
+        }
         EXPECT_LE(clock->tickMs() - begun, limit + 3000) << orbiLog();
         const std::string lost = "notice " + num(id()) + " 7";
         ASSERT_TRUE(pumpUntil([&] { return count(lost) == 1; })) << ::testing::PrintToString(calls);
@@ -620,8 +628,8 @@ TEST_P(TrelinkTransports, WithTheEnginesAttemptsEveryOutageEndsInAReconnect) {
 }
 
 // A unit of the protocol cut short, with the connection left open, then going on a byte every ten
-// seconds for well over a minute and never finishing: the connection ends as lost a minute after
-// the unit began, however recent its latest byte.
+// seconds for three minutes and never finishing: the connection lives while the bytes come and
+// ends as lost a minute after the latest.
 TEST_P(TrelinkTransports, AStalledConnectionEndsAsLost) {
     signOn();
     expectCutUnitEndsTheConnection();

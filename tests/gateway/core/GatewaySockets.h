@@ -1,11 +1,12 @@
 #pragma once
 // The gateway's sockets in this process (those in the library's socket map) and the link-watch
 // options the kernel reads back from each.
-#include "LinkWatch.h"
 #include "OrbiListener.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <filesystem>
@@ -25,6 +26,16 @@ inline std::vector<int> gatewaySockets() {
     return found;
 }
 
+// Every byte the gateway's sockets were given has been acknowledged by the peers' kernels.
+inline bool sentAcknowledged() {
+    for (const int fd : gatewaySockets()) {
+        int unacknowledged = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
+            return false;
+    }
+    return true;
+}
+
 struct LinkOptions {
     int keepAlive = 0;
     int idleSeconds = 0;
@@ -39,8 +50,9 @@ inline void PrintTo(const LinkOptions& o, std::ostream* os) {
         << " s, " << o.probes << " probes, user timeout " << o.userTimeoutMs << " ms}";
 }
 
-inline const LinkOptions kWatchedLink{1, kLinkIdleSeconds, kLinkProbeIntervalSeconds, kLinkProbeCount,
-                                      kLinkUserTimeoutMs};
+// Written out, not taken from the library's constants, so that a changed constant shows: probes
+// after 60 s idle, every 10 s, six of them, and a minute for what is sent to be acknowledged.
+inline const LinkOptions kWatchedLink{1, 60, 10, 6, 60000};
 
 inline LinkOptions linkOptionsOf(int fd) {
     LinkOptions o;

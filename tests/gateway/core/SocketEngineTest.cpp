@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -44,10 +47,16 @@ sockaddr_in loopback(uint16_t port) {
     return a;
 }
 
-// A listening socket on 127.0.0.1 with a kernel-chosen port.
+// A receive buffer so small that what the peer does not read stays unacknowledged at the sender.
+constexpr int kSmallReceiveBuffer = 4096;
+
+// A listening socket on 127.0.0.1 with a kernel-chosen port; its connections receive into the
+// buffer size given (the kernel's default for 0).
 class LoopbackServer {
 public:
-    LoopbackServer() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit LoopbackServer(int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a = loopback(0);
         EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         EXPECT_EQ(::listen(fd_.get(), 4), 0);
@@ -70,6 +79,13 @@ int deadPort() {
     socklen_t len = sizeof a;
     ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len);
     return ntohs(a.sin_port);
+}
+
+// Bytes written on the socket that its peer has not acknowledged.
+int unacknowledged(int fd) {
+    int n = -1;
+    ::ioctl(fd, SIOCOUTQ, &n);
+    return n;
 }
 
 size_t openFds() {
@@ -197,7 +213,7 @@ TEST_F(SocketEngine, AUnitLeftOpenForAMinuteEndsTheConnection) {
 }
 
 // A request the server answers (a keep-alive): a whole unit within a minute answers it, whatever
-// the unit; none ends the connection as gone quiet. Bytes of a unit still open are no answer.
+// the unit; nothing received for a minute ends the connection as gone quiet.
 TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
     LoopbackServer server;
     UniqueFd peer = connectedPeer(server);
@@ -214,8 +230,6 @@ TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
     advance(30000);
     // A second request while the first waits keeps the first one's minute.
     engine->awaitAnswer();
-    ASSERT_EQ(::send(peer.get(), "ab", 2, MSG_NOSIGNAL), 2);
-    ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 6; }));
     advance(29000);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     advance(2000);
@@ -223,6 +237,50 @@ TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
     EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_NE(log().find("no answer to a keep-alive for a minute"), std::string::npos);
+}
+
+// A request behind 900 KB that a slow peer takes minutes to read is awaited only once those
+// bytes have gone: the engine watches its queue and the kernel's unacknowledged bytes. From then
+// a minute with nothing received ends the connection.
+TEST_F(SocketEngine, AnAnswerIsAwaitedOnlyOnceTheBytesAheadOfItHaveGone) {
+    LoopbackServer server(kSmallReceiveBuffer);
+    UniqueFd peer = connectedPeer(server);
+    observer.unitSize = 4;
+    const std::string bulk = pattern(900 * 1024);
+    ASSERT_EQ(engine->Write(des(bulk)), static_cast<int>(bulk.size()));
+    engine->awaitAnswer();
+    advance(180000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    EXPECT_TRUE(engine->traffic().leaving);
+
+    // The peer reads it all now, while the loop sends what the engine still queues.
+    std::atomic<size_t> read{0};
+    std::thread reader([&] {
+        char buffer[65536];
+        while (read < bulk.size()) {
+            const ssize_t n = ::recv(peer.get(), buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            read += static_cast<size_t>(n);
+        }
+    });
+    const std::vector<int> sockets = gwfake::gatewaySockets();
+    const bool gone = sockets.size() == 1 &&
+                      pumpUntil([&] { return read == bulk.size() && unacknowledged(sockets[0]) == 0; });
+    if (!gone)
+        ::shutdown(peer.get(), SHUT_RDWR);
+    reader.join();
+    ASSERT_TRUE(gone);
+    advance(1000);
+    ASSERT_FALSE(engine->traffic().leaving);
+    // Seen gone at the watch's look of the last second.
+    const uint64_t left = engine->traffic().lastLeft;
+    EXPECT_LE(clock->tickMs() - left, 1000u);
+    advance(59000);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
+    advance(2000);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
 }
 
 // A connection made has the kernel's link watch, so that a link that stops acknowledging ends it.

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -347,49 +348,96 @@ TEST_F(ActiveTimers, TimersDueInOneTurnRunInTheOrderTheyWereMade) {
     EXPECT_EQ(order, (std::vector<char>{'1', '2', '3'}));
 }
 
-// A unit begun and never finished ends the connection a minute after it began, however often a
-// byte of it trickles in; a finished unit with the next one open starts the minute again.
-TEST_F(ActiveTimers, AStallWatchCountsFromTheUnitsBeginningNotFromItsLatestByte) {
+// A stall watch over a connection whose written bytes the test holds as queued.
+struct StallWatchFixture : ActiveTimers {
+    size_t queued = 0;
     uint64_t stalledAt = 0;
-    CStallWatch watch([&](CStallWatch::Stall) { stalledAt = clock->tickMs(); });
-    const auto trickleUntilStalled = [&](uint64_t begun) {
-        // A byte every 10 s, for well over a minute: re-armed by each, it would never stall.
-        while (stalledAt == 0 && clock->tickMs() - begun < 3 * CStallWatch::kStallLimitMs) {
-            run(10000, 100);
-            if (stalledAt == 0)
-                watch.received(false, true);
-        }
-        ASSERT_NE(stalledAt, 0u);
-        EXPECT_GE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs});
-        EXPECT_LE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs} + 1000);
-    };
+    std::optional<CStallWatch::Stall> stall;
+    CStallWatch watch{[this](CStallWatch::Stall s) {
+                          stalledAt = clock->tickMs();
+                          stall = s;
+                      },
+                      [this] { return queued; }};
 
-    uint64_t begun = clock->tickMs();
+    // Runs until the watch stalls, at most limit: whether it did.
+    bool runUntilStalled(uint64_t limit) {
+        const uint64_t begun = clock->tickMs();
+        while (!stall && clock->tickMs() - begun < limit)
+            run(100, 100);
+        return stall.has_value();
+    }
+    // It stalled for the reason a minute (and at most a tick more) after from.
+    void expectStalledAMinuteAfter(uint64_t from, CStallWatch::Stall why) {
+        ASSERT_TRUE(runUntilStalled(3 * CStallWatch::kStallLimitMs));
+        EXPECT_EQ(stall, why);
+        EXPECT_GE(stalledAt - from, uint64_t{CStallWatch::kStallLimitMs});
+        EXPECT_LE(stalledAt - from, uint64_t{CStallWatch::kStallLimitMs} + 1000);
+        stall.reset();
+    }
+};
+
+// A unit begun whose bytes trickle in, one every 10 s for three minutes, keeps the connection:
+// alive means bytes keep arriving. A minute with nothing ends it, counted from the latest byte.
+// A unit finished with none open behind it stops the watch.
+TEST_F(StallWatchFixture, BytesThatKeepArrivingKeepTheConnectionAndAMinuteOfNothingEndsIt) {
     watch.received(false, true);
-    trickleUntilStalled(begun);
+    for (int i = 0; i < 18; ++i) {
+        run(10000, 100);
+        watch.received(false, true);
+    }
+    EXPECT_FALSE(stall.has_value());
+    expectStalledAMinuteAfter(clock->tickMs(), CStallWatch::Stall::UnitUnfinished);
 
-    // Half a minute into the next unit it is finished and another begins: a minute from there.
-    stalledAt = 0;
-    watch.received(false, true);
-    run(30000, 100);
-    begun = clock->tickMs();
-    watch.received(true, true);
-    trickleUntilStalled(begun);
-
-    // A unit finished with none open stops the watch.
-    stalledAt = 0;
     watch.received(false, true);
     run(30000, 100);
     watch.received(true, false);
-    run(3 * CStallWatch::kStallLimitMs, 100);
-    EXPECT_EQ(stalledAt, 0u);
+    EXPECT_FALSE(runUntilStalled(3 * CStallWatch::kStallLimitMs));
+}
+
+// A request the server answers is awaited only once its last byte has left: on a slow link the
+// bytes ahead of it may take minutes. From then, a minute with nothing received ends the
+// connection, however many requests went out after it; bytes that arrive start the minute again
+// and a whole unit answers it.
+TEST_F(StallWatchFixture, AnAnswerIsAwaitedFromWhenTheRequestHasLeft) {
+    queued = 6000;
+    watch.sent(6000);
+    watch.awaitAnswer();
+    run(120000, 100);
+    EXPECT_FALSE(stall.has_value()) << "still leaving";
+    EXPECT_TRUE(watch.traffic().leaving);
+    EXPECT_EQ(watch.traffic().lastLeft, clock->tickMs());
+
+    queued = 0;
+    run(1000, 100);
+    const uint64_t left = clock->tickMs();
+    EXPECT_FALSE(watch.traffic().leaving);
+    EXPECT_EQ(watch.traffic().lastLeft, left);
+    // A later request, gone at once, keeps the first one's minute.
+    run(30000, 100);
+    watch.sent(10);
+    watch.awaitAnswer();
+    expectStalledAMinuteAfter(left, CStallWatch::Stall::Unanswered);
+
+    // A request that went at once is awaited at once.
+    watch.stop();
+    uint64_t asked = clock->tickMs();
+    watch.sent(10);
+    watch.awaitAnswer();
+    expectStalledAMinuteAfter(asked, CStallWatch::Stall::Unanswered);
+
+    asked = clock->tickMs();
+    watch.sent(10);
+    watch.awaitAnswer();
+    run(50000, 100);
+    watch.received(false, true);
+    watch.received(true, false);
+    EXPECT_FALSE(runUntilStalled(3 * CStallWatch::kStallLimitMs)) << "answered";
+    EXPECT_EQ(watch.traffic().lastArrival, asked + 50000);
 }
 
 // A unit that came in two blocks and was finished with none open behind it stops the watch; every
 // later unit is watched again, from its own beginning.
-TEST_F(ActiveTimers, AStallWatchKeepsWatchingAfterASplitUnitFinished) {
-    uint64_t stalledAt = 0;
-    CStallWatch watch([&](CStallWatch::Stall) { stalledAt = clock->tickMs(); });
+TEST_F(StallWatchFixture, AStallWatchKeepsWatchingAfterASplitUnitFinished) {
     for (int unit = 0; unit < 2; ++unit) {
         SCOPED_TRACE(unit);
         watch.received(false, true);
@@ -398,10 +446,6 @@ TEST_F(ActiveTimers, AStallWatchKeepsWatchingAfterASplitUnitFinished) {
         run(1000, 100);
         const uint64_t begun = clock->tickMs();
         watch.received(false, true);
-        run(3 * CStallWatch::kStallLimitMs, 100);
-        ASSERT_NE(stalledAt, 0u);
-        EXPECT_GE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs});
-        EXPECT_LE(stalledAt - begun, uint64_t{CStallWatch::kStallLimitMs} + 1000);
-        stalledAt = 0;
+        expectStalledAMinuteAfter(begun, CStallWatch::Stall::UnitUnfinished);
     }
 }

@@ -1,0 +1,19 @@
+#pragma once
+// When bytes last came and went on a connection, in ticks of the loop's clock: alive means bytes
+// keep arriving, and a message is not given up while its bytes still leave.
+#include <algorithm>
+#include <cstdint>
+
+struct LinkTraffic {
+    // When bytes last arrived (0: none yet).
+    uint64_t lastArrival = 0;
+    // When the last byte written left, its peer having acknowledged it; now while some still leave.
+    uint64_t lastLeft = 0;
+    // Written bytes are still leaving: queued by us or unacknowledged in the kernel.
+    bool leaving = false;
+};
+
+// The traffic of several connections of one network taken together.
+inline LinkTraffic merged(const LinkTraffic& a, const LinkTraffic& b) {
+    return {std::max(a.lastArrival, b.lastArrival), std::max(a.lastLeft, b.lastLeft), a.leaving || b.leaving};
+}
