@@ -392,7 +392,11 @@ TEST_F(MessageCenterTest, AnExitDuringADownloadAndASendWaitsForTheInboxQuestion)
     int questions = 0;
     kavio::test::whenModal<TfrmIssues>([&](TfrmIssues& w) {
         ++questions;
-        EXPECT_TRUE(runUntil([&] { return composer.isNull(); })) << "the send ends with \"Message Sent!\"";
+        // The composer closes on "Message Sent!". Closed in the question's own loop, it is deleted
+        // only once that loop ends: the wait here is for the close.
+        EXPECT_TRUE(runUntil([&] {
+            return !composer || (composer->isHidden() && composer->StatStatus->text() == "Message Sent!");
+        })) << "the send ends with \"Message Sent!\"";
         EXPECT_TRUE(runUntil([&] { return heldState() != TfrmMessageCenter::RowOnServer; }))
             << "the download ends";
         // A second question would be answered Cancel too.
@@ -412,6 +416,7 @@ TEST_F(MessageCenterTest, AnExitDuringADownloadAndASendWaitsForTheInboxQuestion)
     });
     EXPECT_FALSE(form().close());
     EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
     EXPECT_FALSE(form().IsClosing());
     EXPECT_TRUE(form().isVisible());
     ASSERT_TRUE(form().FMessageCenter);
