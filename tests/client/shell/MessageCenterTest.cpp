@@ -424,6 +424,32 @@ TEST_F(MessageCenterTest, AnExitDuringADownloadAndASendWaitsForTheInboxQuestion)
     ASSERT_EQ(mc.lvUnread->topLevelItemCount(), 2) << "the message downloaded and Echo's answer";
 }
 
+// After a restore the program closes as it says: no inbox question whose Cancel would keep the
+// replaced account running, and nothing saved or deleted into the restored one.
+TEST_F(MessageCenterTest, ARestoreClosesWithoutTheInboxQuestion) {
+    addUser('b', "bob");
+    receive('b', "unread");
+    center();
+    int questions = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&questions] {
+        if (auto* question = qobject_cast<TfrmIssues*>(QApplication::activeModalWidget())) {
+            ++questions;
+            question->btnCancel->click();
+        }
+    });
+    cancel.start(5);
+    dwyco_script::clearLog();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "will now close");
+    form().CloseAfterRestore();
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(form().IsClosing());
+    EXPECT_FALSE(form().FMessageCenter);
+    EXPECT_EQ(countOf("dwyco_save_message"), 0u);
+    EXPECT_EQ(countOf("dwyco_delete_unsaved_message"), 0u);
+    runFor(10);
+}
+
 TEST_F(MessageCenterTest, TheBoxesAreKeptAtExitAndComeBackWithTheNextWindow) {
     TfrmMessageCenter& mc = center();
     EXPECT_FALSE(mc.chkShowSavedMsgs->isChecked());
