@@ -250,6 +250,10 @@ void TfrmKAV2Main::CloseAfterRestore() {
     UnsavedFiles::Clear();
     timerUnsavedRetry->stop();
     quitWithoutAsking_ = true;
+    // The exit asks nothing about the inbox either: its Cancel would keep the replaced account running over
+    // the restored files, and saving or discarding would write into them. Its messages are left.
+    if (Settings)
+        Settings->NoNagMC = true;
     const std::string product = Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
     KAVIOglobal::SkinMessageBox(product + " Backup",
                                 "Your account files have been restored.\n\n" + product +

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -188,15 +189,18 @@ TEST_F(DirectoryPals, RenamingInPlaceStoresTheAliasButABlankNameChangesNothing) 
         QCoreApplication::processEvents(); // the editor commits after the key
     };
 
+    QSignalSpy reloads(timer, &QTimer::timeout);
     rename("   ");
     EXPECT_THAT(rows(d, true), ElementsAre(Row{"Alice", AliceUid}));
     EXPECT_THAT(PalMan->Aliases, IsEmpty());
     EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(reloads.count(), 0);
 
     rename("Ally");
     EXPECT_THAT(PalMan->Aliases, ElementsAre(AliceUid + "-Ally"));
-    EXPECT_TRUE(timer->isActive());
-    fire(timer);
+    // The side is read again when the reload timer fires; a busy machine may let it fire while
+    // the editor commits.
+    EXPECT_TRUE(runUntil([&] { return reloads.count() == 1; }));
     EXPECT_THAT(rows(d, true), ElementsAre(Row{"Ally", AliceUid}));
     EXPECT_THAT(rows(d, false), ElementsAre(Row{"Bob", BobUid}));
 }

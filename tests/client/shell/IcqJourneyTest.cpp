@@ -150,12 +150,15 @@ protected:
         return found.size() == 1 ? found.front() : nullptr;
     }
     // Reads the unread rows one after the other until the viewer shows the text; that row.
+    // A selected row's message shows when the list's selection timer fires; each row is read only
+    // after that, not within a time, which a busy machine can outlast.
     static QTreeWidgetItem* readRowShowing(TfrmMessageCenter& mc, const QString& text) {
+        const auto* shows = mc.findChild<QTimer*>("timerDeselect");
         for (int i = 0; i < mc.lvUnread->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = mc.lvUnread->topLevelItem(i);
             mc.lvUnread->setCurrentItem(row, 0,
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            if (runUntil([&] { return mc.rvMessage->toPlainText().contains(text); }, 1000))
+            if (runUntil([&] { return !shows->isActive(); }) && mc.rvMessage->toPlainText().contains(text))
                 return row;
         }
         return nullptr;

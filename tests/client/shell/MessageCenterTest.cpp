@@ -392,7 +392,11 @@ TEST_F(MessageCenterTest, AnExitDuringADownloadAndASendWaitsForTheInboxQuestion)
     int questions = 0;
     kavio::test::whenModal<TfrmIssues>([&](TfrmIssues& w) {
         ++questions;
-        EXPECT_TRUE(runUntil([&] { return composer.isNull(); })) << "the send ends with \"Message Sent!\"";
+        // The composer closes on "Message Sent!". Closed in the question's own loop, it is deleted
+        // only once that loop ends: the wait here is for the close.
+        EXPECT_TRUE(runUntil([&] {
+            return !composer || (composer->isHidden() && composer->StatStatus->text() == "Message Sent!");
+        })) << "the send ends with \"Message Sent!\"";
         EXPECT_TRUE(runUntil([&] { return heldState() != TfrmMessageCenter::RowOnServer; }))
             << "the download ends";
         // A second question would be answered Cancel too.
@@ -412,11 +416,38 @@ TEST_F(MessageCenterTest, AnExitDuringADownloadAndASendWaitsForTheInboxQuestion)
     });
     EXPECT_FALSE(form().close());
     EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(runUntil([&] { return composer.isNull(); }));
     EXPECT_FALSE(form().IsClosing());
     EXPECT_TRUE(form().isVisible());
     ASSERT_TRUE(form().FMessageCenter);
     EXPECT_EQ(countOf("dwyco_zap_send_cancel"), 0u) << "the send went on";
     ASSERT_EQ(mc.lvUnread->topLevelItemCount(), 2) << "the message downloaded and Echo's answer";
+}
+
+// After a restore the program closes as it says: no inbox question whose Cancel would keep the
+// replaced account running, and nothing saved or deleted into the restored one.
+TEST_F(MessageCenterTest, ARestoreClosesWithoutTheInboxQuestion) {
+    addUser('b', "bob");
+    receive('b', "unread");
+    center();
+    int questions = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&questions] {
+        if (auto* question = qobject_cast<TfrmIssues*>(QApplication::activeModalWidget())) {
+            ++questions;
+            question->btnCancel->click();
+        }
+    });
+    cancel.start(5);
+    dwyco_script::clearLog();
+    dialogs_.answerMessageBox(vcl::mrOk, false, "will now close");
+    form().CloseAfterRestore();
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(form().IsClosing());
+    EXPECT_FALSE(form().FMessageCenter);
+    EXPECT_EQ(countOf("dwyco_save_message"), 0u);
+    EXPECT_EQ(countOf("dwyco_delete_unsaved_message"), 0u);
+    runFor(10);
 }
 
 TEST_F(MessageCenterTest, TheBoxesAreKeptAtExitAndComeBackWithTheNextWindow) {
