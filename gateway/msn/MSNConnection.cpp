@@ -27,6 +27,10 @@ void CMSNConnection::dropEngines() {
     active = false;
 }
 
+LinkTraffic CMSNConnection::traffic() const {
+    return engine ? engine->traffic() : LinkTraffic{};
+}
+
 void CMSNConnection::log(const std::string& text, TrelinkEvent type) {
     logElement.setText(text);
     logElement.setEventType(type);

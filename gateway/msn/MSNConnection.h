@@ -3,6 +3,7 @@
 // transaction id, the closed and active flags and the log element. Each connection adds its own
 // sending, receiving and dispatch on top.
 #include "ContactElement.h"
+#include "LinkTraffic.h"
 #include "LogElement.h"
 #include "MSNCommandLine.h"
 #include "SocketObserver.h"
@@ -25,6 +26,8 @@ public:
     // Lets every engine go without a callback: nothing of this connection reaches anyone.
     void dropEngines();
     bool meHoldsPartialUnit() const override { return commandLine.isBegun(); }
+    // When bytes last came and went on the connection; none while it has no engine.
+    LinkTraffic traffic() const;
 
 protected:
     struct Texts {

@@ -208,6 +208,16 @@ bool CMSNMain::signOnComplete() const {
     return notificationServer && notificationServer->isSignOnThrough();
 }
 
+LinkTraffic CMSNMain::traffic() const {
+    LinkTraffic all = notificationServer ? notificationServer->traffic() : LinkTraffic{};
+    // An ended session's texts have had their outcome: its connection says nothing more.
+    for (const CUserForChat& chat : UsersForChatArr) {
+        if (chat.switchboard && !chat.switchboard->isEnded())
+            all = merged(all, chat.switchboard->traffic());
+    }
+    return all;
+}
+
 int CMSNMain::findChatByContact(const std::string& id) const {
     for (size_t i = 0; i < UsersForChatArr.size(); ++i) {
         if (UsersForChatArr[i].contactId == id)

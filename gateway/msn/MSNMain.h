@@ -6,6 +6,7 @@
 #include "ContactElement.h"
 #include "HttpsRoute.h"
 #include "LinkFailure.h"
+#include "LinkTraffic.h"
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "TransportSettings.h"
@@ -56,6 +57,9 @@ public:
     // The server has answered the last step of the sign-on: the own status, or the lists when the
     // own status is offline.
     bool signOnComplete() const;
+    // The notification connection and every open switchboard taken together: a text rides a
+    // switchboard, while the notification connection shows the link still carries.
+    LinkTraffic traffic() const;
     void getGroups(CContactArray& groups) const;
     void setOption(int value) { option = value; }
     void SendKeepAlive();

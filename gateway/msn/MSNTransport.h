@@ -28,6 +28,7 @@ public:
     int getState() override { return main.getState(); }
     bool signOnComplete() const override { return main.signOnComplete(); }
     LinkFailure linkFailure() const override { return main.linkFailure(); }
+    LinkTraffic traffic() const override { return main.traffic(); }
     // The connections report their end themselves.
     void disconnected(int) override {}
     void addUserToIgnorList(CContactElement& contact) override { main.addUserToIgnorList(contact); }

@@ -50,6 +50,7 @@ public:
     void removeUserFromIgnorList(CContactElement&) override {}
     void sendKeepAlive() override;
     LinkFailure linkFailure() const override { return engineFailure(); }
+    LinkTraffic traffic() const override { return engineTraffic(); }
 
     void getGroups(CContactArray& groups) override { groups = groups_; }
     void sendFile(CFileTransferElement&) override {}

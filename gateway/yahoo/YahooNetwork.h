@@ -57,6 +57,8 @@ public:
     int disconnectionReason() const { return reason_; }
     // Why the connection failed, as the socket said.
     LinkFailure engineFailure() const { return engine_ ? engine_->failure() : LinkFailure::Other; }
+    // When bytes last came and went on the connection.
+    LinkTraffic engineTraffic() const { return engine_ ? engine_->traffic() : LinkTraffic{}; }
     // A packet that the server answers has just been sent: no whole packet within a minute ends
     // the connection as gone quiet.
     void awaitAnswer() {

@@ -5,6 +5,7 @@
 
 #include "EventLoop.h"
 #include "FakeMsnService.h"
+#include "LoopbackRelay.h"
 #include "MsnTestTransports.h"
 #include "PassportHosts.h"
 #include "ServeUntil.h"
@@ -34,6 +35,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr uint32_t kMsn = 1;
+// Written bytes are seen gone at a tick of a second after they left: the send limit counts from
+// then.
+constexpr uint64_t kLeftSeenMs = 1000;
 
 std::vector<std::string>* hostCalls = nullptr;
 std::function<void(const std::string&)> hostReacts;
@@ -363,7 +367,7 @@ TEST_F(TrelinkMsn, ATextIsWrittenOnlyAtTheServersAcknowledgementOfEveryPart) {
 
 // A session that goes quiet after its first text: the text is told written at the server's ACK
 // and not before; the next one, left unanswered, is never told written and fails at the send
-// limit, the session with it, so that the text after opens a new one.
+// limit after its bytes left, the session with it, so that the text after opens a new one.
 TEST_F(TrelinkMsn, ATextOnAQuietSwitchboardFailsAtTheLimit) {
     fms::MsnAccount account;
     account.textAnswers = {fms::TextAnswer::Silence, fms::TextAnswer::Silence};
@@ -382,7 +386,7 @@ TEST_F(TrelinkMsn, ATextOnAQuietSwitchboardFailsAtTheLimit) {
     ASSERT_TRUE(pumpUntil([&] { return textsAtServer() == 2; }));
     advance(TRELINK_SEND_LIMIT_MS - 1000);
     EXPECT_EQ(countStarting("outcome "), 1u) << "not before the limit";
-    advance(2000);
+    advance(2000 + kLeftSeenMs);
     ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
     ASSERT_TRUE(pumpUntil([&] { return service->switchboard.openConnections() == 0; }));
 
@@ -391,6 +395,68 @@ TEST_F(TrelinkMsn, ATextOnAQuietSwitchboardFailsAtTheLimit) {
     EXPECT_EQ(nsCount("XFR"), 2u);
     EXPECT_EQ(count("outcome bob@example.com 0"), 1u);
     EXPECT_FALSE(called("disconnected"));
+}
+
+namespace {
+
+// A slow link between the client and the switchboard server: 100 bytes a second each way, paced by
+// the test's virtual clock; the notification server is reached at full speed and stays idle.
+class TrelinkMsnSlowSwitchboard : public TrelinkMsn {
+protected:
+    static constexpr int kBytesPerSecond = 100;
+    static constexpr uint64_t kStepMs = 250;
+
+    void SetUp() override {
+        TrelinkMsn::SetUp();
+        fms::MsnAccount account;
+        account.switchboardAddress = "127.0.0.1:" + std::to_string(relay.port());
+        callbackCount = 13;
+        signOn(account);
+        relay.forwardTo(service->switchboard.port());
+        relay.setRate(kBytesPerSecond);
+        ASSERT_TRUE(pumpUntil([&] { return relay.pacing() == kBytesPerSecond; }));
+    }
+
+    // Moves virtual time on a step at a time until done holds, at most limit: at each step, once
+    // the relay has passed all it may by then, the library is served. How long it took.
+    template <class Pred>
+    uint64_t paceUntil(Pred done, uint64_t limit) {
+        const uint64_t begun = clock->tickMs();
+        while (!done() && clock->tickMs() - begun < limit) {
+            clock->advance(kStepMs);
+            EXPECT_TRUE(pumpUntil([&] { return relay.caughtUpTo() >= clock->tickMs(); }));
+            dllProcessEvents(0);
+        }
+        return clock->tickMs() - begun;
+    }
+
+    kavio::test::LoopbackRelay relay{0, [this] { return clock->tickMs(); }};
+};
+
+} // namespace
+
+// A 7,000-byte text goes out in six messages over more than a minute, each acknowledged as it
+// arrives. While its bytes still leave the text stays open: it is told written once, at the last
+// part's acknowledgement.
+TEST_F(TrelinkMsnSlowSwitchboard, ATextThatTakesOverAMinuteToLeaveIsToldWrittenOnce) {
+    const std::string body(7000, 'q');
+    ASSERT_EQ(sendText("bob@example.com", body), 0u);
+    const std::string written = "outcome bob@example.com 1";
+    const uint64_t took = paceUntil([&] { return called(written); }, TRELINK_SEND_MOST_MS);
+    EXPECT_GT(took, TRELINK_SEND_LIMIT_MS);
+    // Nothing more is told in another minute.
+    paceUntil([] { return false; }, TRELINK_SEND_LIMIT_MS);
+    EXPECT_EQ(count(written), 1u);
+    EXPECT_FALSE(called("outcome bob@example.com 0"));
+    EXPECT_FALSE(called("disconnected"));
+
+    std::string arrived;
+    const auto msgs = service->switchboard.commands("MSG");
+    for (const auto& m : msgs) {
+        if (m.word(2) == "A")
+            arrived += m.payload.substr(m.payload.find("\r\n\r\n") + 4);
+    }
+    EXPECT_EQ(arrived, body);
 }
 
 TEST_F(TrelinkMsn, ARefusedSwitchboardRequestFailsOnlyItsOwnConversation) {
@@ -421,7 +487,7 @@ TEST_F(TrelinkMsn, AMessageWaitingForItsSwitchboardFailsAndNeverLeaves) {
          [this] {
              advance(TRELINK_SEND_LIMIT_MS - 1000);
              EXPECT_FALSE(called("outcome bob@example.com 0")) << "not before the limit";
-             advance(2000);
+             advance(2000 + kLeftSeenMs);
          }},
         {"the connection is found lost", false, [this] { service->notification.closeClient(); }},
         {"the switchboard ends before the contact joins", true,
@@ -456,7 +522,7 @@ TEST_F(TrelinkMsn, AMessageWaitingForItsSwitchboardFailsAndNeverLeaves) {
     signOn(account);
     ASSERT_EQ(sendText("bob@example.com", "waiting"), 0u);
     ASSERT_TRUE(pumpUntil([&] { return nsCount("XFR") == 1; }));
-    advance(TRELINK_SEND_LIMIT_MS + 1000);
+    advance(TRELINK_SEND_LIMIT_MS + 1000 + kLeftSeenMs);
     ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
     const std::string request = service->notification.commands("XFR").at(0).word(1);
     service->notification.push(fms::msnLine(

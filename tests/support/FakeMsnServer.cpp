@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -236,6 +237,11 @@ void FakeMsnServer::serve() {
                 clients_.erase(it);
                 continue;
             }
+            // What was read is acknowledged now, before its commands are seen, as a server that
+            // has nothing to send back at once does: once a test sees a command, its bytes have left
+            // the client. A delayed acknowledgement would keep them leaving for many virtual seconds.
+            const int one = 1;
+            ::setsockopt(it->fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
             if (it->silent)
                 continue;
             it->buffer.append(buf, static_cast<size_t>(n));

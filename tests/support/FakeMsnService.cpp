@@ -298,7 +298,9 @@ void FakeMsnService::scriptNotification(FakeMsnServer& server, bool redirect) {
             return {msnLine({"913", c.word(1)})};
         if (listed(account.unansweredRequests))
             return {};
-        return {msnLine({"XFR", c.word(1), "SB", switchboard.address(), "CKI", kCookie})};
+        const std::string sb =
+            !account.switchboardAddress.empty() ? account.switchboardAddress : switchboard.address();
+        return {msnLine({"XFR", c.word(1), "SB", sb, "CKI", kCookie})};
     });
     server.on("ADD", [this](const MsnCommand& c) {
         const auto& unknown = account.unknownAccounts;

@@ -55,6 +55,9 @@ struct MsnAccount {
     // Where the dispatch server sends the client ("host:port"): empty for the notification server
     // itself, or a relay in front of it.
     std::string notificationAddress;
+    // Where the notification server sends the client for a switchboard ("host:port"): empty for
+    // the switchboard server itself, or a relay in front of it.
+    std::string switchboardAddress;
     // The dispatch server closes its connection right after the redirect.
     bool dispatchCloses = false;
     // The notification server first sends the client to a second notification server.
