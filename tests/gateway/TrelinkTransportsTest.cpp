@@ -495,8 +495,9 @@ protected:
         while (isTransportStarted(id()) == 1 && clock->tickMs() - begun < 2 * limit) {
             // The keep-alive counts from when the server's kernel has acknowledged it, in real
             // time: the watch looks once a second, and virtual time must not outrun that.
-            if (clock->tickMs() % 1000 == 0)
+            if (clock->tickMs() % 1000 == 0) {
                 ASSERT_TRUE(pumpUntil([&] { return gwfake::sentAcknowledged(); }));
+            }
             advance(20, 20);
         }
         EXPECT_LE(clock->tickMs() - begun, limit + 3000) << orbiLog();
