@@ -11,6 +11,7 @@
 #include "ServeUntil.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
+#include "TrelinkPump.h"
 #include "VirtualClock.h"
 
 #include <gmock/gmock.h>
@@ -417,17 +418,10 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return relay.pacing() == kBytesPerSecond; }));
     }
 
-    // Moves virtual time on a step at a time until done holds, at most limit: at each step, once
-    // the relay has passed all it may by then, the library is served. How long it took.
+    // Moves virtual time on until done holds, at most limit, as the relay passes its bytes.
     template <class Pred>
     uint64_t paceUntil(Pred done, uint64_t limit) {
-        const uint64_t begun = clock->tickMs();
-        while (!done() && clock->tickMs() - begun < limit) {
-            clock->advance(kStepMs);
-            EXPECT_TRUE(pumpUntil([&] { return relay.caughtUpTo() >= clock->tickMs(); }));
-            dllProcessEvents(0);
-        }
-        return clock->tickMs() - begun;
+        return kavio::test::trelink::paceUntil(*clock, relay, kStepMs, done, limit);
     }
 
     kavio::test::LoopbackRelay relay{0, [this] { return clock->tickMs(); }};
