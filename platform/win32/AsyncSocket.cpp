@@ -23,6 +23,17 @@ AsyncSocket::~AsyncSocket() {
 }
 
 void AsyncSocket::close() {
+    // Bytes the peer sent that nobody read would make the kernel reset the connection at the
+    // close, and a reset throws away what is still queued to go out (a goodbye the peer should
+    // read); read them first, so the close is an orderly one after what was sent.
+    if (fd_.valid()) {
+        char unread[4096];
+        for (int i = 0; i < kMostUnreadReads; ++i) {
+            const ssize_t n = ::recv(fd_.get(), unread, sizeof unread, MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+        }
+    }
     if (loop_ && key_) {
         loop_->removeSocket(key_, registered_ ? fd_.get() : -1);
         key_ = 0;

@@ -42,11 +42,13 @@ public:
     long send(const void* data, size_t size);
     // Bytes read, 0 when the peer has closed, -1 with errno.
     long recv(void* buffer, size_t size);
-    // Closes the descriptor; no notification follows.
+    // Closes the descriptor, after what was sent, reading and dropping what came unread (up to
+    // kMostUnreadReads reads); no notification follows.
     void close();
 
 private:
     enum class State { Idle, Connecting, Connected, Failed };
+    static constexpr int kMostUnreadReads = 64;
 
     AsyncSocket(EventLoop& loop, int fd);
     uint32_t interest() const;

@@ -629,7 +629,8 @@ TEST_F(TrelinkMsn, StoppingWithAnOpenSwitchboardSaysGoodbyeOnIt) {
     ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
     ASSERT_TRUE(pumpUntil([&] { return service->switchboard.commands("MSG").size() >= 2; }));
     ASSERT_EQ(stopTransport(kMsn), 0u);
-    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.verbs(0).size() >= 6; }));
+    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.verbs(0).size() >= 6; }))
+        << ::testing::PrintToString(service->switchboard.verbs()) << ::testing::PrintToString(sbLines(0));
     const auto lines = sbLines(0);
     EXPECT_EQ(lines[lines.size() - 2], "BYE 5 kavio.user@example.com");
     EXPECT_EQ(lines.back(), "OUT");

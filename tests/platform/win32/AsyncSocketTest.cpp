@@ -204,6 +204,26 @@ TEST_F(LoopbackSocket, SendingToAClosedPeerFailsWithoutSigpipe) {
     EXPECT_EQ(n, -1);
 }
 
+TEST_F(LoopbackSocket, ACloseOverUnreadBytesEndsInOrderAfterWhatWasSent) {
+    Listener server;
+    ASSERT_EQ(socket->connect(Listener::loopback(server.port())), 0);
+    UniqueFd peer = server.accept();
+    ASSERT_TRUE(pumpUntil([&] { return saw(FD_CONNECT); }));
+    readOnNotice = false;
+    // An answer the socket's owner never reads, then its goodbye and the close.
+    ASSERT_EQ(::send(peer.get(), "ACK 4\r\n", 7, 0), 7);
+    ASSERT_TRUE(pumpUntil([&] { return saw(FD_READ); }));
+    ASSERT_EQ(socket->send("OUT\r\n", 5), 5);
+    socket->close();
+    std::string got;
+    char buf[64];
+    long n = 0;
+    while ((n = ::recv(peer.get(), buf, sizeof buf, 0)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(got, "OUT\r\n");
+    EXPECT_EQ(n, 0) << "a reset, not an orderly close: " << std::strerror(errno);
+}
+
 TEST_F(LoopbackSocket, ClosedSocketGetsNoMoreNotices) {
     Listener server;
     ASSERT_EQ(socket->connect(Listener::loopback(server.port())), 0);
