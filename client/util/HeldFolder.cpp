@@ -1,9 +1,9 @@
 #include "HeldFolder.h"
 
+#include "FolderIdentity.h"
 #include "WriteRefusal.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 
@@ -11,27 +11,9 @@ namespace HeldFolder {
 
 namespace {
 
-struct Identity {
-    std::filesystem::path Path; // absolute, without a trailing slash
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-std::optional<Identity>& held() {
-    static std::optional<Identity> Held;
+std::optional<win32::FolderIdentity>& held() {
+    static std::optional<win32::FolderIdentity> Held;
     return Held;
-}
-
-std::filesystem::path plain(const std::string& Folder) {
-    std::error_code Ignored;
-    std::filesystem::path Path = std::filesystem::absolute(Folder, Ignored).lexically_normal();
-    if (!Path.has_filename() && Path.has_relative_path())
-        Path = Path.parent_path();
-    return Path;
-}
-
-bool same(const struct stat& St, const Identity& Id) {
-    return St.st_dev == Id.Device && St.st_ino == Id.Inode;
 }
 
 } // namespace
@@ -39,7 +21,7 @@ bool same(const struct stat& St, const Identity& Id) {
 void Hold(const std::string& Folder, int Fd) {
     struct stat St {};
     if (::fstat(Fd, &St) == 0)
-        held() = Identity{plain(Folder), St.st_dev, St.st_ino};
+        held() = win32::FolderIdentity::Of(Folder, St);
     else
         held().reset();
 }
@@ -49,20 +31,20 @@ void Release() {
 }
 
 bool Admits(const std::string& Folder, int FolderFd) {
-    const std::optional<Identity>& Id = held();
+    const std::optional<win32::FolderIdentity>& Id = held();
     if (!Id)
         return true;
     const int Was = errno;
-    const std::filesystem::path Rel = plain(Folder).lexically_relative(Id->Path);
-    if (Rel.empty() || *Rel.begin() == "..") {
+    const auto Rel = Id->Below(Folder);
+    if (!Rel) {
         errno = Was;
         return true;
     }
     struct stat St {};
     // The held folder itself is checked on the descriptor the write goes through; a folder
     // below it by the held folder's path, which is what a rename or a replacement changes.
-    const bool Same = Rel == "." && FolderFd >= 0 ? ::fstat(FolderFd, &St) == 0 && same(St, *Id)
-                                                  : ::stat(Id->Path.c_str(), &St) == 0 && same(St, *Id);
+    const bool Same = *Rel == "." && FolderFd >= 0 ? ::fstat(FolderFd, &St) == 0 && Id->Is(St)
+                                                   : ::stat(Id->Path.c_str(), &St) == 0 && Id->Is(St);
     errno = Same ? Was : WriteRefusal::FolderReplaced;
     return Same;
 }

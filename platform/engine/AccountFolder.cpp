@@ -1,5 +1,6 @@
 #include "AccountFolder.h"
 
+#include "FolderIdentity.h"
 #include "UniqueFd.h"
 #include "WriteRefusal.h"
 
@@ -27,36 +28,23 @@ fs::path clientFolder() {
 
 namespace {
 
-struct HeldFolder {
-    fs::path path; // absolute, without a trailing slash
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-std::optional<HeldFolder> held;
-
-fs::path plain(const fs::path& path) {
-    std::error_code ignored;
-    fs::path p = fs::absolute(path, ignored).lexically_normal();
-    if (!p.has_filename() && p.has_relative_path())
-        p = p.parent_path();
-    return p;
-}
+std::optional<win32::FolderIdentity> held;
 
 // The folders from the held folder down to folder, none for the held folder itself; nothing when
 // folder is not inside it (or none is held).
 std::optional<fs::path> belowHeld(const fs::path& folder) {
     if (!held)
         return std::nullopt;
-    const fs::path rel = plain(folder).lexically_relative(held->path);
-    if (rel.empty() || *rel.begin() == "..")
-        return std::nullopt;
-    return rel == "." ? fs::path() : rel;
+    auto rel = held->Below(folder);
+    if (rel && *rel == ".")
+        rel->clear();
+    return rel;
 }
 
 // The held folder, opened where its path leads while that is still the same folder; invalid with
 // errno otherwise (FolderReplaced when the path is gone or leads elsewhere).
 win32::UniqueFd openHeld() {
-    win32::UniqueFd root(::open(held->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    win32::UniqueFd root(::open(held->Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!root) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -65,7 +53,7 @@ win32::UniqueFd openHeld() {
     }
     if (::fstat(root.get(), &st) != 0)
         return win32::UniqueFd();
-    if (st.st_dev != held->device || st.st_ino != held->inode) {
+    if (!held->Is(st)) {
         errno = WriteRefusal::FolderReplaced;
         return win32::UniqueFd();
     }
@@ -95,7 +83,7 @@ win32::UniqueFd openBelowHeld(const fs::path& rel, bool make) {
 
 bool holdClientFolder(const fs::path& folder) {
     held.reset();
-    const fs::path path = plain(folder);
+    const fs::path path = win32::FolderIdentity::Plain(folder);
     if (!createOwnerFolder(path))
         return false;
     struct stat st {};
@@ -105,7 +93,7 @@ bool holdClientFolder(const fs::path& folder) {
         errno = ENOTDIR;
         return false;
     }
-    held = HeldFolder{path, st.st_dev, st.st_ino};
+    held = win32::FolderIdentity::Of(path, st);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // ICQ and AIM accounts driven through the library's exported functions against fake login and BOS
 // servers on loopback. The servers speak through the test's own frame coder; the library runs on
 // this thread's loop, whose clock moves only when a test advances it.
+#include "ServeUntil.h"
 #include "TrelinkEventType.h"
 #include "trelink.h"
 
@@ -195,13 +196,7 @@ const Account kAim{"AIM",
                    {{1, {{"1/1e", statusPayload(0x0000)}, {"1/11", ""}}},
                     {0, {{"1/1e", statusPayload(0x0000)}, {"1/11", ""}}}}};
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 class OscarHost {
 protected:

@@ -1,6 +1,7 @@
 // A Yahoo account driven through the library's exported functions against a fake YMSG server on
 // loopback. The server writes its packets with the test's own coder; the library runs on this
 // thread's loop, whose clock moves only when a test advances it.
+#include "ServeUntil.h"
 #include "trelink.h"
 
 #include "FakeYahooServer.h"
@@ -40,13 +41,7 @@ std::string cookie(char name) {
            "; expires=Thu, 15 Apr 2027 20:00:00 GMT; path=/; domain=.yahoo.com";
 }
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 class TrelinkYahoo : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "OrbiListener.h"
+#include "ServeUntil.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
 #include "VirtualClock.h"
@@ -24,13 +25,7 @@ using std::chrono::system_clock;
 namespace {
 
 // Runs the test inside a fresh folder, as orbi.log lies in the current directory.
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 constexpr int64_t kSunDec13 = 1607847526; // Sun Dec 13 08:18:46 2020 UTC
 constexpr int64_t kSunDec6 = 1607295909;  // Sun Dec  6 23:05:09 2020 UTC

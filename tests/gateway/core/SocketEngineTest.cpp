@@ -4,6 +4,7 @@
 #include "MultyThreadSocket.h"
 #include "OrbiListener.h"
 #include "ReceivedBlock.h"
+#include "ServeUntil.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
 #include "UniqueFd.h"
@@ -31,13 +32,7 @@ using win32::UniqueFd;
 
 namespace {
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 sockaddr_in loopback(uint16_t port) {
     sockaddr_in a{};

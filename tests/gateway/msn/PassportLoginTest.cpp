@@ -5,6 +5,7 @@
 #include "MSNAuthMain.h"
 #include "OrbiListener.h"
 #include "PassportHosts.h"
+#include "ServeUntil.h"
 #include "TempDir.h"
 #include "TestCertificateAuthority.h"
 #include "TransportManager.h"
@@ -116,13 +117,7 @@ struct Report : IMSNAuthSink {
 };
 
 // Runs the test inside a fresh folder, as orbi.log lies in the current directory.
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 class PassportLogin : public ::testing::Test {
 protected:

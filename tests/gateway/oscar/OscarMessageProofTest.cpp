@@ -4,6 +4,7 @@
 // answer status changes with their own info, and send updates of their own between a message and
 // its proof. Driven through the library's exported functions on this thread's loop, whose clock
 // moves only when a test advances it.
+#include "ServeUntil.h"
 #include "trelink.h"
 
 #include "EventLoop.h"
@@ -110,13 +111,7 @@ const Setup kSetups[] = {
     {"IcqIdsZeroStatusAnsweredUpdatesFirst", true, answersOf(kZero, true, true)},
 };
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 class OscarMessageProof : public ::testing::TestWithParam<Setup> {
 protected:

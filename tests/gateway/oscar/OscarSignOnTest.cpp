@@ -7,6 +7,7 @@
 #include "OrbiListener.h"
 #include "OscarTestSupport.h"
 #include "PasswordRoast.h"
+#include "ServeUntil.h"
 #include "SocketEngine.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
@@ -25,13 +26,7 @@ namespace {
 using namespace kavio::test;
 namespace ofr = kavio::test::oscar;
 
-struct InFolder {
-    explicit InFolder(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~InFolder() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
+using kavio::test::InFolder;
 
 std::string item(const std::string& name, uint16_t group, uint16_t id, uint16_t type) {
     return ofr::u16(static_cast<uint16_t>(name.size())) + name + ofr::u16(group) + ofr::u16(id) +
