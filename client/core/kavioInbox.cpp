@@ -6,6 +6,7 @@
 #include "TableTransaction.h"
 #include "UnsavedFiles.h"
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -294,12 +295,10 @@ TableResult TkavioInbox::Save() {
     // file holds.
     TableResult result = TableResult::failure("cannot write beside " + InboxFile);
     const bool replaced = AtomicFile::ReplaceWith(InboxFile, [&](int fd, const std::string& path) {
-        if (fileExists(InboxFile)) {
-            const std::optional<std::string> old = AtomicFile::ReadAll(InboxFile);
-            if (!old || !AtomicFile::WriteAll(fd, *old)) {
-                result = TableResult::failure("cannot copy " + InboxFile);
-                return false;
-            }
+        const std::optional<std::string> old = AtomicFile::ReadAll(InboxFile);
+        if ((!old && errno != ENOENT) || (old && !AtomicFile::WriteAll(fd, *old))) {
+            result = TableResult::failure("cannot copy " + InboxFile);
+            return false;
         }
         result = writeIndex(path, rows);
         return bool(result);
