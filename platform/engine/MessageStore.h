@@ -80,7 +80,8 @@ private:
     bool write(const StoredMessage& m, bool isSaved, const std::string& what);
     // Drops what is kept to be written of a message that goes.
     void forget(const StoredMessage& m, bool isSaved);
-    bool toTrash(const std::filesystem::path& file);
+    // Moves the file to the trash, or keeps the move to make later.
+    void toTrash(const std::filesystem::path& file);
     void loadFile(const std::filesystem::path& file, bool isSaved);
 
     std::filesystem::path folder_;
