@@ -13,7 +13,9 @@
 #include <gmock/gmock.h>
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::Values;
 
@@ -83,6 +85,16 @@ protected:
         dwyco_set_user_data("", nick.c_str(), "", "", "Berlin", 0);
     }
 
+    std::vector<std::string> usersOnRecord() {
+        DWYCO_LIST l = nullptr;
+        dwyco_get_user_list(&l, nullptr);
+        std::vector<std::string> uids;
+        for (int i = 0; i < rows(l); ++i)
+            uids.push_back(text(l, i, "001000"));
+        dwyco_list_release(l);
+        return uids;
+    }
+
     const std::string bob = uid('\x42');
 };
 
@@ -145,6 +157,22 @@ TEST_F(EngineMovedFolderTest, ReplacedNothingIsWrittenIntoOrRemovedFromTheFolder
     EXPECT_FALSE(fs::exists(file(deleted + ".urd")));
     EXPECT_FALSE(fs::exists(file("trash")));
     EXPECT_FALSE(fs::exists(file(dwyco_script::hexText(alice) + ".dif")));
+}
+
+// Nor is anything of it read: the users on record loaded again stay ours.
+TEST_F(EngineMovedFolderTest, ReplacedTheUsersOnRecordAreNotReadFromTheFolderInItsPlace) {
+    receive("from alice");
+    service();
+    const std::string aliceRecord = dwyco_script::hexText(alice) + ".dif";
+    moveAway();
+    fs::create_directory(app());
+    fs::copy_file(moved() / aliceRecord, app() / (dwyco_script::hexText(bob) + ".dif"));
+
+    EXPECT_EQ(dwyco_load_users(), 1);
+    EXPECT_THAT(usersOnRecord(), AllOf(Contains(alice), Not(Contains(bob))));
+    putBack();
+    EXPECT_EQ(dwyco_load_users(), 1);
+    EXPECT_THAT(usersOnRecord(), AllOf(Contains(alice), Not(Contains(bob))));
 }
 
 // The moves and removals a user asks for, each made on a folder taken by another account just
