@@ -236,7 +236,7 @@ bool writeFileAtomic(const fs::path& path, const std::string& bytes, std::error_
     return failed(error, why);
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
+std::optional<std::string> readWholeFile(const fs::path& path, size_t maxBytes) {
     const bool below = belowHeld(path.parent_path()).has_value();
     const win32::UniqueFd folder = ActFolders().open(path.parent_path(), false);
     if (!folder)
@@ -252,7 +252,7 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0 || bytes.size() + static_cast<size_t>(n) > maxBytes)
             return std::nullopt;
         if (n == 0)
             return bytes;

@@ -1,5 +1,6 @@
 #pragma once
 // The client folder that holds the account files, and how they are read and written.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,8 +28,9 @@ bool createOwnerFolder(const std::filesystem::path& folder);
 // The second form says why it failed (ENOSPC, EROFS, EACCES...).
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes);
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, std::error_code& error);
-// Inside the held client folder the file is read where it lies there, no link followed.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// Inside the held client folder the file is read where it lies there, no link followed. Nothing
+// when it cannot be read or holds more than maxBytes.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, size_t maxBytes = SIZE_MAX);
 
 // The plain files and folders in folder, links left out; inside the held client folder, the
 // folder read where it lies there. Nothing, with errno, when it cannot be read.

@@ -36,6 +36,12 @@ void onEmergency(int problem, int, const char* text) {
         told.push_back(text);
 }
 
+std::vector<std::string> commands;
+
+void onCommand(const char* cmd, void*, int success, const char* reason) {
+    commands.push_back(std::string(cmd) + " " + std::to_string(success) + " " + reason);
+}
+
 // Every file and folder below root, by relative path, with a file's bytes.
 std::map<std::string, std::string> treeOf(const fs::path& root) {
     std::map<std::string, std::string> tree;
@@ -49,6 +55,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         told.clear();
+        commands.clear();
         dwyco_script::loadDefaultWorld();
         ASSERT_TRUE(dwyco_init());
         dwyco_set_emergency_callback(onEmergency);
@@ -173,6 +180,27 @@ TEST_F(EngineMovedFolderTest, ReplacedTheUsersOnRecordAreNotReadFromTheFolderInI
     putBack();
     EXPECT_EQ(dwyco_load_users(), 1);
     EXPECT_THAT(usersOnRecord(), AllOf(Contains(alice), Not(Contains(bob))));
+}
+
+// Nor is a picture of it taken for the profile: the profile is refused, not saved with another's
+// picture or with none.
+TEST_F(EngineMovedFolderTest, ReplacedAProfilePictureInTheFolderInItsPlaceIsNotTaken) {
+    kavio::test::writeFile(file("me.jpg"), "MYPIC");
+    moveAway();
+    fs::copy(moved(), app(), fs::copy_options::recursive);
+    kavio::test::writeFile(file("me.jpg"), "THEIRS");
+    const std::string picture = file("me.jpg").string();
+    const auto setProfile = [&picture] {
+        EXPECT_TRUE(dwyco_set_profile("g", 1, picture.c_str(), static_cast<int>(picture.size()), "", 0,
+                                      "Name=me|", onCommand, nullptr));
+        service();
+    };
+    setProfile();
+    EXPECT_EQ(commands, std::vector<std::string>{"set_profile 0 picture unreadable"});
+
+    putBack();
+    setProfile();
+    EXPECT_EQ(commands.back(), "set_profile 1 ");
 }
 
 // The moves and removals a user asks for, each made on a folder taken by another account just
