@@ -4,7 +4,8 @@
 // received and "<id>.snt" when sent; an attachment lies beside its message under its own base
 // name. Deleted messages move to the folder "trash" until the trash is emptied. Messages the
 // server still holds are kept in memory only. Every change is written at once; a message whose
-// file cannot be written is kept in memory and written later (AccountWrites), never dropped.
+// file cannot be written is kept in memory and written later (AccountWrites), never dropped, and
+// a move or removal the folder refuses waits there the same way.
 #include "AccountFolder.h"
 #include "AccountWrites.h"
 #include "dwyco_script.h"
@@ -80,7 +81,8 @@ private:
     bool write(const StoredMessage& m, bool isSaved, const std::string& what);
     // Drops what is kept to be written of a message that goes.
     void forget(const StoredMessage& m, bool isSaved);
-    bool toTrash(const std::filesystem::path& file);
+    // Moves the file to the trash, or keeps the move to make later.
+    void toTrash(const std::filesystem::path& file);
     void loadFile(const std::filesystem::path& file, bool isSaved);
 
     std::filesystem::path folder_;
