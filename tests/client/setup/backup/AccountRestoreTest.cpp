@@ -345,10 +345,12 @@ TEST(AccountRestore, BeforeChangesComesAfterTheChecksAndBeforeAnythingOfTheAccou
         EXPECT_EQ(Done.WentAhead, Case.Told && Case.Answer);
         EXPECT_EQ(Done.Result.ok, Case.Ok) << Done.Result.error;
         EXPECT_FALSE(Done.Unfinished);
-        if (Case.Pals)
+        if (Case.Pals) {
             EXPECT_EQ(readFile(Root.path() / "pals"), Case.Pals);
-        if (!Case.Ok)
+        }
+        if (!Case.Ok) {
             EXPECT_EQ(kavio::test::ReadTree(Root.path()), Before) << "the account stays as it was";
+        }
     }
 }
 
