@@ -105,6 +105,10 @@ public:
     // Hands the engine a message of the window system's queue (dwyco_handle_msg), a step too.
     void HandleMessage(const void* Record, int Size, unsigned Message, uintptr_t WParam, intptr_t LParam);
     bool Initialized() const { return initialized_; }
+    // Ends the engine for the rest of the run, and with it the gateway it loaded: neither writes
+    // into the account again, and no service step, message or callback reaches the engine. The
+    // destructor does the same; a restore that goes ahead in the client's folder does it first.
+    void ExitEngine();
     // The engine's descriptor that becomes readable when Service has work due (the next frame,
     // an external network's sockets); the loop watches it so it need not poll. -1 before
     // Initialize and after a failed one; it closes with the engine.
@@ -357,6 +361,7 @@ private:
     void ServiceMessageScan(bool UsersRefreshed);
 
     bool initialized_ = false;
+    bool exited_ = false; // ExitEngine ran
     int serviceHandle_ = -1;
     // The window given to Initialize, which capture is started with.
     DWYCO_WINDOW appWindow_ = nullptr;

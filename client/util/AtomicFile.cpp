@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "AccountWritesStopped.h"
 #include "HeldFolder.h"
 #include "OwnTemporary.h"
 #include "UniqueFd.h"
@@ -62,6 +63,8 @@ bool ReplaceWith(const std::string& file, const Filler& Fill) {
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
     win32::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (AccountWritesStopped::Covers(dir.get()))
+        return true; // a restore replaces the account: what this client holds belongs to the old one
     // The client folder renamed away or replaced under us takes nothing: it is not our account.
     if (!HeldFolder::Admits(folder, dir.get()) || dir.get() < 0 || base.empty())
         return false;
