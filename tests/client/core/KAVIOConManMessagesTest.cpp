@@ -299,9 +299,12 @@ TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
     EXPECT_EQ(entry(id), nullptr);
     EXPECT_TRUE(m.RescanPending);
 
-    // Known at last: its first message goes before those that came after it, each once.
-    receive(kStranger);
-    receive(kAnn);
+    // Known at last: its first message goes before those that came after it, which follow in the
+    // engine's order, whoever sent them; each once.
+    for (int i = 0; i < 4; ++i) {
+        receive(kStranger);
+        receive(kAnn);
+    }
     std::vector<std::string> expected{fromAnn, id};
     const std::vector<std::string> came = listedBesides(expected);
     expected.insert(expected.end(), came.begin(), came.end());
@@ -311,7 +314,7 @@ TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
     ASSERT_NE(entry(id), nullptr);
     EXPECT_EQ(entry(id)->UserName, "Zed");
     EXPECT_FALSE(m.RescanPending);
-    EXPECT_EQ(announced_, 4);
+    EXPECT_EQ(announced_, 10);
 
     debug_.clear();
     service(m);
