@@ -11,6 +11,7 @@
 // KAVIOConManDirectory.cpp (directory, servers, rooms, login), KAVIOConManMessages.cpp (quick
 // messages and the message index) and KAVIOConManCapture.cpp (video capture, drivers, preview).
 // Calls and chat are the call manager's (kavioCallMan.h).
+#include "UserId.h"
 #include "dwyco.h"
 #include "kavioPromptQueue.h"
 
@@ -20,11 +21,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TKAV2ConMan;
 class TKAV2PalMan;
 class TKAV2UserMan;
+class TkavioEngineList;
 class TkavioInbox;
 class TkavioMessageItem;
 class TKAV2VideoWindows;
@@ -200,7 +203,9 @@ public:
     // Quick messages (KAVIOConManMessages.cpp). User ids are texts of 20 hexadecimal digits
     // unless said otherwise; an id that is not one reaches no engine call.
     int GetUnsavedCount();
-    // Brings the index in step with the engine's unsaved messages.
+    // Brings the index in step with the engine's unsaved messages: those that came since the
+    // last scan (every one until the index was purged once), and those of senders the engine
+    // could not name then.
     void GetUnreadMessages();
     void ListUnreadMessages();
     void GetMessagesForUser(const std::string& UserID);
@@ -359,6 +364,17 @@ private:
     // The service step's message scan (KAVIOConManMessages.cpp). UsersRefreshed: the engine
     // has news of users this step, so a sender still unknown may have a name now.
     void ServiceMessageScan(bool UsersRefreshed);
+    // Brings the listed unsaved messages into the index, leaving out the ids in Skip.
+    void ScanUnsavedRows(const TkavioEngineList& List, const std::unordered_set<std::string>& Skip);
+    // The index lost an entry of a message the engine may still have: the next scan lists every
+    // message again.
+    void ScanEverything();
+
+    // The engine's mark after the last message scan: the next one lists only what came since.
+    long long unsavedMark_ = 0;
+    // Senders the engine could not name at the last scan, in the order met: the next scan lists
+    // their messages again.
+    std::vector<UserId> unnamedSenders_;
 
     bool initialized_ = false;
     bool exited_ = false; // ExitEngine ran

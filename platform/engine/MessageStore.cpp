@@ -51,13 +51,35 @@ void addDate(Row& row, const std::string& prefix, std::time_t date) {
     row.push_back({prefix + "004", Value::number(tm.tm_sec)});
 }
 
+// Oldest first; messages of the same second by id.
+std::vector<const StoredMessage*> byDate(std::vector<const StoredMessage*> messages) {
+    std::sort(messages.begin(), messages.end(), [](const StoredMessage* a, const StoredMessage* b) {
+        return a->date != b->date ? a->date < b->date : a->id < b->id;
+    });
+    return messages;
+}
+
 std::vector<const StoredMessage*> byDate(const std::map<std::string, StoredMessage>& messages) {
     std::vector<const StoredMessage*> out;
+    out.reserve(messages.size());
     for (const auto& [id, m] : messages)
         out.push_back(&m);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const StoredMessage* a, const StoredMessage* b) { return a->date < b->date; });
-    return out;
+    return byDate(std::move(out));
+}
+
+Row unsavedRow(const StoredMessage& m) {
+    Row r{{"000", Value::data(m.creator)}, {"001", Value::text("")}, {"002", Value::text(m.id)}};
+    addDate(r, "003", m.date);
+    r.push_back({"005", m.onServer ? Value::nil() : Value::text("t")});
+    return r;
+}
+
+Rows unsavedRowsOf(std::vector<const StoredMessage*> messages) {
+    Rows rows;
+    rows.reserve(messages.size());
+    for (const StoredMessage* m : byDate(std::move(messages)))
+        rows.push_back(unsavedRow(*m));
+    return rows;
 }
 
 Fields toFields(const StoredMessage& m) {
@@ -326,16 +348,17 @@ bool MessageStore::emptyTrash() {
 }
 
 Rows MessageStore::unsavedRows(const std::optional<std::string>& from) const {
-    Rows rows;
-    for (const StoredMessage* m : byDate(unsaved_)) {
-        if (from && m->peer != *from)
-            continue;
-        Row r{{"000", Value::data(m->creator)}, {"001", Value::text("")}, {"002", Value::text(m->id)}};
-        addDate(r, "003", m->date);
-        r.push_back({"005", m->onServer ? Value::nil() : Value::text("t")});
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    std::vector<const StoredMessage*> listed;
+    for (const auto& [id, m] : unsaved_)
+        if (!from || m.peer == *from)
+            listed.push_back(&m);
+    return unsavedRowsOf(std::move(listed));
+}
+
+Rows MessageStore::unsavedRowsSince(std::uint64_t& mark) const {
+    std::vector<const StoredMessage*> came = unsaved_.since(mark);
+    mark = unsaved_.last();
+    return unsavedRowsOf(std::move(came));
 }
 
 Row MessageStore::bodyRow(const StoredMessage& m) {

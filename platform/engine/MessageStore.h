@@ -8,8 +8,10 @@
 // a move or removal the folder refuses waits there the same way.
 #include "AccountFolder.h"
 #include "AccountWrites.h"
+#include "NumberedMap.h"
 #include "dwyco_script.h"
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -67,7 +69,12 @@ public:
     bool deleteSaved(const std::string& peer, const std::string& id);
     bool emptyTrash();
 
+    // Oldest first (messages of the same second by id); from: one sender's only.
     dwyco_script::Rows unsavedRows(const std::optional<std::string>& from) const;
+    // The rows of the unsaved messages that came (received, or read when the store opened)
+    // after mark, in the same order; mark then becomes the mark of now. Mark 0 lists them all.
+    dwyco_script::Rows unsavedRowsSince(std::uint64_t& mark) const;
+    size_t unsavedCount() const { return unsaved_.size(); }
     dwyco_script::Rows bodyRows(const std::string& peer, bool withSent) const;
     static dwyco_script::Row bodyRow(const StoredMessage& m);
     static dwyco_script::Rows layerRows(const StoredMessage& m);
@@ -87,7 +94,8 @@ private:
 
     std::filesystem::path folder_;
     AccountWrites* writes_ = nullptr;
-    std::map<std::string, StoredMessage> unsaved_;
+    // Numbered as they come, so that a listing of what came after a mark walks only that.
+    NumberedMap<std::string, StoredMessage> unsaved_;
     std::map<std::string, std::map<std::string, StoredMessage>> saved_; // peer -> id -> message
 };
 
