@@ -59,9 +59,10 @@ function(kavio_library name)
   endif()
   if(K_SHARED)
     add_library(${name} SHARED ${K_SOURCES})
-    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
-    # The programs load our shared libraries from the library folder beside theirs.
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    # The programs load our shared libraries from the program's library folder.
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN"
+                                             LIBRARY_OUTPUT_DIRECTORY ${KAVIO_LIBRARY_OUTPUT_DIRECTORY})
+    install(TARGETS ${name} LIBRARY DESTINATION ${KAVIO_LIBDIR})
   elseif(K_OBJECT)
     add_library(${name} OBJECT ${K_SOURCES})
   else()
@@ -78,8 +79,8 @@ endfunction()
 
 # kavio_module(name FILE file SOURCES ... [LIBS ...] [QT]) - a module of ours that the programs
 # open at run time (lib<file>.so), for a part whose libraries are not needed before its first
-# use. It lies in the library folder beside the programs', in the build tree as when installed,
-# and exports only what it marks visible.
+# use. It lies in the program's library folder, beside our shared libraries, in the build tree
+# as when installed, and exports only what it marks visible.
 function(kavio_module name)
   cmake_parse_arguments(K "QT" "FILE" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${K_SOURCES})
@@ -88,13 +89,13 @@ function(kavio_module name)
   target_link_libraries(${name} PRIVATE ${K_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${K_FILE} PREFIX lib INSTALL_RPATH "$ORIGIN"
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}
+    LIBRARY_OUTPUT_DIRECTORY ${KAVIO_LIBRARY_OUTPUT_DIRECTORY}
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(K_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   kavio_sanitize(${name})
-  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${KAVIO_LIBDIR})
 endfunction()
 
 function(kavio_program name)
@@ -179,4 +180,21 @@ function(kavio_test_module name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden INSTALL_RPATH "$ORIGIN")
   add_dependencies(${K_TEST} ${name})
   target_compile_definitions(${K_TEST} PRIVATE ${K_DEFINE}="$<TARGET_FILE:${name}>")
+endfunction()
+
+# kavio_install_desktop_entry(template PROGRAM name) - installs the desktop entry made from the
+# template as share/applications/<name>.desktop. Its Exec names the installed program by its full
+# path, so the menu starts it whether the prefix's bin is on the PATH or not; the prefix is known
+# only when installing (cmake --install --prefix), so the entry is written then, and listed in the
+# install manifest like every other file.
+function(kavio_install_desktop_entry template)
+  cmake_parse_arguments(K "" "PROGRAM" "" ${ARGN})
+  set(made ${CMAKE_BINARY_DIR}/share/applications/${K_PROGRAM}.desktop)
+  install(CODE "
+    set(KAVIO_DESKTOP_TEMPLATE \"${CMAKE_SOURCE_DIR}/${template}\")
+    set(KAVIO_DESKTOP_MADE \"${made}\")
+    set(KAVIO_DESKTOP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(KAVIO_DESKTOP_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    set(KAVIO_DESKTOP_PROGRAM \"${K_PROGRAM}\")")
+  install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/KavioDesktopEntry.cmake)
 endfunction()

@@ -105,9 +105,7 @@ TKAV2ConMan::~TKAV2ConMan() {
     if (ConMan == this)
         ConMan = nullptr;
     Moderators.clear();
-    dwyco_shutdown_vfw();
-    serviceHandle_ = -1;
-    dwyco_exit();
+    ExitEngine();
     VideoDrivers.reset();
     // The engine has stopped: the owned managers go last, in reverse order of creation.
     Inbox.reset();
@@ -115,6 +113,16 @@ TKAV2ConMan::~TKAV2ConMan() {
     CallMan.reset();
     UserMan.reset();
     PalMan.reset();
+}
+
+void TKAV2ConMan::ExitEngine() {
+    if (exited_)
+        return;
+    exited_ = true;
+    initialized_ = false;
+    serviceHandle_ = -1;
+    dwyco_shutdown_vfw();
+    dwyco_exit();
 }
 
 bool TKAV2ConMan::Initialize(bool SkipSettings, DWYCO_WINDOW MainWindow) {
@@ -202,6 +210,8 @@ void TKAV2ConMan::Service(bool& Done) {
 
 void TKAV2ConMan::HandleMessage(const void* Record, int Size, unsigned Message, uintptr_t WParam,
                                 intptr_t LParam) {
+    if (exited_)
+        return;
     // The engine's callbacks run here as in the service step, under the same rule.
     StepScope step(InService);
     dwyco_handle_msg(Record, Size, Message, WParam, LParam);

@@ -11,6 +11,7 @@
 // KAVIOConManDirectory.cpp (directory, servers, rooms, login), KAVIOConManMessages.cpp (quick
 // messages and the message index) and KAVIOConManCapture.cpp (video capture, drivers, preview).
 // Calls and chat are the call manager's (kavioCallMan.h).
+#include "UserId.h"
 #include "dwyco.h"
 #include "kavioPromptQueue.h"
 
@@ -20,11 +21,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TKAV2ConMan;
 class TKAV2PalMan;
 class TKAV2UserMan;
+class TkavioEngineList;
 class TkavioInbox;
 class TkavioMessageItem;
 class TKAV2VideoWindows;
@@ -105,6 +108,10 @@ public:
     // Hands the engine a message of the window system's queue (dwyco_handle_msg), a step too.
     void HandleMessage(const void* Record, int Size, unsigned Message, uintptr_t WParam, intptr_t LParam);
     bool Initialized() const { return initialized_; }
+    // Ends the engine for the rest of the run, and with it the gateway it loaded: neither writes
+    // into the account again, and no service step, message or callback reaches the engine. The
+    // destructor does the same; a restore that goes ahead in the client's folder does it first.
+    void ExitEngine();
     // The engine's descriptor that becomes readable when Service has work due (the next frame,
     // an external network's sockets); the loop watches it so it need not poll. -1 before
     // Initialize and after a failed one; it closes with the engine.
@@ -196,7 +203,9 @@ public:
     // Quick messages (KAVIOConManMessages.cpp). User ids are texts of 20 hexadecimal digits
     // unless said otherwise; an id that is not one reaches no engine call.
     int GetUnsavedCount();
-    // Brings the index in step with the engine's unsaved messages.
+    // Brings the index in step with the engine's unsaved messages: those that came since the
+    // last scan (every one until the index was purged once), and those of senders the engine
+    // could not name then.
     void GetUnreadMessages();
     void ListUnreadMessages();
     void GetMessagesForUser(const std::string& UserID);
@@ -355,8 +364,20 @@ private:
     // The service step's message scan (KAVIOConManMessages.cpp). UsersRefreshed: the engine
     // has news of users this step, so a sender still unknown may have a name now.
     void ServiceMessageScan(bool UsersRefreshed);
+    // Brings the listed unsaved messages into the index, leaving out the ids in Skip.
+    void ScanUnsavedRows(const TkavioEngineList& List, const std::unordered_set<std::string>& Skip);
+    // The index lost an entry of a message the engine may still have: the next scan lists every
+    // message again.
+    void ScanEverything();
+
+    // The engine's mark after the last message scan: the next one lists only what came since.
+    long long unsavedMark_ = 0;
+    // Senders the engine could not name at the last scan, in the order met: the next scan lists
+    // their messages again.
+    std::vector<UserId> unnamedSenders_;
 
     bool initialized_ = false;
+    bool exited_ = false; // ExitEngine ran
     int serviceHandle_ = -1;
     // The window given to Initialize, which capture is started with.
     DWYCO_WINDOW appWindow_ = nullptr;

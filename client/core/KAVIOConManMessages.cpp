@@ -10,8 +10,11 @@
 #include "kavioUidMatch.h"
 #include "kavioUserMan.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -156,24 +159,50 @@ void TKAV2ConMan::ServiceMessageScan(bool UsersRefreshed) {
 }
 
 int TKAV2ConMan::GetUnsavedCount() {
-    DWYCO_LIST raw = nullptr;
-    dwyco_get_unsaved_messages(&raw, nullptr, 1);
-    return TkavioEngineList(raw).Rows();
+    // The count alone: a list of every message would cost what waits.
+    return dwyco_get_unsaved_messages_since(nullptr, nullptr);
 }
 
 void TKAV2ConMan::GetUnreadMessages() {
     DebugLog("");
     DebugLog("Getting Unread Messages...");
+    // Only what came since the last scan: what came before is in the index, or waits for its
+    // sender's name. Until the index is purged every message is listed, so that the purge keeps
+    // every one the engine has.
+    long long mark = Inbox->Purged() ? unsavedMark_ : 0;
     DWYCO_LIST raw = nullptr;
-    dwyco_get_unsaved_messages(&raw, nullptr, 1);
-    const TkavioEngineList list(raw);
-    const int rows = list.Rows();
-    DebugLog("  Unread Messages Count = " + std::to_string(rows));
+    const int unsaved = dwyco_get_unsaved_messages_since(&raw, &mark);
+    const TkavioEngineList came(raw);
+    DebugLog("  Unread Messages Count = " + std::to_string(unsaved));
     RescanPending = false;
 
+    // The messages of senders the engine could not name at the last scan came first, so they go
+    // first; those of them among the new ones wait for their turn there.
+    std::vector<UserId> unnamed;
+    unnamed.swap(unnamedSenders_);
+    std::unordered_set<std::string> comeLater;
+    if (!unnamed.empty())
+        for (int row = 0; row < came.Rows(); ++row)
+            if (const auto id = came.Text(row, "002"))
+                comeLater.insert(*id);
+    for (const UserId& sender : unnamed) {
+        DWYCO_LIST rawSender = nullptr;
+        const std::string bytes = sender.bytes();
+        dwyco_get_unsaved_messages(&rawSender, bytes.data(), static_cast<int>(UserId::Size));
+        ScanUnsavedRows(TkavioEngineList(rawSender), comeLater);
+    }
+    ScanUnsavedRows(came, {});
+
+    unsavedMark_ = mark;
+    FirstMessageScan = false;
+    DebugLog("Getting Unread Messages Finished.");
+}
+
+void TKAV2ConMan::ScanUnsavedRows(const TkavioEngineList& list, const std::unordered_set<std::string>& skip) {
+    const int rows = list.Rows();
     for (int row = 0; row < rows; ++row) {
         const auto id = list.Text(row, "002");
-        if (!id)
+        if (!id || skip.count(*id))
             continue;
         if (TkavioMessageItem* known = Inbox->Messages.FindByID(*id)) {
             known->Current = true;
@@ -193,6 +222,9 @@ void TKAV2ConMan::GetUnreadMessages() {
             if (error == 1) {
                 name = location = UnknownName;
                 RescanPending = true;
+                if (std::find(unnamedSenders_.begin(), unnamedSenders_.end(), *sender) ==
+                    unnamedSenders_.end())
+                    unnamedSenders_.push_back(*sender);
             } else {
                 name = info.Text(0, "000").value_or("");
                 location = info.Text(0, "001").value_or("");
@@ -231,8 +263,6 @@ void TKAV2ConMan::GetUnreadMessages() {
         if (specialKind >= 1 && specialKind <= 3)
             FetchServerMessage(*id);
     }
-    FirstMessageScan = false;
-    DebugLog("Getting Unread Messages Finished.");
 }
 
 void TKAV2ConMan::ListUnreadMessages() {
@@ -308,12 +338,18 @@ std::string TKAV2ConMan::GetMessageSenderUid(const std::string& MessageID) {
 }
 
 void TKAV2ConMan::DeleteUser(const std::string& UserID) {
+    bool dropped = false;
     for (int i = Inbox->Messages.Count() - 1; i >= 0; --i) {
         const std::string sender = GetMessageSenderUid(Inbox->Messages[i].ID);
         // A message without a known sender belongs to nobody, not to every empty id.
-        if (!sender.empty() && SameUidText(sender, UserID))
+        if (!sender.empty() && SameUidText(sender, UserID)) {
             Inbox->Messages.Delete(i);
+            dropped = true;
+        }
     }
+    // What the engine still keeps of the user comes back at the next scan.
+    if (dropped)
+        ScanEverything();
     UserMan->DeleteUser(UserID);
 }
 
@@ -438,13 +474,20 @@ void TKAV2ConMan::DeleteZapView(int ViewId) {
 int TKAV2ConMan::SaveMessage(const std::string& MessageID) {
     const int result = dwyco_save_message(MessageID.c_str());
     Inbox->Messages.RemoveByID(MessageID);
+    if (result == 0)
+        ScanEverything();
     return result;
 }
 
 void TKAV2ConMan::DeleteUnsavedMessage(const std::string& MessageID) {
     DebugLog("Calling dwyco_delete_unsaved_message");
-    dwyco_delete_unsaved_message(MessageID.c_str());
+    if (dwyco_delete_unsaved_message(MessageID.c_str()) == 0)
+        ScanEverything();
     Inbox->Messages.RemoveByID(MessageID);
+}
+
+void TKAV2ConMan::ScanEverything() {
+    unsavedMark_ = 0;
 }
 
 void TKAV2ConMan::DeleteSavedMessage(const std::string& UserID, const std::string& MessageID) {

@@ -152,7 +152,16 @@ private:
 
 enum class HandOver { Answered, Refused, Retry };
 
-// One attempt to hand the parameter over; Retry when nobody listens yet.
+// Whether the listener behind a connected socket runs as this user. A socket another user
+// bound where the folder stood open is nobody of ours listening: it gets nothing.
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && len == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+// One attempt to hand the parameter over; Retry when nobody of this user listens yet.
 HandOver handOnce(const std::string& socketFile, const std::string& param, Clock::time_point deadline) {
     win32::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
@@ -169,6 +178,8 @@ HandOver handOnce(const std::string& socketFile, const std::string& param, Clock
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
             return HandOver::Retry;
     }
+    if (!peerIsThisUser(fd.get()))
+        return HandOver::Retry;
 
     const std::uint32_t n = static_cast<std::uint32_t>(param.size());
     std::string request{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),

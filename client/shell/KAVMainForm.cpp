@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "AccountWritesStopped.h"
 #include "AutoUpdateForm.h"
 #include "DirectoryForm.h"
 #include "IgnoreListForm.h"
@@ -15,6 +16,7 @@
 #include "KAVIOglobal.h"
 #include "KAVInstanceManager.h"
 #include "KAVStopSignals.h"
+#include "KWFiles.h"
 #include "MessageCenterForm.h"
 #include "PreviewForm.h"
 #include "ProfileSetForm.h"
@@ -232,33 +234,21 @@ void TfrmKAV2Main::BringToFront() {
 }
 
 void TfrmKAV2Main::ShowBackupUtility() {
-    // A restore puts the account's own message index in place; a save meanwhile would undo it.
-    inboxSaveHeld_ = true;
-    timerInboxSave->stop();
-    const bool restored = TfrmKAVBackup::Execute();
-    if (restored) {
-        CloseAfterRestore();
-        return;
-    }
-    inboxSaveHeld_ = false;
-    // What changed meanwhile is saved now.
-    timerInboxSave->start();
+    const TfrmKAVBackup::ClientRestore Done = TfrmKAVBackup::Execute([this] { StopAccountWriters(); });
+    if (Done != TfrmKAVBackup::ClientRestore::None)
+        CloseAfterRestore(Done);
 }
 
-void TfrmKAV2Main::CloseAfterRestore() {
-    // What waited to be written belongs to the account the restore replaced.
+void TfrmKAV2Main::StopAccountWriters() {
+    if (writersStopped_)
+        return;
+    writersStopped_ = true;
+    // Whatever this client still holds belongs to the account being replaced: each of its files
+    // (settings, window places, the message index, the line files...) is dropped from here on.
+    AccountWritesStopped::Stop(KWFiles::AppFolder());
+    timerInboxSave->stop();
     UnsavedFiles::Clear();
     timerUnsavedRetry->stop();
-    quitWithoutAsking_ = true;
-    // The exit asks nothing about the inbox either: its Cancel would keep the replaced account running over
-    // the restored files, and saving or discarding would write into them. Its messages are left.
-    if (Settings)
-        Settings->NoNagMC = true;
-    const std::string product = Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
-    KAVIOglobal::SkinMessageBox(product + " Backup",
-                                "Your account files have been restored.\n\n" + product +
-                                    " will now close. Start it again to use the restored account.",
-                                vcl::mbOK, KAVIOglobal::mtInformation, this);
     if (Settings)
         Settings->WriteOnFree = false;
     if (PalMan)
@@ -267,5 +257,40 @@ void TfrmKAV2Main::CloseAfterRestore() {
         IgnoreList->WriteOnFree = false;
     if (ConMan && ConMan->Inbox)
         ConMan->Inbox->WriteOnFree = false;
+    // The engine writes the account as pals come and go, also as the gateway reports them: it
+    // ends here, and the gateway with it. Its handle is let go before it closes.
+    vcl::Application::instance().SetIdleHandle(-1);
+    if (ConMan)
+        ConMan->ExitEngine();
+}
+
+void TfrmKAV2Main::CloseAfterRestore(TfrmKAVBackup::ClientRestore What) {
+    StopAccountWriters();
+    quitWithoutAsking_ = true;
+    // The exit asks nothing about the inbox either: its Cancel would keep the client running with
+    // its writers stopped. Its messages are left.
+    if (Settings)
+        Settings->NoNagMC = true;
+    const std::string product = Settings && !Settings->ProductName.empty() ? Settings->ProductName : "KAVIO";
+    const std::string closes = product + " will now close. Start it again to ";
+    std::string text;
+    switch (What) {
+    case TfrmKAVBackup::ClientRestore::NotRestored:
+        text = "Nothing was restored: your account files are as they were.\n\n" + product +
+               " stopped writing them for the restore and will now close. Start it again to go on with your "
+               "account.";
+        break;
+    case TfrmKAVBackup::ClientRestore::Unfinished:
+        text = "The restore could not be finished; " + product + " finishes it when it starts next.\n\n" +
+               closes + "use the restored account.";
+        break;
+    default:
+        text = "Your account files have been restored.\n\n" + closes + "use the restored account.";
+        break;
+    }
+    KAVIOglobal::SkinMessageBox(product + " Backup", text, vcl::mbOK,
+                                What == TfrmKAVBackup::ClientRestore::Restored ? KAVIOglobal::mtInformation
+                                                                               : KAVIOglobal::mtWarning,
+                                this);
     close();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "KAVBackupForm.h"
 
 class QAction;
 class QLabel;
@@ -75,10 +76,12 @@ public:
     void RestoreApplication();
     void BringToFront();
 
-    // The account backup window, on the client's own folder. After a restore into that folder
-    // the client must close without writing its files over the restored ones.
+    // The account backup window, on the client's own folder. Once a restore into that folder goes
+    // ahead, nothing of the client, the engine or the gateway writes the account any more
+    // (StopAccountWriters), and the client says what came of the restore and closes.
     void ShowBackupUtility();
-    void CloseAfterRestore();
+    void StopAccountWriters();
+    void CloseAfterRestore(TfrmKAVBackup::ClientRestore What = TfrmKAVBackup::ClientRestore::Restored);
 
     // Start-up steps.
     bool CheckStartupPassword();
@@ -445,8 +448,8 @@ private:
     bool FormCloseQuery();
 
     std::unique_ptr<KAVStopSignals> stopSignals_;
-    // No save of the message index while a restore may put another one in its place.
-    bool inboxSaveHeld_ = false;
+    // A restore went ahead in the client's folder: nothing of this client writes it any more.
+    bool writersStopped_ = false;
     // The close goes on without the question about unsaved files: the session ends, the
     // engine cannot go on, or a restore replaced the account.
     bool quitWithoutAsking_ = false;

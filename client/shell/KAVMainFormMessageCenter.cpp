@@ -120,14 +120,14 @@ void TfrmKAV2Main::WireInboxSave() {
         return;
     // The first change starts the wait; later ones are saved with it.
     ConMan->Inbox->OnChanged = [this] {
-        if (!inboxSaveHeld_ && !timerInboxSave->isActive())
+        if (!writersStopped_ && !timerInboxSave->isActive())
             timerInboxSave->start();
     };
 }
 
 void TfrmKAV2Main::SaveInbox() {
     // Once closing, the exit saves it.
-    if (FClosing || inboxSaveHeld_ || !ConMan || !ConMan->Inbox)
+    if (FClosing || writersStopped_ || !ConMan || !ConMan->Inbox)
         return;
     if (const ktabledb::TableResult saved = ConMan->Inbox->Save(); !saved)
         DebugLog("Inbox, save failed: " + saved.error);

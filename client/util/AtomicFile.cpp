@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "AccountWritesStopped.h"
 #include "HeldFolder.h"
 #include "OwnTemporary.h"
 #include "UniqueFd.h"
@@ -93,6 +94,8 @@ bool ReplaceWith(const std::string& file, const Filler& Fill) {
     const Place place = placeOf(file, HeldFolder::Access::Write);
     if (!place.Folder)
         return false;
+    if (AccountWritesStopped::Covers(place.Folder.get()))
+        return true; // a restore replaces the account: what this client holds belongs to the old one
     const int dir = place.Folder.get();
     const std::string& base = place.Name;
 
@@ -116,6 +119,8 @@ bool ReplaceWith(const std::string& file, const Filler& Fill) {
 
 bool Remove(const std::string& file) {
     const Place place = placeOf(file, HeldFolder::Access::Write);
+    if (place.Folder && AccountWritesStopped::Covers(place.Folder.get()))
+        return true; // the restored account's file stays
     return place.Folder && ::unlinkat(place.Folder.get(), place.Name.c_str(), 0) == 0;
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 InstancePlaces::FlockCall InstancePlaces::Flock = ::flock;
+const char* InstancePlaces::MachineTemp = "/tmp";
 
 namespace {
 
@@ -33,26 +34,45 @@ bool privateFolder(const std::string& dir) {
 
 // The per-user folder shared by every session of this machine.
 std::string machineFolder() {
-    return "/tmp/kavio-" + std::to_string(::geteuid());
+    return std::string(InstancePlaces::MachineTemp) + "/kavio-" + std::to_string(::geteuid());
 }
 
-std::string fallbackFolder(std::string& error) {
+// The per-user folder, open, when it is a real folder (no link) of the user's own; made when
+// missing (create). Found open to others (by hand, or left so), it is closed again rather than
+// given up; what others put in it meanwhile is not taken for the user's (ownEntry).
+win32::UniqueFd openMachineFolder(bool create, std::string& error) {
     const std::string dir = machineFolder();
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         error = systemError("cannot create " + dir);
         return {};
     }
+    win32::UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!folder || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid()) {
         error = dir + " is not a folder of this user";
         return {};
     }
-    // Ours but opened up by hand: close it again rather than give up.
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+    if ((st.st_mode & 07077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
         error = systemError("cannot restrict " + dir);
         return {};
     }
-    return dir;
+    return folder;
+}
+
+// A regular file of the user's own.
+bool ownFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool ownFile(const win32::UniqueFd& file) {
+    struct stat st {};
+    return file && ::fstat(file.get(), &st) == 0 && ownFile(st);
+}
+
+// Whether name in folder is missing or a file of the user's own.
+bool ownEntry(int folder, const char* name) {
+    struct stat st {};
+    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? errno == ENOENT : ownFile(st);
 }
 
 // FNV-1a over 64 bits: a short name for a path, not a secret; only the user's own client
@@ -115,22 +135,23 @@ bool folderRefusesFlock(int error) {
     return error == EBADF || error == ENOLCK || error == EINVAL;
 }
 
-// The mark of the client folder open in folder: a file in the per-user folder of this machine,
-// named after the client folder's identity; nothing done in the client folder touches it.
-std::string markPath(const std::string& dir, int folder) {
+// The name of the mark of the client folder open in folder, in the per-user folder of this
+// machine: named after the client folder's identity, so nothing done in the client folder
+// touches it.
+std::string markName(int folder) {
     struct stat st {};
-    if (dir.empty() || ::fstat(folder, &st) != 0)
+    if (::fstat(folder, &st) != 0)
         return {};
-    return dir + "/kavio5-" + identityKey(st) + ".lock";
+    return "kavio5-" + identityKey(st) + ".lock";
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Takes the file name in folder (AT_FDCWD: name is a path) without waiting: 0, EWOULDBLOCK, or
-// why not.
-int lockFile(int folder, const char* name, win32::UniqueFd& held) {
+// Takes the file name in folder without waiting: 0, EWOULDBLOCK, or why not. With mineOnly, a
+// file of another user's is not locked (EPERM): its holder could pass for a running client.
+int lockFile(int folder, const char* name, win32::UniqueFd& held, bool mineOnly) {
     // A file removed or replaced between its open and its lock (by a holder letting it go) locks
     // nothing: try the one there.
     constexpr int tries = 3;
@@ -138,6 +159,8 @@ int lockFile(int folder, const char* name, win32::UniqueFd& held) {
         win32::UniqueFd file(::openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file)
             return errno;
+        if (mineOnly && !ownFile(file))
+            return EPERM;
         if (const int rc = flockNow(file.get(), LOCK_EX); rc != 0)
             return rc;
         struct stat had {};
@@ -160,18 +183,27 @@ void removeHeld(int folder, const char* name, const win32::UniqueFd& held) {
         ::unlinkat(folder, name, 0);
 }
 
+// Takes the mark of the client folder held open in held.Folder. Whatever else lies at its name
+// (left by another user while the per-user folder stood open) goes first.
+int lockMark(InstancePlaces::Lock& held) {
+    std::string ignored;
+    held.MarkFolder = openMachineFolder(true, ignored);
+    held.MarkName = held.MarkFolder ? markName(held.Folder.get()) : std::string();
+    if (held.MarkName.empty())
+        return ENOENT;
+    const int dir = held.MarkFolder.get();
+    if (!ownEntry(dir, held.MarkName.c_str()))
+        ::unlinkat(dir, held.MarkName.c_str(), 0);
+    return lockFile(dir, held.MarkName.c_str(), held.Mark, true);
+}
+
 // The lock where the folder itself cannot be locked: the mark, then the lock file. The mark
 // holds against the lock file being removed or replaced while the client runs, for every start
 // and look on this machine; the lock file holds for other machines sharing the folder.
 int lockInside(InstancePlaces::Lock& held) {
-    std::string ignored;
-    held.MarkPath = markPath(fallbackFolder(ignored), held.Folder.get());
-    if (!held.MarkPath.empty()) {
-        const int rc = lockFile(AT_FDCWD, held.MarkPath.c_str(), held.Mark);
-        if (rc == EWOULDBLOCK)
-            return rc;
-    }
-    const int file = lockFile(held.Folder.get(), InstancePlaces::LockFileName, held.File);
+    if (lockMark(held) == EWOULDBLOCK)
+        return EWOULDBLOCK;
+    const int file = lockFile(held.Folder.get(), InstancePlaces::LockFileName, held.File, false);
     if (file == EWOULDBLOCK || (file != 0 && !held.Mark)) {
         held.Mark.reset();
         return file;
@@ -198,9 +230,9 @@ InstancePlaces InstancePlaces::For(const std::string& AppFolder, std::string& Er
         dir = runtime;
     const std::string base = "/kavio5-" + folderKey(AppFolder);
     if (dir.empty() || !fitsSocketAddress(dir + base + ".sock")) {
-        dir = fallbackFolder(Error);
-        if (dir.empty())
+        if (!openMachineFolder(true, Error))
             return {};
+        dir = machineFolder();
     }
     if (!fitsSocketAddress(dir + base + ".sock")) {
         Error = "instance socket path too long in " + dir;
@@ -218,9 +250,10 @@ void InstancePlaces::Lock::Release() {
     if (File)
         removeHeld(Folder.get(), LockFileName, File);
     if (Mark)
-        removeHeld(AT_FDCWD, MarkPath.c_str(), Mark);
+        removeHeld(MarkFolder.get(), MarkName.c_str(), Mark);
     File.reset();
     Mark.reset();
+    MarkFolder.reset();
     Folder.reset();
 }
 
@@ -242,8 +275,12 @@ bool InstancePlaces::ClientRuns(const std::string& AppFolder) {
     if (heldByAnother(win32::UniqueFd(
             ::openat(folder.get(), LockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))))
         return true;
-    const std::string dir = machineFolder();
-    const std::string mark = privateFolder(dir) ? markPath(dir, folder.get()) : std::string();
-    return !mark.empty() &&
-           heldByAnother(win32::UniqueFd(::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)));
+    // Only a mark of the user's own: another user's, held, says nothing of this user's client.
+    std::string ignored;
+    const win32::UniqueFd dir = openMachineFolder(false, ignored);
+    const std::string mark = dir ? markName(folder.get()) : std::string();
+    if (mark.empty())
+        return false;
+    win32::UniqueFd file(::openat(dir.get(), mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return ownFile(file) && heldByAnother(file);
 }

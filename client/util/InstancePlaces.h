@@ -10,6 +10,9 @@
 // The socket, through which a later start of the same session hands its parameter over, lies
 // in a folder only the user can enter, named after the client folder's identity, so clients of
 // different folders never meet, and one folder reached by another path is the same.
+// The per-user folder in /tmp is the user's only when they own it; one found open to others is
+// closed again, and of what lies in it only the user's own files are taken for marks: another
+// user may have left files there while it stood open.
 #include "UniqueFd.h"
 
 #include <string>
@@ -38,15 +41,20 @@ struct InstancePlaces {
         // start that locked one of them meanwhile finds it gone and tries the new one.
         void Release();
 
-        win32::UniqueFd Folder; // the client folder: locked itself, or holding File
-        win32::UniqueFd File;   // LockFileName in it, locked where the folder cannot be
-        win32::UniqueFd Mark;   // beside File: the per-user mark of the folder, outside it
-        std::string MarkPath;
+        win32::UniqueFd Folder;     // the client folder: locked itself, or holding File
+        win32::UniqueFd File;       // LockFileName in it, locked where the folder cannot be
+        win32::UniqueFd Mark;       // beside File: the per-user mark of the folder, outside it
+        win32::UniqueFd MarkFolder; // the per-user folder holding Mark
+        std::string MarkName;
     };
 
     // flock as every lock and look here calls it; a test puts a refusing one in its place.
     using FlockCall = int (*)(int Fd, int Operation);
     static FlockCall Flock;
+
+    // Where the per-user folders shared by every session of this machine lie (/tmp); a test puts
+    // a folder of its own in place.
+    static const char* MachineTemp;
 
     // The guard's places for a client folder, creating the per-user folder when needed.
     // Empty Folder (and Error set) when no safe folder could be had.

@@ -16,16 +16,26 @@ void log(const char* text) {
         listener->writeLog(text);
 }
 
+const char* stallText(CStallWatch::Stall stall) {
+    switch (stall) {
+    case CStallWatch::Stall::Unanswered:
+        return "CAsyncSocketEngine: no answer to a keep-alive for a minute; the connection is lost";
+    case CStallWatch::Stall::AnswerOverdue:
+        return "CAsyncSocketEngine: an awaited answer has not come in five minutes, though bytes still "
+               "arrive; the connection is lost";
+    case CStallWatch::Stall::UnitUnfinished:
+        break;
+    }
+    return "CAsyncSocketEngine: a unit begun and nothing received for a minute; the connection is lost";
+}
+
 } // namespace
 
 CAsyncSocketEngine::CAsyncSocketEngine(CSocketObserver& observer)
     : observer(&observer), socket(std::make_unique<CEngineSocket>(*this)),
       stallWatch(
           [this](CStallWatch::Stall stall) {
-              log(stall == CStallWatch::Stall::Unanswered
-                      ? "CAsyncSocketEngine: no answer to a keep-alive for a minute; the connection is lost"
-                      : "CAsyncSocketEngine: a unit begun and nothing received for a minute; the connection "
-                        "is lost");
+              log(stallText(stall));
               fail(kStalled, LinkFailure::Quiet);
           },
           [this] { return socket->queuedBytes(); }) {}

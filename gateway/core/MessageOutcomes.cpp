@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 
 CMessageOutcomes::CMessageOutcomes(Tell tell, TrafficOf trafficOf)
@@ -13,41 +14,31 @@ CMessageOutcomes::~CMessageOutcomes() {
 
 void CMessageOutcomes::take(CMessageElement& message, const std::string& contactId) {
     message.setTicket(++lastTicket);
-    opened.push_back({lastTicket, message.getNetworkId(), contactId, TickCount()});
+    opened.push_back({lastTicket, message.getNetworkId(), contactId, TickCount(), std::nullopt});
     arm();
 }
 
 bool CMessageOutcomes::open(const CMessageElement& message) const {
     return std::any_of(opened.begin(), opened.end(),
-                       [&](const Open& o) { return o.ticket == message.getTicket(); });
+                       [&](const Open& o) { return o.ticket == message.getTicket() && !o.written; });
 }
 
 void CMessageOutcomes::settle(const CMessageElement& message, bool written) {
-    const auto it = std::find_if(opened.begin(), opened.end(),
-                                 [&](const Open& o) { return o.ticket == message.getTicket(); });
-    if (message.getTicket() != 0 && it != opened.end())
-        resolve(it, written);
-}
-
-void CMessageOutcomes::resolve(std::deque<Open>::iterator message, bool written) {
-    due.push_back({message->networkId, std::move(message->contactId), written});
-    opened.erase(message);
-    arm();
-    tellOnNextTurn();
+    const auto it = std::find_if(opened.begin(), opened.end(), [&](const Open& o) {
+        return o.ticket == message.getTicket() && !o.written;
+    });
+    if (message.getTicket() == 0 || it == opened.end())
+        return;
+    it->written = written;
+    release();
 }
 
 void CMessageOutcomes::failAll(int networkId) {
-    for (auto it = opened.begin(); it != opened.end();) {
-        if (it->networkId == networkId) {
-            due.push_back({it->networkId, std::move(it->contactId), false});
-            it = opened.erase(it);
-        } else {
-            ++it;
-        }
+    for (Open& message : opened) {
+        if (message.networkId == networkId && !message.written)
+            message.written = false;
     }
-    arm();
-    if (!due.empty())
-        tellOnNextTurn();
+    release();
 }
 
 void CMessageOutcomes::clear() {
@@ -56,39 +47,54 @@ void CMessageOutcomes::clear() {
     Reset();
 }
 
-uint64_t CMessageOutcomes::dueOf(const Open& message, uint64_t now) const {
-    const LinkTraffic traffic = trafficOf ? trafficOf(message.networkId) : LinkTraffic{};
-    // Its network's traffic counts from its taking on: what went before says nothing of it.
-    const uint64_t latest =
-        traffic.leaving ? now : std::max({message.since, traffic.lastLeft, traffic.lastArrival});
-    return std::min(latest + kSendLimitMs, message.since + kSendMostMs);
-}
-
-void CMessageOutcomes::arm() {
-    if (opened.empty()) {
-        Reset();
-        return;
-    }
-    const uint64_t now = TickCount();
-    uint64_t soonest = UINT64_MAX;
-    for (const Open& message : opened)
-        soonest = std::min(soonest, dueOf(message, now));
-    After(soonest > now ? static_cast<uint32_t>(soonest - now) : 0);
-}
-
-void CMessageOutcomes::OnTimeout() {
-    // Oldest first, so one contact's are told in the order they were sent: on one network a
-    // later message is never due before an earlier one.
-    const uint64_t now = TickCount();
+void CMessageOutcomes::release() {
+    // The contacts with a message still open, as far as the walk has come.
+    std::set<std::pair<int, std::string>> waiting;
+    const size_t before = due.size();
     for (auto it = opened.begin(); it != opened.end();) {
-        if (dueOf(*it, now) <= now) {
-            due.push_back({it->networkId, std::move(it->contactId), false});
-            it = opened.erase(it);
-        } else {
+        std::pair<int, std::string> contact{it->networkId, it->contactId};
+        if (!it->written) {
+            waiting.insert(std::move(contact));
             ++it;
+        } else if (waiting.count(contact) != 0) {
+            ++it;
+        } else {
+            due.push_back({it->networkId, std::move(it->contactId), *it->written});
+            it = opened.erase(it);
         }
     }
     arm();
+    if (due.size() > before)
+        tellOnNextTurn();
+}
+
+uint64_t CMessageOutcomes::dueOf(const Open& message, uint64_t now) const {
+    const LinkTraffic traffic = trafficOf ? trafficOf(message.networkId) : LinkTraffic{};
+    // Its network's traffic counts from its taking on: what went before says nothing of it.
+    return waitEndsAt(message.since, lastMoved(traffic, now), kSendLimitMs, kSendMostMs);
+}
+
+void CMessageOutcomes::arm() {
+    const uint64_t now = TickCount();
+    std::optional<uint64_t> soonest;
+    for (const Open& message : opened) {
+        if (!message.written)
+            soonest = std::min(soonest.value_or(UINT64_MAX), dueOf(message, now));
+    }
+    if (!soonest) {
+        Reset();
+        return;
+    }
+    After(*soonest > now ? static_cast<uint32_t>(*soonest - now) : 0);
+}
+
+void CMessageOutcomes::OnTimeout() {
+    const uint64_t now = TickCount();
+    for (Open& message : opened) {
+        if (!message.written && dueOf(message, now) <= now)
+            message.written = false;
+    }
+    release();
     tellDue();
 }
 

@@ -15,10 +15,8 @@ CStallWatch::~CStallWatch() {
 
 void CStallWatch::received(bool unitFinished, bool unitOpenAtEnd) {
     lastArrival = TickCount();
-    if (unitFinished) {
-        requestEnd.reset();
-        answerFrom.reset();
-    }
+    if (unitFinished)
+        forgetRequest();
     unitOpen = unitOpenAtEnd;
     rearm();
 }
@@ -35,6 +33,7 @@ void CStallWatch::awaitAnswer() {
     if (requestEnd)
         return;
     requestEnd = written;
+    askedAt = TickCount();
     noteLeaving();
     rearm();
 }
@@ -43,9 +42,13 @@ void CStallWatch::stop() {
     unitOpen = false;
     leaving = false;
     written = 0;
+    forgetRequest();
+    StopTimer();
+}
+
+void CStallWatch::forgetRequest() {
     requestEnd.reset();
     answerFrom.reset();
-    StopTimer();
 }
 
 LinkTraffic CStallWatch::traffic() const {
@@ -65,16 +68,26 @@ void CStallWatch::noteLeaving() {
         answerFrom = now;
 }
 
-std::optional<uint64_t> CStallWatch::due() const {
+std::optional<CStallWatch::Due> CStallWatch::due() const {
+    std::optional<Due> soonest;
+    const auto consider = [&](uint64_t at, Stall why) {
+        if (!soonest || at < soonest->at)
+            soonest = Due{at, why};
+    };
     if (unitOpen)
-        return lastArrival + kStallLimitMs;
+        consider(lastArrival + kStallLimitMs, Stall::UnitUnfinished);
     if (answerFrom)
-        return std::max(*answerFrom, lastArrival) + kStallLimitMs;
-    return std::nullopt;
+        consider(std::max(*answerFrom, lastArrival) + kStallLimitMs, Stall::Unanswered);
+    // Counted from the writing, whether or not the request has left by then.
+    if (requestEnd)
+        consider(askedAt + kAnswerMostMs, Stall::AnswerOverdue);
+    return soonest;
 }
 
 void CStallWatch::rearm() {
-    std::optional<uint64_t> at = due();
+    std::optional<uint64_t> at;
+    if (const std::optional<Due> d = due())
+        at = d->at;
     if (leaving)
         at = std::min(at.value_or(UINT64_MAX), TickCount() + kTickMs);
     if (!at) {
@@ -87,15 +100,14 @@ void CStallWatch::rearm() {
 
 void CStallWatch::OnTimeout() {
     noteLeaving();
-    const std::optional<uint64_t> at = due();
-    if (!at || TickCount() < *at) {
+    const std::optional<Due> d = due();
+    if (!d || TickCount() < d->at) {
         rearm();
         return;
     }
-    const Stall stall = unitOpen ? Stall::UnitUnfinished : Stall::Unanswered;
+    const Stall stall = d->why;
     unitOpen = false;
-    requestEnd.reset();
-    answerFrom.reset();
+    forgetRequest();
     // Inside RunL Cancel does nothing: Reset clears the deadline, and the timer stops.
     Reset();
     StopTimer();

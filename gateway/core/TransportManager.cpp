@@ -216,7 +216,7 @@ void CTransportManager::startTransport(const CTransportSettings* settings) {
     }
     entry->noticedState = 0;
     entry->refusalReported = false;
-    entry->signOnBy = now() + kSignOnLimit;
+    entry->signOn = Entry::SignOnTry{now(), now()};
     entry->network = factory.make(id, *this, *entry->settings);
     if (!entry->network) {
         // Nothing could be made: back to stopped, as if the start never happened.
@@ -247,7 +247,7 @@ void CTransportManager::stopTransport(int networkId, bool keepSettings) {
     lastStatus[static_cast<size_t>(networkId)].clear();
     const bool cutOff = entry->signOnOverdue;
     entry->signOnOverdue = false;
-    entry->signOnBy = 0;
+    entry->signOn.reset();
     retire(std::move(entry->network), cutOff);
     transportState[static_cast<size_t>(networkId)] = 3;
     failWaiting(networkId);

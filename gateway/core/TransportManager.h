@@ -27,6 +27,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,13 @@ public:
     // further one, and never longer than the most; back to the first once a sign-on is through.
     static constexpr uint32_t kFirstRetryDelay = TRELINK_FIRST_RETRY_MS;
     static constexpr uint32_t kMostRetryDelay = TRELINK_MOST_RETRY_MS;
-    // A start, or a restart, not connected by then ends as lost: a server that accepts the
-    // connection and never answers would otherwise be waited on for good.
+    // A start, or a restart, whose sign-on is not through ends as lost once nothing has arrived
+    // for the limit since the later of its start and the last byte written leaving, while none
+    // still leaves, and in any case at the most after its start: a server that accepts the
+    // connection and never answers, or one that only trickles, would otherwise be waited on for
+    // good. A slow link that still carries the sign-on is given the most.
     static constexpr uint32_t kSignOnLimit = TRELINK_SIGN_ON_LIMIT_MS;
+    static constexpr uint32_t kSignOnMost = TRELINK_SIGN_ON_MOST_MS;
 
     CTransportManager(COrbiListener* listener, CTransportFactory factory);
     // Deletes each transport before its settings and before the elements it logs through.
@@ -149,9 +154,15 @@ private:
         uint64_t retryAt = 0;
         // The host's messages waiting for the sign-on of the current network object.
         CSignOnQueue waiting;
-        // When the current network object must have connected by (0 once it has), and whether it
-        // did not: then it is cut off already and counts as lost until its restart.
-        uint64_t signOnBy = 0;
+        // The current network object's sign-on while it runs (none once through or ended): when
+        // it began, and when the link was last seen to move on any connection of the try. And
+        // whether it ran out of time: then it is cut off already and counts as lost until its
+        // restart.
+        struct SignOnTry {
+            uint64_t began;
+            uint64_t moved;
+        };
+        std::optional<SignOnTry> signOn;
         bool signOnOverdue = false;
     };
 
@@ -195,7 +206,8 @@ private:
 
     // The network object's state as the supervision sees it: a sign-on out of time is lost.
     static int stateOf(const Entry& entry);
-    // Whether the transport has signed on; ends its attempt as lost once it is out of time.
+    // Whether the transport has signed on; ends its attempt as lost once it is out of time
+    // (kSignOnLimit with nothing arriving, or kSignOnMost in all).
     void watchSignOn(int networkId);
     // The current network object's sign-on is through now, and was not before: the connected event
     // and the last step answered.

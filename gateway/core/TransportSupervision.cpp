@@ -77,7 +77,7 @@ int CTransportManager::stateOf(const Entry& entry) {
 
 void CTransportManager::watchSignOn(int id) {
     Entry* entry = entryOf(id);
-    if (!entry || !entry->network || entry->signOnBy == 0 || stateOf(*entry) != 0)
+    if (!entry || !entry->network || !entry->signOn || stateOf(*entry) != 0)
         return;
     // The connected event alone is not through: a server that says hello and then nothing would
     // leave the network on with nothing arriving. Once the last step has been answered, a server
@@ -86,10 +86,17 @@ void CTransportManager::watchSignOn(int id) {
         signedOn(id);
         return;
     }
-    if (now() < entry->signOnBy)
+    // Kept across the try's connections: one that takes over starts with no traffic of its own.
+    const uint64_t at = now();
+    Entry::SignOnTry& signOn = *entry->signOn;
+    signOn.moved = std::max(signOn.moved, lastMoved(entry->network->traffic(), at));
+    if (at < waitEndsAt(signOn.began, signOn.moved, kSignOnLimit, kSignOnMost))
         return;
-    entry->signOnBy = 0;
-    log(logName(id) + " Transport: not signed on within a minute, the server does not answer");
+    const bool quiet = at >= signOn.moved + kSignOnLimit;
+    entry->signOn.reset();
+    log(logName(id) +
+        (quiet ? " Transport: not signed on, nothing came for a minute; the server does not answer"
+               : " Transport: not signed on within five minutes; the server does not answer"));
     // Cut off at once, so that a late answer cannot carry this attempt on beside its restart.
     entry->network->retire();
     entry->signOnOverdue = true;
@@ -106,13 +113,13 @@ void CTransportManager::watchSignOn(int id) {
 
 bool CTransportManager::signOnJustThrough(int id) {
     const Entry* entry = entryOf(id);
-    return entry && entry->network && entry->signOnBy != 0 && stateOf(*entry) == 0 &&
+    return entry && entry->network && entry->signOn && stateOf(*entry) == 0 &&
            transportState[static_cast<size_t>(id)] == 1 && entry->network->signOnComplete();
 }
 
 void CTransportManager::signedOn(int id) {
     Entry* entry = entryOf(id);
-    entry->signOnBy = 0;
+    entry->signOn.reset();
     entry->retryDelay = kFirstRetryDelay;
     if (listener) {
         DispatchScope scope(*this);

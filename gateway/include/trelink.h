@@ -45,17 +45,19 @@ typedef struct HostCallbackTable {
     ContactProc userRemovedFromIgnorList;
     /* Codes: 1 adding a contact failed, 2 nick change failed, 3 removing a contact failed,
      * 4 message not sent, 5 logged in elsewhere, 6 login refused, 7 connection failed or lost,
-     * 8 connection lost and no reconnect attempt left, 9 the sign-on was not through within
-     * TRELINK_SIGN_ON_LIMIT_MS: the server does not answer (a notice 7 follows, and the transport
+     * 8 connection lost and no reconnect attempt left, 9 the sign-on was not through in time (see
+     * TRELINK_SIGN_ON_LIMIT_MS): the server does not answer (a notice 7 follows, and the transport
      * is started again as after any loss). Why a connection failed, each followed by notice 7 and
      * a restart as after any loss: 10 the server's name was not found; 11 the connection was
      * refused (nothing takes connections at the server's address and port); 12 the connection went
-     * quiet (nothing arrived for a minute after a keep-alive the server answers had left, or while
-     * a unit of the protocol was begun and not finished, or the link stopped acknowledging what
-     * was sent); 13 the server closed the connection (or reset it). 14, only to a host that gave 13
-     * callbacks: the sign-on is through (the connected notice, then on ICQ, AIM and Yahoo the whole contact
-     * list, on MSN the server's answer to the own status or, started offline, the whole list), so
-     * the wait before a restart is back to the first. */
+     * quiet (nothing arrived for a minute after a request the server answers had left, a
+     * keep-alive or the request that shows a message read, or while a unit of the protocol was
+     * begun and not finished; or such an answer had not come TRELINK_SEND_MOST_MS after its
+     * request, however bytes still trickled in; or the link stopped acknowledging what was sent);
+     * 13 the server closed the connection (or reset it). 14, only to a host that gave 13
+     * callbacks: the sign-on is through (the connected notice, then on ICQ, AIM and Yahoo the
+     * whole contact list, on MSN the server's answer to the own status or, started offline, the
+     * whole list), so the wait before a restart is back to the first. */
     NoticeProc notice;
     /* Read only when dllInit was given 12 callbacks: an authorization request with the contact's
      * friendly name as the text (its id where the network gives no name). When set, it is called
@@ -68,9 +70,11 @@ typedef struct HostCallbackTable {
      * sent behind it; on MSN, and the switchboard server has acknowledged it).
      * written 0: it failed; it was not written in time (TRELINK_SEND_LIMIT_MS), its connection
      * ended first, or its contact is not on the list. A message waiting for a sign-on, a
-     * switchboard or a reconnect has not been written. Messages to one contact are told in the order they
-     * were sent; those to different contacts may be told in any order. When set, a failed message is told
-     * here and by no notice 4. */
+     * switchboard or a reconnect has not been written. Messages to one contact (on one transport,
+     * named alike) are told in the order they were sent, whatever order the transport settles
+     * them in: an outcome known early waits until those sent before it have been told. Those to
+     * different contacts may be told in any order. When set, a failed message is told here and
+     * by no notice 4. */
     MessageOutcomeProc messageOutcome;
 } HostCallbackTable;
 
@@ -80,15 +84,20 @@ typedef struct HostCallbackTable {
  * through brings the wait back to the first; a connected notice alone does not. */
 #define TRELINK_FIRST_RETRY_MS 2000
 #define TRELINK_MOST_RETRY_MS 60000
-/* Every start of a transport, the restarts too, must have completed its sign-on within this time:
- * the connected notice and then, on ICQ, AIM and Yahoo, the whole contact list, on MSN the
- * server's answer to the own status (started offline, the whole list). Otherwise the attempt ends as lost,
- * with notices 9 and 7. */
+/* Every start of a transport, the restarts too, has a deadline until its sign-on is complete: the
+ * connected notice and then, on ICQ, AIM and Yahoo, the whole contact list, on MSN the server's
+ * answer to the own status (started offline, the whole list). The attempt ends as lost, with
+ * notices 9 and 7, once nothing has arrived for TRELINK_SIGN_ON_LIMIT_MS since the later of its
+ * start and the last byte written leaving, while none still leaves; a slow link that still
+ * carries keeps it going, though never longer than TRELINK_SIGN_ON_MOST_MS after its start. */
 #define TRELINK_SIGN_ON_LIMIT_MS 60000
+#define TRELINK_SIGN_ON_MOST_MS 300000
 /* A message sendMessage took fails, and is never written afterwards, once nothing has arrived on
  * its network's connection for TRELINK_SEND_LIMIT_MS since the later of its sending and the last
  * byte written there leaving, while none is still leaving; a slow link that still carries keeps
- * it open, though never longer than TRELINK_SEND_MOST_MS after its sending. */
+ * it open, though never longer than TRELINK_SEND_MOST_MS after its sending. Its outcome may then
+ * wait for those sent before it to the same contact, which are told by their own sending's most
+ * at the latest. */
 #define TRELINK_SEND_LIMIT_MS 60000
 #define TRELINK_SEND_MOST_MS 300000
 
@@ -113,9 +122,9 @@ uint32_t isTransportStarted(uint32_t id);
  * On ICQ, AIM and Yahoo the connected notice comes before the sign-on is through (the contact
  * list follows it). A message sent from the start until then waits, also to a contact not yet
  * known, and goes out when the sign-on completes; it fails then if its contact is not on the
- * list, or before if the sign-on does not complete in time (TRELINK_SEND_LIMIT_MS) or the
- * connection ends or the transport is stopped first. At most 32 wait: a further one returns 7
- * and is not sent. */
+ * list, or before if it runs out of time waiting (TRELINK_SEND_LIMIT_MS, as any message) or the
+ * sign-on runs out of time (TRELINK_SIGN_ON_LIMIT_MS) or the connection ends or the transport is
+ * stopped first. At most 32 wait: a further one returns 7 and is not sent. */
 uint32_t sendMessage(uint32_t id, const char* text, int32_t textLength, const char* contact,
                      int32_t contactLength);
 uint32_t changeStatus(uint32_t id, int32_t status);
@@ -128,8 +137,9 @@ uint32_t changeNick(uint32_t id, const char* contact, int32_t contactLength, con
 uint32_t addUserToIgnorList(uint32_t id, const char* contact, int32_t contactLength);
 uint32_t removeUserFromIgnorList(uint32_t id, const char* contact, int32_t contactLength);
 /* Non-zero switches keep-alives on (0 off, as after dllInit): ICQ and AIM send one every 60 s, MSN
- * and Yahoo every 180 s, each answered by the server; one without an answer within a minute ends
- * the connection with notices 12 and 7. */
+ * and Yahoo every 180 s, each answered by the server. One unanswered when nothing has arrived for
+ * a minute after it left, or TRELINK_SEND_MOST_MS after it was sent however bytes still trickle
+ * in, ends the connection with notices 12 and 7. */
 uint32_t keepAlive(int32_t flag);
 
 /* The pump. dllEventHandle: a descriptor that becomes readable when work is due (-1 while not

@@ -98,24 +98,33 @@ void CMSNMain::sendIM2IMMessage(const CContactElement& to, const std::string& te
 
 void CMSNMain::SendMessageOnly(size_t index) {
     CUserForChat& chat = UsersForChatArr[index];
-    std::vector<CMessageElement> queue = std::move(chat.queue);
-    chat.queue.clear();
-    for (const CMessageElement& m : queue) {
+    // Oldest first, and a text waits while the switchboard is full, so that the outcomes come in
+    // the order sent. A text the session's end fails empties the queue.
+    while (chat.usable() && !chat.queue.empty()) {
+        CMessageElement& m = chat.queue.front();
         // One that waited too long has failed already and never leaves.
-        if (m.getTicket() != 0 && !manager.messageOpen(m))
+        const bool open = m.getTicket() == 0 || manager.messageOpen(m);
+        const bool deliverable =
+            m.getKind() != CMessageElement::kOwnKind || chat.switchboard->isOwnKindPeer();
+        if (open && deliverable && !chat.switchboard->hasRoom()) {
+            log("CMSNMain::SendMessageOnly: " + std::to_string(chat.queue.size()) +
+                " messages wait for the server's answer to earlier ones");
+            return;
+        }
+        const CMessageElement next = std::move(m);
+        chat.queue.pop_front();
+        if (!open)
             continue;
         // One written is told at the server's answer, by the switchboard.
-        if (m.getKind() != CMessageElement::kOwnKind || chat.switchboard->isOwnKindPeer()) {
-            if (!chat.switchboard->sendText(m))
-                manager.messageOutcome(m, false);
-        } else {
+        if (deliverable)
+            chat.switchboard->sendText(next);
+        else
             log("CMSNMain::SendMessageOnly: Not Send Msg");
-        }
     }
 }
 
 void CMSNMain::failQueue(CUserForChat& chat) {
-    const std::vector<CMessageElement> queue = std::move(chat.queue);
+    const std::deque<CMessageElement> queue = std::move(chat.queue);
     chat.queue.clear();
     for (const CMessageElement& m : queue)
         manager.messageOutcome(m, false);
@@ -191,6 +200,14 @@ void CMSNMain::inviteContact(CMSNSwitchboardServer& switchboard) {
 }
 
 void CMSNMain::contactJoined(CMSNSwitchboardServer& switchboard) {
+    sendWaiting(switchboard);
+}
+
+void CMSNMain::textAnswered(CMSNSwitchboardServer& switchboard) {
+    sendWaiting(switchboard);
+}
+
+void CMSNMain::sendWaiting(const CMSNSwitchboardServer& switchboard) {
     const int i = findChatBySwitchboard(switchboard);
     if (i >= 0)
         SendMessageOnly(static_cast<size_t>(i));

@@ -73,6 +73,8 @@ public:
     void inviteContact(CMSNSwitchboardServer& switchboard);
     // The contact is in the session (it joined our call, or we answered its): what waits goes out.
     void contactJoined(CMSNSwitchboardServer& switchboard);
+    // The server has answered a text, which makes room for one that waits.
+    void textAnswered(CMSNSwitchboardServer& switchboard);
     // The session or its connection ended: what its conversation still holds fails.
     void switchboardEnded(CMSNSwitchboardServer& switchboard);
     void loginCompleted();
@@ -84,9 +86,10 @@ private:
     int findChatByContact(const std::string& id) const;
     int findChatBySwitchboard(const CMSNSwitchboardServer& switchboard) const;
     int findChatByRequest(int requestId) const;
-    // Writes what the conversation holds to its switchboard; a message that could not be written
-    // fails, the others are told at the server's answer.
+    // Writes what the conversation holds to its switchboard, oldest first, while the switchboard
+    // has room; each is told at the server's answer or fails with the session.
     void SendMessageOnly(size_t index);
+    void sendWaiting(const CMSNSwitchboardServer& switchboard);
     void failQueue(CUserForChat& chat);
     void requestSwitchboard(CUserForChat& chat);
     void log(const std::string& text, TrelinkEvent type = TrelinkEvent::Log);

@@ -1,10 +1,13 @@
 #include "MSNSwitchboardServer.h"
 
+#include "EventLoop.h"
 #include "MSNConstants.h"
 #include "MSNMain.h"
 #include "MSNText.h"
 #include "SocketEngine.h"
 #include "TransportManager.h"
+
+#include <numeric>
 
 namespace {
 
@@ -71,6 +74,13 @@ void CMSNSwitchboardServer::go() {
 }
 
 void CMSNSwitchboardServer::TimerExpired() {
+    // A text written just before the silence ran out is on its way: ending the session now would
+    // fail a text the server may have. Its own limit ends the session if its answer never comes.
+    forgetSettled();
+    if (unacknowledged.size() > 0) {
+        silence->After(msn::kSwitchboardSilenceMs);
+        return;
+    }
     silence->Reset();
     log("SS: the server has been silent too long, the session ends");
     end();
@@ -111,7 +121,16 @@ void CMSNSwitchboardServer::sendTyping() {
                                      "\r\n" + ownKindLine() + "\r\n");
 }
 
-bool CMSNSwitchboardServer::sendText(const CMessageElement& message) {
+void CMSNSwitchboardServer::forgetSettled() {
+    unacknowledged.forgetIf([this](const CMessageElement& m) { return !manager.messageOpen(m); });
+}
+
+bool CMSNSwitchboardServer::hasRoom() {
+    forgetSettled();
+    return !unacknowledged.full();
+}
+
+void CMSNSwitchboardServer::sendText(const CMessageElement& message) {
     const bool ownKind = message.getKind() == CMessageElement::kOwnKind;
     std::string headers(kTextHeaders);
     if (ownKind)
@@ -121,28 +140,46 @@ bool CMSNSwitchboardServer::sendText(const CMessageElement& message) {
     size_t room = CMSNLineBuilder::kSendSize - kMsgLineRoom - headers.size();
     if (ownKind)
         room = room / 4 * 3;
+    const std::vector<std::string> pieces = msn::splitUtf8(message.getText(), room);
     // A written text is not yet delivered: the server may refuse it, or the session may have
-    // gone quiet and never pass it on. Its outcome waits for the server's word on every part.
-    unacknowledged.forgetIf([this](const CMessageElement& m) { return !manager.messageOpen(m); });
-    if (unacknowledged.full()) {
-        log("SS: " + std::to_string(unacknowledged.size()) +
-                " messages wait for the server's acknowledgement, the message fails",
-            TrelinkEvent::ErrorLog);
-        return false;
-    }
-    std::vector<int> parts;
-    for (const std::string& piece : msn::splitUtf8(message.getText(), room)) {
-        parts.push_back(transactionId);
-        if (!sendPayload(kAcknowledged, headers + (ownKind ? msn::y64Encode(piece) : piece)))
-            return false;
-    }
+    // gone quiet and never pass it on. Its outcome waits for the server's word on every part; each
+    // part's line takes the next transaction id. It is held before it is written, so a session
+    // that ends on the way fails it in its turn, after the texts before it.
+    std::vector<int> parts(pieces.size());
+    std::iota(parts.begin(), parts.end(), transactionId);
     // Our own kind-5 messages have nobody to tell.
     if (message.getTicket() != 0)
         unacknowledged.add(message, std::move(parts));
+    for (const std::string& piece : pieces) {
+        if (!sendPayload(kAcknowledged, headers + (ownKind ? msn::y64Encode(piece) : piece))) {
+            if (!ended)
+                end();
+            return;
+        }
+    }
     // A session that stops answering is ended, so the next message opens a new one.
-    if (engine)
-        engine->awaitAnswer();
-    return true;
+    awaitAnswer();
+}
+
+void CMSNSwitchboardServer::awaitAnswer() {
+    if (!receiving) {
+        if (engine)
+            engine->awaitAnswer();
+        return;
+    }
+    win32::EventLoop* loop = win32::EventLoop::current();
+    if (answerAwaitPosted || !loop)
+        return;
+    answerAwaitPosted = true;
+    loop->post([this, alive = std::weak_ptr<const char>(life)] {
+        if (alive.expired())
+            return;
+        answerAwaitPosted = false;
+        // The answers may have come meanwhile.
+        forgetSettled();
+        if (engine && !ended && unacknowledged.size() > 0)
+            engine->awaitAnswer();
+    });
 }
 
 void CMSNSwitchboardServer::analyzeAnswer(bool acknowledged) {
@@ -155,6 +192,7 @@ void CMSNSwitchboardServer::analyzeAnswer(bool acknowledged) {
     if (!acknowledged)
         log("SS: message " + word(1) + " refused with " + word(0), TrelinkEvent::ErrorLog);
     manager.messageOutcome(*settled, acknowledged);
+    owner.textAnswered(*this);
 }
 
 void CMSNSwitchboardServer::failUnacknowledged() {
@@ -206,17 +244,19 @@ void CMSNSwitchboardServer::end() {
 void CMSNSwitchboardServer::meByteReceived(uint8_t byte) {
     if (silence && active)
         silence->After(msn::kSwitchboardSilenceMs);
+    // What is written while a line or a message is handled (a text on a contact's joining or on
+    // an answer, or one the host sends from its callback) is awaited once the block is through.
+    receiving = true;
     if (payloadRemaining > 0) {
         if (payload.size() < kPayloadSize)
             payload += static_cast<char>(byte);
         if (--payloadRemaining == 0)
             processPayload();
-        return;
-    }
-    if (lineReady(byte)) {
+    } else if (lineReady(byte)) {
         dispatchCommand();
         lineDone();
     }
+    receiving = false;
 }
 
 void CMSNSwitchboardServer::dispatchCommand() {

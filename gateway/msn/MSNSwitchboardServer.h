@@ -34,11 +34,13 @@ public:
     void sendANS();
     void sendCAL(const std::string& contactId);
     void sendTyping();
+    // Room for one more text beside those awaiting the server's answer; a text past them waits.
+    bool hasRoom();
     // The message's text, a long one in several messages, each asking the server to acknowledge
-    // it. False when it could not all be written: it has failed. Otherwise its outcome is told
-    // later: written once the server has acknowledged every part, failed at a refused part or
-    // when the session ends first.
-    bool sendText(const CMessageElement& message);
+    // it. Its outcome is told later, in its turn among the texts before it: written once the
+    // server has acknowledged every part, failed at a refused part or when the session ends first
+    // (a text that could not all be written ends it).
+    void sendText(const CMessageElement& message);
     void TransmitAcceptFileReceiving(uint32_t transferId);
     void TransmitRejectFileReceiving(uint32_t transferId);
 
@@ -51,7 +53,8 @@ public:
     void ConnectionFailed(int code) override;
     void MeConnected() override;
     void meByteReceived(uint8_t byte) override;
-    // The server has said nothing for too long: the session ends.
+    // The server has said nothing for too long: the session ends, unless a text awaits its
+    // answer, which has a limit of its own.
     void TimerExpired() override;
     bool meHoldsPartialUnit() const override {
         return payloadRemaining > 0 || CMSNConnection::meHoldsPartialUnit();
@@ -66,6 +69,12 @@ private:
     void analyzeAnswer(bool acknowledged);
     // What the server has not acknowledged fails with the session.
     void failUnacknowledged();
+    // Lets go of the texts whose outcome is known already (their send limit ran out).
+    void forgetSettled();
+    // The texts just written await the server's answer: at once, or, when written while received
+    // bytes are handled, once the loop has handed on the rest of their block, whose own lines
+    // would otherwise count as the answer.
+    void awaitAnswer();
     void end();
     void goodbye();
 
@@ -81,4 +90,8 @@ private:
     bool joined = false;
     std::unique_ptr<CObservedTickTimer> silence;
     CMSNUnacknowledgedTexts unacknowledged;
+    bool receiving = false;
+    bool answerAwaitPosted = false;
+    // Expires with this object, so a task it posted finds it gone.
+    std::shared_ptr<const char> life = std::make_shared<const char>();
 };

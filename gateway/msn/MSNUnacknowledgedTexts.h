@@ -12,7 +12,8 @@
 
 class CMSNUnacknowledgedTexts {
 public:
-    // Texts held at once; the send limit settles every one within a minute.
+    // Texts held at once; one past them waits for room behind them. The send limit settles every
+    // text at the latest TRELINK_SEND_MOST_MS (5 minutes) after its taking.
     static constexpr size_t kLimit = 64;
 
     bool full() const { return texts.size() >= kLimit; }

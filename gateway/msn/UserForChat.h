@@ -4,15 +4,16 @@
 #include "MSNSwitchboardServer.h"
 #include "MessageElement.h"
 
+#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct CUserForChat {
     static constexpr size_t kContactIdSize = 100;
 
     std::string contactId;
-    std::vector<CMessageElement> queue;
+    // Oldest first: waiting for the switchboard, or for room on it.
+    std::deque<CMessageElement> queue;
     std::unique_ptr<CMSNSwitchboardServer> switchboard;
     // The transaction id of the switchboard request on its way; 0 while none was sent.
     int requestId = 0;

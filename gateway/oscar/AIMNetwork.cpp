@@ -32,7 +32,7 @@ CAIMNetwork::CAIMNetwork(CTransportManager& manager, const CTransportSettings& s
     : manager_(manager), settings_(std::make_unique<CTransportSettings>(settings)),
       contact_(std::make_unique<CContactElement>(settings.getNetworkId())),
       message_(std::make_unique<CMessageElement>(*contact_)), log_(std::make_unique<CLogElement>(*contact_)),
-      value_(value), ownInfoAnswers_([this](const CMessageElement& m) { return manager_.messageOpen(m); }) {}
+      value_(value), messageProofs_([this](const CMessageElement& m) { return manager_.messageOpen(m); }) {}
 
 CAIMNetwork::~CAIMNetwork() {
     log(" CAIMNetwork::~CAIMNetwork()");
@@ -102,8 +102,8 @@ void CAIMNetwork::go() {
     writer_ = std::make_unique<CAIMWriter>(*settings_, manager_);
     writer_->setLogWritten(logWritten);
     // A new connection: no answer of an earlier one is coming on it.
-    ownInfoAnswers_.clear();
-    writer_->setAnswerAwaited([this](uint32_t requestId) { ownInfoAsked(requestId); });
+    messageProofs_.clear();
+    writer_->setCookieTaken([this](uint64_t cookie) { return messageProofs_.awaits(cookie); });
     writer_->setEngine(loginEngine_.get());
     writer_->setContactSource(
         [this]() -> const CContactMap& { return manager_.getContactList(settings_->getNetworkId()); });
@@ -135,7 +135,7 @@ void CAIMNetwork::signOnCompleted() {
 void CAIMNetwork::disconnected(int reason) {
     disconnectReason = reason;
     // What the server never showed it read fails with the connection, through the manager.
-    ownInfoAnswers_.clear();
+    messageProofs_.clear();
     // A refused login is raised by the reader itself; the manager's check ends the transport.
     if (reason != DISCONNECTION_STATUS_AUTHORIZATION_FAILED) {
         manager_.networkDisconnected();
@@ -147,7 +147,7 @@ void CAIMNetwork::sendKeepAlive() {
         writer_->sendKeepAlive();
         // The channel-5 frame has no answer: the own-info request behind it does, so a server
         // that has gone quiet between two frames is found.
-        writer_->sendSelfInfoRequest(takeOwnRequestId());
+        writer_->sendSelfInfoRequest();
         if (currentEngine_) {
             currentEngine_->awaitAnswer();
         }
@@ -185,5 +185,5 @@ void CAIMNetwork::retire() {
     loginEngine_.reset();
     currentEngine_ = nullptr;
     // The manager fails what is still waiting.
-    ownInfoAnswers_.clear();
+    messageProofs_.clear();
 }

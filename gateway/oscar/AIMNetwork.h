@@ -2,8 +2,8 @@
 // The transport object of one ICQ (network id 0) or AIM (network id 2) account: owns the reader,
 // the writer and the socket engines of the connection, maps the manager's operations to requests
 // and tells the manager why the connection ended.
+#include "AIMMessageProofs.h"
 #include "AIMNetworkLink.h"
-#include "AIMOwnInfoAnswers.h"
 #include "ContactElement.h"
 #include "LogElement.h"
 #include "MessageElement.h"
@@ -69,7 +69,9 @@ public:
     // ---- what the reader asks ----
     void bosEngineCreated(CSocketEngine* engine) override;
     void applyStatusAtSignOn(int status) override;
-    void selfInfoReceived(uint32_t requestId) override;
+    void messageRefused(uint32_t requestId, uint16_t code) override;
+    void icbmParamsAnswered(uint32_t requestId) override;
+    void messageAcknowledged(uint64_t cookie) override;
 
     // White-pages searches (ICQ).
     void searchByNick(CContactElement& contact);
@@ -104,17 +106,14 @@ private:
     std::unique_ptr<CAIMDirectSenderList> directSenders_;
 
     // A message written to the socket may still sit in a buffer of a link gone quiet: it counts as
-    // written once the server answers the own-info request sent behind it, which it reads after
-    // the message. The answers are matched to the requests in order (see CAIMOwnInfoAnswers).
-    CAIMOwnInfoAnswers ownInfoAnswers_;
-    // The own-info requests behind messages and of the keep-alives have ids of their own, apart
-    // from the sign-on's (kSelfInfoRequestId) and the status changes' (kStatusRequestId).
-    static constexpr uint32_t kFirstOwnRequestId = 0x7E000000;
-    static constexpr uint32_t kLastOwnRequestId = 0x7EFFFFFF;
-    uint32_t nextOwnRequestId_ = kFirstOwnRequestId;
-    uint32_t takeOwnRequestId();
-    // The writer wrote a request that the server answers with 1/0F.
-    void ownInfoAsked(uint32_t requestId);
+    // written once the server has shown it has it (CAIMMessageProofs).
+    CAIMMessageProofs messageProofs_;
+    // The ICBM parameters requests behind messages have ids of their own, apart from the
+    // sign-on's (kIcbmParamsRequestId).
+    static constexpr uint32_t kFirstProofRequestId = 0x7E000000;
+    static constexpr uint32_t kLastProofRequestId = 0x7EFFFFFF;
+    uint32_t nextProofRequestId_ = kFirstProofRequestId;
+    uint32_t takeProofRequestId();
 
     int disconnectReason = DISCONNECTION_STATUS_RUNNING;
     bool signedOn_ = false;

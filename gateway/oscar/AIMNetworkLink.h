@@ -20,7 +20,13 @@ public:
     virtual void applyStatusAtSignOn(int status) { (void)status; }
     // The sign-on is through: messages the host sent before may go now.
     virtual void signOnCompleted() {}
-    // The server sent its own info (1/0F) with this request id: an answer to one of our requests,
-    // whatever id it carries, or an update of its own (CAIMOwnInfoAnswers tells which).
-    virtual void selfInfoReceived(uint32_t requestId) { (void)requestId; }
+    // The server's answers about our messages (CAIMMessageProofs tells what each settles): an
+    // error (4/01) for the request with that id, the answer (4/05) to an ICBM parameters request
+    // with that id, the acknowledgement (4/0C) of the message with that cookie.
+    virtual void messageRefused(uint32_t requestId, uint16_t code) {
+        (void)requestId;
+        (void)code;
+    }
+    virtual void icbmParamsAnswered(uint32_t requestId) { (void)requestId; }
+    virtual void messageAcknowledged(uint64_t cookie) { (void)cookie; }
 };

@@ -13,6 +13,9 @@
 #include "UserInfoElement.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,13 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         manager_.messageOutcome(message, false);
         return;
     }
+    if (!messageProofs_.room()) {
+        // Not written, so not delivered: it fails at the send limit, after those sent before it.
+        log("CAIMNetwork::sendMessage(): " + std::to_string(messageProofs_.size()) +
+                " messages await the server's word, message not sent",
+            TrelinkEvent::ErrorLog);
+        return;
+    }
     if (!isIcq()) {
         // AIM carries HTML: the text's own "<", ">" and "&" must stay text. Escaped whole, so
         // the writer cuts between entities, never inside one.
@@ -82,39 +92,46 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
         htmlEscape(escaped, TDes8(text, static_cast<int>(text.size())));
         message.setText(escaped.toString());
     }
-    if (!writer_->sendMessage(message)) {
+    std::optional<std::vector<OscarSentPiece>> pieces = writer_->sendMessage(message);
+    if (!pieces) {
         manager_.messageOutcome(message, false);
         return;
     }
-    // The answer to the request behind it shows that the server has read the message.
-    const uint32_t requestId = takeOwnRequestId();
-    if (!writer_->sendSelfInfoRequest(requestId)) {
-        manager_.messageOutcome(message, false);
-        return;
-    }
-    ownInfoAnswers_.proves(requestId, message);
+    // A server that gives no acknowledgement answers the request behind the message, which it
+    // reads after it.
+    const uint32_t behind = takeProofRequestId();
+    writer_->sendIcbmParamsRequest(behind);
+    messageProofs_.written(message, std::move(*pieces), behind);
     if (currentEngine_) {
         currentEngine_->awaitAnswer();
     }
 }
 
-uint32_t CAIMNetwork::takeOwnRequestId() {
-    const uint32_t requestId = nextOwnRequestId_;
-    nextOwnRequestId_ = requestId == kLastOwnRequestId ? kFirstOwnRequestId : requestId + 1;
+uint32_t CAIMNetwork::takeProofRequestId() {
+    const uint32_t requestId = nextProofRequestId_;
+    nextProofRequestId_ = requestId == kLastProofRequestId ? kFirstProofRequestId : requestId + 1;
     return requestId;
 }
 
-void CAIMNetwork::ownInfoAsked(uint32_t requestId) {
-    if (std::optional<CMessageElement> givenUp = ownInfoAnswers_.asked(requestId)) {
-        log("CAIMNetwork: too many own-info answers awaited, the oldest message's is given up",
-            TrelinkEvent::ErrorLog);
-        manager_.messageOutcome(*givenUp, false);
+void CAIMNetwork::messageAcknowledged(uint64_t cookie) {
+    if (std::optional<CMessageElement> proven = messageProofs_.acknowledged(cookie)) {
+        manager_.messageOutcome(*proven, true);
     }
 }
 
-void CAIMNetwork::selfInfoReceived(uint32_t requestId) {
-    for (const CMessageElement& proven : ownInfoAnswers_.answered(requestId))
+void CAIMNetwork::icbmParamsAnswered(uint32_t requestId) {
+    for (const CMessageElement& proven : messageProofs_.answered(requestId)) {
         manager_.messageOutcome(proven, true);
+    }
+}
+
+void CAIMNetwork::messageRefused(uint32_t requestId, uint16_t code) {
+    if (std::optional<CMessageElement> refused = messageProofs_.refused(requestId)) {
+        log("CAIMNetwork: the server refused a message to " + refused->getContact().getContactId() +
+                " (error " + std::to_string(code) + ")",
+            TrelinkEvent::ErrorLog);
+        manager_.messageOutcome(*refused, false);
+    }
 }
 
 // ---- contact list ----

@@ -237,11 +237,6 @@ void CAIMReader::routeSnac() {
         case 0x07:
             rateInfoReceived();
             return;
-        case 0x0F:
-            if (network_) {
-                network_->selfInfoReceived(packet_.snacRequestId());
-            }
-            return;
         case 0x13:
         case 0x18:
             requestRatesOnce();
@@ -259,8 +254,19 @@ void CAIMReader::routeSnac() {
         }
         return;
     case 0x04:
-        if (subtype == 0x07) {
+        switch (subtype) {
+        case 0x01:
+            messageErrorReceived();
+            return;
+        case 0x05:
+            icbmParamsReceived();
+            return;
+        case 0x07:
             analyzeReceivedMessage();
+            return;
+        case 0x0C:
+            messageAcknowledgementReceived();
+            return;
         }
         return;
     case 0x13:

@@ -120,6 +120,10 @@ private:
     void analyzeReceivedOnLineStatus();
     void analyzeReceivedOffLineStatus();
     void analyzeReceivedMessage();
+    // The server's answers about our messages (4/01, 4/05, 4/0C), passed to the transport object.
+    void messageErrorReceived();
+    void icbmParamsReceived();
+    void messageAcknowledgementReceived();
     void analyzeReceivedRoster_D();
     void analyze0x13_0x0E();
     void authorizationRequestReceived();

@@ -1,4 +1,6 @@
-// Incoming instant messages: channel-1 texts, channel-2 rendezvous texts and channel-4 messages.
+// Incoming instant messages: channel-1 texts, channel-2 rendezvous texts and channel-4 messages;
+// and the server's answers about the messages we send.
+#include "AIMNetworkLink.h"
 #include "AIMReader.h"
 #include "AIMWriter.h"
 #include "ByteReader.h"
@@ -225,4 +227,32 @@ void CAIMReader::acknowledgeAndDeliver(CByteReader& in, const TDesC8& cookie, in
         return;
     }
     deliverText(text, false);
+}
+
+void CAIMReader::messageErrorReceived() {
+    CByteReader in(packet_.payload(), kSnacHeaderSize);
+    // 0 when the server gives no code.
+    const uint16_t code = in.u16();
+    if (network_) {
+        network_->messageRefused(packet_.snacRequestId(), code);
+    }
+}
+
+void CAIMReader::icbmParamsReceived() {
+    if (network_) {
+        network_->icbmParamsAnswered(packet_.snacRequestId());
+    }
+}
+
+void CAIMReader::messageAcknowledgementReceived() {
+    CByteReader in(packet_.payload(), kSnacHeaderSize);
+    const uint32_t high = in.u32();
+    const uint32_t low = in.u32();
+    if (!in.ok()) {
+        log("CAIMReader::messageAcknowledgementReceived(): no cookie, ignored", TrelinkEvent::ErrorLog);
+        return;
+    }
+    if (network_) {
+        network_->messageAcknowledged(static_cast<uint64_t>(high) << 32 | low);
+    }
 }

@@ -9,6 +9,7 @@
 #include "LogElement.h"
 #include "MessageElement.h"
 #include "OscarCodec.h"
+#include "OscarSentPiece.h"
 #include "RandomSource.h"
 #include "TransportSettings.h"
 
@@ -16,8 +17,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CContactMap;
 class CFileTransferElement;
@@ -50,11 +53,6 @@ public:
     // Only the BOS sign-on sets it back, to 0.
     void setFlapSequence(uint32_t sequence) { flapSequence = sequence; }
 
-    // Told the request id of each request written that the server answers with its own-info
-    // reply (1/0F): the own-info requests and the own status changes (CAIMOwnInfoAnswers).
-    using AnswerAwaited = std::function<void(uint32_t requestId)>;
-    void setAnswerAwaited(AnswerAwaited told) { answerAwaited_ = std::move(told); }
-
     // ---- requests of the connection core ----
     void sendClose();
     void sendKeepAlive();
@@ -82,7 +80,10 @@ public:
     void sendRosterCheck();
     void sendLocationRightsRequest();
     void sendBuddyRightsRequest();
-    void sendIcbmParamsRequest();
+    // The ICBM parameters request (4/04), answered by 4/05 with its id; the sign-on's has id 0.
+    // True when written.
+    static constexpr uint32_t kIcbmParamsRequestId = 0;
+    bool sendIcbmParamsRequest(uint32_t requestId = kIcbmParamsRequestId);
     void sendPrivacyRightsRequest();
     // The end of the sign-on, once the contact list is in.
     void sendIcbmParams();
@@ -93,7 +94,7 @@ public:
     // ---- own status ----
     // Status number to OSCAR status word.
     static uint16_t mapInternalStatus(int status);
-    // Both send 1/1E, answered by 1/0F.
+    // Both send 1/1E; servers may answer with their own info (1/0F) or not at all.
     static constexpr uint32_t kStatusRequestId = 0x0000001E;
     void setStatus(int status);
     // The status with the direct-connection data that marks a client of our own kind.
@@ -101,9 +102,14 @@ public:
 
     // ---- messages ----
     // The message's text to its contact as channel-1 messages, a long text in several, each cut
-    // between whole characters. True when every piece was written to the connection; false
-    // (logged) when the text cannot be sent or a piece was not written.
-    bool sendMessage(const CMessageElement& message);
+    // between whole characters and asking for the server's acknowledgement (4/0C). The pieces in
+    // order when every one was written to the connection; none (logged) when the text cannot be
+    // sent or a piece was not written.
+    std::optional<std::vector<OscarSentPiece>> sendMessage(const CMessageElement& message);
+    // Whether a cookie still names a message awaited: a message's cookie is drawn again while it
+    // does, so that an acknowledgement names one message only.
+    using CookieTaken = std::function<bool(uint64_t cookie)>;
+    void setCookieTaken(CookieTaken taken) { cookieTaken_ = std::move(taken); }
     // The ICQ acknowledgement of a received channel-2 or channel-4 message; nothing on AIM.
     void sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,
                         uint16_t sequence);
@@ -195,9 +201,6 @@ private:
                         uint32_t requestId);
     // True when written.
     bool sendEmptySnac(uint16_t family, uint16_t subtype, uint32_t requestId);
-    // Writes a request that the server answers with 1/0F and, when written, tells answerAwaited_
-    // (true).
-    bool sendAnsweredByOwnInfo(const TDesC8& frame, uint32_t requestId);
     // An offline-message request or delete (record type) for the account's ICQ number.
     void sendOfflineRecord(uint32_t requestId, uint16_t recordType);
     void sendSearch(uint16_t sequence, uint16_t subtype, uint16_t tlvType, const TDesC8& text);
@@ -207,11 +210,13 @@ private:
                       uint16_t itemId, uint16_t itemType, const TDesC8& block);
     // A failure event through the writer's message element, with no text of its own.
     void raiseFailure(TrelinkEvent eventType);
-    // A channel-1 message carrying text in the character set to the contact id; true when written.
-    bool sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset);
+    // A channel-1 message carrying text in the character set to the contact id, asking for the
+    // server's acknowledgement when acknowledged; the piece when written.
+    std::optional<OscarSentPiece> sendChannel1Text(const TDesC8& contactId, const TDesC8& text,
+                                                   uint16_t charset, bool acknowledged);
 
     CSocketEngine* writerEngine = nullptr;
-    AnswerAwaited answerAwaited_;
+    CookieTaken cookieTaken_;
     CTransportSettings settings_;
     uint32_t flapSequence = 0;
     IEventSink& manager_;

@@ -175,7 +175,7 @@ bool CAIMWriter::sendSelfInfoRequest(uint32_t requestId) {
     if (!startSnacFrame(frame, kSnacHeaderSize, 0x01, 0x0E, requestId)) {
         return false;
     }
-    return sendAnsweredByOwnInfo(frame, requestId);
+    return sendPacket(frame, false);
 }
 
 void CAIMWriter::sendRosterRightsRequest() {
@@ -201,8 +201,8 @@ void CAIMWriter::sendBuddyRightsRequest() {
     sendEmptySnac(0x03, 0x02, 2);
 }
 
-void CAIMWriter::sendIcbmParamsRequest() {
-    sendEmptySnac(0x04, 0x04, 0);
+bool CAIMWriter::sendIcbmParamsRequest(uint32_t requestId) {
+    return sendEmptySnac(0x04, 0x04, requestId);
 }
 
 void CAIMWriter::sendPrivacyRightsRequest() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -13,8 +14,18 @@ namespace {
 constexpr int kMessageFrameCapacity = 1600;
 // Large enough for a file part of 2048 data bytes.
 constexpr int kChannel1FrameCapacity = 2248;
-// FLAP header and the fixed fields of a channel-1 message.
-constexpr int kMessageOverhead = kFlapHeaderSize + 45;
+// The fixed fields of a channel-1 message, SNAC header included, and an empty TLV.
+constexpr int kChannel1FixedPayload = 45;
+constexpr int kEmptyTlvSize = 4;
+// FLAP header and the fixed fields of a channel-1 message that asks for its acknowledgement.
+constexpr int kMessageOverhead = kFlapHeaderSize + kChannel1FixedPayload + kEmptyTlvSize;
+// A cookie still awaited is drawn again, a few times at most: two awaited ones alike take 2^30
+// draws.
+constexpr int kCookieDraws = 8;
+
+uint64_t cookieOf(uint32_t first, uint32_t second) {
+    return static_cast<uint64_t>(first) << 32 | second;
+}
 
 TDes8 textOf(const std::string& text) {
     return TDes8(text, static_cast<int>(text.size()));
@@ -22,41 +33,58 @@ TDes8 textOf(const std::string& text) {
 
 } // namespace
 
-bool CAIMWriter::sendMessage(const CMessageElement& message) {
+std::optional<std::vector<OscarSentPiece>> CAIMWriter::sendMessage(const CMessageElement& message) {
     const TDes8 contactId = textOf(message.getContact().getContactId());
     const int room = std::min(kMessageFrameCapacity - kMessageOverhead - contactId.Length(), kOscarTextLimit);
     // A long text goes out as several messages, each of which the peer takes whole.
-    const std::vector<OscarOutgoingText> pieces = oscarTextPieces(message.getText(), room);
+    std::vector<OscarOutgoingText> pieces = oscarTextPieces(message.getText(), room);
     if (pieces.empty() && !message.getText().empty()) {
         log("CAIMWriter::sendMessage(): no room for the text, message not sent ", TrelinkEvent::ErrorLog);
-        return false;
+        return std::nullopt;
     }
     if (pieces.empty()) {
-        return sendChannel1Text(contactId, TDes8(), 0);
+        pieces.push_back({});
     }
+    std::vector<OscarSentPiece> sent;
     bool written = true;
     for (const OscarOutgoingText& piece : pieces) {
-        written =
-            sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset)) && written;
+        const std::optional<OscarSentPiece> one =
+            sendChannel1Text(contactId, textOf(piece.bytes), static_cast<uint16_t>(piece.charset), true);
+        written = one.has_value() && written;
+        if (one) {
+            sent.push_back(*one);
+        }
     }
-    return written;
+    if (!written) {
+        return std::nullopt;
+    }
+    return sent;
 }
 
 void CAIMWriter::sendIM2IMFTMessage(const CContactElement& contact, const TDesC8& message) {
     log("CAIMWriter::sendIM2IMFTMessage()# ");
     const std::string id = contact.getContactId();
-    sendChannel1Text(textOf(id), message, 0);
+    sendChannel1Text(textOf(id), message, 0, false);
     log("CAIMWriter::sendIM2IMFTMessage()#2 ");
 }
 
-bool CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text, uint16_t charset) {
+std::optional<OscarSentPiece> CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text,
+                                                           uint16_t charset, bool acknowledged) {
     ++requestId_;
-    const uint32_t first = random_() & 0x7FFF;
-    messageCookie_ = random_() & 0x7FFF;
+    uint32_t first = 0;
+    for (int draw = 0; draw < kCookieDraws; ++draw) {
+        first = random_() & 0x7FFF;
+        messageCookie_ = random_() & 0x7FFF;
+        if (!cookieTaken_ || !cookieTaken_(cookieOf(first, messageCookie_))) {
+            break;
+        }
+    }
 
     TFixedBuf8<kChannel1FrameCapacity> frame;
-    if (!startSnacFrame(frame, 45 + contactId.Length() + text.Length(), 0x04, 0x06, requestId_)) {
-        return false;
+    const int payload =
+        kChannel1FixedPayload + (acknowledged ? kEmptyTlvSize : 0) + contactId.Length() + text.Length();
+    if (!startSnacFrame(frame, payload, 0x04, 0x06, requestId_)) {
+        return std::nullopt;
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
     out.u32(first);
@@ -73,8 +101,14 @@ bool CAIMWriter::sendChannel1Text(const TDesC8& contactId, const TDesC8& text, u
     out.u16(charset);
     out.u16(0); // subset
     out.bytes(text);
+    if (acknowledged) {
+        out.u32(0x00030000); // answer with the acknowledgement (4/0C)
+    }
     out.u32(0x00060000); // keep the message while the buddy is offline
-    return sendPacket(frame, false);
+    if (!sendPacket(frame, false)) {
+        return std::nullopt;
+    }
+    return OscarSentPiece{requestId_, cookieOf(first, messageCookie_)};
 }
 
 void CAIMWriter::sendMessageAck(const CContactElement& contact, const TDesC8& text, const TDesC8& cookie,

@@ -32,16 +32,6 @@ uint16_t CAIMWriter::mapInternalStatus(int status) {
     }
 }
 
-bool CAIMWriter::sendAnsweredByOwnInfo(const TDesC8& frame, uint32_t requestId) {
-    if (!sendPacket(frame, false)) {
-        return false;
-    }
-    if (answerAwaited_) {
-        answerAwaited_(requestId);
-    }
-    return true;
-}
-
 void CAIMWriter::setStatus(int status) {
     TFixedBuf8<30> frame;
     if (!startSnacFrame(frame, 18, 0x01, 0x1E, kStatusRequestId)) {
@@ -49,7 +39,7 @@ void CAIMWriter::setStatus(int status) {
     }
     CFrameCursor out(frame, kFlapHeaderSize + kSnacHeaderSize);
     putStatusTlv(out, status);
-    sendAnsweredByOwnInfo(frame, kStatusRequestId);
+    sendPacket(frame, false);
 }
 
 void CAIMWriter::setStatusWithDirectInfo(int status) {
@@ -77,5 +67,5 @@ void CAIMWriter::setStatusWithDirectInfo(int status) {
     out.u32(0);
     out.u32(0);
     out.u16(0);
-    sendAnsweredByOwnInfo(frame, kStatusRequestId);
+    sendPacket(frame, false);
 }

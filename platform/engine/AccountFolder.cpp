@@ -5,13 +5,13 @@
 #include "WriteRefusal.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 namespace kavio::engine {
 
@@ -60,11 +60,11 @@ win32::UniqueFd openHeld() {
     return root;
 }
 
-// The folder rel below the held one, each step opened from the one above without following a
-// link, made on the way when make says so; invalid with errno when it cannot be had.
-win32::UniqueFd openBelowHeld(const fs::path& rel, bool make) {
+// The folder rel below from, each step opened from the one above without following a link,
+// made on the way when make says so; invalid with errno when it cannot be had.
+win32::UniqueFd walkBelow(int from, const fs::path& rel, bool make) {
     constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    win32::UniqueFd folder = openHeld();
+    win32::UniqueFd folder(::fcntl(from, F_DUPFD_CLOEXEC, 0));
     for (const fs::path& step : rel) {
         if (!folder)
             break;
@@ -77,6 +77,87 @@ win32::UniqueFd openBelowHeld(const fs::path& rel, bool make) {
         folder.reset(next);
     }
     return folder;
+}
+
+// The folder rel below the held one, opened from it step by step (walkBelow).
+win32::UniqueFd openBelowHeld(const fs::path& rel, bool make) {
+    const win32::UniqueFd root = openHeld();
+    return root ? walkBelow(root.get(), rel, make) : win32::UniqueFd();
+}
+
+// Opens the folders of one act on account files. Below the held folder every one is walked from
+// a single opening of it, so all of them lie in the same folder even when another takes its
+// place meanwhile; elsewhere a folder is opened by its path.
+class ActFolders {
+public:
+    win32::UniqueFd open(const fs::path& folder, bool make) {
+        if (const auto rel = belowHeld(folder)) {
+            if (!opened_) {
+                opened_ = true;
+                root_ = openHeld();
+                rootError_ = errno;
+            }
+            if (!root_) {
+                errno = rootError_;
+                return win32::UniqueFd();
+            }
+            return walkBelow(root_.get(), *rel, make);
+        }
+        // Elsewhere a folder that cannot be made is the reason, not the file missing below it.
+        if (make && !createOwnerFolder(folder))
+            return win32::UniqueFd();
+        return win32::UniqueFd(
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+
+private:
+    bool opened_ = false;
+    win32::UniqueFd root_;
+    int rootError_ = 0;
+};
+
+bool failed(std::error_code& error, int code) {
+    error = std::error_code(code, std::generic_category());
+    return false;
+}
+
+// Removes name in folder and, when it is a folder, all below it; a link is removed, never
+// followed.
+bool removeBelow(int folder, const char* name) {
+    if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR)
+        return false;
+    win32::UniqueFd inner(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner)
+        return errno == ENOENT;
+    DIR* list = ::fdopendir(inner.get());
+    if (!list)
+        return false;
+    (void)inner.release();
+    int why = 0;
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != ".." && !removeBelow(::dirfd(list), entry->d_name) && why == 0)
+            why = errno;
+    }
+    ::closedir(list);
+    if (why != 0) {
+        errno = why;
+        return false;
+    }
+    return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+// Makes act on the name of path in its folder; a folder or name that is not there is nothing to
+// do.
+template <typename Act>
+bool actInFolderOf(const fs::path& path, std::error_code& error, Act act) {
+    error.clear();
+    const win32::UniqueFd folder = ActFolders().open(path.parent_path(), false);
+    if (!folder || !act(folder.get(), path.filename().c_str()))
+        return errno == ENOENT || failed(error, errno);
+    return true;
 }
 
 } // namespace
@@ -101,11 +182,6 @@ void releaseClientFolder() {
     held.reset();
 }
 
-bool inHeldFolder(const fs::path& path) {
-    const auto rel = belowHeld(path);
-    return !rel || openHeld();
-}
-
 bool createOwnerFolder(const fs::path& folder) {
     if (const auto rel = belowHeld(folder))
         return openBelowHeld(*rel, true).valid();
@@ -124,28 +200,18 @@ bool writeFileAtomic(const fs::path& path, const std::string& bytes) {
 
 bool writeFileAtomic(const fs::path& path, const std::string& bytes, std::error_code& error) {
     error.clear();
-    auto failed = [&error](int code) {
-        error = std::error_code(code, std::generic_category());
-        return false;
-    };
-    const fs::path parent = path.parent_path();
-    win32::UniqueFd folder;
     // Inside the held client folder every step is opened from the folder itself, so nothing lands
-    // in a folder that took its place; elsewhere a folder that cannot be made is the reason, not
-    // the file missing below it.
-    if (const auto rel = belowHeld(parent))
-        folder = openBelowHeld(*rel, true);
-    else if (createOwnerFolder(parent))
-        folder.reset(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // in a folder that took its place.
+    const win32::UniqueFd folder = ActFolders().open(path.parent_path(), true);
     if (!folder)
-        return failed(errno);
+        return failed(error, errno);
     const std::string name = path.filename().string();
     const std::string temp = name + ".tmp" + std::to_string(::getpid());
     // Every file of the client folder is its owner's alone.
     win32::UniqueFd fd(
         ::openat(folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd)
-        return failed(errno);
+        return failed(error, errno);
     size_t done = 0;
     int why = 0;
     while (done < bytes.size()) {
@@ -167,16 +233,80 @@ bool writeFileAtomic(const fs::path& path, const std::string& bytes, std::error_
     if (why == 0)
         why = errno;
     ::unlinkat(folder.get(), temp.c_str(), 0);
-    return failed(why);
+    return failed(error, why);
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+std::optional<std::string> readWholeFile(const fs::path& path, size_t maxBytes) {
+    const bool below = belowHeld(path.parent_path()).has_value();
+    const win32::UniqueFd folder = ActFolders().open(path.parent_path(), false);
+    if (!folder)
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    // An account file is read where it lies, never through a link.
+    win32::UniqueFd fd(
+        ::openat(folder.get(), path.filename().c_str(), O_RDONLY | O_CLOEXEC | (below ? O_NOFOLLOW : 0)));
+    if (!fd)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<size_t>(n) > maxBytes)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::optional<std::vector<FolderEntry>> listAccountFolder(const fs::path& folder) {
+    win32::UniqueFd fd = ActFolders().open(folder, false);
+    DIR* list = fd ? ::fdopendir(fd.get()) : nullptr;
+    if (!list)
+        return std::nullopt;
+    (void)fd.release();
+    std::vector<FolderEntry> entries;
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = entry->d_type;
+        if (struct stat st{};
+            type == DT_UNKNOWN && ::fstatat(::dirfd(list), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        if (type == DT_REG || type == DT_DIR)
+            entries.push_back({std::string(name), type == DT_DIR});
+    }
+    ::closedir(list);
+    return entries;
+}
+
+bool moveAccountFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+    error.clear();
+    ActFolders folders;
+    const win32::UniqueFd source = folders.open(from.parent_path(), false);
+    if (!source)
+        return errno == ENOENT || failed(error, errno);
+    // Nothing to move: the target's folder is not made for it.
+    struct stat st {};
+    if (::fstatat(source.get(), from.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || failed(error, errno);
+    const win32::UniqueFd target = folders.open(to.parent_path(), true);
+    if (!target)
+        return failed(error, errno);
+    if (::renameat(source.get(), from.filename().c_str(), target.get(), to.filename().c_str()) != 0)
+        return errno == ENOENT || failed(error, errno);
+    return true;
+}
+
+bool removeAccountFile(const fs::path& path, std::error_code& error) {
+    return actInFolderOf(path, error,
+                         [](int folder, const char* name) { return ::unlinkat(folder, name, 0) == 0; });
+}
+
+bool removeAccountFolder(const fs::path& folder, std::error_code& error) {
+    return actInFolderOf(folder, error, removeBelow);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 // The client folder that holds the account files, and how they are read and written.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,9 +20,6 @@ std::filesystem::path clientFolder();
 // when it is missing; false, with errno, when it cannot be had (nothing is held then).
 bool holdClientFolder(const std::filesystem::path& folder);
 void releaseClientFolder();
-// Whether path lies where the engine may write or remove: inside the held folder while its path
-// still leads there, or anywhere when none is held or path lies outside it.
-bool inHeldFolder(const std::filesystem::path& path);
 
 // Creates the folder and any missing folder above it for their owner only (0700); inside the held
 // client folder only the folders below it. On failure errno says why.
@@ -30,7 +28,29 @@ bool createOwnerFolder(const std::filesystem::path& folder);
 // The second form says why it failed (ENOSPC, EROFS, EACCES...).
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes);
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, std::error_code& error);
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// Inside the held client folder the file is read where it lies there, no link followed. Nothing
+// when it cannot be read or holds more than maxBytes.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, size_t maxBytes = SIZE_MAX);
+
+// The plain files and folders in folder, links left out; inside the held client folder, the
+// folder read where it lies there. Nothing, with errno, when it cannot be read.
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+};
+std::optional<std::vector<FolderEntry>> listAccountFolder(const std::filesystem::path& folder);
+
+// Moves and removals of account files. Inside the held client folder every folder of one act is
+// opened from a single opening of the held folder and the act is made on those descriptors, so
+// it lands in that folder or nowhere: a folder renamed away, or another in its place, refuses it
+// with WriteRefusal::FolderReplaced. A file (or folder) that is not there is nothing to do, not a
+// failure; otherwise error says why.
+// Makes the target's folder below the held one when it is missing.
+bool moveAccountFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& error);
+bool removeAccountFile(const std::filesystem::path& path, std::error_code& error);
+// The folder and everything below it; a link is removed, never followed.
+bool removeAccountFolder(const std::filesystem::path& folder, std::error_code& error);
 
 // Lines ended by CR LF (a lone LF is accepted on reading).
 std::vector<std::string> splitLines(const std::string& text);

@@ -4,6 +4,7 @@
 #include "WriteRefusal.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kavio::engine {
 
@@ -19,23 +20,49 @@ void AccountWrites::drop(KeptList::iterator it) {
     kept_.erase(it);
 }
 
-bool AccountWrites::write(const fs::path& path, std::string bytes, const std::string& what) {
-    // The new content replaces what was kept of the same file.
-    forget(path);
-    std::error_code why;
-    if (writeFileAtomic(path, bytes, why)) {
+bool AccountWrites::make(Kept& k) {
+    switch (k.act) {
+    case Act::Write:
+        return writeFileAtomic(k.path, k.bytes, k.why);
+    case Act::Move:
+        return moveAccountFile(k.path, k.to, k.why);
+    case Act::RemoveFile:
+        return removeAccountFile(k.path, k.why);
+    case Act::RemoveFolder:
+        return removeAccountFolder(k.path, k.why);
+    }
+    return false;
+}
+
+bool AccountWrites::makeOrKeep(Kept k) {
+    // A move or removal never overtakes one kept before it (a trash emptied, then a message moved
+    // into it); a write has nothing kept of its file to overtake.
+    if (k.act != Act::Write && !kept_.empty())
+        retry();
+    if (make(k)) {
         retry();
         return true;
     }
-    kept_.push_back({path, std::move(bytes), what, why});
+    keep(std::move(k));
+    return false;
+}
+
+void AccountWrites::keep(Kept k) {
+    const fs::path path = k.path;
+    kept_.push_back(std::move(k));
     byPath_[path.string()] = std::prev(kept_.end());
     lastTry_ = now();
     if (!told_) {
         told_ = true;
         if (onFailure_)
-            onFailure_(notice(what, path.parent_path(), why));
+            onFailure_(notice(kept_.back().what, path.parent_path(), kept_.back().why));
     }
-    return false;
+}
+
+bool AccountWrites::write(const fs::path& path, std::string bytes, const std::string& what) {
+    // The new content replaces what was kept of the same file.
+    forget(path);
+    return makeOrKeep({Act::Write, path, std::move(bytes), {}, what, {}});
 }
 
 void AccountWrites::forget(const fs::path& path) {
@@ -44,23 +71,39 @@ void AccountWrites::forget(const fs::path& path) {
         drop(it->second);
 }
 
-bool AccountWrites::move(const fs::path& from, const fs::path& to) {
-    auto it = byPath_.find(from.string());
-    if (it == byPath_.end())
-        return false;
-    const KeptList::iterator kept = it->second;
-    byPath_.erase(it);
+bool AccountWrites::moveFile(const fs::path& from, const fs::path& to, const std::string& what) {
+    // Bytes kept for the file are newer than the file on disk: they go to its new place after it.
+    std::optional<Kept> newer;
+    if (auto it = byPath_.find(from.string()); it != byPath_.end() && it->second->act == Act::Write)
+        newer = Kept{Act::Write, to, std::move(it->second->bytes), {}, it->second->what, {}};
+    forget(from);
+    // Whatever was kept for the new place is replaced by the file moved there.
     forget(to);
-    kept->path = to;
-    byPath_[to.string()] = kept;
-    return true;
+    const bool moved = makeOrKeep({Act::Move, from, {}, to, what, {}});
+    if (!newer)
+        return moved;
+    if (moved)
+        return write(to, std::move(newer->bytes), newer->what);
+    newer->why = kept_.back().why;
+    keep(std::move(*newer));
+    return false;
+}
+
+bool AccountWrites::removeFile(const fs::path& path, const std::string& what) {
+    forget(path);
+    return makeOrKeep({Act::RemoveFile, path, {}, {}, what, {}});
+}
+
+bool AccountWrites::removeFolder(const fs::path& folder, const std::string& what) {
+    forget(folder);
+    return makeOrKeep({Act::RemoveFolder, folder, {}, {}, what, {}});
 }
 
 bool AccountWrites::retry() {
     lastTry_ = now();
     for (auto it = kept_.begin(); it != kept_.end();) {
         const auto next = std::next(it);
-        if (writeFileAtomic(it->path, it->bytes, it->why))
+        if (make(*it))
             drop(it);
         it = next;
     }

@@ -377,7 +377,7 @@ void serviceGateway() {
         act(ev);
     // A message the gateway has said nothing of by the backstop failed.
     auto& sends = e.gateway.sends;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = e.gateway.now();
     std::vector<GatewaySend> late;
     for (auto it = sends.begin(); it != sends.end();)
         if (it->backstop <= now) {
@@ -422,7 +422,7 @@ void sendExternal(const ExternalContact& to, const std::string& text, int specia
                   DwycoMessageSendDetailCallback detailCb, void* detailArg, std::function<void()> onSent) {
     GatewayHost& g = eng().gateway;
     GatewaySend s{to.network,       to.screen, compId,    statusCb,
-                  statusArg,        detailCb,  detailArg, std::chrono::steady_clock::now() + g.sendBackstop,
+                  statusArg,        detailCb,  detailArg, g.now() + g.sendBackstop,
                   std::move(onSent)};
     const int transport = GatewayHost::transportOf(to.network);
     uint32_t code = 0;

@@ -38,7 +38,7 @@ std::optional<Streams::Clock::duration> nextDue(const Engine& e, Streams::Clock:
     std::optional<Streams::Clock::duration> due = writeWait;
     if (e.streams.active())
         due = std::min(due.value_or(frameWait), frameWait);
-    const auto now = Streams::Clock::now();
+    const auto now = e.gateway.now();
     for (const GatewaySend& s : e.gateway.sends) {
         const Streams::Clock::duration left = std::max(s.backstop - now, Streams::Clock::duration::zero());
         due = std::min(due.value_or(left), left);

@@ -6,6 +6,7 @@
 #include "TestPattern.h"
 #include "Uid.h"
 
+#include <cstdint>
 #include <ctime>
 
 using namespace kavio::engine;
@@ -256,6 +257,19 @@ int dwyco_get_unsaved_messages(DWYCO_LIST* list_out, const char* uid, int len_ui
     // No uid (or not 10 bytes): every sender.
     *list_out = listOut(t, "list_out", eng().messages.unsavedRows(uidArg(uid, len_uid)));
     return static_cast<int>(t.result(1));
+}
+
+int dwyco_get_unsaved_messages_since(DWYCO_LIST* list_out, long long* mark) {
+    Trace t("dwyco_get_unsaved_messages_since");
+    t.ptr("list_out", list_out).num("mark", mark ? *mark : 0);
+    const int count = static_cast<int>(eng().messages.unsavedCount());
+    if (list_out) {
+        std::uint64_t since = mark && *mark > 0 ? static_cast<std::uint64_t>(*mark) : 0;
+        *list_out = listOut(t, "list_out", eng().messages.unsavedRowsSince(since));
+        if (mark)
+            *mark = t.outNumber("mark").value_or(static_cast<long long>(since));
+    }
+    return static_cast<int>(t.result(count));
 }
 
 int dwyco_get_message_bodies(DWYCO_LIST* list_out, const char* uid, int len_uid, int load_sent) {

@@ -10,7 +10,7 @@ using dwyco_script::Rows;
 namespace {
 
 // Largest own profile picture the engine takes.
-constexpr std::uintmax_t kMaxPicture = 4 * 1024 * 1024;
+constexpr size_t kMaxPicture = 4 * 1024 * 1024;
 
 std::string field(const Fields& f, const char* key) {
     auto it = f.find(key);
@@ -188,13 +188,14 @@ int dwyco_set_profile(const char* rating, int len_rating, const char* picture_fi
     std::string picture;
     const std::string path = text(picture_file, len_picture_file);
     if (!path.empty()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (ec || size > kMaxPicture) {
+        // Read once, where the held folder lies when the picture is in it: a picture that cannot be
+        // had is refused, never taken as none.
+        auto bytes = readWholeFile(path, kMaxPicture);
+        if (!bytes) {
             postCommand("set_profile", cb, arg, false, "picture unreadable");
             return static_cast<int>(t.result(1));
         }
-        picture = readWholeFile(path).value_or(std::string());
+        picture = std::move(*bytes);
     }
     AccountState& a = *eng().account;
     a.users.update(a.account.uid(), {{"name", a.account.get("handle")},

@@ -46,7 +46,7 @@ struct GatewaySend {
     void* statusArg;
     DwycoMessageSendDetailCallback detailCb;
     void* detailArg;
-    std::chrono::steady_clock::time_point backstop;
+    std::chrono::steady_clock::time_point backstop; // by GatewayHost::now
     // Files the sent message; run only when the send counts as sent.
     std::function<void()> onSent;
 };
@@ -62,8 +62,10 @@ public:
     // back) and spaces them up to a minute apart, so the engine asks for as many as it can count.
     static constexpr int32_t kReconnectAttempts = std::numeric_limits<int32_t>::max();
     // How long a handed-on message waits for the gateway's word: the gateway tells within its
-    // longest send time; the few seconds more only cover the service step that hears it late.
+    // longest send time (one contact's in the order sent, each still by its own most); the few
+    // seconds more only cover the service step that hears it late.
     static constexpr std::chrono::milliseconds kSendBackstop{TRELINK_SEND_MOST_MS + 5000};
+    static_assert(kSendBackstop.count() > TRELINK_SEND_MOST_MS);
 
     // The library's transport id of a network, and back; -1 for none.
     static int transportOf(int network);
@@ -88,7 +90,12 @@ public:
     std::deque<GatewaySend> sends;
     std::chrono::milliseconds sendBackstop = kSendBackstop; // scripted runs may shorten it
 
+    // The clock of the backstops: the steady clock, moved ahead by what a script skipped.
+    std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now() + ahead_; }
+    void skipAhead(std::chrono::steady_clock::duration d) { ahead_ += d; }
+
 private:
+    std::chrono::steady_clock::duration ahead_{};
     bool initialised_ = false;
     std::vector<GatewayEvent> events_;
 };

@@ -51,13 +51,35 @@ void addDate(Row& row, const std::string& prefix, std::time_t date) {
     row.push_back({prefix + "004", Value::number(tm.tm_sec)});
 }
 
+// Oldest first; messages of the same second by id.
+std::vector<const StoredMessage*> byDate(std::vector<const StoredMessage*> messages) {
+    std::sort(messages.begin(), messages.end(), [](const StoredMessage* a, const StoredMessage* b) {
+        return a->date != b->date ? a->date < b->date : a->id < b->id;
+    });
+    return messages;
+}
+
 std::vector<const StoredMessage*> byDate(const std::map<std::string, StoredMessage>& messages) {
     std::vector<const StoredMessage*> out;
+    out.reserve(messages.size());
     for (const auto& [id, m] : messages)
         out.push_back(&m);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const StoredMessage* a, const StoredMessage* b) { return a->date < b->date; });
-    return out;
+    return byDate(std::move(out));
+}
+
+Row unsavedRow(const StoredMessage& m) {
+    Row r{{"000", Value::data(m.creator)}, {"001", Value::text("")}, {"002", Value::text(m.id)}};
+    addDate(r, "003", m.date);
+    r.push_back({"005", m.onServer ? Value::nil() : Value::text("t")});
+    return r;
+}
+
+Rows unsavedRowsOf(std::vector<const StoredMessage*> messages) {
+    Rows rows;
+    rows.reserve(messages.size());
+    for (const StoredMessage* m : byDate(std::move(messages)))
+        rows.push_back(unsavedRow(*m));
+    return rows;
 }
 
 Fields toFields(const StoredMessage& m) {
@@ -110,21 +132,16 @@ void MessageStore::open(const fs::path& folder, AccountWrites& writes) {
     close();
     folder_ = folder;
     writes_ = &writes;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (it->is_symlink(ec))
-            continue;
-        if (p.extension() == ".urd" && it->is_regular_file(ec))
+    for (const FolderEntry& entry : listAccountFolder(folder_).value_or(std::vector<FolderEntry>())) {
+        const fs::path p = folder_ / entry.name;
+        if (p.extension() == ".urd" && !entry.isFolder)
             loadFile(p, false);
-        else if (p.extension() == ".usr" && it->is_directory(ec)) {
-            std::error_code ec2;
-            for (fs::directory_iterator in(p, ec2), e2; !ec2 && in != e2; in.increment(ec2)) {
-                const auto ext = in->path().extension();
-                if ((ext == ".bod" || ext == ".snt") && !in->is_symlink(ec2) && in->is_regular_file(ec2))
-                    loadFile(in->path(), true);
+        else if (p.extension() == ".usr" && entry.isFolder)
+            for (const FolderEntry& in : listAccountFolder(p).value_or(std::vector<FolderEntry>())) {
+                const auto ext = fs::path(in.name).extension();
+                if ((ext == ".bod" || ext == ".snt") && !in.isFolder)
+                    loadFile(p / in.name, true);
             }
-        }
     }
 }
 
@@ -273,21 +290,16 @@ bool MessageStore::save(const std::string& id) {
     const StoredMessage& m = it->second;
     if (folder_.empty() || !writes_)
         return false;
-    std::error_code ec;
-    // A folder that took the client folder's place is not ours: nothing of it is moved.
-    const bool ours = createOwnerFolder(userFolder(m.peer));
-    const fs::path unsavedAttachment = attachmentPath(m, false), savedAttachment = attachmentPath(m, true);
-    if (!m.attachment.empty() && !writes_->move(unsavedAttachment, savedAttachment) && ours)
-        fs::rename(unsavedAttachment, savedAttachment, ec);
     // Until the saved copy is on disk the received one stays, and the message stays unsaved.
     if (!write(m, true, "A saved message")) {
         writes_->forget(fileOf(m, true));
-        if (!m.attachment.empty() && !writes_->move(savedAttachment, unsavedAttachment) && ours)
-            fs::rename(savedAttachment, unsavedAttachment, ec);
         return false;
     }
-    writes_->forget(fileOf(m, false));
-    fs::remove(fileOf(m, false), ec);
+    // The attachment follows it and the received copy goes; what the folder refuses now is kept
+    // and made once it takes it.
+    if (!m.attachment.empty())
+        writes_->moveFile(attachmentPath(m, false), attachmentPath(m, true), "A saved message");
+    writes_->removeFile(fileOf(m, false), "A saved message");
     StoredMessage moved = std::move(it->second);
     unsaved_.erase(it);
     const std::string peer = moved.peer;
@@ -295,15 +307,9 @@ bool MessageStore::save(const std::string& id) {
     return true;
 }
 
-bool MessageStore::toTrash(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        return true;
-    const fs::path trash = folder_ / "trash";
-    if (!createOwnerFolder(trash))
-        return false;
-    fs::rename(file, trash / file.filename(), ec);
-    return !ec;
+void MessageStore::toTrash(const fs::path& file) {
+    if (writes_)
+        writes_->moveFile(file, folder_ / "trash" / file.filename(), "A message's deletion");
 }
 
 bool MessageStore::deleteUnsaved(const std::string& id) {
@@ -336,26 +342,23 @@ bool MessageStore::deleteSaved(const std::string& peer, const std::string& id) {
 }
 
 bool MessageStore::emptyTrash() {
-    if (folder_.empty())
+    if (folder_.empty() || !writes_)
         return false;
-    if (!inHeldFolder(folder_))
-        return false;
-    std::error_code ec;
-    fs::remove_all(folder_ / "trash", ec);
-    return !ec;
+    return writes_->removeFolder(folder_ / "trash", "The emptying of the trash");
 }
 
 Rows MessageStore::unsavedRows(const std::optional<std::string>& from) const {
-    Rows rows;
-    for (const StoredMessage* m : byDate(unsaved_)) {
-        if (from && m->peer != *from)
-            continue;
-        Row r{{"000", Value::data(m->creator)}, {"001", Value::text("")}, {"002", Value::text(m->id)}};
-        addDate(r, "003", m->date);
-        r.push_back({"005", m->onServer ? Value::nil() : Value::text("t")});
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    std::vector<const StoredMessage*> listed;
+    for (const auto& [id, m] : unsaved_)
+        if (!from || m.peer == *from)
+            listed.push_back(&m);
+    return unsavedRowsOf(std::move(listed));
+}
+
+Rows MessageStore::unsavedRowsSince(std::uint64_t& mark) const {
+    std::vector<const StoredMessage*> came = unsaved_.since(mark);
+    mark = unsaved_.last();
+    return unsavedRowsOf(std::move(came));
 }
 
 Row MessageStore::bodyRow(const StoredMessage& m) {

@@ -4,11 +4,14 @@
 // received and "<id>.snt" when sent; an attachment lies beside its message under its own base
 // name. Deleted messages move to the folder "trash" until the trash is emptied. Messages the
 // server still holds are kept in memory only. Every change is written at once; a message whose
-// file cannot be written is kept in memory and written later (AccountWrites), never dropped.
+// file cannot be written is kept in memory and written later (AccountWrites), never dropped, and
+// a move or removal the folder refuses waits there the same way.
 #include "AccountFolder.h"
 #include "AccountWrites.h"
+#include "NumberedMap.h"
 #include "dwyco_script.h"
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -66,7 +69,12 @@ public:
     bool deleteSaved(const std::string& peer, const std::string& id);
     bool emptyTrash();
 
+    // Oldest first (messages of the same second by id); from: one sender's only.
     dwyco_script::Rows unsavedRows(const std::optional<std::string>& from) const;
+    // The rows of the unsaved messages that came (received, or read when the store opened)
+    // after mark, in the same order; mark then becomes the mark of now. Mark 0 lists them all.
+    dwyco_script::Rows unsavedRowsSince(std::uint64_t& mark) const;
+    size_t unsavedCount() const { return unsaved_.size(); }
     dwyco_script::Rows bodyRows(const std::string& peer, bool withSent) const;
     static dwyco_script::Row bodyRow(const StoredMessage& m);
     static dwyco_script::Rows layerRows(const StoredMessage& m);
@@ -80,12 +88,14 @@ private:
     bool write(const StoredMessage& m, bool isSaved, const std::string& what);
     // Drops what is kept to be written of a message that goes.
     void forget(const StoredMessage& m, bool isSaved);
-    bool toTrash(const std::filesystem::path& file);
+    // Moves the file to the trash, or keeps the move to make later.
+    void toTrash(const std::filesystem::path& file);
     void loadFile(const std::filesystem::path& file, bool isSaved);
 
     std::filesystem::path folder_;
     AccountWrites* writes_ = nullptr;
-    std::map<std::string, StoredMessage> unsaved_;
+    // Numbered as they come, so that a listing of what came after a mark walks only that.
+    NumberedMap<std::string, StoredMessage> unsaved_;
     std::map<std::string, std::map<std::string, StoredMessage>> saved_; // peer -> id -> message
 };
 

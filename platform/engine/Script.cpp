@@ -294,4 +294,8 @@ void setGatewaySendBackstop(int ms) {
     eng().gateway.sendBackstop = std::chrono::milliseconds(ms < 0 ? 0 : ms);
 }
 
+void skipGatewayTime(int ms) {
+    eng().gateway.skipAhead(std::chrono::milliseconds(ms < 0 ? 0 : ms));
+}
+
 } // namespace dwyco_script

@@ -10,16 +10,21 @@ UserRecords::UserRecords(fs::path folder, AccountWrites& writes)
     : folder_(std::move(folder)), writes_(writes) {}
 
 void UserRecords::load() {
+    // What waits lands first, so the files read are the account as it stands; a folder that
+    // cannot be read leaves the records as they are.
+    writes_.retry();
+    const auto entries = listAccountFolder(folder_);
+    if (!entries)
+        return;
     users_.clear();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (p.extension() != ".dif" || !it->is_regular_file(ec))
+    for (const FolderEntry& entry : *entries) {
+        const fs::path name = entry.name;
+        if (name.extension() != ".dif" || entry.isFolder)
             continue;
-        auto uid = fromHex(p.stem().string());
+        auto uid = fromHex(name.stem().string());
         if (!uid || uid->size() != static_cast<size_t>(kUidLength))
             continue;
-        if (auto text = readWholeFile(p))
+        if (auto text = readWholeFile(folder_ / name))
             users_[*uid] = parseFields(*text);
     }
 }
@@ -48,10 +53,7 @@ bool UserRecords::update(const std::string& uid, const Fields& values) {
 bool UserRecords::remove(const std::string& uid) {
     if (users_.erase(uid) == 0)
         return false;
-    writes_.forget(fileOf(uid));
-    std::error_code ec;
-    if (inHeldFolder(folder_))
-        fs::remove(fileOf(uid), ec);
+    writes_.removeFile(fileOf(uid), "A user's removal");
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #ifndef KAVIO_MODULE_DIR
-#define KAVIO_MODULE_DIR "../lib"
+#define KAVIO_MODULE_DIR "../lib/kavio5"
 #endif
 
 namespace win32 {

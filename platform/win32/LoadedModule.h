@@ -19,7 +19,7 @@ public:
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    // The file name in the program's library folder (bin/../lib in the build tree and when
+    // The file name in the program's library folder (bin/../lib/kavio5 in the build tree and when
     // installed), or the bare name when the program's own path is unknown.
     static std::string BesideProgram(const std::string& fileName);
 

@@ -39,6 +39,10 @@ constexpr uint32_t kMsn = 1;
 // Written bytes are seen gone at a tick of a second after they left: the send limit counts from
 // then.
 constexpr uint64_t kLeftSeenMs = 1000;
+// Virtual time within which what falls due at one deadline has all happened.
+constexpr uint64_t kSettleMs = 5000;
+// A switchboard the server says nothing on for this long is ended.
+constexpr uint64_t kSwitchboardSilenceMs = 120000;
 
 std::vector<std::string>* hostCalls = nullptr;
 std::function<void(const std::string&)> hostReacts;
@@ -130,6 +134,16 @@ protected:
             dllProcessEvents(0);
         }
     }
+    // Moves virtual time on until pred holds, at most limit, then serves until it holds: for what
+    // the library does at a deadline that a fake server sees a moment later.
+    template <class Pred>
+    bool advanceUntil(Pred pred, uint64_t limit) {
+        for (uint64_t t = 0; t < limit && !pred(); t += 10) {
+            clock->advance(10);
+            dllProcessEvents(0);
+        }
+        return pumpUntil(pred);
+    }
     // Every reply to what was sent before has been handled: the server answers a status change
     // with the contacts' presence, after all earlier replies. Bob shows another state each time,
     // since the host is told only of changes.
@@ -170,6 +184,24 @@ protected:
                            static_cast<int32_t>(to.size()));
     }
     std::string orbiLog() const { return readFile(dir.file("orbi.log")); }
+    // The host's outcomes in the order told: 1 written, 0 failed.
+    std::string outcomes() const {
+        std::string out;
+        for (const std::string& c : calls) {
+            if (c.rfind("outcome ", 0) == 0)
+                out += c.back();
+        }
+        return out;
+    }
+    // The bodies of the texts the switchboard server has received, in order.
+    std::vector<std::string> textsAtServer() const {
+        std::vector<std::string> out;
+        for (const auto& m : service->switchboard.commands("MSG")) {
+            if (m.word(2) == "A")
+                out.push_back(m.payload.substr(m.payload.find("\r\n\r\n") + 4));
+        }
+        return out;
+    }
 
     TempDir dir;
     kavio::test::InFolder in{dir.path()};
@@ -336,6 +368,8 @@ TEST_F(TrelinkMsn, ATextIsWrittenOnlyAtTheServersAcknowledgementOfEveryPart) {
     const Case cases[] = {
         {"acknowledged", {}, "hi", 1, true},
         {"refused", {TextAnswer::Nak}, "hi", 1, false},
+        {"an error reply", {TextAnswer::Error}, "hi", 1, false},
+        {"the contact leaves first", {TextAnswer::Bye}, "hi", 1, false},
         {"the session ends first", {TextAnswer::Close}, "hi", 1, false},
         {"a long text, every part acknowledged", {}, longText, 2, true},
         {"a long text, its last part refused", {TextAnswer::Ack, TextAnswer::Nak}, longText, 2, false},
@@ -389,13 +423,86 @@ TEST_F(TrelinkMsn, ATextOnAQuietSwitchboardFailsAtTheLimit) {
     EXPECT_EQ(countStarting("outcome "), 1u) << "not before the limit";
     advance(2000 + kLeftSeenMs);
     ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
-    ASSERT_TRUE(pumpUntil([&] { return service->switchboard.openConnections() == 0; }));
+    // The session's own deadline is noted at ticks of its own: it may end a moment later.
+    ASSERT_TRUE(advanceUntil([&] { return service->switchboard.openConnections() == 0; }, kSettleMs));
 
     ASSERT_EQ(sendText("bob@example.com", "three"), 0u);
     ASSERT_TRUE(pumpUntil([&] { return count("outcome bob@example.com 1") == 2; }));
     EXPECT_EQ(nsCount("XFR"), 2u);
     EXPECT_EQ(count("outcome bob@example.com 0"), 1u);
     EXPECT_FALSE(called("disconnected"));
+}
+
+// A text written just before the switchboard's silence runs out awaits its answer past it: the
+// session is not ended under it (which would fail a text the server has). Once the answer has come
+// the silence counts again, from then.
+TEST_F(TrelinkMsn, TheSwitchboardsSilenceWaitsForATextsAnswer) {
+    callbackCount = 13;
+    signOn();
+    ASSERT_EQ(sendText("bob@example.com", "one"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 1"); }));
+    advance(kSwitchboardSilenceMs - 1000);
+    service->holdTextAnswers(true);
+    ASSERT_EQ(sendText("bob@example.com", "two"), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return textsAtServer().size() == 2; }));
+    advance(2000 + kLeftSeenMs);
+    EXPECT_EQ(outcomes(), "1");
+
+    service->holdTextAnswers(false);
+    ASSERT_TRUE(pumpUntil([&] { return outcomes() == "11"; }));
+    const uint64_t answered = clock->tickMs();
+    ASSERT_TRUE(advanceUntil([&] { return service->switchboard.openConnections() == 0; },
+                             kSwitchboardSilenceMs + kSettleMs));
+    EXPECT_GE(clock->tickMs() - answered, kSwitchboardSilenceMs);
+    EXPECT_EQ(nsCount("XFR"), 1u);
+    EXPECT_EQ(outcomes(), "11");
+}
+
+// A switchboard holds at most 64 texts awaiting their answer; one past them waits for room behind
+// them, so the outcomes keep the order sent. Released, the answers let the rest go in turn, and
+// the refused ones (the 2nd and the 67th) are told in their places; never released, all fail at
+// the send limit in order, and none past the 64 has left.
+TEST_F(TrelinkMsn, TextsPastTheBoundWaitForRoomAndKeepTheirOrder) {
+    constexpr int kTexts = 70;
+    constexpr size_t kHeld = 64;
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "never released");
+        fms::MsnAccount account;
+        account.textAnswers.assign(kTexts, fms::TextAnswer::Ack);
+        account.textAnswers[1] = fms::TextAnswer::Nak;
+        account.textAnswers[66] = fms::TextAnswer::Nak;
+        callbackCount = 13;
+        calls.clear();
+        signOn(account);
+        service->holdTextAnswers(true);
+        std::vector<std::string> sent;
+        for (int i = 1; i <= kTexts; ++i) {
+            sent.push_back("t" + std::to_string(i));
+            ASSERT_EQ(sendText("bob@example.com", sent.back()), 0u);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return textsAtServer().size() == kHeld; }));
+        advance(10000);
+        EXPECT_EQ(outcomes(), "");
+
+        std::string expected;
+        if (released) {
+            service->holdTextAnswers(false);
+            ASSERT_TRUE(pumpUntil([&] { return outcomes().size() == kTexts; }));
+            expected = std::string(kTexts, '1');
+            expected[1] = expected[66] = '0';
+        } else {
+            ASSERT_TRUE(
+                advanceUntil([&] { return outcomes().size() == kTexts; }, TRELINK_SEND_LIMIT_MS + kSettleMs));
+            // The session ends as lost with them (the texts written as the contact joined await
+            // their answer too); then all it carried has reached the server.
+            ASSERT_TRUE(advanceUntil([&] { return service->switchboard.openConnections() == 0; }, kSettleMs));
+            expected = std::string(kTexts, '0');
+            sent.resize(kHeld);
+        }
+        EXPECT_EQ(outcomes(), expected);
+        EXPECT_EQ(textsAtServer(), sent);
+        dllDeinit();
+    }
 }
 
 namespace {
@@ -451,6 +558,28 @@ TEST_F(TrelinkMsnSlowSwitchboard, ATextThatTakesOverAMinuteToLeaveIsToldWrittenO
             arrived += m.payload.substr(m.payload.find("\r\n\r\n") + 4);
     }
     EXPECT_EQ(arrived, body);
+}
+
+// The contact's long message comes in slowly ahead of the answer to our text, for longer than the
+// send limit: bytes keep arriving, so the text waits for its ACK and is told written.
+TEST_F(TrelinkMsnSlowSwitchboard, AnAnswerBehindASlowIncomingMessageIsWaitedFor) {
+    constexpr int kSlowerRate = 20;
+    relay.setRate(kSlowerRate);
+    ASSERT_TRUE(pumpUntil([&] { return relay.pacing() == kSlowerRate; }));
+    service->holdTextAnswers(true);
+    ASSERT_EQ(sendText("bob@example.com", "hi"), 0u);
+    paceUntil([&] { return textsAtServer().size() == 1; }, TRELINK_SEND_LIMIT_MS);
+    ASSERT_EQ(textsAtServer().size(), 1u);
+
+    const std::string body(1500, 'w');
+    const std::string incoming = fms::msnMessage("bob@example.com", "Bob%20B", fms::textPayload(body));
+    ASSERT_GT(incoming.size() / kSlowerRate * 1000, TRELINK_SEND_LIMIT_MS);
+    service->switchboard.push(incoming, service->switchboard.commands("MSG").back().connection);
+    service->holdTextAnswers(false);
+    const uint64_t took = paceUntil([&] { return countStarting("outcome ") == 1; }, TRELINK_SEND_MOST_MS);
+    EXPECT_GT(took, TRELINK_SEND_LIMIT_MS);
+    EXPECT_EQ(outcomes(), "1");
+    EXPECT_TRUE(called("message bob@example.com " + body));
 }
 
 TEST_F(TrelinkMsn, ARefusedSwitchboardRequestFailsOnlyItsOwnConversation) {

@@ -120,7 +120,7 @@ std::string messagePayload(uint32_t requestId, const std::string& cookie, const 
     return ofr::snac(0x04, 0x06, requestId,
                      cookie + ofr::u16(1) + ofr::u8(static_cast<uint8_t>(to.size())) + to + ofr::u16(2) +
                          ofr::u16(t + 16) + ofr::bytes("05 01 00 04 01 02 01 01 01 01") + ofr::u16(t + 4) +
-                         ofr::u32(0) + body + ofr::bytes("00 06 00 00"));
+                         ofr::u32(0) + body + ofr::bytes("00 03 00 00 00 06 00 00"));
 }
 
 std::string ackPayload(const std::string& cookie, const std::string& to, const std::string& body,
@@ -423,10 +423,12 @@ TEST_P(TrelinkOscar, SendsAMessage) {
     buddyArrives();
     const size_t mark = bos.receivedCount();
     ASSERT_EQ(sendMessage(a().id, "a<b", 3, a().buddy.c_str(), static_cast<int32_t>(a().buddy.size())), 0u);
-    // The message, then the own-info request whose answer shows that the server has read it.
+    // The message, asking for its acknowledgement, then an ICBM parameters request of an id of
+    // its own, whose answer shows that the server has read the message.
     const auto frames = framesAfter(mark, 2);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(nameOf(frames[1]), "1/e");
+    EXPECT_EQ(nameOf(frames[1]), "4/4");
+    EXPECT_NE(ofr::parseSnac(frames[1].payload)->requestId, 0u);
     const auto sent = ofr::parseSnac(frames[0].payload);
     ASSERT_TRUE(sent.has_value());
     ASSERT_GE(sent->body.size(), 8u);

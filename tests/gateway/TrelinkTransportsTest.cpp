@@ -21,6 +21,7 @@
 #include "StallWatch.h"
 #include "StaticResolver.h"
 #include "TempDir.h"
+#include "TrelinkPump.h"
 #include "VirtualClock.h"
 #include "YahooChallenge.h"
 #include "YmsgPackets.h"
@@ -74,8 +75,14 @@ public:
     virtual void serveQuietBeforeLastStep() = 0;
     // The server of the session stops answering (and reading) without closing the connection.
     virtual void stopAnswering() = 0;
+    // No answer of the server's comes whole any more, while what the test pushes still comes:
+    // behind a unit left open, the server stops reading (OSCAR, Yahoo), or its answers land
+    // inside that unit (MSN, whose server pushes nothing once it stops answering).
+    virtual void stopAnsweringButPush() { stopAnswering(); }
     // How often the transport sends a keep-alive.
     virtual uint64_t keepAlivePaceMs() const { return 180000; }
+    // Bytes a second each way of a link over which the sign-on takes more than a minute.
+    virtual int slowSignOnRate() const { return 10; }
     // A message counts as written only once the server has shown that it read it: false where the
     // protocol has nothing the server answers behind a message.
     virtual bool showsMessagesRead() const { return true; }
@@ -228,6 +235,9 @@ public:
         serveAccount(std::move(account));
     }
     void stopAnswering() override { service_->notification.stopAnswering(); }
+    // A QNG (8 bytes) at each keep-alive fills the open message's 990 missing bytes far too
+    // slowly to finish it.
+    void stopAnsweringButPush() override {}
     bool signedOn(int times) const override {
         // The own status closes the sign-on.
         const auto chg = service_->notification.commands("CHG");
@@ -323,6 +333,8 @@ public:
         quietBeforeLastStep_ = true;
         serve(false);
     }
+    // Its whole sign-on is some 450 bytes.
+    int slowSignOnRate() const override { return 5; }
     void stopAnswering() override { server_.stopReading(); }
     // The list closes the sign-on and brings the connected notice; a restart after a loss does not
     // tell the contacts it already told.
@@ -459,11 +471,17 @@ protected:
     void expectSignOnEndsAtItsDeadline(uint64_t begun, size_t endedBefore = 0) {
         const std::string unanswered = "notice " + num(id()) + " 9";
         const std::string lost = "notice " + num(id()) + " 7";
-        while (count(unanswered) == endedBefore && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS)
+        while (count(unanswered) == endedBefore && clock->tickMs() - begun < 2 * TRELINK_SIGN_ON_LIMIT_MS) {
+            // What the transport wrote counts as leaving until the server's kernel has acknowledged
+            // it, in real time: virtual time must not outrun that.
+            ASSERT_TRUE(pumpUntil([] { return gwfake::sentAcknowledged(); }));
             advance(100);
+        }
         const uint64_t endedAfter = clock->tickMs() - begun;
         EXPECT_GE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS) << orbiLog();
-        EXPECT_LE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS + 2100u);
+        // Counted from when the last bytes written had left, which the socket's watch sees at its
+        // next look, a second on at most; the manager looks every 2 s.
+        EXPECT_LE(endedAfter, TRELINK_SIGN_ON_LIMIT_MS + 3100u);
         expectToldBefore(unanswered, lost);
         EXPECT_EQ(isTransportStarted(id()), 0u);
     }
@@ -694,6 +712,61 @@ TEST_P(TrelinkTransports, AServerQuietBeforeTheLastStepEndsTheSignOnAtItsDeadlin
         advance(100);
     EXPECT_EQ(isTransportStarted(id()), 1u);
     EXPECT_GE(clock->tickMs() - lostAt, 2 * TRELINK_FIRST_RETRY_MS);
+}
+
+// A link of 10 bytes a second each way (Yahoo 5) from the session's first byte on: the sign-on
+// takes more than a minute, bytes arriving all along, and goes through without being cut.
+TEST_P(TrelinkTransports, ASignOnOverASlowLinkThatStillCarriesGoesThrough) {
+    const int rate = service->slowSignOnRate();
+    kavio::test::LoopbackRelay relay{0, [this] { return clock->tickMs(); }};
+    relay.setRate(rate);
+    ASSERT_TRUE(pumpUntil([&] { return relay.pacing() == rate; }));
+    const int port = service->serveThrough(relay);
+    ASSERT_EQ(start(0, port), 0u);
+    const uint64_t took = kavio::test::trelink::paceUntil(
+        *clock, relay, 250, [&] { return service->signedOn(1); }, TRELINK_SIGN_ON_MOST_MS);
+    ASSERT_TRUE(service->signedOn(1)) << orbiLog();
+    EXPECT_GT(took, TRELINK_SIGN_ON_LIMIT_MS);
+    EXPECT_EQ(countStarting("notice " + num(id())), 0u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(isTransportStarted(id()), 1u);
+    EXPECT_EQ(relay.connections(), 1);
+}
+
+// With keep-alives on, a server whose answers stop while a byte still comes every 50 s, inside a
+// unit that never finishes: the bytes keep it alive, but the keep-alive's answer never comes, so
+// the connection ends as gone quiet five minutes after the keep-alive went, and the transport
+// signs on again.
+TEST_P(TrelinkTransports, ATrickleThatNeverBringsTheKeepAlivesAnswerEndsTheConnection) {
+    signOn(3);
+    ASSERT_EQ(keepAlive(1), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return service->signOnAnswered(); }));
+    syncWithServer();
+    service->stopAnsweringButPush();
+    syncWithServer(service->cutUnit());
+    const uint64_t quiet = clock->tickMs();
+    const uint64_t limit = service->keepAlivePaceMs() + CStallWatch::kAnswerMostMs;
+    constexpr uint64_t kTrickleMs = 50000;
+    uint64_t nextByte = quiet + kTrickleMs;
+    while (isTransportStarted(id()) == 1 && clock->tickMs() - quiet < 2 * limit) {
+        // Fine steps, as the keep-alive pace counts the supervision's 2 s expiries.
+        advance(20, 20);
+        if (clock->tickMs() >= nextByte) {
+            // Read before time moves on: the server's kernel may hold a lone byte back a while.
+            service->pushBytes("x");
+            ASSERT_TRUE(gwfake::bytesToRead(5000));
+            dllProcessEvents(0);
+            nextByte += kTrickleMs;
+        }
+    }
+    const uint64_t endedAfter = clock->tickMs() - quiet;
+    EXPECT_GE(endedAfter, CStallWatch::kAnswerMostMs);
+    EXPECT_LE(endedAfter, limit + 3000) << orbiLog();
+    const std::string lost = "notice " + num(id()) + " 7";
+    ASSERT_TRUE(pumpUntil([&] { return count(lost) == 1; })) << ::testing::PrintToString(calls);
+    expectToldBefore("notice " + num(id()) + " 12", lost);
+    EXPECT_NE(orbiLog().find("an awaited answer has not come in five minutes"), std::string::npos);
+    expectRestartAfterTheFirstBackOff();
+    EXPECT_TRUE(pumpUntil([&] { return service->signedOn(2); })) << ::testing::PrintToString(calls);
 }
 
 // With keep-alives on, a server that stops answering between two units, the connection left

@@ -371,18 +371,55 @@ void FakeMsnService::scriptSwitchboard() {
         if (c.word(2) != "A")
             return {};
         const size_t n = texts++;
+        std::vector<std::string> answer;
         switch (n < account.textAnswers.size() ? account.textAnswers[n] : TextAnswer::Ack) {
         case TextAnswer::Ack:
-            return {msnLine({"ACK", c.word(1)})};
+            answer = {msnLine({"ACK", c.word(1)})};
+            break;
         case TextAnswer::Nak:
-            return {msnLine({"NAK", c.word(1)})};
+            answer = {msnLine({"NAK", c.word(1)})};
+            break;
+        case TextAnswer::Error:
+            answer = {msnLine({"282", c.word(1)})};
+            break;
         case TextAnswer::Silence:
-            return {};
+            break;
+        case TextAnswer::Bye:
+            answer = {msnLine({"BYE", account.contact})};
+            break;
         case TextAnswer::Close:
-            return {kCloseConnection};
+            answer = {kCloseConnection};
+            break;
         }
-        return {};
+        std::lock_guard lock(answersMutex);
+        if (holdingAnswers) {
+            for (std::string& a : answer)
+                heldAnswers.emplace_back(c.connection, std::move(a));
+            return {};
+        }
+        if (answersPushed) {
+            for (const std::string& a : answer)
+                switchboard.push(a, c.connection);
+            return {};
+        }
+        return answer;
     });
+}
+
+void FakeMsnService::holdTextAnswers(bool on) {
+    std::lock_guard lock(answersMutex);
+    holdingAnswers = on;
+    if (on)
+        return;
+    answersPushed = true;
+    for (const auto& [connection, answer] : heldAnswers)
+        switchboard.push(answer, connection);
+    heldAnswers.clear();
+}
+
+size_t FakeMsnService::heldTextAnswers() {
+    std::lock_guard lock(answersMutex);
+    return heldAnswers.size();
 }
 
 } // namespace kavio::test::msn

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavio::test::msn {
@@ -26,8 +27,9 @@ std::string msnMessage(const std::string& sender, const std::string& nick, const
 std::string textPayload(const std::string& text);
 
 // How the switchboard server answers a text that asks for its acknowledgement (MSG A): ACK, NAK,
-// nothing (a session gone quiet), or the end of the session in place of an answer.
-enum class TextAnswer { Ack, Nak, Silence, Close };
+// an error reply (282), nothing (a session gone quiet), the contact leaving (BYE) or the end of
+// the connection in place of an answer.
+enum class TextAnswer { Ack, Nak, Error, Silence, Bye, Close };
 
 struct MsnAccount {
     std::string login = "kavio.user@example.com";
@@ -106,6 +108,12 @@ class FakeMsnService {
     std::atomic<int> switchboardRequests{0};
     std::atomic<int> calls{0};
     std::atomic<size_t> texts{0};
+    // The switchboard's answers to texts kept while held, each with its connection. Once answers
+    // have been held, every later one is pushed too, behind those released, so none overtakes them.
+    std::mutex answersMutex;
+    bool holdingAnswers = false;
+    bool answersPushed = false;
+    std::vector<std::pair<int, std::string>> heldAnswers;
 
 public:
     // The Passport server answers for loginHost; serves at once.
@@ -126,6 +134,11 @@ public:
     // Thread-safe: the state word an online contact (one of account.online) shows from the next
     // CHG's answer on.
     void showAs(const std::string& id, const std::string& state);
+    // Thread-safe: while on, the switchboard keeps its answers to texts, as a server held up does;
+    // turned off, it sends what it kept, in the order the texts came, and answers at once again.
+    void holdTextAnswers(bool on);
+    // Thread-safe: answers kept and not yet sent.
+    size_t heldTextAnswers();
 
     // As given: the server threads read it while the test runs, so it never changes; what the
     // service changes is kept below, behind the mutex.

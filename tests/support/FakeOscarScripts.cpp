@@ -80,9 +80,9 @@ size_t HeldAnswers::kept() const {
     return kept_.size();
 }
 
-bool HeldAnswers::keep(const Reply& answer, bool ownInfoRequest) {
+bool HeldAnswers::keep(const Reply& answer, bool aboutMessage) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if ((holding_ && ownInfoRequest) || !kept_.empty()) {
+    if ((holding_ && aboutMessage) || !kept_.empty()) {
         kept_.push_back(answer);
         return true;
     }
@@ -95,6 +95,12 @@ void PrintTo(const OwnInfoAnswers& answers, std::ostream* os) {
         << (answers.updateFirst ? ", an update of its own first" : "");
 }
 
+void PrintTo(const MessageAnswers& answers, std::ostream* os) {
+    *os << (answers.acknowledges ? "acknowledged" : "not acknowledged")
+        << (answers.answersIcbmParams ? ", ICBM parameters answered" : "")
+        << (answers.notOnLine.empty() ? "" : ", some recipients not on line");
+}
+
 std::string ownInfo(uint32_t requestId) {
     const std::string name = "screenname";
     const std::string info = u8(static_cast<uint8_t>(name.size())) + name + u16(0) + u16(2) +
@@ -104,7 +110,7 @@ std::string ownInfo(uint32_t requestId) {
 
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
                const std::vector<std::pair<uint32_t, std::string>>& offlineMessages, MessageOfTheDay motd,
-               OwnInfoAnswers answers) {
+               OwnInfoAnswers answers, MessageAnswers messages) {
     server.onConnect({hello()});
     server.onChannel(1, [](const Flap&) {
         return std::vector<Reply>{
@@ -134,27 +140,65 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
         const auto request = parseSnac(f.payload);
         return ids == OwnInfoAnswers::Ids::Echoed && request ? request->requestId : 0;
     };
+    // An answer, unless kept back behind the messages' answers.
+    const auto answered = [held = messages.held](std::vector<Reply>& out, Reply answer, bool aboutMessage) {
+        if (!held || !held->keep(answer, aboutMessage)) {
+            out.push_back(std::move(answer));
+        }
+    };
     auto updates = std::make_shared<std::atomic<uint32_t>>(0);
     server.onSnac(0x01, 0x0E, [=](const Flap& f) {
         std::vector<Reply> out;
         if (answers.updateFirst) {
             out.push_back({2, ownInfo(kServerOwnRequest | ++*updates)});
         }
-        const Reply answer{2, ownInfo(answerId(f))};
-        if (!answers.held || !answers.held->keep(answer, true)) {
-            out.push_back(answer);
-        }
+        answered(out, {2, ownInfo(answerId(f))}, false);
         return out;
     });
     if (answers.answersStatus) {
         server.onSnac(0x01, 0x1E, [=](const Flap& f) {
-            const Reply answer{2, ownInfo(answerId(f))};
-            if (answers.held && answers.held->keep(answer, false)) {
-                return std::vector<Reply>{};
-            }
-            return std::vector<Reply>{answer};
+            std::vector<Reply> out;
+            answered(out, {2, ownInfo(answerId(f))}, false);
+            return out;
         });
     }
+    server.onSnac(0x04, 0x04, [=](const Flap& f) {
+        std::vector<Reply> out;
+        const auto request = parseSnac(f.payload);
+        if (messages.answersIcbmParams && request) {
+            // Channel 5 at most, flags, largest message, warning levels, minimum interval.
+            const std::string params = u16(5) + u32(3) + u16(512) + u16(999) + u16(999) + u32(1000);
+            answered(out, {2, snac(0x04, 0x05, request->requestId, params)}, true);
+        }
+        return out;
+    });
+    server.onSnac(0x04, 0x06, [=](const Flap& f) {
+        std::vector<Reply> out;
+        const auto request = parseSnac(f.payload);
+        const std::string body = request ? request->body : "";
+        // Cookie, channel, recipient, then the TLVs.
+        if (body.size() < 11 || body.size() < 11 + static_cast<uint8_t>(body[10])) {
+            return out;
+        }
+        const std::string head = body.substr(0, 11 + static_cast<uint8_t>(body[10]));
+        const std::string recipient = head.substr(11);
+        const auto tlvs = parseTlvs(body.substr(head.size()));
+        const bool asked =
+            tlvs && std::any_of(tlvs->begin(), tlvs->end(), [](const Tlv& t) { return t.type == 3; });
+        const auto& away = messages.notOnLine;
+        if (std::find(away.begin(), away.end(), recipient) != away.end()) {
+            answered(out, {2, snac(0x04, 0x01, request->requestId, u16(4))}, true);
+        } else if (asked && messages.acknowledges) {
+            answered(out, {2, snac(0x04, 0x0C, request->requestId, head)}, true);
+        }
+        const auto sent = sentChannel1Text(*request);
+        if (messages.then && sent) {
+            for (Reply& r : messages.then(*sent)) {
+                out.push_back(std::move(r));
+            }
+        }
+        return out;
+    });
     server.onSnac(0x13, 0x05, [=](const Flap&) {
         std::vector<Reply> out;
         for (const std::string& body : rosterReplies) {

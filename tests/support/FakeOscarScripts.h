@@ -27,9 +27,23 @@ void scriptLoginRefused(FakeOscarServer& server, int networkId);
 enum class MessageOfTheDay { After, Before, Absent };
 void PrintTo(MessageOfTheDay motd, std::ostream* os);
 
-// The server's own-info answers (1/0F) kept back, as by a server slow to answer that reads on.
-// Thread-safe. While holding, the answers to own-info requests (1/0E) are kept, and so is every
-// answer behind one kept, so that the answers stay in the order of the requests.
+// What a client's message on channel 1 (the body of a 4/06) carries: the recipient and the text
+// fragment's character set and bytes, as sent. Nothing for another channel or a body that does
+// not parse.
+struct SentText {
+    std::string recipient;
+    uint16_t charset = 0;
+    std::string text;
+};
+std::optional<SentText> sentChannel1Text(const Snac& message);
+// The text as UTF-8: UCS-2BE (charset 2) is converted (characters of the 16-bit range), other
+// sets are taken as they are.
+std::string readable(const SentText& sent);
+
+// The server's answers about messages kept back, as by a server slow to answer that reads on.
+// Thread-safe. While holding, the acknowledgements and errors (4/0C, 4/01) and the ICBM parameters
+// (4/05) are kept, and so is every answer behind one kept, so that the answers stay in the order
+// of the requests.
 class HeldAnswers {
 public:
     void hold();
@@ -37,9 +51,9 @@ public:
     // while the client sends nothing the server answers, which would overtake what was kept.
     void release(FakeOscarServer& server);
     size_t kept() const;
-    // The server's side: true when the answer is kept (an answer to an own-info request when
-    // ownInfoRequest).
-    bool keep(const Reply& answer, bool ownInfoRequest);
+    // The server's side: true when the answer is kept (an answer about a message when
+    // aboutMessage).
+    bool keep(const Reply& answer, bool aboutMessage);
 
 private:
     mutable std::mutex mutex_;
@@ -53,16 +67,32 @@ struct OwnInfoAnswers {
     // server does.
     enum class Ids { Echoed, Zero };
     Ids ids = Ids::Echoed;
-    // A status change (1/1E) is answered with the own info as well, as real servers do.
+    // A status change (1/1E) is answered with the own info as well, as some servers do; that
+    // third-party server never answers one.
     bool answersStatus = false;
     // Each own-info request is first met by an update the server sends unasked, marked as the
-    // server's own (request id with the high bit set), and then answered: an update between a
-    // message and the request behind it.
+    // server's own (request id with the high bit set), and then answered.
     bool updateFirst = false;
+};
+void PrintTo(const OwnInfoAnswers& answers, std::ostream* os);
+
+// How the BOS server answers the client's messages (4/06) and ICBM parameters requests (4/04).
+struct MessageAnswers {
+    // A message that asks for it (an empty TLV 3) is acknowledged (4/0C, with the message's request
+    // id and cookie), as both third-party servers do; when off, the ask is ignored.
+    bool acknowledges = true;
+    // An ICBM parameters request is answered (4/05, its id echoed), as both do.
+    bool answersIcbmParams = true;
+    // Recipients the server has as not on line: a message to one is answered with an error (4/01,
+    // code 4, its request id) instead, as the third-party AIM server does.
+    std::vector<std::string> notOnLine;
+    // What follows the server's answer to a channel-1 message (the buddy's reply, say); runs on
+    // the server's thread.
+    std::function<std::vector<Reply>(const SentText&)> then;
     // When given, the answers kept back while it holds.
     std::shared_ptr<HeldAnswers> held;
 };
-void PrintTo(const OwnInfoAnswers& answers, std::ostream* os);
+void PrintTo(const MessageAnswers& answers, std::ostream* os);
 
 // 1/0F: the own user info (screen name, warning level, class and online-since TLVs).
 std::string ownInfo(uint32_t requestId);
@@ -71,10 +101,12 @@ constexpr uint32_t kServerOwnRequest = 0x80000000;
 
 // Hello, then the sign-on handshake (the own info, 1/0F, answers every 1/0E as answers says); the
 // contact list (one 13/06 body per reply) answers the list check; the offline-message request is
-// answered by one ICQ offline record per text and the end record.
+// answered by one ICQ offline record per text and the end record; messages and ICBM parameters
+// requests are answered as messages says.
 void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterReplies,
                const std::vector<std::pair<uint32_t, std::string>>& offlineMessages,
-               MessageOfTheDay motd = MessageOfTheDay::After, OwnInfoAnswers answers = {});
+               MessageOfTheDay motd = MessageOfTheDay::After, OwnInfoAnswers answers = {},
+               MessageAnswers messages = {});
 
 // Acknowledges the contact-list changes (13/08 add, 13/09 update, 13/0A delete) as a BOS server
 // does: a 13/0E with the request's id and the result code that result gives for the request
@@ -116,18 +148,5 @@ std::string channel2Message(const std::string& cookie, const std::string& from, 
                             uint16_t sequence);
 std::string channel4Message(const std::string& cookie, const std::string& from, uint32_t uin,
                             const std::string& text);
-
-// What a client's message on channel 1 (the body of a 4/06) carries: the recipient and the text
-// fragment's character set and bytes, as sent. Nothing for another channel or a body that does
-// not parse.
-struct SentText {
-    std::string recipient;
-    uint16_t charset = 0;
-    std::string text;
-};
-std::optional<SentText> sentChannel1Text(const Snac& message);
-// The text as UTF-8: UCS-2BE (charset 2) is converted (characters of the 16-bit range), other
-// sets are taken as they are.
-std::string readable(const SentText& sent);
 
 } // namespace kavio::test::oscar

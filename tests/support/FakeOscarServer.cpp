@@ -71,6 +71,13 @@ void FakeOscarServer::pushBytes(std::string bytes) {
     ++pushes_;
 }
 
+void FakeOscarServer::stopReading() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopReading_ = true;
+    // A read under way when the word came may take what the client sends next: wait it out.
+    readingChanged_.wait(lock, [this] { return readingStopped_ || !serving_; });
+}
+
 void FakeOscarServer::closeClient() {
     closeRequested_ = true;
 }
@@ -108,7 +115,17 @@ void FakeOscarServer::serve() {
             ++refused_;
             continue;
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            serving_ = true;
+        }
         serveClient(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            serving_ = false;
+            readingStopped_ = false;
+        }
+        readingChanged_.notify_all();
         const bool reset = resetRequested_.exchange(false);
         if (reset) {
             // A zero linger time makes close send a reset instead of the orderly end.
@@ -153,12 +170,19 @@ void FakeOscarServer::serveClient(int fd) {
             return;
         }
         if (stopReading_) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                readingStopped_ = true;
+            }
+            readingChanged_.notify_all();
             // A stuck server still notices a new client: the old one has gone.
             pollfd knock{listenFd_, POLLIN, 0};
             if (::poll(&knock, 1, 5) <= 0) {
                 continue;
             }
+            std::lock_guard<std::mutex> lock(mutex_);
             stopReading_ = false;
+            readingStopped_ = false;
         }
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) {

@@ -6,6 +6,7 @@
 #include "OscarFrames.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -58,7 +59,8 @@ public:
     void resetClient();
     // Thread-safe: the server stops reading the current client's bytes, as a stuck peer does,
     // until the next client knocks; then it reads the old one to its end and takes the new one.
-    void stopReading() { stopReading_ = true; }
+    // Returns once the server reads none of what the client sends from now on.
+    void stopReading();
 
     // Thread-safe copies of what has happened so far.
     std::vector<Flap> received() const;
@@ -102,6 +104,10 @@ private:
     std::atomic<bool> resetRequested_{false};
     std::atomic<bool> clientReset_{false};
     std::atomic<bool> stopReading_{false};
+    // Under mutex_: the server is serving a client, and has stopped reading it.
+    bool serving_ = false;
+    bool readingStopped_ = false;
+    std::condition_variable readingChanged_;
     std::atomic<bool> refusing_{false};
     std::vector<Reply> pushed_;
     std::string pushedBytes_;

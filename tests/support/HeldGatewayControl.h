@@ -18,6 +18,7 @@ public:
                 dlsym(handle_, "heldGatewayTell"));
             list_ = reinterpret_cast<void (*)(uint32_t, const char*, const char*)>(
                 dlsym(handle_, "heldGatewayList"));
+            unlist_ = reinterpret_cast<void (*)(uint32_t, const char*)>(dlsym(handle_, "heldGatewayUnlist"));
         }
     }
     ~HeldGatewayControl() {
@@ -27,7 +28,7 @@ public:
     HeldGatewayControl(const HeldGatewayControl&) = delete;
     HeldGatewayControl& operator=(const HeldGatewayControl&) = delete;
 
-    bool loaded() const { return count_ && text_ && tell_ && list_; }
+    bool loaded() const { return count_ && text_ && tell_ && list_ && unlist_; }
     // Messages taken and not yet told.
     int held() const { return count_(); }
     std::string text(int index) const {
@@ -44,6 +45,8 @@ public:
     void list(uint32_t transport, const std::string& contact, const std::string& nick) {
         list_(transport, contact.c_str(), nick.c_str());
     }
+    // The contact leaves the list at the next service step.
+    void unlist(uint32_t transport, const std::string& contact) { unlist_(transport, contact.c_str()); }
 
 private:
     void* handle_;
@@ -51,6 +54,7 @@ private:
     const char* (*text_)(int32_t) = nullptr;
     int32_t (*tell_)(uint32_t, const char*, int32_t) = nullptr;
     void (*list_)(uint32_t, const char*, const char*) = nullptr;
+    void (*unlist_)(uint32_t, const char*) = nullptr;
 };
 
 } // namespace kavio::test

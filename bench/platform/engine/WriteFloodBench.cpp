@@ -6,7 +6,7 @@
 // show whether a message costs more the more wait. Goal: the flood on the full disk takes at most
 // 1.5 times the flood with room.
 #include "BenchMain.h"
-#include "OwnMountNamespace.h"
+#include "OwnDisks.h"
 #include "dwyco.h"
 #include "dwyco_script.h"
 
@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -33,30 +32,18 @@ constexpr double Goal = 1.5;
 
 // The two disks, made once: their mount points, or an empty path where none could be had.
 struct Disks {
-    fs::path base, room, full;
+    kavio::bench::OwnDisks own;
+    fs::path room, full;
     std::string error;
 
     Disks() {
-        std::string pattern = (fs::temp_directory_path() / "kavio-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            error = "no temporary folder";
+        room = own.mount("room", "size=512m,mode=0700");
+        full = own.mount("full", "size=1m,mode=0700");
+        if (room.empty() || full.empty()) {
+            error = own.error();
+            room = full = fs::path();
             return;
         }
-        base = pattern;
-        if (!kavio::test::OwnMountNamespace()) {
-            error = "no mount namespace for the bench's disks";
-            return;
-        }
-        fs::create_directories(base / "room");
-        fs::create_directories(base / "full");
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        if (::mount("tmpfs", (base / "room").c_str(), "tmpfs", 0, "size=512m,mode=0700") != 0 ||
-            ::mount("tmpfs", (base / "full").c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
-            error = "tmpfs could not be mounted";
-            return;
-        }
-        room = base / "room";
-        full = base / "full";
         // Filled to the last page, with the client folder already there.
         fs::create_directories(full / "home");
         const int fd = ::open((full / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -65,14 +52,6 @@ struct Disks {
         }
         if (fd >= 0)
             ::close(fd);
-    }
-    ~Disks() {
-        for (const fs::path& disk : {room, full})
-            if (!disk.empty())
-                ::umount2(disk.c_str(), MNT_DETACH);
-        std::error_code ec;
-        if (!base.empty())
-            fs::remove_all(base, ec);
     }
 };
 

@@ -241,6 +241,13 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
             Events.OnPercent(LastPercent = Percent);
     }
 
+    // From here on the account's files are what the restore works on: nobody else may write them.
+    if ((Stop && Stop->load()) || (Events.BeforeChanges && !Events.BeforeChanges())) {
+        Out.Result = kzip::ZipResult::stopped();
+        return Out;
+    }
+    Out.WentAhead = true;
+
     // Every place is checked before anything moves, so that a link or a folder in the way
     // fails the restore with the account untouched.
     RestoreJournal Journal;
@@ -271,7 +278,8 @@ Outcome Run(const AccountLock& Account, const std::string& ArchiveName, const Ev
         Staging.keep();
     if (!Moved.Restored) {
         Out.Failed.push_back({Work[Moved.Failed].Entry->rawName, Moved.Error});
-        Out.Result = kzip::ZipResult::failure(Moved.Whole ? NothingRestored : RestoreNotFinished);
+        Out.Unfinished = !Moved.Whole;
+        Out.Result = kzip::ZipResult::failure(Out.Unfinished ? RestoreNotFinished : NothingRestored);
         return Out;
     }
     for (const Accepted& Item : Work)

@@ -20,6 +20,10 @@ struct Events {
     std::function<void(const std::string& Item)> OnStatus;
     std::function<void(int TotalParts)> OnTotalParts;
     std::function<void(int Percent)> OnPercent;
+    // Called once the archive has passed every check and is unpacked beside the account, before
+    // anything of the account changes: whoever writes into the account stops here. False stops
+    // the restore there, with the account as it was.
+    std::function<bool()> BeforeChanges;
 };
 
 // The bounds a backup is checked against when it is made, and again when it is restored.
@@ -35,6 +39,8 @@ struct Outcome {
     std::vector<std::string> Restored; // relative paths written, under the names the client reads
     std::vector<EntryNote> Skipped;    // left out on purpose
     std::vector<EntryNote> Failed;     // the entry that failed its check or its move: nothing restored
+    bool WentAhead = false;            // past every check, on to putting files in place (BeforeChanges ran)
+    bool Unfinished = false; // neither finished nor undone: the next start finishes it (RestoreNotFinished)
 };
 
 // Why an entry is left out of a restore; empty when its name may be restored. IsAttachment:

@@ -24,9 +24,11 @@ std::string ExtractFileExt(const std::string& Name) {
 } // namespace
 
 const std::vector<std::string>& AccountFileNames() {
+    // A backup is the whole account: the picture e-mail settings and the window places too.
     static const std::vector<std::string> Names = {
-        "info",   "auth",  "kavio.ini", "ignore",   "ignore.dat", "pals",   "palnames.dat", "server.lif",
-        "always", "never", "igrant",    "theygrnt", "accept",     "eg.prv", "eg.pub",       "eim.ini"};
+        "info",         "auth",       "kavio.ini", "ignore",  "ignore.dat",     "pals",
+        "palnames.dat", "server.lif", "always",    "never",   "igrant",         "theygrnt",
+        "accept",       "eg.prv",     "eg.pub",    "eim.ini", "kwhtmlmail.ini", "forminfo.ini"};
     return Names;
 }
 

@@ -64,10 +64,11 @@ std::string BackupsFolder() {
 
 } // namespace
 
-bool TfrmKAVBackup::Execute() {
+TfrmKAVBackup::ClientRestore TfrmKAVBackup::Execute(std::function<void()> StopWriters) {
     TfrmKAVBackup Form(true, vcl::Application::instance().mainForm());
+    Form.OnRestoreGoesAhead = std::move(StopWriters);
     Form.exec();
-    return Form.RestoredInsideClient();
+    return Form.RestoreInsideClient();
 }
 
 TfrmKAVBackup::TfrmKAVBackup(bool OpenedFromClient, QWidget* Parent)
@@ -205,10 +206,14 @@ void TfrmKAVBackup::btnRestoreClick() {
         return;
     }
     const AccountLock::RunningClient Client = RunningClientIn(Folder);
-    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Restore(Folder, *Chosen, this, Client);
-    if (Client == AccountLock::RunningClient::Allowed && Done.Restored > 0) {
-        // The client's own files in memory would overwrite the restored ones: it has to end.
-        RestoredInsideClient_ = true;
+    const bool OwnFolder = Client == AccountLock::RunningClient::Allowed;
+    TfrmKAVBackupProgress::Outcome Done = TfrmKAVBackupProgress::Restore(
+        Folder, *Chosen, this, Client, OwnFolder ? OnRestoreGoesAhead : std::function<void()>());
+    if (OwnFolder && Done.WentAhead) {
+        // The client stopped writing its account for the restore: it ends, whatever came of it.
+        RestoreInsideClient_ = Done.Restored > 0 ? ClientRestore::Restored
+                               : Done.Unfinished ? ClientRestore::Unfinished
+                                                 : ClientRestore::NotRestored;
         accept();
     }
 }

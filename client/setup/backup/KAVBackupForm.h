@@ -19,12 +19,19 @@ class QPushButton;
 class TfrmKAVBackup : public QDialog {
     Q_OBJECT
 public:
-    // The client's launcher: shows the window modally on the client's folder. Returns true
-    // when account files were restored into the client's own folder (the window then closes
-    // at once): the running client must tell the user that it closes, and end without
-    // writing its own files (kavio.ini, palnames.dat, ignore.dat), which would undo the
-    // restore.
-    static bool Execute();
+    // What a restore into the client's own folder came to, once it went ahead.
+    enum class ClientRestore {
+        None,        // none went ahead: the client goes on as it was
+        Restored,    // the restored account is in place
+        NotRestored, // nothing was restored: the account is as it was
+        Unfinished,  // neither finished nor undone: the client's next start finishes it
+    };
+
+    // The client's launcher: shows the window modally on the client's folder. StopWriters runs
+    // once a restore into that folder has passed its checks and goes on to put files in place:
+    // from then on nothing of the running client may write the account. The window then closes
+    // at once, whatever came of the restore, and the client has to say so and end.
+    static ClientRestore Execute(std::function<void()> StopWriters = {});
 
     // The caption of the box that says a client runs on the folder.
     static constexpr const char* ClientRunsCaption = "KAVIO Is Running";
@@ -39,8 +46,10 @@ public:
     void SetDialogFolder(const std::string& Folder) { DialogFolder_ = Folder; }
 
     bool OpenedFromClient() const { return OpenedFromClient_; }
-    // True once a restore from inside the client wrote files.
-    bool RestoredInsideClient() const { return RestoredInsideClient_; }
+    // What came of a restore into the client's own folder that went ahead; None before one.
+    ClientRestore RestoreInsideClient() const { return RestoreInsideClient_; }
+    // Raised on the client's own folder, as StopWriters of Execute.
+    std::function<void()> OnRestoreGoesAhead;
 
     QLabel* Label1 = nullptr;
     QLineEdit* editFolder = nullptr;
@@ -78,7 +87,7 @@ private:
     AccountLock::RunningClient RunningClientIn(const std::string& Folder) const;
 
     bool OpenedFromClient_ = false;
-    bool RestoredInsideClient_ = false;
+    ClientRestore RestoreInsideClient_ = ClientRestore::None;
     bool Shown_ = false;
     std::string DialogFolder_;
     std::function<QDate()> Today_ = [] { return QDate::currentDate(); };

@@ -62,6 +62,11 @@ TfrmKAVBackupProgress::TfrmKAVBackupProgress(QWidget* Parent)
 
 TfrmKAVBackupProgress::~TfrmKAVBackupProgress() {
     Stop_ = true;
+    {
+        std::lock_guard<std::mutex> Lock(HandOff_);
+        Going_ = true;
+    }
+    HandedBack_.notify_all();
     KWFileFinder1.Stop();
     if (Worker_.joinable())
         Worker_.join();
@@ -84,13 +89,15 @@ TfrmKAVBackupProgress::Outcome TfrmKAVBackupProgress::Backup(const std::string& 
 
 TfrmKAVBackupProgress::Outcome TfrmKAVBackupProgress::Restore(const std::string& Folder,
                                                               const std::string& ArchiveName, QWidget* Parent,
-                                                              AccountLock::RunningClient Client) {
+                                                              AccountLock::RunningClient Client,
+                                                              std::function<void()> BeforeChanges) {
     TfrmKAVBackupProgress Form(Parent);
     Form.setWindowTitle("Restoring Files");
     Form.RootFolder = Folder;
     Form.ArchiveName = ArchiveName;
     Form.BackupFlag = false;
     Form.Client_ = Client;
+    Form.BeforeChanges_ = std::move(BeforeChanges);
     Form.exec();
     return Form.Outcome_;
 }
@@ -138,6 +145,21 @@ void TfrmKAVBackupProgress::Post(std::function<void()> Call) {
     // Queued calls to a window that is gone are dropped by Qt; the worker ends before the
     // window does.
     QMetaObject::invokeMethod(this, std::move(Call), Qt::QueuedConnection);
+}
+
+bool TfrmKAVBackupProgress::RunHereAndWait(const std::function<void()>& Call) {
+    std::unique_lock<std::mutex> Lock(HandOff_);
+    bool Ran = false;
+    Post([this, &Call, &Ran] {
+        Call();
+        std::lock_guard<std::mutex> Done(HandOff_);
+        Ran = true;
+        HandedBack_.notify_all();
+    });
+    // A close asked for meanwhile does not end the wait: once Call is on its way it runs, and the
+    // restore has to know that it did.
+    HandedBack_.wait(Lock, [&] { return Ran || Going_; });
+    return Ran;
 }
 
 void TfrmKAVBackupProgress::RunOnWorker(std::function<void()> Work) {
@@ -191,6 +213,8 @@ void TfrmKAVBackupProgress::Timer2Timer() {
     Events.OnStatus = [this](const std::string& s) { Post([this, s] { SetStatus(s); }); };
     Events.OnTotalParts = [this](int n) { Post([this, n] { SetTotalParts(n); }); };
     Events.OnPercent = [this](int p) { Post([this, p] { SetPercent(p); }); };
+    if (BeforeChanges_)
+        Events.BeforeChanges = [this] { return RunHereAndWait(BeforeChanges_); };
     RunOnWorker([this, Events] {
         AccountRestore::Outcome Done =
             AccountRestore::Run(AccountLock::Take(RootFolder, Client_), ArchiveName, Events, &Stop_);
@@ -221,6 +245,8 @@ void TfrmKAVBackupProgress::RestoreDone(const AccountRestore::Outcome& Done) {
         Worker_.join();
     Working_ = false;
     Outcome_.Restored = Done.Restored.size();
+    Outcome_.WentAhead = Done.WentAhead;
+    Outcome_.Unfinished = Done.Unfinished;
     bool Cancelled = Done.Result.cancelled || (!Done.Result.ok && Stop_);
     if (!Done.Skipped.empty() && !Cancelled)
         vcl::messageBox("Restore",

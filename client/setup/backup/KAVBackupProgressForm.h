@@ -9,8 +9,10 @@
 #include <QDialog>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,8 @@ public:
         bool Completed = false;   // the work ended without error
         bool Cancelled = false;   // the window was closed while it ran
         std::size_t Restored = 0; // files written by a restore
+        bool WentAhead = false;   // the restore passed its checks and went on to put files in place
+        bool Unfinished = false;  // ... and could neither finish nor go back: the next start finishes it
     };
 
     // Backs the account files of Folder (with a trailing "/") up into ArchiveName. Both take
@@ -34,10 +38,13 @@ public:
     static Outcome Backup(const std::string& Folder, const std::string& ArchiveName, bool IncludeSaved,
                           QWidget* Parent = nullptr,
                           AccountLock::RunningClient Client = AccountLock::RunningClient::Refused);
-    // Restores the account files of ArchiveName into Folder.
+    // Restores the account files of ArchiveName into Folder. BeforeChanges runs on this thread once
+    // the restore has passed its checks and goes on to put files in place, and the restore waits
+    // for it: a client running on Folder stops writing there.
     static Outcome Restore(const std::string& Folder, const std::string& ArchiveName,
                            QWidget* Parent = nullptr,
-                           AccountLock::RunningClient Client = AccountLock::RunningClient::Refused);
+                           AccountLock::RunningClient Client = AccountLock::RunningClient::Refused,
+                           std::function<void()> BeforeChanges = {});
 
     explicit TfrmKAVBackupProgress(QWidget* Parent = nullptr);
     ~TfrmKAVBackupProgress() override;
@@ -61,6 +68,9 @@ private:
     void Timer2Timer();
     void RunOnWorker(std::function<void()> Work);
     void Post(std::function<void()> Call);
+    // From the worker: runs Call on this window's thread and waits until it has run. False, with
+    // Call not run, when the window goes first.
+    bool RunHereAndWait(const std::function<void()>& Call);
     void CancelBeforeStart();
     void SetStep(const std::string& Text);
     void SetStatus(const std::string& Text);
@@ -76,7 +86,12 @@ private:
     bool BackupFlag = false;
     AccountLock::RunningClient Client_ = AccountLock::RunningClient::Refused;
 
+    std::function<void()> BeforeChanges_;
+
     std::atomic<bool> Stop_{false};
+    std::mutex HandOff_;
+    std::condition_variable HandedBack_;
+    bool Going_ = false; // under HandOff_: the window is being destroyed
     std::thread Worker_;
     bool Working_ = false;
     bool Finished_ = false;

@@ -288,6 +288,13 @@ DWYCO_API void dwyco_reset_selective_chat_recipients(void);
  * send outcome (codes 1 ok, 2 failed, 3 ignored, 4 attachment declined, 5 attachment failed). */
 DWYCO_API void dwyco_set_zap_appearance_callback(DwycoZapAppearanceCallback cb);
 DWYCO_API int dwyco_get_unsaved_messages(DWYCO_LIST* list_out, const char* uid, int len_uid);
+/* get_unsaved_messages_since lets a host that keeps an index of the unsaved messages pay for what
+ * came since it last looked, not for all that wait. It returns the number of unsaved messages
+ * (every sender). With list_out, *list_out gets the rows of get_unsaved_messages (every sender, in
+ * the same order) of only the messages that came after *mark (received, or read from the client
+ * folder at init), and *mark is set to the mark of now; *mark 0 (or mark null) lists them all.
+ * Marks only grow while the process lives. */
+DWYCO_API int dwyco_get_unsaved_messages_since(DWYCO_LIST* list_out, long long* mark);
 DWYCO_API int dwyco_get_message_bodies(DWYCO_LIST* list_out, const char* uid, int len_uid, int load_sent);
 DWYCO_API int dwyco_get_saved_message(DWYCO_LIST* list_out, const char* uid, int len_uid, const char* msg_id);
 DWYCO_API int dwyco_unsaved_message_to_body(DWYCO_LIST* body_out, const char* msg_id);

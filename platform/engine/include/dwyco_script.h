@@ -250,5 +250,7 @@ DWYCO_API void setGatewayLibrary(const std::string& path);
 // How long a quick message handed to the gateway waits for its word before it counts as failed;
 // reset() puts back the engine's own backstop.
 DWYCO_API void setGatewaySendBackstop(int ms);
+// Moves the clock of those backstops ahead by ms, as if that much time had passed.
+DWYCO_API void skipGatewayTime(int ms);
 
 } // namespace dwyco_script

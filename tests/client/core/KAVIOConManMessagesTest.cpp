@@ -73,6 +73,34 @@ protected:
 
     TkavioMessageItem* entry(const std::string& id) { return man_->Inbox->Messages.FindByID(id); }
 
+    // The ids of the index, in its order.
+    std::vector<std::string> indexed() const {
+        std::vector<std::string> ids;
+        for (int i = 0; i < man_->Inbox->Messages.Count(); ++i)
+            ids.push_back(man_->Inbox->Messages[i].ID);
+        return ids;
+    }
+
+    // The engine's unsaved messages in the order it lists them, less those in before.
+    static std::vector<std::string> listedBesides(const std::vector<std::string>& before = {}) {
+        DWYCO_LIST raw = nullptr;
+        dwyco_get_unsaved_messages(&raw, nullptr, 0);
+        int rows = 0, cols = 0;
+        dwyco_list_numelems(raw, &rows, &cols);
+        std::vector<std::string> ids;
+        for (int row = 0; row < rows; ++row) {
+            const char* value = nullptr;
+            int len = 0, type = 0;
+            if (!dwyco_list_get(raw, row, "002", &value, &len, &type))
+                continue;
+            std::string id(value, static_cast<size_t>(len));
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                ids.push_back(std::move(id));
+        }
+        dwyco_list_release(raw);
+        return ids;
+    }
+
     // Matches the debug lines of a message scan.
     static auto Scanned() { return Contains(std::string("Getting Unread Messages...")); }
 
@@ -115,9 +143,11 @@ TEST_F(ConManMessagesTest, TheFirstScanMergesTheIndexAndPurgesWhatTheEngineNoLon
     EXPECT_EQ(announced_, 1);
     EXPECT_EQ(dwyco_get_rescan_messages(), 0);
 
-    // A resolved entry is only marked current; nothing is purged a second time.
+    // Listed again (a deletion the engine did not take has the next scan list every message), a
+    // resolved entry is only marked current; nothing is purged a second time.
     entry(id)->UserName = "kept";
     entry(id)->Current = false;
+    m.DeleteUnsavedMessage("nosuchid");
     debug_.clear();
     const std::string second = receive(kAnn);
     serviceUntilIdle();
@@ -163,6 +193,85 @@ TEST_F(ConManMessagesTest, TheServiceStepRebuildsTheIndexOnlyWhenSomethingAsks) 
     }
 }
 
+TEST_F(ConManMessagesTest, ManyArrivingBetweenTwoScansReachTheIndexOnceInTheEnginesOrder) {
+    TKAV2ConMan& m = wired();
+    std::vector<std::string> told;
+    m.Inbox->OnNewMessage = [&](const TkavioMessageItem& e) { told.push_back(e.ID); };
+    std::vector<std::string> expected;
+    for (int batch = 0; batch < 3; ++batch) {
+        for (int i = 0; i < 40; ++i)
+            receive(i % 3 ? kAnn : kBob);
+        // Within a batch the engine's order (by date, then id), not the order they came in.
+        const std::vector<std::string> came = listedBesides(expected);
+        ASSERT_EQ(came.size(), 40u);
+        expected.insert(expected.end(), came.begin(), came.end());
+        dwyco_script::clearLog();
+        service(m);
+        EXPECT_EQ(indexed(), expected) << "batch " << batch;
+        EXPECT_EQ(countOf("dwyco_get_unsaved_messages"), 0u) << "the scan lists what came, not what waits";
+    }
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(announced_, 120);
+    EXPECT_EQ(m.GetUnsavedCount(), 120);
+
+    // Nothing new: a scan that the message center asks for adds nothing.
+    m.MessageCenterShown = true;
+    dwyco_set_rescan_messages(1);
+    debug_.clear();
+    service(m);
+    EXPECT_THAT(debug_, Scanned());
+    EXPECT_THAT(debug_, Contains("  Unread Messages Count = 120"));
+    EXPECT_EQ(indexed(), expected);
+    EXPECT_EQ(announced_, 120);
+}
+
+TEST_F(ConManMessagesTest, MessagesSavedOrDeletedBetweenScansLeaveTheIndexInStepWithTheEngine) {
+    TKAV2ConMan& m = wired();
+    const std::string kept = receive(kAnn);
+    const std::string saved = receive(kAnn);
+    const std::string deleted = receive(kBob);
+    service(m);
+    ASSERT_EQ(m.Inbox->Messages.Count(), 3);
+
+    // Between two scans: two indexed ones are saved and deleted through the manager, four come,
+    // and two of those are saved and deleted before any scan saw them.
+    EXPECT_EQ(m.SaveMessage(saved), 1);
+    m.DeleteUnsavedMessage(deleted);
+    const std::vector<std::string> before = listedBesides();
+    const std::string stays = receive(kBob);
+    const std::string savedUnseen = receive(kAnn);
+    const std::string deletedUnseen = receive(kAnn);
+    const std::string alsoStays = receive(kBob);
+    ASSERT_EQ(dwyco_save_message(savedUnseen.c_str()), 1);
+    ASSERT_EQ(dwyco_delete_unsaved_message(deletedUnseen.c_str()), 1);
+    const std::vector<std::string> came = listedBesides(before);
+    ASSERT_EQ(came.size(), 2u);
+    debug_.clear();
+    service(m);
+    EXPECT_EQ(indexed(), (std::vector<std::string>{kept, came[0], came[1]}));
+    EXPECT_THAT(came, ::testing::UnorderedElementsAre(stays, alsoStays));
+    EXPECT_THAT(debug_, Contains("  Unread Messages Count = 3"));
+    EXPECT_EQ(announced_, 5);
+
+    // The engine does not save a message it still holds on the server: gone from the index, it
+    // comes back at the next scan as any message the engine lists.
+    dwyco_script::IncomingMessage in;
+    in.uid = kAnn;
+    in.onServer = true;
+    const std::string held = dwyco_script::receiveMessage(in, dwyco_script::Trigger::now());
+    service(m);
+    ASSERT_NE(entry(held), nullptr);
+    EXPECT_EQ(m.SaveMessage(held), 0);
+    EXPECT_EQ(entry(held), nullptr);
+    const std::string last = receive(kBob);
+    service(m);
+    ASSERT_NE(entry(held), nullptr);
+    EXPECT_EQ(entry(held)->ReadState, 5);
+    EXPECT_NE(entry(last), nullptr);
+    EXPECT_EQ(m.Inbox->Messages.Count(), 5);
+    EXPECT_EQ(m.GetUnsavedCount(), 5);
+}
+
 TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
     TKAV2ConMan& m = wired();
     const std::string id = receive(kStranger);
@@ -183,12 +292,29 @@ TEST_F(ConManMessagesTest, AnUnknownSenderIsSkippedAndScannedAgainUntilKnown) {
     EXPECT_THAT(debug_, Scanned());
     EXPECT_EQ(entry(id), nullptr);
 
+    // Others' messages that come meanwhile are indexed; the unknown sender's still wait.
+    const std::string fromAnn = receive(kAnn);
+    service(m);
+    EXPECT_NE(entry(fromAnn), nullptr);
+    EXPECT_EQ(entry(id), nullptr);
+    EXPECT_TRUE(m.RescanPending);
+
+    // Known at last: its first message goes before those that came after it, which follow in the
+    // engine's order, whoever sent them; each once.
+    for (int i = 0; i < 4; ++i) {
+        receive(kStranger);
+        receive(kAnn);
+    }
+    std::vector<std::string> expected{fromAnn, id};
+    const std::vector<std::string> came = listedBesides(expected);
+    expected.insert(expected.end(), came.begin(), came.end());
     addUser(kStranger, "Zed", "Rome");
     service(m);
+    EXPECT_EQ(indexed(), expected);
     ASSERT_NE(entry(id), nullptr);
     EXPECT_EQ(entry(id)->UserName, "Zed");
     EXPECT_FALSE(m.RescanPending);
-    EXPECT_EQ(announced_, 1);
+    EXPECT_EQ(announced_, 10);
 
     debug_.clear();
     service(m);
@@ -316,7 +442,8 @@ TEST_F(ConManMessagesTest, DatesFollowTheDayOfTheYear) {
     rows.row().data("000", kAnn).text("002", "no further").text("003000", "2023").text("003001", "1");
     rows.row().text("002", "no sender").text("005", "t");
     rows.row().data("000", std::string(9, '\x11')).text("002", "short sender").text("005", "t");
-    dwyco_script::setOutList("dwyco_get_unsaved_messages", "list_out", rows.rows());
+    dwyco_script::setOutList("dwyco_get_unsaved_messages_since", "list_out", rows.rows());
+    dwyco_script::queueResult("dwyco_get_unsaved_messages_since", static_cast<long long>(cases.size() + 4));
 
     m.GetUnreadMessages();
 
@@ -488,6 +615,13 @@ TEST_F(ConManMessagesTest, UserInfoAndDeletingAUsersMessages) {
     EXPECT_EQ(entry(alsoAnn), nullptr);
     EXPECT_NE(entry(fromBob), nullptr);
     EXPECT_EQ(only("dwyco_delete_user").arg("uid"), kAnnHex);
+
+    // The engine still has their unsaved messages: the next scan lists them as any it has.
+    receive(kBob);
+    service(m);
+    EXPECT_NE(entry(fromAnn), nullptr);
+    EXPECT_NE(entry(alsoAnn), nullptr);
+    EXPECT_EQ(m.Inbox->Messages.Count(), 4);
 }
 
 TEST_F(ConManMessagesTest, AnUnreadRecordingPlaysAndReportsItsEnd) {

@@ -1,13 +1,11 @@
 // A quick message to a pal of an external network, through the real main window on the default
 // world, on a gateway that holds each message as a network does while the message waits for a
 // switchboard or a sign-on, until the test tells its outcome as the gateway would.
-#include "MainFormFixture.h"
+#include "HeldIcqFixture.h"
 
 #include "ComposeMessageForm.h"
 #include "DirectoryForm.h"
 #include "Editor.h"
-#include "HeldGatewayControl.h"
-#include "KAVIOConMan.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,8 +13,6 @@
 #include <QToolButton>
 
 #include <gmock/gmock.h>
-
-#include <fstream>
 
 using namespace mainform_test;
 using ::testing::IsEmpty;
@@ -27,29 +23,15 @@ namespace {
 
 constexpr char kBuddy[] = "1001";
 constexpr char kBuddyNick[] = "Buddy One";
-// The gateway's id of ICQ.
-constexpr uint32_t kIcqTransport = 0;
 
-class ExternalSend : public MainFormFixture {
+class ExternalSend : public HeldIcqFixture {
 protected:
-    void SetUp() override {
-        MainFormFixture::SetUp();
-        dwyco_script::setGatewayLibrary(HELD_GATEWAY_PATH);
-        ASSERT_TRUE(gateway_.loaded());
-        std::ofstream(KWFiles::AppFolder() + "eim.ini", std::ios::binary)
-            << "ICQHost=127.0.0.1\r\nICQPort=5190\r\n";
-        Settings->ICQName = "123456";
-        Settings->ICQPassword = "Pa55w0rd-x9";
-        Settings->UseICQ = true;
-    }
-
     // The main window with ICQ on and the buddy online in the directory.
     TfrmDirectory& signedOn() {
         TfrmKAV2Main& f = loggedIn();
         f.ShowDirectory(true);
         EXPECT_TRUE(f.FDirectory);
-        f.UpdateExternalIM(false);
-        EXPECT_TRUE(runUntil([&] { return f.ConMan->ExternalIMStatus(DWYCO_EIM_ICQ) == 1; }));
+        signOnIcq(f);
         gateway_.list(kIcqTransport, kBuddy, kBuddyNick);
         EXPECT_TRUE(runUntil([&] { return buddyRow(*f.FDirectory) != nullptr; }));
         return *f.FDirectory;
@@ -59,8 +41,6 @@ protected:
         const auto found = onlinePals(d)->findItems(kBuddyNick, Qt::MatchExactly);
         return found.size() == 1 ? found.front() : nullptr;
     }
-
-    kavio::test::HeldGatewayControl gateway_{HELD_GATEWAY_PATH};
 };
 
 // While the gateway holds the message the composer shows it being sent, however many service steps

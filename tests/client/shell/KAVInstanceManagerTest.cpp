@@ -18,12 +18,15 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <grp.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <signal.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -149,6 +152,99 @@ bool lockedByAnother(const std::string& file) {
     const win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
+
+// The id of a user other than the one the tests run as (root); its group has the same number.
+constexpr uid_t OtherUser = 65534;
+
+// The per-user folders of this machine in a folder of the test's own.
+class MachineTempIn {
+public:
+    explicit MachineTempIn(const TempDir& dir) : path_(dir.path().string()) {
+        InstancePlaces::MachineTemp = path_.c_str();
+    }
+    ~MachineTempIn() { InstancePlaces::MachineTemp = "/tmp"; }
+    MachineTempIn(const MachineTempIn&) = delete;
+    MachineTempIn& operator=(const MachineTempIn&) = delete;
+    std::string UserFolder() const { return path_ + "/kavio-" + std::to_string(::geteuid()); }
+
+private:
+    std::string path_;
+};
+
+// Another user's process that has put things into a folder open to all: optionally a file it
+// holds locked, and a socket that answers every request as a running client would. It ends with
+// the object.
+class Intruder {
+public:
+    Intruder(const std::string& folder, const std::string& lockedFile, const std::string& socketName) {
+        int ready[2];
+        int heard[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(heard, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0)
+            run(dir, lockedFile, socketName, ready[1], heard[1]);
+        ::close(dir);
+        ::close(ready[1]);
+        ::close(heard[1]);
+        char byte = 0;
+        ready_ = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        heard_ = win32::UniqueFd(heard[0]);
+    }
+    ~Intruder() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Intruder(const Intruder&) = delete;
+    Intruder& operator=(const Intruder&) = delete;
+
+    // Whether it is in place, as the other user.
+    bool Ready() const { return ready_; }
+    // Whether a request reached its socket.
+    bool Heard() const {
+        char byte = 0;
+        return ::read(heard_.get(), &byte, 1) == 1;
+    }
+
+private:
+    [[noreturn]] static void run(int dir, const std::string& lockedFile, const std::string& socketName,
+                                 int ready, int heard) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (dir < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(OtherUser) != 0 || ::setuid(OtherUser) != 0 ||
+            ::fchdir(dir) != 0)
+            ::_exit(1);
+        if (!lockedFile.empty()) {
+            const int fd = ::openat(dir, lockedFile.c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(1);
+        }
+        // Bound by its name in the folder it stands in: the folders above need not let it pass.
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un addr = addressOf(socketName);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener, 4) != 0)
+            ::_exit(1);
+        if (::write(ready, "r", 1) != 1)
+            ::_exit(1);
+        for (;;) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            char request[64];
+            if (fd >= 0 && ::read(fd, request, sizeof request) > 0) {
+                [[maybe_unused]] const ssize_t told = ::write(heard, "h", 1);
+                ::send(fd, "1", 1, MSG_NOSIGNAL);
+            }
+            ::close(fd);
+        }
+    }
+
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    win32::UniqueFd heard_;
+};
 
 class KAVInstanceManagerTest : public ::testing::Test {
 protected:
@@ -417,6 +513,98 @@ TEST_F(KAVInstanceManagerTest, ALaterStartByAnotherPathToTheFolderHandsOver) {
     if (WEXITSTATUS(status) == cannotMount)
         GTEST_SKIP() << "no bind mount here";
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Outcome::HandedOver));
+}
+
+// The per-user folder in /tmp left open to all: another user has put a mark of the client folder
+// there, held locked, and a socket that takes every hand-over. Neither passes for the user's
+// client: the start closes the folder, runs, and hands nothing over; the backup program's look
+// does not see a client either.
+TEST_F(KAVInstanceManagerTest, WhatAnotherUserLeftInTheOpenUserFolderIsNotTaken) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    TempDir temp;
+    const MachineTempIn machine(temp);
+    const FolderFlockRefused refused(EBADF); // the mark is taken only where the folder cannot be locked
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string folder = machine.UserFolder();
+    const InstancePlaces p = places(client_.folder());
+    ASSERT_EQ(p.Folder, folder);
+    const std::string socketName = std::filesystem::path(p.SocketFile).filename();
+    const std::string markName = socketName.substr(0, socketName.size() - 5) + ".lock"; // named alike
+    const std::string mark = folder + "/" + markName;
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const Intruder other(folder, markName, socketName);
+    ASSERT_TRUE(other.Ready());
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0); // closed by hand, what was left still there
+    EXPECT_FALSE(InstancePlaces::ClientRuns(client_.folder()));
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+
+    auto guard = firstInstance(client_.folder());
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(other.Heard());
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "closed again";
+    ASSERT_EQ(::lstat(mark.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid()) << "the mark is the user's own";
+    EXPECT_TRUE(lockedByAnother(mark));
+    EXPECT_TRUE(InstancePlaces::ClientRuns(client_.folder()));
+    EXPECT_EQ(startElsewhere(client_.folder(), "x").Result, Outcome::HandedOver)
+        << "to the user's own client";
+    EXPECT_FALSE(other.Heard());
+}
+
+// The user's client runs (it holds the folder's lock), and the socket at its place is another
+// user's: the parameter is not handed to it, and the start says a client runs elsewhere.
+TEST_F(KAVInstanceManagerTest, NoHandOverToAPeerOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const InstancePlaces p = places(client_.folder());
+    const win32::UniqueFd lock = InstancePlaces::OpenLock(client_.folder());
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::chmod(p.Folder.c_str(), 0777), 0); // as a per-user folder left open
+    const Intruder other(p.Folder, "", std::filesystem::path(p.SocketFile).filename());
+    ASSERT_TRUE(other.Ready());
+    ASSERT_EQ(::chmod(p.Folder.c_str(), 0700), 0);
+
+    const KAVInstanceManager::Claim later = KAVInstanceManager::Start(client_.folder(), "secret", 300);
+    EXPECT_EQ(later.Result, Outcome::OtherSession);
+    EXPECT_FALSE(later.Guard);
+    EXPECT_FALSE(other.Heard());
+}
+
+// A per-user folder another user made first (its name is known to all) takes no mark; the client
+// runs on its lock file where it has a runtime folder for the socket, and without one says why.
+TEST_F(KAVInstanceManagerTest, NoMarkInAUserFolderAnotherUserOwns) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a folder another user's needs root";
+    TempDir temp;
+    const MachineTempIn machine(temp);
+    const FolderFlockRefused refused(EBADF);
+    const std::string folder = machine.UserFolder();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folder.c_str(), OtherUser, OtherUser), 0);
+
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "a runtime folder" : "no runtime folder");
+        if (!runtime)
+            ::unsetenv("XDG_RUNTIME_DIR");
+        KAVInstanceManager::Claim claim = KAVInstanceManager::Start(client_.folder(), "");
+        EXPECT_EQ(claim.Result, runtime ? Outcome::FirstInstance : Outcome::Failed) << claim.Error;
+        EXPECT_EQ(claim.Guard != nullptr, runtime);
+        if (claim.Guard)
+            EXPECT_TRUE(lockedByAnother(client_.file(InstancePlaces::LockFileName)));
+        else
+            EXPECT_NE(claim.Error.find(folder), std::string::npos) << claim.Error;
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, OtherUser);
+        EXPECT_EQ(st.st_mode & 07777, 0777u) << "left as it is";
+    }
 }
 
 // A folder the user cannot write locks all the same: the client starts on it (and says what it

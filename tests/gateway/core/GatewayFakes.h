@@ -84,6 +84,7 @@ public:
         manager_.signOnCompleted(id_);
     }
     LinkFailure linkFailure() const override { return failure_; }
+    LinkTraffic traffic() const override { return linkTraffic; }
     // The socket failed for this reason: the connection is lost (reason 1).
     void failLink(LinkFailure why) {
         failure_ = why;
@@ -127,6 +128,8 @@ public:
     CTransportSettings& settings() { return settings_; }
 
     std::function<void(FakeTransport&)> onStart;
+    // What traffic() reports: the test moves it as bytes would come and go.
+    LinkTraffic linkTraffic;
     // Messages kept, as for a connection still to open, instead of written.
     bool holdMessages = false;
     std::vector<CMessageElement> held;

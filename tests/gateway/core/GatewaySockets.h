@@ -6,6 +6,7 @@
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -34,6 +35,16 @@ inline bool sentAcknowledged() {
             return false;
     }
     return true;
+}
+
+// Waits, without serving the library, until one of the gateway's sockets has bytes to read, at
+// most timeoutMs of real time: whether some came. A test that moves virtual time on behind a byte
+// a server wrote waits so for the byte, which a peer's kernel may still hold back.
+inline bool bytesToRead(int timeoutMs) {
+    std::vector<pollfd> watched;
+    for (const int fd : gatewaySockets())
+        watched.push_back({fd, POLLIN, 0});
+    return ::poll(watched.data(), watched.size(), timeoutMs) > 0;
 }
 
 struct LinkOptions {

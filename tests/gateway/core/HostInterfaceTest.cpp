@@ -99,6 +99,29 @@ TEST_F(HostInterfaceTest, TheNamedAuthorizationRequestIsHeardOnlyFromATableOfTwe
     }
 }
 
+// Notice 14, the sign-on through, is new to hosts of thirteen callbacks: one of eleven or twelve
+// hears the connected notice and nothing of the sign-on, even when its table has every slot.
+TEST_F(HostInterfaceTest, OnlyAHostOfThirteenHearsThatTheSignOnIsThrough) {
+    fakes.onStart = [](FakeTransport& t) {
+        t.beginSignOn();
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+        t.raise(connected);
+    };
+    for (const int32_t count : {11, 12, 13}) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(api.dllInit(1, 0, &table, count), 0u);
+        ASSERT_EQ(start(0), 0u);
+        fakes.live[0]->completeSignOn();
+        loop.run(CTransportManager::kCheckInterval + 10);
+        const std::vector<std::string> heard =
+            count == 13 ? std::vector<std::string>{"transportConnected 0", "notice 0 14"}
+                        : std::vector<std::string>{"transportConnected 0"};
+        EXPECT_EQ(host.calls, heard);
+        api.dllDeinit();
+        host.calls.clear();
+    }
+}
+
 TEST_F(HostInterfaceTest, NotInitialisedGives7AfterEarlierChecks) {
     EXPECT_EQ(start(0), 7u);
     EXPECT_EQ(api.startTransport(0, nullptr, 0, "p", 1, "h", 1, 1, 0, 0), 12u);

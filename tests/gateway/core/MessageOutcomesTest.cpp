@@ -142,3 +142,50 @@ TEST_F(MessageOutcomesTest, AMessageWaitsWhileItsNetworkStillCarries) {
         EXPECT_LE(now() - taken, c.failsAfter + 1000);
     }
 }
+
+// One contact's outcomes come in the order its messages were taken, whatever order they are
+// settled in: one settled early waits for those before it, whether they are then written, fail at
+// their deadline or fail with their connection. Another contact's, the same name on another
+// network included, are not held, and a word on a held one changes nothing.
+TEST_F(MessageOutcomesTest, OneContactsOutcomesAreToldInTheOrderTaken) {
+    struct Case {
+        const char* name;
+        // Ends the first message to ann, which the others wait for.
+        std::function<void(const CMessageElement& first)> end;
+        std::vector<std::string> then;
+    };
+    const Case cases[] = {
+        {"written",
+         [&](const CMessageElement& first) { outcomes.settle(first, true); },
+         {"0 ann written", "0 ann failed", "0 ann written"}},
+        {"out of time",
+         [&](const CMessageElement&) { run(CMessageOutcomes::kSendLimitMs); },
+         {"0 ann failed", "0 ann failed", "0 ann written"}},
+        {"connection lost",
+         [&](const CMessageElement&) { outcomes.failAll(kIcq); },
+         {"0 ann failed", "0 ann failed", "0 ann written"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        const CMessageElement first = take(kIcq, "ann");
+        const CMessageElement second = take(kIcq, "ann");
+        const CMessageElement toBob = take(kIcq, "bob");
+        const CMessageElement third = take(kIcq, "ann");
+        const CMessageElement annOnMsn = take(kMsn, "ann");
+        outcomes.settle(third, true);
+        outcomes.settle(second, false);
+        outcomes.settle(toBob, true);
+        outcomes.settle(annOnMsn, true);
+        run(1000);
+        EXPECT_EQ(told, (std::vector<std::string>{"0 bob written", "1 ann written"}));
+        EXPECT_TRUE(outcomes.open(first));
+        EXPECT_FALSE(outcomes.open(third)) << "settled, though not told yet";
+        outcomes.settle(third, false);
+        told.clear();
+        c.end(first);
+        run(1000);
+        EXPECT_EQ(told, c.then);
+        EXPECT_FALSE(outcomes.open(first));
+    }
+}

@@ -449,3 +449,37 @@ TEST_F(StallWatchFixture, AStallWatchKeepsWatchingAfterASplitUnitFinished) {
         expectStalledAMinuteAfter(begun, CStallWatch::Stall::UnitUnfinished);
     }
 }
+
+// Bytes that trickle in, one every 50 s inside a unit that never finishes, keep no answer awaited
+// for good: five minutes after the request was written the connection ends, also when the request
+// itself is still leaving then. A unit finished in time answers it.
+TEST_F(StallWatchFixture, AnAnswerNotComeWithinTheMostEndsTheConnectionThoughBytesTrickleIn) {
+    struct Case {
+        const char* name;
+        size_t stillQueued;
+        bool answered;
+    };
+    for (const Case& c : {Case{"gone at once", 0, false}, Case{"still leaving", 6000, false},
+                          Case{"answered at four minutes", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        watch.stop();
+        stall.reset();
+        queued = c.stillQueued;
+        const uint64_t asked = clock->tickMs();
+        watch.sent(6000);
+        watch.awaitAnswer();
+        watch.received(false, true);
+        for (uint64_t t = 50000; !stall && t < 2 * CStallWatch::kAnswerMostMs; t += 50000) {
+            run(50000, 100);
+            watch.received(c.answered && t == 250000, true);
+        }
+        if (c.answered) {
+            EXPECT_FALSE(stall.has_value());
+            continue;
+        }
+        ASSERT_TRUE(stall.has_value());
+        EXPECT_EQ(stall, CStallWatch::Stall::AnswerOverdue);
+        EXPECT_GE(stalledAt - asked, uint64_t{CStallWatch::kAnswerMostMs});
+        EXPECT_LE(stalledAt - asked, uint64_t{CStallWatch::kAnswerMostMs} + 1000);
+    }
+}

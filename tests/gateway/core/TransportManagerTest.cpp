@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 using namespace gwfake;
@@ -42,6 +43,8 @@ protected:
 
     void make(int logMode = 0, std::initializer_list<int> ids = {0, 1, 2, 3},
               int callbacks = kHostCallbacks) {
+        // The old manager's transports log through the old listener as they go.
+        manager.reset();
         listener = std::make_unique<COrbiListener>(&table, logMode, callbacks);
         manager = std::make_unique<CTransportManager>(listener.get(), fakes.make(ids));
     }
@@ -512,11 +515,11 @@ TEST_F(ManagerTest, KeepAlivePaceIs60And180Seconds) {
     EXPECT_NE(cwd.log().find("CTransportManager::TimerExpired()"), std::string::npos);
 }
 
-// A start not signed on within a minute is cut off at once and counts as lost: the host hears
-// that the server does not answer, then of the loss, and the restart keeps the usual pace. That
-// holds also for one that said connected and never completed its sign-on (its list never came).
-// One that signed on in time is left alone.
-TEST_F(ManagerTest, AStartNotSignedOnWithinAMinuteEndsAsLost) {
+// A start whose sign-on is not through when nothing has arrived for a minute is cut off at once
+// and counts as lost: the host hears that the server does not answer, then of the loss, and the
+// restart keeps the usual pace. That holds also for one that said connected and never completed
+// its sign-on (its list never came). One that signed on in time is left alone.
+TEST_F(ManagerTest, AStartWithNothingArrivingForAMinuteEndsAsLost) {
     make();
     fakes.onStart = [](FakeTransport& t) {
         if (t.id() == 0)
@@ -551,6 +554,83 @@ TEST_F(ManagerTest, AStartNotSignedOnWithinAMinuteEndsAsLost) {
     // The restart has a deadline of its own.
     loop.run(CTransportManager::kSignOnLimit + 2100);
     EXPECT_EQ(count(host.calls, "notice 0 9"), 2u);
+}
+
+// The sign-on's deadline follows its try's traffic: it ends once nothing has arrived for a minute
+// since the later of the start and the last byte leaving, while none still leaves, and five
+// minutes after the start however bytes still come. A connection that takes over, with no traffic
+// of its own yet, does not put the last arrival back; a sign-on that completes while bytes still
+// trickle in is through.
+TEST_F(ManagerTest, ASignOnEndsAMinuteAfterItsLinkLastMovedAndAtTheMost) {
+    struct Case {
+        const char* name;
+        // Sets the try's traffic at the given second after its start.
+        std::function<void(LinkTraffic&, uint64_t now, uint64_t second)> keepUp;
+        uint64_t endsAfter; // from the start
+        const char* why;    // in the log
+        uint64_t completesAt = 0;
+    };
+    const auto everyHalfMinuteUntil = [](uint64_t last) {
+        return [last](LinkTraffic& t, uint64_t now, uint64_t s) {
+            if (s % 30 == 0 && s <= last)
+                t.lastArrival = now;
+        };
+    };
+    constexpr uint64_t kMinute = CTransportManager::kSignOnLimit;
+    constexpr uint64_t kMost = CTransportManager::kSignOnMost;
+    const Case cases[] = {
+        {"nothing", [](LinkTraffic&, uint64_t, uint64_t) {}, kMinute, ", nothing came for a minute"},
+        {"arriving for two minutes", everyHalfMinuteUntil(120), 120000 + kMinute,
+         ", nothing came for a minute"},
+        {"arriving all along", everyHalfMinuteUntil(1000), kMost, " within five minutes"},
+        {"leaving for two minutes",
+         [](LinkTraffic& t, uint64_t now, uint64_t s) {
+             if (s <= 120)
+                 t = {0, now, s < 120};
+         },
+         120000 + kMinute, ", nothing came for a minute"},
+        {"a new connection after the first's answer",
+         [](LinkTraffic& t, uint64_t now, uint64_t s) {
+             if (s == 50)
+                 t.lastArrival = now;
+             if (s == 51)
+                 t = {};
+         },
+         50000 + kMinute, ", nothing came for a minute"},
+        {"completing while bytes trickle", everyHalfMinuteUntil(1000), 0, "", 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(cwd.dir.path() / "orbi.log");
+        make(1, {0, 1, 2, 3}, kHostCallbacksWithOutcome);
+        fakes.onStart = [](FakeTransport& t) {
+            t.beginSignOn();
+            CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+            t.raise(connected);
+        };
+        const uint64_t begun = loop.clock->tickMs();
+        start(0, 3);
+        host.calls.clear();
+        FakeTransport& tried = fake(0);
+        for (uint64_t second = 1; second <= 400 && !has(host.calls, "notice 0 9"); ++second) {
+            loop.run(1000);
+            c.keepUp(tried.linkTraffic, loop.clock->tickMs(), second);
+            if (second == c.completesAt)
+                tried.completeSignOn();
+        }
+        if (c.completesAt != 0) {
+            EXPECT_EQ(host.calls, std::vector<std::string>{"notice 0 14"});
+            EXPECT_TRUE(manager->isTransportStarted(0));
+            continue;
+        }
+        ASSERT_TRUE(has(host.calls, "notice 0 9"));
+        const uint64_t endedAfter = loop.clock->tickMs() - begun;
+        EXPECT_GE(endedAfter, c.endsAfter);
+        EXPECT_LE(endedAfter, c.endsAfter + CTransportManager::kCheckInterval + 1000);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 9", "notice 0 7"}));
+        EXPECT_TRUE(tried.retired());
+        EXPECT_THAT(cwd.log(), HasSubstr(std::string("AIM Transport: not signed on") + c.why));
+    }
 }
 
 // A try whose sign-on is not through counts as failed: a server that says hello and then nothing
@@ -660,6 +740,50 @@ TEST_F(ManagerTest, AStopAtTheUnansweredNoticeEndsTheTransport) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"notice 0 9", "transportDisconnected 0"}));
     EXPECT_EQ(fakes.journal->made, 1);
     EXPECT_EQ(manager->getTransportState(0), 3);
+}
+
+// Each message's deadline reads its own network's traffic: with ICQ still receiving and MSN quiet,
+// MSN's message fails a minute after it was sent while ICQ's waits, until the most.
+TEST_F(ManagerTest, AQuietNetworksMessageFailsWhileAReceivingNetworksWaits) {
+    make(0, {0, 1, 2, 3}, kHostCallbacksWithOutcome);
+    fakes.onStart = [](FakeTransport& t) {
+        CEventElement connected(t.id(), TrelinkEvent::TransportConnected);
+        t.raise(connected);
+        t.holdMessages = true;
+    };
+    start(0);
+    start(1);
+    addContact(0, "ann");
+    addContact(1, "bob");
+    const auto send = [&](int id, const std::string& to) {
+        CMessageElement message;
+        message.setNetworkId(id);
+        message.getContact().setContactId(to);
+        message.setText("hi");
+        manager->sendMessage(message);
+    };
+    const uint64_t sent = loop.clock->tickMs();
+    send(0, "ann");
+    send(1, "bob");
+    host.calls.clear();
+    const auto failedAfter = [&](const std::string& outcome) {
+        while (!has(host.calls, outcome) && loop.clock->tickMs() - sent < 2 * CMessageOutcomes::kSendMostMs) {
+            loop.run(1000);
+            // A byte comes on ICQ every 20 s.
+            if ((loop.clock->tickMs() - sent) % 20000 == 0)
+                fake(0).linkTraffic.lastArrival = loop.clock->tickMs();
+        }
+        return loop.clock->tickMs() - sent;
+    };
+    const uint64_t msn = failedAfter("messageOutcome 1 bob 0");
+    EXPECT_GE(msn, CMessageOutcomes::kSendLimitMs);
+    EXPECT_LE(msn, CMessageOutcomes::kSendLimitMs + 1000);
+    ASSERT_EQ(fake(0).held.size(), 1u);
+    EXPECT_TRUE(manager->messageOpen(fake(0).held[0])) << "ICQ still receives";
+    EXPECT_FALSE(has(host.calls, "messageOutcome 0 ann 0"));
+    const uint64_t icq = failedAfter("messageOutcome 0 ann 0");
+    EXPECT_GE(icq, CMessageOutcomes::kSendMostMs);
+    EXPECT_LE(icq, CMessageOutcomes::kSendMostMs + 1000);
 }
 
 // ---- nested calls ----

@@ -1,9 +1,10 @@
-// A message to ICQ or AIM is told written once the server has answered the own-info request sent
-// behind it, matched in the order of the requests, whatever id the answer carries: against fake
-// BOS servers that echo the request ids or answer with id 0 (as a third-party AIM server does),
-// answer status changes with their own info, and send updates of their own between a message and
-// its proof. Driven through the library's exported functions on this thread's loop, whose clock
-// moves only when a test advances it.
+// A message to ICQ or AIM is told written once the server has shown it has it: by acknowledging it
+// (4/0C, found by its cookie) or by answering the ICBM parameters request sent behind it (4/05,
+// its id echoed). Against fake BOS servers that answer own-info requests with id 0 and never
+// answer status changes (as a third-party AIM server does), or echo ids and answer status
+// changes with updates of their own between; that acknowledge or not; and that refuse a message
+// to a contact not on line. Driven through the library's exported functions on this thread's
+// loop, whose clock moves only when a test advances it.
 #include "ServeUntil.h"
 #include "trelink.h"
 
@@ -82,17 +83,19 @@ std::string nameOf(const ofr::Flap& f) {
 }
 
 // One account against one kind of BOS server.
-struct Setup {
+struct ServerKind {
     const char* name;
     bool icq;
-    ofr::OwnInfoAnswers answers;
+    ofr::OwnInfoAnswers ownInfo;
+    bool acknowledges;
+    bool answersIcbmParams;
 };
 
-void PrintTo(const Setup& s, std::ostream* os) {
+void PrintTo(const ServerKind& s, std::ostream* os) {
     *os << s.name;
 }
 
-ofr::OwnInfoAnswers answersOf(ofr::OwnInfoAnswers::Ids ids, bool answersStatus, bool updateFirst) {
+ofr::OwnInfoAnswers ownInfoOf(ofr::OwnInfoAnswers::Ids ids, bool answersStatus, bool updateFirst) {
     ofr::OwnInfoAnswers a;
     a.ids = ids;
     a.answersStatus = answersStatus;
@@ -103,23 +106,34 @@ ofr::OwnInfoAnswers answersOf(ofr::OwnInfoAnswers::Ids ids, bool answersStatus, 
 constexpr auto kEchoed = ofr::OwnInfoAnswers::Ids::Echoed;
 constexpr auto kZero = ofr::OwnInfoAnswers::Ids::Zero;
 
-const Setup kSetups[] = {
-    {"AimIdsEchoed", false, answersOf(kEchoed, false, false)},
-    {"AimIdsEchoedStatusAnsweredUpdatesFirst", false, answersOf(kEchoed, true, true)},
-    {"AimIdsZeroStatusAnswered", false, answersOf(kZero, true, false)},
-    {"AimIdsZeroStatusAnsweredUpdatesFirst", false, answersOf(kZero, true, true)},
-    {"IcqIdsZeroStatusAnsweredUpdatesFirst", true, answersOf(kZero, true, true)},
+// As the third-party AIM server: every own info under id 0, status changes never answered.
+const ofr::OwnInfoAnswers kThirdParty = ownInfoOf(kZero, false, false);
+
+const ServerKind kServerKinds[] = {
+    {"AimAsTheThirdPartyServer", false, kThirdParty, true, true},
+    {"AimAsTheThirdPartyServerWithoutAcknowledgement", false, kThirdParty, false, true},
+    {"AimAcknowledgingWithoutIcbmParameters", false, ownInfoOf(kEchoed, true, true), true, false},
+    {"IcqAsTheThirdPartyServer", true, kThirdParty, true, true},
+    {"IcqIdsZeroStatusAnsweredUpdatesFirstWithoutAcknowledgement", true, ownInfoOf(kZero, true, true), false,
+     true},
 };
+
+// A server that shows nothing of a message: it answers own-info requests and nothing else.
+const ServerKind kSilent = {"AimGivingNoProof", false, kThirdParty, false, false};
 
 using kavio::test::InFolder;
 
-class OscarMessageProof : public ::testing::TestWithParam<Setup> {
+class OscarMessageProofBase : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void start(const ServerKind& s) {
+        kind = s;
         hostCalls = &calls;
         held = std::make_shared<ofr::HeldAnswers>();
-        ofr::OwnInfoAnswers answers = GetParam().answers;
-        answers.held = held;
+        ofr::MessageAnswers messages;
+        messages.acknowledges = s.acknowledges;
+        messages.answersIcbmParams = s.answersIcbmParams;
+        messages.notOnLine = {away()};
+        messages.held = held;
         const std::string bosAddress = "127.0.0.1:" + num(bos.port());
         if (icq())
             ofr::scriptIcqLogin(login, bosAddress, std::string(256, '\x5A'));
@@ -128,9 +142,10 @@ protected:
         ofr::scriptBos(bos,
                        {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
                                           ofr::rosterItem(buddy(), 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
+                                          ofr::rosterItem(away(), 3, 9, 0, ofr::tlv(0x131, "Carla Two")),
                                           ofr::visibilityItem(0x1234, 4)},
                                          0x3DFC5381)},
-                       {}, ofr::MessageOfTheDay::After, answers);
+                       {}, ofr::MessageOfTheDay::After, s.ownInfo, messages);
         login.start();
         bos.start();
     }
@@ -139,11 +154,14 @@ protected:
         hostCalls = nullptr;
     }
 
-    bool icq() const { return GetParam().icq; }
+    bool icq() const { return kind.icq; }
     uint32_t id() const { return icq() ? 0 : 2; }
     std::string buddy() const { return icq() ? "1001" : "alice"; }
-    std::string outcome(bool written) const {
-        return "messageOutcome " + num(id()) + " " + buddy() + " " + (written ? "1" : "0");
+    // On the list, but not on line: the server refuses messages to it.
+    std::string away() const { return icq() ? "1002" : "carla"; }
+    std::string outcome(bool written, const std::string& to = "") const {
+        return "messageOutcome " + num(id()) + " " + (to.empty() ? buddy() : to) + " " +
+               (written ? "1" : "0");
     }
 
     template <class Pred>
@@ -198,10 +216,13 @@ protected:
             return count("connected " + num(id())) == 1 && framesToBos("1/11") >= 2 &&
                    (!icq() || framesToBos("15/2") >= 2);
         }));
-        // AIM refuses a message to a contact it has as offline.
-        const std::string arrived = "status " + num(id()) + " " + buddy() + " " + (icq() ? "2" : "1");
-        bos.push({{2, ofr::buddyArrived(buddy(), 0x0011)}});
-        ASSERT_TRUE(pumpUntil([&] { return count(arrived) == 1; }));
+        // AIM refuses at the call a message to a contact it has as offline. The other contact
+        // seems to come on line too, though the server has it as not on line.
+        const auto arrived = [&](const std::string& who) {
+            return "status " + num(id()) + " " + who + " " + (icq() ? "2" : "1");
+        };
+        bos.push({{2, ofr::buddyArrived(buddy(), 0x0011)}, {2, ofr::buddyArrived(away(), 0x0011)}});
+        ASSERT_TRUE(pumpUntil([&] { return count(arrived(buddy())) == 1 && count(arrived(away())) == 1; }));
     }
     // The server pushes these frames and a message from the buddy; once the host has the message,
     // every frame before it has been read, and what those settled is told on the next turns.
@@ -214,9 +235,10 @@ protected:
         for (int i = 0; i < 10; ++i)
             dllProcessEvents(0);
     }
-    void send(const std::string& message) {
-        ASSERT_EQ(sendMessage(id(), message.c_str(), static_cast<int32_t>(message.size()), buddy().c_str(),
-                              static_cast<int32_t>(buddy().size())),
+    void send(const std::string& message, const std::string& to = "") {
+        const std::string contact = to.empty() ? buddy() : to;
+        ASSERT_EQ(sendMessage(id(), message.c_str(), static_cast<int32_t>(message.size()), contact.c_str(),
+                              static_cast<int32_t>(contact.size())),
                   0u);
     }
     // No message fails later: the send limit passes with the outcomes as they are.
@@ -227,6 +249,7 @@ protected:
         EXPECT_EQ(count("disconnected " + num(id())), 0u);
     }
 
+    ServerKind kind{};
     TempDir dir;
     InFolder in{dir.path()};
     std::shared_ptr<win32::VirtualClock> clock = std::make_shared<win32::VirtualClock>();
@@ -241,6 +264,15 @@ protected:
     size_t caughtUp = 0;
 };
 
+class OscarMessageProof : public OscarMessageProofBase, public ::testing::WithParamInterface<ServerKind> {
+protected:
+    void SetUp() override { start(GetParam()); }
+    // The answers the server gives about one message.
+    size_t answersPerMessage() const {
+        return (GetParam().acknowledges ? 1u : 0u) + (GetParam().answersIcbmParams ? 1u : 0u);
+    }
+};
+
 // 21 messages in a row, as measured against the third-party server: each is told written once.
 TEST_P(OscarMessageProof, EachOfManyMessagesIsToldWrittenOnce) {
     signOn();
@@ -250,30 +282,70 @@ TEST_P(OscarMessageProof, EachOfManyMessagesIsToldWrittenOnce) {
     ASSERT_TRUE(pumpUntil([&] { return count(outcome(true)) == kMessages; }))
         << ::testing::PrintToString(calls);
     EXPECT_EQ(framesToBos("4/6"), kMessages);
-    EXPECT_EQ(framesToBos("1/e"), kMessages + 1) << "one behind each message, and the sign-on's";
+    EXPECT_EQ(framesToBos("4/4"), kMessages + 1) << "one behind each message, and the sign-on's";
     expectNoneFailsLater(kMessages);
 }
 
-// While the server holds the answers to the requests behind messages, nothing it sends proves
-// them: not the answer to a status change sent before them, not an update of its own between a
-// message and its request, not an update with id 0 while nothing was awaited.
-TEST_P(OscarMessageProof, NoAnswerProvesAMessageBeforeItsOwn) {
+// Status changes that the server leaves unanswered, or answers, delay no message: each one after
+// them is told written while the clock stands still, the second after five more changes too.
+TEST_P(OscarMessageProof, AfterFiveStatusChangesAMessageIsToldWrittenAtOnce) {
     signOn();
-    // An update with id 0 while nothing is awaited.
-    pushAndSync({{2, ofr::ownInfo(0)}});
+    const uint64_t start = clock->tickMs();
+    for (size_t written = 1; written <= 2; ++written) {
+        for (int change = 0; change < 5; ++change)
+            ASSERT_EQ(changeStatus(id(), change % 2 == 0 ? (icq() ? 5 : 0) : 1), 0u);
+        send("after five status changes");
+        ASSERT_TRUE(pumpUntil([&] { return count(outcome(true)) == written; }))
+            << ::testing::PrintToString(calls);
+    }
+    EXPECT_EQ(clock->tickMs(), start);
+    EXPECT_EQ(framesToBos("1/1e"), 11u) << "the sign-on's and ten changes";
+    expectNoneFailsLater(2);
+}
+
+// While the server holds its answers about messages, nothing else it sends proves them: not an
+// answer to a status change or an own-info update with id 0, not an acknowledgement of an unknown
+// cookie, not an answer to the sign-on's ICBM parameters request or to one not asked, not an error
+// for a request of no message.
+TEST_P(OscarMessageProof, NoAnswerButItsOwnProvesAMessage) {
+    signOn();
     held->hold();
     ASSERT_EQ(changeStatus(id(), icq() ? 2 : 0), 0u);
     send("first");
     send("second");
-    ASSERT_TRUE(pumpUntil([&] { return held->kept() == 2; }));
-    // The status change's answer, if the server gives one, and its updates have been read.
-    pushAndSync();
+    ASSERT_TRUE(pumpUntil([&] { return held->kept() == 2 * answersPerMessage(); }));
+    const std::string unknownCookie =
+        "zzzzzzzz" + ofr::u16(1) + ofr::u8(static_cast<uint8_t>(buddy().size())) + buddy();
+    pushAndSync({{2, ofr::ownInfo(0)},
+                 {2, ofr::snac(0x04, 0x0C, 0, unknownCookie)},
+                 {2, ofr::snac(0x04, 0x05, 0, ofr::u16(5))},
+                 {2, ofr::snac(0x04, 0x05, 0x7E00FFFF, ofr::u16(5))},
+                 {2, ofr::snac(0x04, 0x01, 0x00999999, ofr::u16(4))}});
     EXPECT_EQ(count(outcome(true)), 0u) << ::testing::PrintToString(calls);
     EXPECT_EQ(count(outcome(false)), 0u);
 
     held->release(bos);
     ASSERT_TRUE(pumpUntil([&] { return count(outcome(true)) == 2; })) << ::testing::PrintToString(calls);
     expectNoneFailsLater(2);
+}
+
+// The server refuses a message to a contact not on line: it fails at once, and the next message,
+// to the buddy, is told written after it.
+TEST_P(OscarMessageProof, AMessageToAContactNotOnLineFailsAtOnce) {
+    signOn();
+    const uint64_t start = clock->tickMs();
+    send("are you there?", away());
+    send("and you?");
+    ASSERT_TRUE(pumpUntil([&] { return count(outcome(true)) == 1; })) << ::testing::PrintToString(calls);
+    EXPECT_EQ(clock->tickMs(), start);
+    const auto first = std::find_if(calls.begin(), calls.end(),
+                                    [](const std::string& c) { return c.rfind("messageOutcome", 0) == 0; });
+    ASSERT_NE(first, calls.end());
+    EXPECT_EQ(*first, outcome(false, away()));
+    advance(TRELINK_SEND_LIMIT_MS + 2000);
+    EXPECT_EQ(count(outcome(false, away())), 1u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(count(outcome(true, away())), 0u);
+    EXPECT_EQ(count(outcome(true)), 1u);
 }
 
 // Keep-alives on: each is the channel-5 frame and an own-info request, answered, so an idle server
@@ -297,7 +369,25 @@ TEST_P(OscarMessageProof, AnIdleServerStaysConnectedThroughKeepAlives) {
     expectNoneFailsLater(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(ServerKinds, OscarMessageProof, ::testing::ValuesIn(kSetups),
+INSTANTIATE_TEST_SUITE_P(ServerKinds, OscarMessageProof, ::testing::ValuesIn(kServerKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class OscarMessageWithoutProof : public OscarMessageProofBase {
+protected:
+    void SetUp() override { start(kSilent); }
+};
+
+// A server that neither acknowledges a message nor answers the request behind it, but answers
+// each keep-alive's own-info request: however many of those answers come, the message is never
+// told written; it fails, once, within the send limit's most.
+TEST_F(OscarMessageWithoutProof, AMessageIsNeverProvenByOtherAnswersAndFails) {
+    signOn();
+    ASSERT_EQ(keepAlive(1), 0u);
+    send("unproven");
+    advance(TRELINK_SEND_MOST_MS + 2000);
+    EXPECT_GE(framesToBos("1/e"), 3u) << "the keep-alives' own-info requests, each answered";
+    EXPECT_EQ(count(outcome(true)), 0u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(count(outcome(false)), 1u) << ::testing::PrintToString(calls);
+}
 
 } // namespace

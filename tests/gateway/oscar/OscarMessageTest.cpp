@@ -1,4 +1,4 @@
-#include "AIMOwnInfoAnswers.h"
+#include "AIMMessageProofs.h"
 #include "HtmlEntities.h"
 #include "IM2IMFTMarker.h"
 #include "OscarCharset.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,124 +139,151 @@ TEST(OscarMessages, AcknowledgementsInARow) {
     }
 }
 
-// ---- own-info answers: a message is proven by the answer to the request behind it ----
+// ---- proofs: a message is proven by its acknowledgement or the answer to a request behind it ----
 
-// An awaited-answers list over messages known by name (the list keeps their tickets only);
-// failing one makes it not open.
-struct OwnInfoAnswersBench {
-    CAIMOwnInfoAnswers answers{[this](const CMessageElement& m) { return !failed.contains(nameOf(m)); }};
+// The answers about messages reach the transport object with the ids and the cookie they carry; an
+// acknowledgement too short for its cookie does not.
+TEST(OscarMessages, AnswersAboutMessagesReachTheTransport) {
+    OscarConnection conn(2);
+    const std::string cookie = ofr::bytes("00 00 12 34 00 00 56 78");
+    conn.feed(ofr::flap(2, 0, ofr::snac(0x04, 0x0C, 7, cookie + ofr::u16(1) + ofr::u8(5) + "alice")));
+    conn.feed(ofr::flap(2, 1, ofr::snac(0x04, 0x01, 8, ofr::u16(4) + ofr::tlv(8, ofr::u16(0)))));
+    conn.feed(ofr::flap(2, 2, ofr::snac(0x04, 0x01, 9)));
+    conn.feed(ofr::flap(2, 3, ofr::snac(0x04, 0x05, 0x7E000001, ofr::u16(5) + ofr::u32(3))));
+    conn.feed(ofr::flap(2, 4, ofr::snac(0x04, 0x0C, 10, cookie.substr(0, 7))));
+    conn.feed(ofr::flap(2, 5, ofr::snac(0x01, 0x0F, 0, ofr::u8(5) + "alice")));
+    EXPECT_EQ(
+        conn.network.messageAnswers,
+        (std::vector<std::string>{"acknowledged " + std::to_string(0x0000123400005678ull), "refused 8 4",
+                                  "refused 9 0", "params " + std::to_string(0x7E000001)}));
+    EXPECT_TRUE(conn.sink.logged("CAIMReader::messageAcknowledgementReceived(): no cookie, ignored"));
+}
+
+// Messages known by name awaiting their proofs (the proofs keep their tickets only); failing one
+// at the send limit makes it not open.
+struct ProofsBench {
+    CAIMMessageProofs proofs{[this](const CMessageElement& m) { return !failed.contains(nameOf(m)); }};
     std::set<std::string> failed;
     std::vector<std::string> names;
 
     std::string nameOf(const CMessageElement& m) const { return names.at(m.getTicket() - 1); }
-    // A request the server answers with 1/0F; with a name, the one behind that message.
-    void ask(uint32_t requestId, const std::string& message = "") {
-        EXPECT_FALSE(answers.asked(requestId).has_value());
-        if (!message.empty()) {
-            CContactElement to(2);
-            to.setContactId("alice");
-            CMessageElement m(to, "text of " + message);
-            names.push_back(message);
-            m.setTicket(names.size());
-            answers.proves(requestId, m);
-        }
+    void write(const std::string& name, std::vector<OscarSentPiece> pieces, uint32_t behind) {
+        CContactElement to(2);
+        to.setContactId("alice");
+        CMessageElement m(to, "text of " + name);
+        names.push_back(name);
+        m.setTicket(names.size());
+        proofs.written(m, std::move(pieces), behind);
     }
-    std::vector<std::string> answer(uint32_t requestId) {
-        std::vector<std::string> proven;
-        for (const CMessageElement& m : answers.answered(requestId))
-            proven.push_back(nameOf(m));
-        return proven;
+    std::vector<std::string> named(const std::vector<CMessageElement>& messages) const {
+        std::vector<std::string> out;
+        for (const CMessageElement& m : messages)
+            out.push_back(nameOf(m));
+        return out;
+    }
+    std::vector<std::string> named(const std::optional<CMessageElement>& message) const {
+        return message ? named(std::vector<CMessageElement>{*message}) : std::vector<std::string>{};
     }
 };
 
-TEST(OscarMessages, OwnInfoAnswersProveMessagesInTheOrderOfTheRequests) {
-    constexpr uint32_t kSignOn = CAIMWriter::kSelfInfoRequestId;
-    constexpr uint32_t kStatus = CAIMWriter::kStatusRequestId;
-    constexpr uint32_t kUnasked = CAIMOwnInfoAnswers::kServerOwnBit | 0x0F;
-    constexpr uint32_t p1 = 0x7E000001, p2 = 0x7E000002, keepAlive = 0x7E000003;
-    // A step asks (with a message: the request behind it), answers (giving the messages it
-    // proves), or fails a message (its send limit passed).
-    enum Kind { Ask, Answer, Fail };
+TEST(OscarMessages, MessageProofsSettleOnlyWhatTheServerHasShown) {
+    constexpr uint32_t p1 = 0x7E000001, p2 = 0x7E000002, p3 = 0x7E000003;
+    // A step writes the n-th message (its pieces of request ids 10 * n + i and cookies 1000 plus
+    // that), or brings an answer (giving the messages it settles), or fails a message at the limit.
+    enum Kind { Write, Acknowledge, Refuse, Answer, Fail };
     struct Step {
         Kind kind;
-        uint32_t id;
-        std::string message;
-        std::vector<std::string> proven;
+        uint64_t value;
+        std::vector<std::string> settled;
+        std::string message = "";
+        int pieces = 1;
     };
-    const auto ask = [](uint32_t id, std::string message = "") {
-        return Step{Ask, id, std::move(message), {}};
+    const auto write = [](std::string name, uint32_t behind, int pieces = 1) {
+        return Step{Write, behind, {}, std::move(name), pieces};
     };
-    const auto answer = [](uint32_t id, std::vector<std::string> proven = {}) {
-        return Step{Answer, id, "", std::move(proven)};
+    const auto ack = [](uint64_t cookie, std::vector<std::string> proven = {}) {
+        return Step{Acknowledge, cookie, std::move(proven)};
     };
-    const auto fail = [](std::string message) { return Step{Fail, 0, std::move(message), {}}; };
+    const auto refuse = [](uint32_t requestId, std::vector<std::string> failed = {}) {
+        return Step{Refuse, requestId, std::move(failed)};
+    };
+    const auto answer = [](uint32_t requestId, std::vector<std::string> proven = {}) {
+        return Step{Answer, requestId, std::move(proven)};
+    };
+    const auto fail = [](std::string name) { return Step{Fail, 0, {}, std::move(name)}; };
     const struct {
         const char* what;
         std::vector<Step> steps;
     } cases[] = {
-        {"answers with id 0 answer the oldest request",
-         {ask(kSignOn), answer(0), ask(p1, "m1"), ask(p2, "m2"), answer(0, {"m1"}), answer(0, {"m2"}),
-          answer(0)}},
-        {"a status change's answer proves no message sent after it",
-         {ask(kStatus), ask(p1, "m1"), answer(0), answer(0, {"m1"})}},
-        {"a keep-alive's answer proves no message sent after it",
-         {ask(keepAlive), ask(p1, "m1"), answer(0), answer(0, {"m1"})}},
-        {"an update marked as the server's own answers nothing",
-         {ask(p1, "m1"), answer(kUnasked), answer(0, {"m1"})}},
-        {"an answer with nothing awaited is an update and leaves nothing behind",
-         {answer(0), ask(p1, "m1"), answer(0, {"m1"})}},
-        {"an echoed id answers its request and every one before it",
-         {ask(kStatus), ask(p1, "m1"), ask(p2, "m2"), answer(p2, {"m1", "m2"}), answer(kStatus), answer(0)}},
-        {"an echoed status id answers the first status change awaited",
-         {ask(p1, "m1"), ask(kStatus), ask(p2, "m2"), ask(kStatus), answer(p1, {"m1"}), answer(kStatus),
-          answer(p2, {"m2"}), answer(kStatus), answer(0)}},
-        {"a status change left unanswered by an echoing server is passed",
-         {ask(kStatus), ask(p1, "m1"), answer(p1, {"m1"}), answer(0)}},
-        {"an id of the server's choosing answers the oldest request",
-         {ask(p1, "m1"), ask(p2, "m2"), answer(0x1234, {"m1"}), answer(0x5678, {"m2"})}},
-        {"a failed message keeps its place and is not told",
-         {ask(p1, "m1"), ask(p2, "m2"), fail("m1"), answer(0), answer(0, {"m2"})}},
+        {"a message is proven once each of its pieces is acknowledged",
+         {write("m1", p1, 2), ack(1010), ack(1011, {"m1"}), answer(p1)}},
+        {"an unknown cookie or id, the sign-on's request and an error for the request behind prove "
+         "nothing",
+         {write("m1", p1), ack(1099), answer(0), answer(p2), refuse(99), refuse(p1), ack(1010, {"m1"})}},
+        {"the answer behind a message proves it and those before it",
+         {write("m1", p1), write("m2", p2), write("m3", p3), answer(p2, {"m1", "m2"}), ack(1010),
+          answer(p3, {"m3"})}},
+        {"an error for any piece fails the message at once, and only that one",
+         {write("m1", p1, 2), write("m2", p2), ack(1010), refuse(11, {"m1"}), ack(1011), answer(p2, {"m2"})}},
+        {"a message failed at the send limit is not told again",
+         {write("m1", p1), write("m2", p2), fail("m1"), ack(1010), answer(p2, {"m2"})}},
     };
     for (const auto& c : cases) {
-        OwnInfoAnswersBench bench;
+        ProofsBench bench;
         int n = 0;
+        int written = 0;
         for (const Step& step : c.steps) {
             ++n;
-            if (step.kind == Ask)
-                bench.ask(step.id, step.message);
-            else if (step.kind == Fail)
+            switch (step.kind) {
+            case Write: {
+                ++written;
+                std::vector<OscarSentPiece> pieces;
+                for (int i = 0; i < step.pieces; ++i) {
+                    const auto requestId = static_cast<uint32_t>(10 * written + i);
+                    pieces.push_back({requestId, 1000u + requestId});
+                }
+                bench.write(step.message, pieces, static_cast<uint32_t>(step.value));
+                break;
+            }
+            case Acknowledge:
+                EXPECT_EQ(bench.named(bench.proofs.acknowledged(step.value)), step.settled)
+                    << c.what << ", step " << n;
+                break;
+            case Refuse:
+                EXPECT_EQ(bench.named(bench.proofs.refused(static_cast<uint32_t>(step.value))), step.settled)
+                    << c.what << ", step " << n;
+                break;
+            case Answer:
+                EXPECT_EQ(bench.named(bench.proofs.answered(static_cast<uint32_t>(step.value))), step.settled)
+                    << c.what << ", step " << n;
+                break;
+            case Fail:
                 bench.failed.insert(step.message);
-            else
-                EXPECT_EQ(bench.answer(step.id), step.proven) << c.what << ", step " << n;
+                break;
+            }
         }
-        EXPECT_EQ(bench.answers.awaited(), 0u) << c.what;
+        EXPECT_EQ(bench.proofs.size(), 0u) << c.what;
     }
 }
 
-TEST(OscarMessages, TheAwaitedAnswersAreBoundedAndKeepTheirOrder) {
-    constexpr size_t kLimit = CAIMOwnInfoAnswers::kLimit;
-    constexpr uint32_t kFirst = 0x7E000000;
-    OwnInfoAnswersBench bench;
-    for (uint32_t i = 0; i < kLimit; ++i)
-        bench.ask(kFirst + i, "m" + std::to_string(i));
-    EXPECT_EQ(bench.answers.messages(), kLimit);
-    bench.failed.insert("m1");
-    // One more request: the oldest gives its entry up and its message fails; the next one's
-    // message had failed already.
-    const std::optional<CMessageElement> givenUp = bench.answers.asked(CAIMWriter::kStatusRequestId);
-    ASSERT_TRUE(givenUp.has_value());
-    EXPECT_EQ(bench.nameOf(*givenUp), "m0");
-    EXPECT_FALSE(bench.answers.asked(CAIMWriter::kStatusRequestId).has_value());
-    EXPECT_EQ(bench.answers.awaited(), kLimit + 2);
-    EXPECT_EQ(bench.answers.messages(), kLimit - 2) << "a failed message is let go";
-    // The answers to the requests given up still come first, whatever their ids ...
-    EXPECT_TRUE(bench.answer(0).empty());
-    // ... unless an id names a later request: those before it are answered.
-    EXPECT_EQ(bench.answer(kFirst + 3), (std::vector<std::string>{"m2", "m3"}));
-    EXPECT_EQ(bench.answer(0), (std::vector<std::string>{"m4"}));
-    bench.answers.clear();
-    EXPECT_EQ(bench.answers.awaited(), 0u);
-    EXPECT_EQ(bench.answer(0), std::vector<std::string>{});
+// At the bound no further message is written until those awaited are told; a later message never
+// makes an earlier one fail.
+TEST(OscarMessages, MessageProofsAreBounded) {
+    constexpr size_t kLimit = CAIMMessageProofs::kLimit;
+    ProofsBench bench;
+    for (uint32_t i = 0; i < kLimit; ++i) {
+        ASSERT_TRUE(bench.proofs.room());
+        bench.write("m" + std::to_string(i), {{i + 1, 0x1000 + i}}, 0x7E000000 + i);
+    }
+    EXPECT_FALSE(bench.proofs.room());
+    EXPECT_EQ(bench.proofs.size(), kLimit);
+    EXPECT_TRUE(bench.proofs.awaits(0x1000));
+    bench.failed.insert("m0");
+    EXPECT_TRUE(bench.proofs.room()) << "a message told already is let go";
+    EXPECT_FALSE(bench.proofs.awaits(0x1000));
+    EXPECT_EQ(bench.named(bench.proofs.answered(0x7E000001)), std::vector<std::string>{"m1"});
+    bench.proofs.clear();
+    EXPECT_EQ(bench.proofs.size(), 0u);
 }
 
 TEST(OscarMessages, MessagesThatAreNotDelivered) {
@@ -294,25 +322,35 @@ TEST(OscarMessages, OutgoingMessageByteForByte) {
     CContactElement to(0);
     to.setContactId("1001");
     CMessageElement message(to, "hello");
-    // The cookie's halves come from the injected source.
-    const std::vector<uint32_t> draws = {0x00012345, 0xFFFF7ABC};
+    // The cookie's halves come from the injected source; the first cookie drawn is still awaited,
+    // so it is drawn again.
+    conn.writer.setCookieTaken([](uint64_t cookie) { return cookie == (uint64_t{0x2345} << 32 | 0x7ABC); });
+    const std::vector<uint32_t> draws = {0x00012345, 0xFFFF7ABC, 0x00012345, 0x00007ABD};
     size_t drawn = 0;
     conn.writer.setRandomSource([&] { return draws[drawn++ % draws.size()]; });
-    const uint32_t first = 0x2345, second = 0x7ABC;
-    conn.writer.sendMessage(message);
+    const uint32_t first = 0x2345, second = 0x7ABD;
+    const auto sent = conn.writer.sendMessage(message);
     ASSERT_EQ(conn.engine.frames.size(), 1u);
+    // The text, then the empty TLVs that ask for the acknowledgement and for the message to be
+    // kept while the buddy is offline.
     const std::string body = ofr::u32(first) + ofr::u32(second) + ofr::u16(1) + ofr::u8(4) + "1001" +
                              ofr::u16(2) + ofr::u16(21) + ofr::bytes("05 01 00 04 01 02 01 01 01 01") +
-                             ofr::u16(9) + ofr::u32(0) + "hello" + ofr::bytes("00 06 00 00");
+                             ofr::u16(9) + ofr::u32(0) + "hello" + ofr::bytes("00 03 00 00 00 06 00 00");
     EXPECT_EQ(conn.engine.frames[0], ofr::flap(2, 0, ofr::snac(4, 6, 7, body)));
-    EXPECT_EQ(conn.writer.getMessageCookie(), second);
+    ASSERT_TRUE(sent.has_value());
+    ASSERT_EQ(sent->size(), 1u);
+    EXPECT_EQ(sent->at(0).requestId, 7u);
+    EXPECT_EQ(sent->at(0).cookie, uint64_t{first} << 32 | second);
 
     // A text longer than a receiver takes whole goes out as two messages.
     CMessageElement longMessage(to, std::string(1600, 'y'));
-    EXPECT_TRUE(conn.writer.sendMessage(longMessage));
+    const auto pieces = conn.writer.sendMessage(longMessage);
+    ASSERT_TRUE(pieces.has_value());
+    ASSERT_EQ(pieces->size(), 2u);
+    EXPECT_EQ(pieces->at(1).requestId, 9u);
     ASSERT_EQ(conn.engine.frames.size(), 3u);
-    EXPECT_EQ(OscarConnection::payload(conn.engine, 1).size(), 45u + 4 + kOscarTextLimit);
-    EXPECT_EQ(OscarConnection::payload(conn.engine, 2).size(), 45u + 4 + 1600 - kOscarTextLimit);
+    EXPECT_EQ(OscarConnection::payload(conn.engine, 1).size(), 49u + 4 + kOscarTextLimit);
+    EXPECT_EQ(OscarConnection::payload(conn.engine, 2).size(), 49u + 4 + 1600 - kOscarTextLimit);
 }
 
 // Pieces fill room in the character set they go out in, and never split a character or an entity.

@@ -108,11 +108,23 @@ public:
 
     void applyStatusAtSignOn(int status) override { signOnStatuses.push_back(status); }
     void bosEngineCreated(CSocketEngine* engine) override { bosEngine = engine; }
+    void messageRefused(uint32_t requestId, uint16_t code) override {
+        messageAnswers.push_back("refused " + std::to_string(requestId) + " " + std::to_string(code));
+    }
+    void icbmParamsAnswered(uint32_t requestId) override {
+        messageAnswers.push_back("params " + std::to_string(requestId));
+    }
+    void messageAcknowledged(uint64_t cookie) override {
+        messageAnswers.push_back("acknowledged " + std::to_string(cookie));
+    }
 
     int state = 0;
     std::vector<int> reasons;
     std::vector<int> signOnStatuses;
     CSocketEngine* bosEngine = nullptr;
+    // The server's answers about messages, as "refused <id> <code>", "params <id>" and
+    // "acknowledged <cookie>".
+    std::vector<std::string> messageAnswers;
 };
 
 class RecordingEngine : public CSocketEngine {

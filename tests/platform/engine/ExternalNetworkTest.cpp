@@ -7,6 +7,7 @@
 #include "HeldGatewayControl.h"
 #include "OscarFrames.h"
 #include "YmsgPackets.h"
+#include "trelink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -434,6 +435,30 @@ TEST_F(ExternalNetworkTest, AMessageTheGatewayNeverTellsOfFailsByTheBackstop) {
     EXPECT_EQ(dwyco_eim_stop(DWYCO_EIM_MSN), 1);
     ASSERT_TRUE(serveUntil([] { return !sends.empty(); }));
     EXPECT_THAT(sends, ElementsAre(std::to_string(held) + ":2"));
+}
+
+// The engine's own backstop waits past the gateway's longest send time: up to that the word on a
+// message is the gateway's, and a message it says nothing of fails only after it.
+TEST_F(ExternalNetworkTest, TheBackstopWaitsLongerThanTheGatewaysLongestSend) {
+    kavio::test::HeldGatewayControl gateway(HELD_GATEWAY_PATH);
+    ASSERT_TRUE(gateway.loaded());
+    const std::vector<std::string> ids = signOnHeld();
+    const int told = sendTo(ids.at(0), "told at the most");
+    const int untold = sendTo(ids.at(1), "never told");
+    ASSERT_TRUE(serveUntil([&] { return gateway.held() == 2; }));
+    dwyco_script::skipGatewayTime(TRELINK_SEND_MOST_MS);
+    for (int i = 0; i < 5; ++i)
+        service();
+    EXPECT_THAT(sends, IsEmpty()) << "the gateway may still tell";
+    ASSERT_TRUE(gateway.tell(kMsnTransport, "ann@example.com", true));
+    ASSERT_TRUE(serveUntil([] { return sends.size() == 1; }));
+    EXPECT_THAT(sends, ElementsAre(std::to_string(told) + ":1"));
+    EXPECT_EQ(sentTo(ids.at(0)), 1);
+
+    dwyco_script::skipGatewayTime(60000);
+    ASSERT_TRUE(serveUntil([] { return sends.size() == 2; }));
+    EXPECT_EQ(sends.back(), std::to_string(untold) + ":2");
+    EXPECT_EQ(sentTo(ids.at(1)), 0);
 }
 
 // Yahoo takes the additions and the authorization answers that the OSCAR networks do not yet.

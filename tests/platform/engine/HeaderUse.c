@@ -129,6 +129,7 @@ int kavio_engine_header_use(void) {
 
     dwyco_set_zap_appearance_callback(NULL);
     dwyco_get_unsaved_messages(NULL, NULL, 1);
+    dwyco_get_unsaved_messages_since(NULL, NULL);
     dwyco_get_message_bodies(NULL, uid, 10, 1);
     dwyco_get_saved_message(NULL, uid, 10, "");
     dwyco_unsaved_message_to_body(NULL, "");

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,19 @@ protected:
         }
         dwyco_list_release(l);
         return out;
+    }
+    // Ids of the unsaved messages, as a list of them gives them; the list is released.
+    std::vector<std::string> ids(DWYCO_LIST l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < rows(l); ++i)
+            out.push_back(text(l, i, "002"));
+        dwyco_list_release(l);
+        return out;
+    }
+    std::vector<std::string> since(long long& mark) {
+        DWYCO_LIST l = nullptr;
+        dwyco_get_unsaved_messages_since(&l, &mark);
+        return ids(l);
     }
     std::string body(const std::string& msgId) {
         DWYCO_LIST b = nullptr;
@@ -141,6 +155,66 @@ TEST_F(EngineMessageTest, MessagesArePersistedAndReadBackByANewEngine) {
     dwyco_list_release(saved);
     EXPECT_EQ(dwyco_delete_saved_message(alice.data(), 10, kept.c_str()), 1);
     EXPECT_FALSE(fs::exists(file(folder) / (kept + ".bod")));
+}
+
+TEST_F(EngineMessageTest, UnsavedMessagesSinceAMarkAreOnlyThoseThatCameAfterIt) {
+    const std::string alice = dwyco_script::uidFromHex("6b6176696f616c696365");
+    const std::string bob = dwyco_script::uidFromHex("6b6176696f626f623030");
+    auto arrive = [](const std::string& from, int count) {
+        std::vector<std::string> came;
+        for (int i = 0; i < count; ++i)
+            came.push_back(dwyco_script::receiveMessage({from, "", "m" + std::to_string(i), ""},
+                                                        dwyco_script::Trigger::now()));
+        return came;
+    };
+    auto everyOne = [this] {
+        DWYCO_LIST l = nullptr;
+        dwyco_get_unsaved_messages(&l, nullptr, 0);
+        return ids(l);
+    };
+    // The full listing's order restricted to the given ids.
+    auto inListingOrder = [&](const std::vector<std::string>& some) {
+        std::vector<std::string> out;
+        for (const auto& id : everyOne())
+            if (std::find(some.begin(), some.end(), id) != some.end())
+                out.push_back(id);
+        return out;
+    };
+
+    const std::vector<std::string> first = arrive(alice, 12);
+    long long mark = 0;
+    EXPECT_EQ(since(mark), everyOne()) << "mark 0 lists every one";
+    const long long afterFirst = mark;
+    EXPECT_GT(afterFirst, 0);
+    EXPECT_THAT(since(mark), IsEmpty());
+    EXPECT_EQ(mark, afterFirst);
+
+    // Some go, more come: only the new ones are listed, in the order the full listing gives them
+    // (by date, and within a second by id, whoever sent them).
+    ASSERT_EQ(dwyco_save_message(first[0].c_str()), 1);
+    ASSERT_EQ(dwyco_delete_unsaved_message(first[1].c_str()), 1);
+    std::vector<std::string> second = arrive(bob, 6);
+    const std::vector<std::string> more = arrive(alice, 6);
+    second.insert(second.end(), more.begin(), more.end());
+    ASSERT_EQ(dwyco_delete_unsaved_message(second[2].c_str()), 1);
+    second.erase(second.begin() + 2);
+    EXPECT_EQ(since(mark), inListingOrder(second));
+    EXPECT_GT(mark, afterFirst);
+
+    // The count is every one's; without a list the mark stays.
+    const long long kept = mark;
+    DWYCO_LIST l = nullptr;
+    EXPECT_EQ(dwyco_get_unsaved_messages_since(&l, &mark), 21);
+    dwyco_list_release(l);
+    EXPECT_EQ(dwyco_get_unsaved_messages_since(nullptr, &mark), 21);
+    EXPECT_EQ(mark, kept);
+
+    // A new engine reads them from the folder: they come after any mark handed out before.
+    dwyco_exit();
+    dwyco_script::reset();
+    ASSERT_TRUE(dwyco_init());
+    EXPECT_EQ(since(mark), everyOne());
+    EXPECT_EQ(everyOne().size(), 21u);
 }
 
 TEST_F(EngineMessageTest, ServerHeldMessagesAreFetchedOnRequest) {

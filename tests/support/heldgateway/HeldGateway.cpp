@@ -2,8 +2,8 @@
 // while the message waits for a switchboard or a sign-on, until the test tells its outcome
 // (heldGatewayTell, through HeldGatewayControl.h). A started transport signs on (hello, then
 // notice 14) at the next call of dllProcessEvents, and contacts the test lists come online then;
-// outcomes are told on such a call too, as the gateway tells them, and a stopped transport's held
-// messages fail then.
+// contacts the test takes off the list leave it then too; outcomes are told on such a call too, as the
+// gateway tells them, and a stopped transport's held messages fail then.
 #include "trelink.h"
 
 #include <sys/eventfd.h>
@@ -34,6 +34,7 @@ struct Listed {
     uint32_t network;
     std::string contact;
     std::string nick;
+    bool removed = false; // it leaves the list
 };
 
 const HostCallbackTable* host = nullptr;
@@ -55,6 +56,11 @@ extern "C" {
 __attribute__((visibility("default"))) uint32_t dllInit(int32_t, int32_t, const HostCallbackTable* callbacks,
                                                         int32_t) {
     host = callbacks;
+    // What a test did while no engine had the library loaded is not this run's.
+    starting.clear();
+    held.clear();
+    due.clear();
+    listed.clear();
     wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     return kDone;
 }
@@ -131,8 +137,11 @@ __attribute__((visibility("default"))) uint32_t dllProcessEvents(int32_t) {
     }
     constexpr int32_t kOnline = 1;
     for (const Listed& l : std::exchange(listed, {})) {
-        host->contactAdded(l.network, l.contact.c_str(), static_cast<int32_t>(l.contact.size()),
-                           l.nick.c_str(), static_cast<int32_t>(l.nick.size()), kOnline);
+        if (l.removed)
+            host->contactRemoved(l.network, l.contact.c_str(), static_cast<int32_t>(l.contact.size()));
+        else
+            host->contactAdded(l.network, l.contact.c_str(), static_cast<int32_t>(l.contact.size()),
+                               l.nick.c_str(), static_cast<int32_t>(l.nick.size()), kOnline);
     }
     for (const Outcome& o : std::exchange(due, {}))
         host->messageOutcome(o.network, o.contact.c_str(), static_cast<int32_t>(o.contact.size()), o.written);
@@ -170,6 +179,12 @@ __attribute__((visibility("default"))) int32_t heldGatewayTell(uint32_t id, cons
 __attribute__((visibility("default"))) void heldGatewayList(uint32_t id, const char* contact,
                                                             const char* nick) {
     listed.push_back({id, contact, nick});
+    wakeHost();
+}
+
+// The contact leaves the transport's list on the next call of dllProcessEvents.
+__attribute__((visibility("default"))) void heldGatewayUnlist(uint32_t id, const char* contact) {
+    listed.push_back({id, contact, "", true});
     wakeHost();
 }
 

@@ -7,11 +7,15 @@
 // offline). SIGUSR1 takes both servers down as a restart does (the client's connection closed,
 // new ones refused) and a second SIGUSR1 brings them back on the same ports. The servers run
 // until the program is interrupted. SIGUSR2 makes the BOS server stop answering the client it
-// serves, the connection left open (a hung server). With --refuse-login the login server refuses
-// every login (a wrong password) and says so for each attempt; with --quiet-after-hello the BOS
-// server says hello to each client and then nothing; with --answer-id-zero the BOS server answers
-// every own-info request, and each status change, with its own info under request id 0, as one
-// third-party AIM server does.
+// serves, the connection left open (a hung server). The BOS server acknowledges each message that
+// asks for it and answers each ICBM parameters request; the AIM one refuses a message to "carla"
+// as not on line. Options, which may be combined:
+//   --refuse-login         the login server refuses every login (a wrong password) and says so for
+//                          each attempt;
+//   --quiet-after-hello    the BOS server says hello to each client and then nothing;
+//   --answer-id-zero       the BOS server answers every own-info request under request id 0 and
+//                          never answers a status change, as one third-party AIM server does;
+//   --no-acknowledgement   the BOS server acknowledges no message, as a server that ignores the ask.
 #include "FakeOscarScripts.h"
 
 #include <atomic>
@@ -73,19 +77,46 @@ std::string entities(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string option = argc == 2 ? argv[1] : "";
-    const bool refuseLogin = option == "--refuse-login";
-    const bool quietAfterHello = option == "--quiet-after-hello";
-    const bool answerIdZero = option == "--answer-id-zero";
-    if (argc > 2 || (argc == 2 && !refuseLogin && !quietAfterHello && !answerIdZero)) {
-        std::cerr << "usage: " << kProgram << " [--refuse-login | --quiet-after-hello | --answer-id-zero]\n";
-        return 2;
+    bool refuseLogin = false;
+    bool quietAfterHello = false;
+    bool answerIdZero = false;
+    bool noAcknowledgement = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        bool* flag = option == "--refuse-login"         ? &refuseLogin
+                     : option == "--quiet-after-hello"  ? &quietAfterHello
+                     : option == "--answer-id-zero"     ? &answerIdZero
+                     : option == "--no-acknowledgement" ? &noAcknowledgement
+                                                        : nullptr;
+        if (!flag) {
+            std::cerr
+                << "usage: " << kProgram
+                << " [--refuse-login] [--quiet-after-hello] [--answer-id-zero] [--no-acknowledgement]\n";
+            return 2;
+        }
+        *flag = true;
     }
     ofr::OwnInfoAnswers ownInfoAnswers;
     if (answerIdZero) {
         ownInfoAnswers.ids = ofr::OwnInfoAnswers::Ids::Zero;
-        ownInfoAnswers.answersStatus = true;
     }
+    std::atomic<int> cookie{0};
+    ofr::MessageAnswers messageAnswers;
+    messageAnswers.acknowledges = !noAcknowledgement;
+    if (kAim) {
+        messageAnswers.notOnLine = {kOffline};
+    }
+    messageAnswers.then = [&cookie](const ofr::SentText& sent) {
+        std::vector<ofr::Reply> out;
+        const std::string text = ofr::readable(sent);
+        std::cout << "message to " << sent.recipient << ": " << text << std::endl;
+        if (sent.recipient == kBuddy) {
+            const std::string c = "reply" + std::to_string(++cookie % 1000);
+            const std::string reply = "You wrote: " + text;
+            out.push_back({2, ofr::channel1Message(c, kBuddy, kAim ? entities(reply) : reply)});
+        }
+        return out;
+    };
     ofr::FakeOscarServer login;
     ofr::FakeOscarServer bos;
     const std::string bosAddress = "127.0.0.1:" + std::to_string(bos.port());
@@ -104,23 +135,7 @@ int main(int argc, char** argv) {
                                           ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
                                           ofr::rosterItem(kOffline, 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
                                          0x3DFC5381)},
-                       {}, ofr::MessageOfTheDay::After, ownInfoAnswers);
-    std::atomic<int> cookie{0};
-    bos.onSnac(0x04, 0x06, [&cookie](const ofr::Flap& f) {
-        std::vector<ofr::Reply> out;
-        const auto snac = ofr::parseSnac(f.payload);
-        const auto sent = snac ? ofr::sentChannel1Text(*snac) : std::nullopt;
-        if (!sent)
-            return out;
-        const std::string text = ofr::readable(*sent);
-        std::cout << "message to " << sent->recipient << ": " << text << std::endl;
-        if (sent->recipient == kBuddy) {
-            const std::string c = "reply" + std::to_string(++cookie % 1000);
-            const std::string reply = "You wrote: " + text;
-            out.push_back({2, ofr::channel1Message(c, kBuddy, kAim ? entities(reply) : reply)});
-        }
-        return out;
-    });
+                       {}, ofr::MessageOfTheDay::After, ownInfoAnswers, messageAnswers);
     login.start();
     bos.start();
     std::cout << "In eim.ini (client folder):\n"

@@ -32,9 +32,13 @@ using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
+using kavio::test::FolderTree;
+using kavio::test::Overlay;
 using kavio::test::readFile;
+using kavio::test::ReadTree;
 using kavio::test::TempDir;
 using kavio::test::writeFile;
+using kavio::test::WriteTree;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,9 +61,10 @@ std::vector<std::string> EntryNames(const std::string& Archive) {
 }
 
 const std::vector<std::string> FixtureFiles = {
-    "info",      "KAVIO.INI", "auth",     "palnames.dat",  "server.lif",  "eg.pub",  "a.dif", "b.DIF",
-    "b.dyc",     "c.snt",     "d.urd",    "e.bod",         "readme.txt",  "old.kvb", ".info", ".hide/x.dif",
-    "sub/x.dif", "sub/m.dyc", "sub/info", "sub/deep/pals", "inbox/q.bod", "eim.ini"};
+    "info",       "KAVIO.INI",     "auth",        "palnames.dat", "server.lif",     "eg.pub",
+    "a.dif",      "b.DIF",         "b.dyc",       "c.snt",        "d.urd",          "e.bod",
+    "readme.txt", "old.kvb",       ".info",       ".hide/x.dif",  "sub/x.dif",      "sub/m.dyc",
+    "sub/info",   "sub/deep/pals", "inbox/q.bod", "eim.ini",      "kwhtmlmail.ini", "FormInfo.ini"};
 
 // A quick message's file as the engine writes it: key=value lines, the attachment by base name.
 std::string MessageFile(const std::string& Id, const std::string& Attachment) {
@@ -76,12 +81,12 @@ TEST(AccountBackup, SelectionAndEntryNames) {
         std::vector<std::string> Entries;
     } Cases[] = {
         {false,
-         {"KAVIO.INI", "a.dif", "auth", "eg.pub", "eim.ini", "info", "palnames.dat", "server.lif",
-          "sub/deep/pals", "sub/info", "sub/x.dif"}},
+         {"FormInfo.ini", "KAVIO.INI", "a.dif", "auth", "eg.pub", "eim.ini", "info", "kwhtmlmail.ini",
+          "palnames.dat", "server.lif", "sub/deep/pals", "sub/info", "sub/x.dif"}},
         {true,
-         {"KAVIO.INI", "a.dif", "auth", "b.dyc", "c.snt", "d.urd", "e.bod", "eg.pub", "eim.ini",
-          "inbox/q.bod", "info", "palnames.dat", "server.lif", "sub/deep/pals", "sub/info", "sub/m.dyc",
-          "sub/x.dif"}},
+         {"FormInfo.ini", "KAVIO.INI", "a.dif", "auth", "b.dyc", "c.snt", "d.urd", "e.bod", "eg.pub",
+          "eim.ini", "inbox/q.bod", "info", "kwhtmlmail.ini", "palnames.dat", "server.lif", "sub/deep/pals",
+          "sub/info", "sub/m.dyc", "sub/x.dif"}},
     };
     TempDir Root, Out;
     MakeFiles(Root.path(), FixtureFiles);
@@ -147,6 +152,37 @@ TEST(AccountBackup, SavedMessagesKeepTheFilesTheyName) {
     EXPECT_THAT(Done.Skipped, IsEmpty());
     for (const std::string& Name : WithSaved)
         EXPECT_EQ(readFile(Target.path() / Name), Files.at(Name)) << Name;
+}
+
+// A backup is the whole account: the picture e-mail settings (with their passwords) and the window
+// places come back with it. A backup made before it carried them restores all the same, and leaves
+// the two files as they are.
+TEST(AccountBackup, ThePictureMailSettingsAndTheWindowPlacesComeBackWithTheAccount) {
+    const FolderTree Account = {{"kavio.ini", "backed-up settings"},
+                                {"kwhtmlmail.ini", "[SMTP]\r\nPassword=backed-up\r\n"},
+                                {"forminfo.ini", "[frmKAV2Main]\r\nLeft=40\r\n"}};
+    const FolderTree Older = {{"kavio.ini", "older backup's settings"}, {"pals", "older backup's pals"}};
+    const FolderTree Now = {{"kavio.ini", "current settings"},
+                            {"kwhtmlmail.ini", "[SMTP]\r\nPassword=current\r\n"},
+                            {"forminfo.ini", "[frmKAV2Main]\r\nLeft=900\r\n"}};
+    const struct {
+        const char* Name;
+        const FolderTree& BackedUp;
+    } Cases[] = {{"a backup of now", Account}, {"a backup made without them", Older}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TempDir Out, Root;
+        const std::string Archive = Out.file("b.kvb");
+        kavio::test::BackUpTree(Case.BackedUp, Archive);
+        std::vector<std::string> Names;
+        for (const auto& Entry : Case.BackedUp)
+            Names.push_back(Entry.first);
+        EXPECT_EQ(EntryNames(Archive), Names);
+        WriteTree(Root.path(), Now);
+        AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Archive, {});
+        ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
+        EXPECT_EQ(ReadTree(Root.path()), Overlay(Now, Case.BackedUp));
+    }
 }
 
 TEST(AccountBackup, NamesAndDates) {

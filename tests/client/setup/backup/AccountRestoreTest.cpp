@@ -299,6 +299,61 @@ TEST(AccountRestore, AnArchiveWithoutAccountFilesFails) {
     EXPECT_THAT(Tree(Root.path()), IsEmpty());
 }
 
+// Whoever writes into the account is told to stop once the archive has passed its checks and before
+// the first file of the account changes; checks that refuse the archive tell nobody.
+TEST(AccountRestore, BeforeChangesComesAfterTheChecksAndBeforeAnythingOfTheAccountChanges) {
+    TempDir Archives;
+    const std::string Good = MakeArchive(Archives, {{"kavio.ini", "new settings"}, {"pals", "new pals"}});
+    writeFile(Archives.file("damaged.kvb"), "not an archive");
+    const kavio::test::FolderTree Old = {{"kavio.ini", "old settings"}, {"pals", "old pals"}};
+    const struct {
+        const char* Name;
+        std::string Archive;
+        bool Answer;      // what BeforeChanges says
+        bool InTheWay;    // a folder where pals goes
+        bool Told, Ok;    // BeforeChanges ran; the restore completed
+        const char* Pals; // what the account's pals is after
+    } Cases[] = {
+        {"goes ahead", Good, true, false, true, true, "new pals"},
+        {"told to stop", Good, false, false, true, false, "old pals"},
+        {"refused by its checks", Archives.file("damaged.kvb"), true, false, false, false, "old pals"},
+        {"a folder in the way", Good, true, true, true, false, nullptr},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TempDir Root;
+        kavio::test::WriteTree(Root.path(), Old);
+        if (Case.InTheWay) {
+            fs::remove(Root.path() / "pals");
+            fs::create_directory(Root.path() / "pals");
+        }
+        const kavio::test::FolderTree Before = kavio::test::ReadTree(Root.path());
+        bool Told = false;
+        AccountRestore::Events Events;
+        Events.BeforeChanges = [&] {
+            Told = true;
+            // Only the staging folder beside it is new.
+            kavio::test::FolderTree Now = kavio::test::ReadTree(Root.path());
+            std::erase_if(Now, [](const auto& Entry) {
+                return Entry.first.rfind(RestoreCommit::StagingPrefix, 0) == 0;
+            });
+            EXPECT_EQ(Now, Before);
+            return Case.Answer;
+        };
+        AccountRestore::Outcome Done = AccountRestore::Run(Root.folder(), Case.Archive, Events);
+        EXPECT_EQ(Told, Case.Told);
+        EXPECT_EQ(Done.WentAhead, Case.Told && Case.Answer);
+        EXPECT_EQ(Done.Result.ok, Case.Ok) << Done.Result.error;
+        EXPECT_FALSE(Done.Unfinished);
+        if (Case.Pals) {
+            EXPECT_EQ(readFile(Root.path() / "pals"), Case.Pals);
+        }
+        if (!Case.Ok) {
+            EXPECT_EQ(kavio::test::ReadTree(Root.path()), Before) << "the account stays as it was";
+        }
+    }
+}
+
 TEST(AccountRestore, NotAnArchive) {
     TempDir Root, Archives;
     writeFile(Archives.path() / "x.kvb", "plain text");

@@ -275,7 +275,12 @@ TEST_F(KAVBackupFormTest, RestoreInsideTheClientIsReported) {
         Shown = Form->editFolder->text();
         Form->btnRestore->click();
     });
-    EXPECT_TRUE(TfrmKAVBackup::Execute());
+    // The client is told to stop writing before any file of its account changes.
+    const std::string Before = readFile(Client + "kavio.ini");
+    std::vector<std::string> SeenAtStop;
+    EXPECT_EQ(TfrmKAVBackup::Execute([&] { SeenAtStop.push_back(readFile(Client + "kavio.ini")); }),
+              TfrmKAVBackup::ClientRestore::Restored);
+    EXPECT_EQ(SeenAtStop, std::vector<std::string>{Before});
     EXPECT_EQ(Shown.toStdString(), Client);
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
     EXPECT_EQ(readFile(Client + "kavio.ini"), "[General]\r\nFirstRun=1\r\n");
@@ -305,7 +310,7 @@ TEST_F(KAVBackupFormTest, RestoreListsWhatItLeftOut) {
     Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
     Form.btnRestore->click();
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
-    EXPECT_FALSE(Form.RestoredInsideClient());
+    EXPECT_EQ(Form.RestoreInsideClient(), TfrmKAVBackup::ClientRestore::None);
     EXPECT_EQ(readFile(Client + "kavio.ini"), "restored");
     EXPECT_FALSE(fs::exists(Home.app().path().parent_path() / "evil.dif"));
 }
@@ -416,6 +421,6 @@ TEST_F(KAVBackupFormTest, TheFolderOfARunningClientIsLeftAloneButForTheClientsOw
     Dialogs.answerMessageBox(vcl::mrOk, false, "The Restore Operation has Completed!");
     Own.btnRestore->click();
     EXPECT_THAT(Dialogs.unanswered(), IsEmpty());
-    EXPECT_TRUE(Own.RestoredInsideClient());
+    EXPECT_EQ(Own.RestoreInsideClient(), TfrmKAVBackup::ClientRestore::Restored);
     EXPECT_EQ(readFile(Client + "kavio.ini"), "restored");
 }
