@@ -35,7 +35,8 @@ Place placeOf(const std::string& file, HeldFolder::Access how) {
     return place;
 }
 
-// A path that leads to name through the folder's descriptor, for a writer that takes only a path.
+// A path that leads to name through the folder's descriptor, for a reader or writer that takes
+// only a path.
 std::string throughDescriptor(int folder, const std::string& name) {
     return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
 }
@@ -115,6 +116,15 @@ bool ReplaceWith(const std::string& file, const Filler& Fill) {
     ok = fd.close() && ok;
     // The rename itself must be on disk too before the write counts as done.
     return ok && ::fsync(dir) == 0;
+}
+
+bool ReadThrough(const std::string& file, const PathReader& Read) {
+    const Place place = placeOf(file, HeldFolder::Access::Read);
+    struct stat st {};
+    if (!place.Folder || ::fstatat(place.Folder.get(), place.Name.c_str(), &st, 0) != 0)
+        return false;
+    Read(throughDescriptor(place.Folder.get(), place.Name));
+    return true;
 }
 
 bool Remove(const std::string& file) {

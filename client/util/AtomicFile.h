@@ -26,6 +26,12 @@ bool Replace(const std::string& file, std::string_view data);
 using Filler = std::function<bool(int fd, const std::string& path)>;
 bool ReplaceWith(const std::string& file, const Filler& Fill);
 
+// Hands Read a path that reaches the file through its folder as ReadAll reaches it, for a reader
+// that takes only a path (a database). False, with errno, when the file is not there (ENOENT) or
+// its folder cannot be had; Read is then not called.
+using PathReader = std::function<void(const std::string& path)>;
+bool ReadThrough(const std::string& file, const PathReader& Read);
+
 // Removes the file, on the same terms as a write; false, with errno, when it could not.
 bool Remove(const std::string& file);
 
