@@ -35,12 +35,6 @@ Place placeOf(const std::string& file, HeldFolder::Access how) {
     return place;
 }
 
-// A path that leads to name through the folder's descriptor, for a reader or writer that takes
-// only a path.
-std::string throughDescriptor(int folder, const std::string& name) {
-    return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
-}
-
 } // namespace
 
 bool WriteAll(int fd, std::string_view data) {
@@ -107,7 +101,7 @@ bool ReplaceWith(const std::string& file, const Filler& Fill) {
     if (fd.get() < 0)
         return false;
     bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : OwnerReadWrite) == 0;
-    ok = ok && Fill(fd.get(), throughDescriptor(dir, temp));
+    ok = ok && Fill(fd.get(), HeldFolder::PathThrough(dir, temp));
     // The data must be on disk before the name points at it, or a crash could leave an empty file.
     ok = ok && ::fsync(fd.get()) == 0;
     ok = ok && ::renameat(dir, temp.c_str(), dir, base.c_str()) == 0;
@@ -123,7 +117,7 @@ bool ReadThrough(const std::string& file, const PathReader& Read) {
     struct stat st {};
     if (!place.Folder || ::fstatat(place.Folder.get(), place.Name.c_str(), &st, 0) != 0)
         return false;
-    Read(throughDescriptor(place.Folder.get(), place.Name));
+    Read(HeldFolder::PathThrough(place.Folder.get(), place.Name));
     return true;
 }
 

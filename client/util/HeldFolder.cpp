@@ -66,4 +66,8 @@ win32::UniqueFd Open(const std::string& Folder, Access How) {
     return Dir;
 }
 
+std::string PathThrough(int FolderFd, const std::string& Name) {
+    return "/proc/self/fd/" + std::to_string(FolderFd) + "/" + Name;
+}
+
 } // namespace HeldFolder
