@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "AtomicFile.h"
 #include "KAV2PasswordHash.h"
 #include "KWFiles.h"
 #include "KWIni.h"
@@ -282,11 +283,10 @@ void TKAV2Settings::Save() {
 }
 
 void TKAV2Settings::save(bool withLastSkin) {
-    tightenFileMode();
-    std::optional<TKWIniFile> ini = TKWIniFile::Open(IniFile);
-    // A file that exists but cannot be read is left alone rather than replaced by the settings alone.
-    if (!ini)
-        return;
+    AtomicFile::NarrowToOwner(IniFile);
+    // The values alone: they land on the file as it stands, which keeps the other windows' keys,
+    // and a file that cannot be read is left alone rather than replaced by the settings alone.
+    TKWIniFile changes;
     const Key::TextField startingPW = field<&TKAV2Settings::StartingPW>;
     for (const Key& key : Keys()) {
         if (key.Usage == Use::LoadOnly)
@@ -294,14 +294,14 @@ void TKAV2Settings::save(bool withLastSkin) {
         // A password still in the clear (no hash could be made) is left as the file has it.
         if (key.Value == Key::Field{startingPW} && startingPWPlain_)
             continue;
-        writeKey(*ini, key, *this);
+        writeKey(changes, key, *this);
     }
     if (withLastSkin) {
         const Key& lastSkin = KeyOf(Key::TextField{field<&TKAV2Settings::SkinFile>});
-        ini->WriteString(lastSkin.Section, lastSkin.Key, SkinFile);
+        changes.WriteString(lastSkin.Section, lastSkin.Key, SkinFile);
     }
-    // A refused file is kept whole (with the single values written meanwhile) until it can be written.
-    UnsavedFiles::Write("The settings", IniFile, ini->Text());
+    // A refused write keeps the values (with the single values written meanwhile) until it lands.
+    UnsavedFiles::WriteChanges("The settings", IniFile, changes.Changes());
 }
 
 std::string TKAV2Settings::GetAppFolder() const {
@@ -374,17 +374,6 @@ bool TKAV2Settings::SetStartingPW(const std::string& text) {
 bool TKAV2Settings::upgradePlainStartingPW(const std::string& plain) {
     if (!SetStartingPW(plain))
         return false;
-    tightenFileMode();
+    AtomicFile::NarrowToOwner(IniFile);
     return tlpIni::WriteString(IniFile, "PWFilters", "StartingPW", StartingPW);
-}
-
-void TKAV2Settings::tightenFileMode() const {
-    std::error_code ec;
-    auto status = fs::symlink_status(IniFile, ec);
-    if (ec || !fs::is_regular_file(status))
-        return;
-    // Anything beyond read and write for the owner goes: the file holds passwords.
-    constexpr auto wide = fs::perms::all & ~(fs::perms::owner_read | fs::perms::owner_write);
-    if ((status.permissions() & wide) != fs::perms::none)
-        fs::permissions(IniFile, wide, fs::perm_options::remove | fs::perm_options::nofollow, ec);
 }

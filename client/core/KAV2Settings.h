@@ -148,7 +148,6 @@ public:
 private:
     void save(bool withLastSkin);
     bool upgradePlainStartingPW(const std::string& plain);
-    void tightenFileMode() const;
 
     DirectXCheck directXAtLeast_;
     // The stored record: empty (none), a hash record, or, only while no hash could be

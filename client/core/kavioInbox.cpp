@@ -6,8 +6,8 @@
 #include "TableTransaction.h"
 #include "UnsavedFiles.h"
 
+#include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <optional>
 
 using ktabledb::ColumnType;
@@ -105,11 +105,6 @@ TableResult writeIndex(const std::string& path, const std::vector<TableRow>& row
         (void)db.compact();
     db.close();
     return result;
-}
-
-bool fileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
 }
 
 std::string legacyFile() {
@@ -237,8 +232,8 @@ TableResult TkavioInbox::Load() {
     {
         LoadingFlag guard(loading_);
         imported = ImportLegacy();
-        if (fileExists(InboxFile))
-            result = ReadIndex();
+        // Through the client folder the client holds, wherever it is: never another account's.
+        AtomicFile::ReadThrough(InboxFile, [&](const std::string& path) { result = ReadIndex(path); });
     }
     // The old file goes only once its entries are safely in the new one; a failed read of the
     // new one must not be overwritten by a save either, so the import waits for the next run.
@@ -250,9 +245,9 @@ TableResult TkavioInbox::Load() {
     return result;
 }
 
-TableResult TkavioInbox::ReadIndex() {
+TableResult TkavioInbox::ReadIndex(const std::string& path) {
     ktabledb::TableFile db;
-    if (TableResult r = db.open(InboxFile, ktabledb::OpenMode::Existing); !r)
+    if (TableResult r = db.open(path, ktabledb::OpenMode::Existing); !r)
         return r;
     std::vector<TableRow> rows;
     TableResult result = db.readAll(messagesTable(), rows);
@@ -294,12 +289,10 @@ TableResult TkavioInbox::Save() {
     // file holds.
     TableResult result = TableResult::failure("cannot write beside " + InboxFile);
     const bool replaced = AtomicFile::ReplaceWith(InboxFile, [&](int fd, const std::string& path) {
-        if (fileExists(InboxFile)) {
-            const std::optional<std::string> old = AtomicFile::ReadAll(InboxFile);
-            if (!old || !AtomicFile::WriteAll(fd, *old)) {
-                result = TableResult::failure("cannot copy " + InboxFile);
-                return false;
-            }
+        const std::optional<std::string> old = AtomicFile::ReadAll(InboxFile);
+        if ((!old && errno != ENOENT) || (old && !AtomicFile::WriteAll(fd, *old))) {
+            result = TableResult::failure("cannot copy " + InboxFile);
+            return false;
         }
         result = writeIndex(path, rows);
         return bool(result);

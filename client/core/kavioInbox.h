@@ -109,7 +109,7 @@ public:
     std::function<void()> OnChanged;
 
 private:
-    ktabledb::TableResult ReadIndex();
+    ktabledb::TableResult ReadIndex(const std::string& path);
 
     bool loading_ = false;
     bool purged_ = false;

@@ -1,5 +1,6 @@
 #include "KWHTMLMail.h"
 
+#include "AtomicFile.h"
 #include "KWHTMLMailSettingsForm.h"
 #include "KWIniFile.h"
 #include "MailAddress.h"
@@ -11,18 +12,7 @@
 
 #include <QMetaObject>
 
-#include <sys/stat.h>
-
 namespace {
-
-constexpr mode_t kOwnerOnly = 0600;
-
-// Owner-only, whatever it was: the file holds passwords.
-void tightenMode(const std::string& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) != kOwnerOnly)
-        ::chmod(file.c_str(), kOwnerOnly);
-}
 
 kmail::ProxyType proxyType(int firewallType) {
     switch (firewallType) {
@@ -85,7 +75,7 @@ void TKWHTMLMail::SetIniFile(const std::string& Value) {
 }
 
 void TKWHTMLMail::LoadSettings() {
-    tightenMode(FIniFile);
+    AtomicFile::NarrowToOwner(FIniFile);
     const std::optional<TKWIniFile> ini = TKWIniFile::Open(FIniFile);
     if (!ini)
         return;
@@ -108,27 +98,27 @@ void TKWHTMLMail::LoadSettings() {
 bool TKWHTMLMail::SaveSettings() {
     if (FIniFile.empty())
         return false;
-    std::optional<TKWIniFile> ini = TKWIniFile::Open(FIniFile);
-    if (!ini)
-        return false;
-    ini->WriteBool("General", "Configured", SettingsConfigured);
-    ini->WriteString("General", "ReplyTo", ReplyTo);
-    ini->WriteString("General", "From", From);
-    ini->WriteString("Sending", "MailServer", MailServer);
-    ini->WriteBool("Pop", "Use", CheckPopFirst);
-    ini->WriteString("Pop", "MailServer", PopMailServer);
-    ini->WriteString("Pop", "UserName", PopUserName);
-    ini->WriteString("Sending", "Password", PopPassword);
-    ini->WriteBool("Firewall", "Use", UseFirewall);
-    ini->WriteString("Firewall", "Host", FirewallHost);
-    ini->WriteString("Firewall", "UserName", FirewallUser);
-    ini->WriteString("Firewall", "Password", FirewallPW);
-    ini->WriteInteger("Firewall", "Port", FirewallPort);
-    ini->WriteInteger("Firewall", "Type", FirewallType);
+    // The values alone, set in the file as it stands when they land.
+    TKWIniFile settings;
+    settings.WriteBool("General", "Configured", SettingsConfigured);
+    settings.WriteString("General", "ReplyTo", ReplyTo);
+    settings.WriteString("General", "From", From);
+    settings.WriteString("Sending", "MailServer", MailServer);
+    settings.WriteBool("Pop", "Use", CheckPopFirst);
+    settings.WriteString("Pop", "MailServer", PopMailServer);
+    settings.WriteString("Pop", "UserName", PopUserName);
+    settings.WriteString("Sending", "Password", PopPassword);
+    settings.WriteBool("Firewall", "Use", UseFirewall);
+    settings.WriteString("Firewall", "Host", FirewallHost);
+    settings.WriteString("Firewall", "UserName", FirewallUser);
+    settings.WriteString("Firewall", "Password", FirewallPW);
+    settings.WriteInteger("Firewall", "Port", FirewallPort);
+    settings.WriteInteger("Firewall", "Type", FirewallType);
     // It holds the POP and firewall passwords: a refused write is kept, told and written again
     // like every file of the account, not lost.
-    const bool saved = UnsavedFiles::Write("The picture e-mail settings", FIniFile, ini->Text());
-    tightenMode(FIniFile);
+    const bool saved =
+        UnsavedFiles::WriteChanges("The picture e-mail settings", FIniFile, settings.Changes());
+    AtomicFile::NarrowToOwner(FIniFile);
     return saved;
 }
 

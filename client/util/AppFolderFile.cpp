@@ -1,6 +1,6 @@
 #include "AppFolderFile.h"
 
-#include "UniqueFd.h"
+#include "HeldFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ std::optional<std::string> BaseNameIn(const std::string& Path, const std::string
 std::optional<std::string> Read(const std::string& Folder, const std::string& BaseName) {
     if (!plainBaseName(BaseName))
         return std::nullopt;
-    const win32::UniqueFd folder(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Read);
     if (folder.get() < 0)
         return std::nullopt;
     // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
@@ -70,7 +70,7 @@ std::optional<std::string> Read(const std::string& Folder, const std::string& Ba
 bool Delete(const std::string& Folder, const std::string& BaseName) {
     if (!plainBaseName(BaseName))
         return false;
-    const win32::UniqueFd folder(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Write);
     struct stat st {};
     if (folder.get() < 0 || ::fstatat(folder.get(), BaseName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))

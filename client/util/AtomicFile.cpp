@@ -14,6 +14,29 @@
 
 namespace AtomicFile {
 
+namespace {
+
+constexpr mode_t OwnerReadWrite = 0600;
+
+// A file as its folder, opened for the access, and its name in it.
+struct Place {
+    win32::UniqueFd Folder;
+    std::string Name;
+};
+
+Place placeOf(const std::string& file, HeldFolder::Access how) {
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    Place place{HeldFolder::Open(folder, how), file.substr(slash == std::string::npos ? 0 : slash + 1)};
+    if (place.Folder && place.Name.empty()) {
+        place.Folder.reset();
+        errno = EISDIR;
+    }
+    return place;
+}
+
+} // namespace
+
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
@@ -27,7 +50,10 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 std::optional<std::string> ReadAll(const std::string& file) {
-    win32::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const Place place = placeOf(file, HeldFolder::Access::Read);
+    if (!place.Folder)
+        return std::nullopt;
+    win32::UniqueFd fd(::openat(place.Folder.get(), place.Name.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
     // Read straight into a buffer of the file's size; a file that grows meanwhile is read on.
@@ -59,32 +85,55 @@ bool Replace(const std::string& file, std::string_view data) {
 bool ReplaceWith(const std::string& file, const Filler& Fill) {
     if (file.empty())
         return false;
-    size_t slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    win32::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (AccountWritesStopped::Covers(dir.get()))
-        return true; // a restore replaces the account: what this client holds belongs to the old one
     // The client folder renamed away or replaced under us takes nothing: it is not our account.
-    if (!HeldFolder::Admits(folder, dir.get()) || dir.get() < 0 || base.empty())
+    const Place place = placeOf(file, HeldFolder::Access::Write);
+    if (!place.Folder)
         return false;
+    if (AccountWritesStopped::Covers(place.Folder.get()))
+        return true; // a restore replaces the account: what this client holds belongs to the old one
+    const int dir = place.Folder.get();
+    const std::string& base = place.Name;
 
     struct stat old {};
-    bool exists = ::fstatat(dir.get(), base.c_str(), &old, 0) == 0;
+    bool exists = ::fstatat(dir, base.c_str(), &old, 0) == 0;
     std::string temp = OwnTemporary::NameFor(base);
-    win32::UniqueFd fd(OwnTemporary::Create(dir.get(), temp));
+    win32::UniqueFd fd(OwnTemporary::Create(dir, temp));
     if (fd.get() < 0)
         return false;
-    bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : 0600) == 0;
-    ok = ok && Fill(fd.get(), folder + "/" + temp);
+    bool ok = ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : OwnerReadWrite) == 0;
+    ok = ok && Fill(fd.get(), HeldFolder::PathThrough(dir, temp));
     // The data must be on disk before the name points at it, or a crash could leave an empty file.
     ok = ok && ::fsync(fd.get()) == 0;
-    ok = ok && ::renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) == 0;
+    ok = ok && ::renameat(dir, temp.c_str(), dir, base.c_str()) == 0;
     if (!ok)
-        ::unlinkat(dir.get(), temp.c_str(), 0);
+        ::unlinkat(dir, temp.c_str(), 0);
     ok = fd.close() && ok;
     // The rename itself must be on disk too before the write counts as done.
-    return ok && ::fsync(dir.get()) == 0;
+    return ok && ::fsync(dir) == 0;
+}
+
+bool ReadThrough(const std::string& file, const PathReader& Read) {
+    const Place place = placeOf(file, HeldFolder::Access::Read);
+    struct stat st {};
+    if (!place.Folder || ::fstatat(place.Folder.get(), place.Name.c_str(), &st, 0) != 0)
+        return false;
+    Read(HeldFolder::PathThrough(place.Folder.get(), place.Name));
+    return true;
+}
+
+bool Remove(const std::string& file) {
+    const Place place = placeOf(file, HeldFolder::Access::Write);
+    if (place.Folder && AccountWritesStopped::Covers(place.Folder.get()))
+        return true; // the restored account's file stays
+    return place.Folder && ::unlinkat(place.Folder.get(), place.Name.c_str(), 0) == 0;
+}
+
+void NarrowToOwner(const std::string& file) {
+    const Place place = placeOf(file, HeldFolder::Access::Read);
+    struct stat st {};
+    if (place.Folder && ::fstatat(place.Folder.get(), place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && (st.st_mode & 07777 & ~OwnerReadWrite) != 0)
+        ::fchmodat(place.Folder.get(), place.Name.c_str(), st.st_mode & OwnerReadWrite, 0);
 }
 
 } // namespace AtomicFile

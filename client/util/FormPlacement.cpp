@@ -146,16 +146,14 @@ RestorePlan PlanRestore(const Rect& saved, const Rect& workArea, bool skipSize, 
 void WriteSavedPosition(const std::string& name, FormState state, const Rect& normalBounds) {
     const std::string file = FormInfoFile();
     const std::string section = SectionName(name);
-    std::optional<TKWIniFile> ini = TKWIniFile::Open(file);
-    if (!ini)
-        return;
     // One write for the whole place: a refused file then fails once, not five times.
-    ini->WriteInteger(section, "State", static_cast<int>(state));
-    ini->WriteInteger(section, "Top", normalBounds.Top);
-    ini->WriteInteger(section, "Left", normalBounds.Left);
-    ini->WriteInteger(section, "Right", normalBounds.Right);
-    ini->WriteInteger(section, "Bottom", normalBounds.Bottom);
-    UnsavedFiles::Write("The window places", file, ini->Text());
+    TKWIniFile place;
+    place.WriteInteger(section, "State", static_cast<int>(state));
+    place.WriteInteger(section, "Top", normalBounds.Top);
+    place.WriteInteger(section, "Left", normalBounds.Left);
+    place.WriteInteger(section, "Right", normalBounds.Right);
+    place.WriteInteger(section, "Bottom", normalBounds.Bottom);
+    UnsavedFiles::WriteChanges("The window places", file, place.Changes());
 }
 
 } // namespace FormPlacement

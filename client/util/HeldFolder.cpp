@@ -4,6 +4,7 @@
 #include "WriteRefusal.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -11,42 +12,62 @@ namespace HeldFolder {
 
 namespace {
 
-std::optional<win32::FolderIdentity>& held() {
-    static std::optional<win32::FolderIdentity> Held;
-    return Held;
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+struct Held {
+    win32::FolderIdentity Identity;
+    win32::UniqueFd Folder;
+};
+
+std::optional<Held>& held() {
+    static std::optional<Held> Folder;
+    return Folder;
+}
+
+// Whether the held path still leads to the held folder: a check by path, which only says whether
+// a write may go in; the write itself goes through the descriptor.
+bool atItsPath(const win32::FolderIdentity& Identity) {
+    struct stat St {};
+    return ::stat(Identity.Path.c_str(), &St) == 0 && Identity.Is(St);
 }
 
 } // namespace
 
 void Hold(const std::string& Folder, int Fd) {
+    held().reset();
+    // A descriptor of our own: one shared with the lock would share its lock too.
+    win32::UniqueFd Own(::openat(Fd, ".", FolderFlags));
     struct stat St {};
-    if (::fstat(Fd, &St) == 0)
-        held() = win32::FolderIdentity::Of(Folder, St);
-    else
-        held().reset();
+    if (Own && ::fstat(Own.get(), &St) == 0)
+        held() = Held{win32::FolderIdentity::Of(Folder, St), std::move(Own)};
 }
 
 void Release() {
     held().reset();
 }
 
-bool Admits(const std::string& Folder, int FolderFd) {
-    const std::optional<win32::FolderIdentity>& Id = held();
-    if (!Id)
-        return true;
-    const int Was = errno;
-    const auto Rel = Id->Below(Folder);
-    if (!Rel) {
-        errno = Was;
-        return true;
+win32::UniqueFd Open(const std::string& Folder, Access How) {
+    const std::optional<Held>& H = held();
+    const auto Rel = H ? H->Identity.Below(Folder) : std::nullopt;
+    if (!Rel)
+        return win32::UniqueFd(::open(Folder.empty() ? "." : Folder.c_str(), FolderFlags));
+    if (How == Access::Write && !atItsPath(H->Identity)) {
+        errno = WriteRefusal::FolderReplaced;
+        return win32::UniqueFd();
     }
-    struct stat St {};
-    // The held folder itself is checked on the descriptor the write goes through; a folder
-    // below it by the held folder's path, which is what a rename or a replacement changes.
-    const bool Same = *Rel == "." && FolderFd >= 0 ? ::fstat(FolderFd, &St) == 0 && Id->Is(St)
-                                                   : ::stat(Id->Path.c_str(), &St) == 0 && Id->Is(St);
-    errno = Same ? Was : WriteRefusal::FolderReplaced;
-    return Same;
+    // A write follows no link below the folder, as the engine's do; a read goes where the path would.
+    const int StepFlags = How == Access::Write ? FolderFlags | O_NOFOLLOW : FolderFlags;
+    win32::UniqueFd Dir(::openat(H->Folder.get(), ".", FolderFlags));
+    for (const auto& Step : *Rel) {
+        if (!Dir || Step == ".")
+            continue;
+        Dir.reset(::openat(Dir.get(), Step.c_str(), StepFlags));
+    }
+    return Dir;
+}
+
+std::string PathThrough(int FolderFd, const std::string& Name) {
+    return "/proc/self/fd/" + std::to_string(FolderFd) + "/" + Name;
 }
 
 } // namespace HeldFolder

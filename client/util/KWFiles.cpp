@@ -2,11 +2,13 @@
 
 #include "AtomicFile.h"
 #include "DialogService.h"
+#include "HeldFolder.h"
 #include "KWStrings.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -158,13 +160,15 @@ std::string AddBackslash(const std::string& path) {
 }
 
 void DeleteFileQuiet(const std::string& fileName) {
-    ::unlink(fileName.c_str());
+    AtomicFile::Remove(fileName);
 }
 
 std::string ListSubfolders(const std::string& folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    win32::UniqueFd opened = HeldFolder::Open(folder, HeldFolder::Access::Read);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened ? ::fdopendir(opened.get()) : nullptr, ::closedir);
     if (!dir)
         return {};
+    opened.release(); // the listing owns it now
     std::string result;
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
@@ -173,7 +177,8 @@ std::string ListSubfolders(const std::string& folder) {
         bool isDir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat st {};
-            isDir = ::lstat((AddBackslash(folder) + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            isDir = ::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(st.st_mode);
         }
         if (!isDir)
             continue;

@@ -18,7 +18,8 @@ std::string ModuleFolder();
 std::string AppFolder();
 // The path with a "/" appended when it is not empty and lacks one.
 std::string AddBackslash(const std::string& path);
-// Deletes the file; every failure is ignored.
+// Deletes the file (one of the client folder on the terms of AtomicFile::Remove); every failure is
+// ignored.
 void DeleteFileQuiet(const std::string& fileName);
 // The names of the folder's subfolders in the order the file system lists them, joined by
 // CR LF; empty when there are none. Links to folders are not folders here.

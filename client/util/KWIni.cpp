@@ -17,12 +17,10 @@ TKWIniFile openForReading(const std::string& file) {
 
 bool store(const std::string& file, const std::string& section, const std::string& key,
            const std::string& value) {
-    if (section.empty() || key.empty())
+    TKWIniFile change;
+    if (!change.WriteString(section, key, value))
         return false;
-    std::optional<TKWIniFile> ini = TKWIniFile::Open(file);
-    if (!ini || !ini->WriteString(section, key, value))
-        return false;
-    return UnsavedFiles::Write(UnsavedFiles::FileWhat(file), file, ini->Text());
+    return UnsavedFiles::WriteChanges(UnsavedFiles::FileWhat(file), file, change.Changes());
 }
 
 } // namespace

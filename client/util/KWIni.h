@@ -17,8 +17,8 @@ std::string ReadString(const std::string& file, const std::string& section, cons
 bool ReadBool(const std::string& file, const std::string& section, const std::string& key, bool Default);
 
 // Writers are true when the file on disk holds the value. The file is rewritten atomically
-// and keeps every other line byte for byte; a rewrite the folder refuses is kept, read back and
-// written later (UnsavedFiles).
+// and keeps every other line byte for byte; a value the folder refuses is kept, read back and
+// set later in the file as it stands then (UnsavedFiles).
 bool WriteInteger(const std::string& file, const std::string& section, const std::string& key, int32_t value);
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);

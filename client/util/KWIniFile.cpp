@@ -4,7 +4,7 @@
 #include "UnsavedFiles.h"
 
 #include <algorithm>
-#include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -32,15 +32,6 @@ std::string lowerName(std::string_view s) {
     for (char& c : out)
         c = lowerAscii(c);
     return out;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 // The name of a "[Section]" line; nothing when the line is not one.
@@ -118,12 +109,18 @@ std::optional<TKWIniFile> TKWIniFile::Open(const std::string& fileName) {
     // A write the folder refused reads as it was meant to be written.
     if (const std::string* kept = UnsavedFiles::KeptBytes(fileName))
         return TKWIniFile(*kept);
-    if (::access(fileName.c_str(), F_OK) != 0)
-        return TKWIniFile();
+    std::optional<TKWIniFile> ini = OnDisk(fileName);
+    const TIniChanges* kept = UnsavedFiles::KeptChanges(fileName);
+    if (ini && kept)
+        ini->Apply(*kept);
+    return ini;
+}
+
+std::optional<TKWIniFile> TKWIniFile::OnDisk(const std::string& fileName) {
     std::optional<std::string> data = AtomicFile::ReadAll(fileName);
-    if (!data)
+    if (!data && errno != ENOENT)
         return std::nullopt;
-    return TKWIniFile(std::move(*data));
+    return TKWIniFile(data ? std::move(*data) : std::string());
 }
 
 void TKWIniFile::parse() {
@@ -157,7 +154,7 @@ std::optional<size_t> TKWIniFile::findSection(std::string_view section) const {
     auto [it, isNew] = found_.try_emplace(lowerName(section));
     if (isNew)
         for (size_t i = 0; i < names_.size() && !it->second; ++i)
-            if (sameName(names_[i], section))
+            if (TIniChanges::SameName(names_[i], section))
                 it->second = i;
     return it->second;
 }
@@ -174,7 +171,7 @@ std::optional<TKWIniFile::KeyPlace> TKWIniFile::findKey(size_t ordinal, std::str
         if (t.empty() || t.front() == ';')
             continue;
         size_t equals = text.find('=');
-        if (equals != std::string_view::npos && sameName(trim(text.substr(0, equals)), key))
+        if (equals != std::string_view::npos && TIniChanges::SameName(trim(text.substr(0, equals)), key))
             return KeyPlace{i, equals};
     }
     return std::nullopt;
@@ -211,10 +208,22 @@ bool TKWIniFile::ReadBool(std::string_view section, std::string_view key, bool D
 }
 
 bool TKWIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (section.empty() || key.empty())
-        return false;
     // One line break ends an ini value; what follows would turn into lines of its own.
     value = value.substr(0, value.find_first_of("\r\n"));
+    if (!set(section, key, value))
+        return false;
+    changes_.Set(section, key, value);
+    return true;
+}
+
+void TKWIniFile::Apply(const TIniChanges& changes) {
+    for (const TIniChanges::Change& c : changes.List())
+        set(c.Section, c.Key, c.Value);
+}
+
+bool TKWIniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (section.empty() || key.empty())
+        return false;
     std::optional<size_t> ordinal = findSection(section);
     if (!ordinal) {
         if (!lines_.empty() && lines_.back().eol.empty())

@@ -2,7 +2,10 @@
 // An ini file held in memory: read from disk once, any number of values read or written,
 // and written back in one atomic replace. The single-value routines of KWIni are this
 // unit opened and, for a write, saved again around one call, so both read and write the
-// same text the same way: every line that is not written keeps its bytes.
+// same text the same way: every line that is not written keeps its bytes. What is written is
+// also kept as changes (Changes), which an account's files are written with (UnsavedFiles).
+#include "IniChanges.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -23,10 +26,12 @@ public:
     TKWIniFile(TKWIniFile&&) = default;
     TKWIniFile& operator=(TKWIniFile&&) = default;
 
-    // The file read in one go; a missing file is an empty one. Nothing when the file exists
-    // but cannot be read, so that a later save cannot wipe what it holds. While a refused write
-    // of the file waits (UnsavedFiles), the text it keeps is read instead.
+    // The file read in one go (a file of the client folder through the folder the client holds);
+    // a missing file is an empty one. Nothing when the file exists but cannot be read. While a
+    // refused write of the file waits (UnsavedFiles), the file reads as that write will leave it.
     static std::optional<TKWIniFile> Open(const std::string& fileName);
+    // The same without what waits: the file as it stands.
+    static std::optional<TKWIniFile> OnDisk(const std::string& fileName);
 
     // The readers follow KWIni's rules (see KWIni.h).
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t Default) const;
@@ -37,6 +42,11 @@ public:
     bool WriteInteger(std::string_view section, std::string_view key, int32_t value);
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteBool(std::string_view section, std::string_view key, bool value);
+
+    // Every value written since the file was read or made, in the order first written.
+    const TIniChanges& Changes() const { return changes_; }
+    // Writes the changes' values, as changes made before this file was read: Changes() leaves them out.
+    void Apply(const TIniChanges& changes);
 
     // The whole text as it would be written.
     std::string Text() const;
@@ -54,6 +64,7 @@ private:
     };
 
     void parse();
+    bool set(std::string_view section, std::string_view key, std::string_view value);
     // The ordinal of the first section of that name, found once and then remembered.
     std::optional<size_t> findSection(std::string_view section) const;
     // The lines of a section: its header and what follows up to the next header.
@@ -68,4 +79,5 @@ private:
     std::vector<std::string_view> names_; // each header's section name
     mutable std::unordered_map<std::string, std::optional<size_t>> found_; // by lower-case name
     std::string_view eol_;
+    TIniChanges changes_;
 };

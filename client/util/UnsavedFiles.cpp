@@ -1,19 +1,25 @@
 #include "UnsavedFiles.h"
 
 #include "AtomicFile.h"
+#include "KWIniFile.h"
 #include "WriteRefusal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <variant>
 
 namespace UnsavedFiles {
 
 namespace {
 
+// What a waiting write lands: nothing when the writer holds the content itself, the file's
+// bytes, or the values to set in the file as it stands.
+using Kept = std::variant<std::monostate, std::string, TIniChanges>;
+
 struct Entry {
     Waiting waiting;
-    std::optional<std::string> bytes; // none when the writer holds the content itself
+    Kept kept;
 };
 
 struct State {
@@ -38,6 +44,31 @@ std::vector<Entry>::iterator find(const std::string& file) {
                         [&file](const Entry& e) { return e.waiting.File == file; });
 }
 
+// Puts what waits on disk; false, with errno, when it cannot be.
+bool land(const std::string& file, const Kept& kept) {
+    if (const auto* bytes = std::get_if<std::string>(&kept))
+        return AtomicFile::Replace(file, *bytes);
+    const auto* changes = std::get_if<TIniChanges>(&kept);
+    // A file that cannot be read is never replaced by the changes alone.
+    std::optional<TKWIniFile> ini = changes ? TKWIniFile::OnDisk(file) : std::nullopt;
+    if (!ini)
+        return false;
+    ini->Apply(*changes);
+    return AtomicFile::Replace(file, ini->Text());
+}
+
+bool put(const std::string& what, const std::string& file, Kept kept) {
+    if (land(file, kept)) {
+        Saved(file);
+        return true;
+    }
+    Failed(what, file, errno);
+    // Found again after the teller has spoken, which may have recorded more.
+    if (auto it = find(file); it != state().unsaved.end())
+        it->kept = std::move(kept);
+    return false;
+}
+
 } // namespace
 
 void SetTeller(Teller teller) {
@@ -49,21 +80,28 @@ std::string Notice(const std::string& what, const std::string& file, int err) {
 }
 
 bool Write(const std::string& what, const std::string& file, std::string bytes) {
-    if (AtomicFile::Replace(file, bytes)) {
-        Saved(file);
-        return true;
+    return put(what, file, std::move(bytes));
+}
+
+bool WriteChanges(const std::string& what, const std::string& file, const TIniChanges& changes) {
+    const auto it = find(file);
+    const Kept* waiting = it != state().unsaved.end() ? &it->kept : nullptr;
+    // Whole bytes that wait are the file the changes go into.
+    if (const auto* bytes = waiting ? std::get_if<std::string>(waiting) : nullptr) {
+        TKWIniFile ini(*bytes);
+        ini.Apply(changes);
+        return put(what, file, ini.Text());
     }
-    Failed(what, file, errno);
-    // Found again after the teller has spoken, which may have recorded more.
-    if (auto it = find(file); it != state().unsaved.end())
-        it->bytes = std::move(bytes);
-    return false;
+    const auto* earlier = waiting ? std::get_if<TIniChanges>(waiting) : nullptr;
+    TIniChanges all = earlier ? *earlier : TIniChanges();
+    all.Merge(changes);
+    return put(what, file, std::move(all));
 }
 
 void Failed(const std::string& what, const std::string& file, int err) {
     State& s = state();
     if (auto it = find(file); it == s.unsaved.end()) {
-        s.unsaved.push_back({{what, file, err}, std::nullopt});
+        s.unsaved.push_back({{what, file, err}, {}});
     } else {
         it->waiting.What = what;
         it->waiting.Error = err;
@@ -100,17 +138,23 @@ std::string FileWhat(const std::string& file) {
 
 const std::string* KeptBytes(const std::string& file) {
     auto it = find(file);
-    return it != state().unsaved.end() && it->bytes ? &*it->bytes : nullptr;
+    return it != state().unsaved.end() ? std::get_if<std::string>(&it->kept) : nullptr;
+}
+
+const TIniChanges* KeptChanges(const std::string& file) {
+    auto it = find(file);
+    return it != state().unsaved.end() ? std::get_if<TIniChanges>(&it->kept) : nullptr;
 }
 
 bool Retry() {
     State& s = state();
     for (auto it = s.unsaved.begin(); it != s.unsaved.end();) {
-        if (it->bytes && AtomicFile::Replace(it->waiting.File, *it->bytes)) {
+        const bool keeps = !std::holds_alternative<std::monostate>(it->kept);
+        if (keeps && land(it->waiting.File, it->kept)) {
             it = s.unsaved.erase(it);
             continue;
         }
-        if (it->bytes)
+        if (keeps)
             it->waiting.Error = errno;
         ++it;
     }

@@ -2,11 +2,15 @@
 // The client's own files in its folder that could not be written, what each was to hold, and
 // the one telling of it.
 //
-// A file written whole through Write keeps its bytes here while the folder refuses it: readers
-// of the file (TKWIniFile::Open, the line files) read those bytes in its place, so a later write
-// starts from what the user set, and Retry or the next write that takes puts them on disk. A
-// writer that holds its file's content itself (the message index) records only the failure and
-// writes again on its own.
+// A settings file written through WriteChanges keeps the values set while the folder refuses it,
+// never the file they were set in: they land on the file as it stands when the write is made
+// again, so every other key stays as it is then. A file written whole through Write keeps its
+// bytes. Readers of the file (TKWIniFile::Open, the line files) read it as the waiting write will
+// leave it, so a value reads back as set, and Retry or the next write that takes puts it on disk.
+// A writer that holds its file's content itself (the message index) records only the failure
+// and writes again on its own.
+#include "IniChanges.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +28,11 @@ std::string Notice(const std::string& what, const std::string& file, int err);
 // content for the user. True when the file is on disk now.
 bool Write(const std::string& what, const std::string& file, std::string bytes);
 
+// Sets the values of changes in the ini file as it stands now, after those that wait for it, or
+// keeps them all when the write fails: the folder refuses it, or the file is there but cannot be
+// read (told as Failed). True when the file is on disk now.
+bool WriteChanges(const std::string& what, const std::string& file, const TIniChanges& changes);
+
 // A write of file failed with err: told once while any file stays unsaved.
 void Failed(const std::string& what, const std::string& file, int err);
 
@@ -39,8 +48,12 @@ std::string FileWhat(const std::string& file);
 // The bytes a waiting write keeps for file, which a reader takes for the file's; null when none
 // waits. Valid until the next call that writes, retries or clears.
 const std::string* KeptBytes(const std::string& file);
+// The values a waiting write keeps for the ini file, which a reader sets on the file as it reads
+// it; null when none waits. Valid as KeptBytes.
+const TIniChanges* KeptChanges(const std::string& file);
 
-// Writes every file kept with its bytes again, oldest first. True when no file waits any more.
+// Writes every file kept with its bytes or changes again, oldest first. True when no file waits
+// any more.
 bool Retry();
 
 // A file that waits: what it holds, its path and the errno of its last refusal.

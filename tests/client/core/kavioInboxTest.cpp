@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "HeldFolder.h"
 #include "KWFiles.h"
+#include "MovedAccountFolder.h"
 #include "TableFile.h"
 #include "TempDir.h"
 
@@ -394,5 +398,33 @@ TEST(TkavioInbox, AnUnreadableIndexIsNeitherOverwrittenByTheImportNorLosesInboxK
     EXPECT_EQ(readFile(appFile("kavio.tdb")), junk);
     EXPECT_TRUE(fs::exists(appFile("inbox.kav")));
 }
+
+// A client whose folder's path comes to lead elsewhere before the index is loaded reads its own.
+class TkavioInboxMoved : public ::testing::TestWithParam<kavio::test::FolderMove> {};
+
+TEST_P(TkavioInboxMoved, ALoadReadsTheIndexOfTheHeldFolderWhereverItIs) {
+    kavio::test::MovedAccountFolder account;
+    for (const auto& [file, id] : {std::pair{account.File("kavio.tdb"), "ours"},
+                                   std::pair{(account.Other() / "kavio.tdb").string(), "theirs"}}) {
+        TkavioInbox inbox;
+        inbox.InboxFile = file;
+        inbox.Messages.AddOrUpdate(item(id));
+    }
+    const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    HeldFolder::Hold(account.Folder(), lock);
+    ::close(lock);
+    account.Move(GetParam());
+
+    TkavioInbox inbox;
+    inbox.WriteOnFree = false;
+    EXPECT_TRUE(inbox.Load());
+    EXPECT_EQ(ids(inbox.Messages), std::vector<std::string>{"ours"});
+    HeldFolder::Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, TkavioInboxMoved,
+                         ::testing::Values(kavio::test::FolderMove::RenamedAway,
+                                           kavio::test::FolderMove::Replaced, kavio::test::FolderMove::Linked,
+                                           kavio::test::FolderMove::NewParent));
 
 } // namespace

@@ -30,6 +30,7 @@ TEST(AccountWritesStopped, WritesIntoTheStoppedFolderAreDroppedWhereverItGoes) {
 
     EXPECT_TRUE(AtomicFile::Replace((Account / "forminfo.ini").string(), "[x]\r\n"));
     EXPECT_TRUE(KWIni::WriteString((Account / "kavio.ini").string(), "General", "FirstRun", "1"));
+    EXPECT_TRUE(AtomicFile::Remove((Account / "kavio.ini").string())) << "a removal is dropped too";
     EXPECT_FALSE(fs::exists(Account / "forminfo.ini"));
     EXPECT_EQ(readFile(Account / "kavio.ini"), "[General]\r\nFirstRun=0\r\n");
     EXPECT_FALSE(UnsavedFiles::Any()) << "nothing is kept to be written later";

@@ -4,7 +4,9 @@
 #include "HeldFolder.h"
 
 #include "FormPlacement.h"
+#include "KWFiles.h"
 #include "KWIni.h"
+#include "MovedAccountFolder.h"
 #include "TempDir.h"
 #include "UnsavedFiles.h"
 
@@ -92,6 +94,14 @@ TEST_F(HeldFolderTest, ReplacedTheFolderInItsPlaceTakesNothing) {
         EXPECT_TRUE(entry.path() == app() / "Skins" || entry.path() == ini()) << entry.path();
 }
 
+// A write follows no link below the held folder: it goes into the client folder itself or nowhere.
+TEST_F(HeldFolderTest, AWriteFollowsNoLinkBelowTheFolder) {
+    kavio::test::TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), app() / "Skins");
+    EXPECT_FALSE(UnsavedFiles::Write("A skin", home.app().file("Skins/skin.ini"), "ours"));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
 // Files elsewhere are no business of the held folder.
 TEST_F(HeldFolderTest, AFileOutsideTheClientFolderIsWrittenAsEver) {
     fs::rename(app(), away());
@@ -100,5 +110,59 @@ TEST_F(HeldFolderTest, AFileOutsideTheClientFolderIsWrittenAsEver) {
     EXPECT_EQ(readFile(other.file("x.ini")), "x");
     EXPECT_TRUE(told.empty());
 }
+
+// A client whose folder's path stops leading to it reads its own files through the folder it
+// holds, wherever that is, never the files at the path, and neither writes nor removes anything.
+class HeldFolderMoved : public ::testing::TestWithParam<kavio::test::FolderMove> {
+protected:
+    void SetUp() override {
+        UnsavedFiles::Clear();
+        writeFile(account.File("kavio.ini"), "[General]\r\nNick=ann\r\n");
+        writeFile(account.File("palnames.dat"), "0123-Pal\r\n");
+        writeFile(account.Other() / "kavio.ini", "[General]\r\nNick=bob\r\n[Other]\r\nOnly=bob\r\n");
+        writeFile(account.Other() / "palnames.dat", "bob's pals\r\n");
+        const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        HeldFolder::Hold(account.Folder(), lock);
+        ::close(lock); // the held folder keeps its own descriptor
+    }
+    void TearDown() override {
+        HeldFolder::Release();
+        UnsavedFiles::Clear();
+    }
+
+    kavio::test::MovedAccountFolder account;
+};
+
+TEST_P(HeldFolderMoved, ItsOwnFilesAreReadAndNothingAtThePathIsTouched) {
+    const std::string ini = account.File("kavio.ini");
+    const std::string pals = account.File("palnames.dat");
+    account.Move(GetParam());
+    const std::string others = GetParam() == kavio::test::FolderMove::RenamedAway ? "" : readFile(ini);
+
+    EXPECT_EQ(KWIni::ReadString(ini, "General", "Nick", ""), "ann");
+    EXPECT_EQ(KWIni::ReadString(ini, "Other", "Only", "none"), "none");
+    EXPECT_EQ(KWFiles::ReadTextFile(pals), "0123-Pal\r\n");
+    EXPECT_FALSE(KWIni::WriteString(ini, "General", "Nick", "ann2"));
+    KWFiles::DeleteFileQuiet(pals);
+    EXPECT_EQ(KWIni::ReadString(ini, "General", "Nick", ""), "ann2") << "what waits reads as set";
+    if (GetParam() == kavio::test::FolderMove::RenamedAway) {
+        EXPECT_FALSE(fs::exists(account.Folder()));
+    } else {
+        EXPECT_EQ(readFile(ini), others);
+        EXPECT_EQ(readFile(pals), "bob's pals\r\n");
+    }
+
+    account.Back();
+    EXPECT_TRUE(UnsavedFiles::Retry());
+    EXPECT_EQ(readFile(ini), "[General]\r\nNick=ann2\r\n");
+    EXPECT_EQ(readFile(pals), "0123-Pal\r\n") << "a removal refused while away is not made later";
+    KWFiles::DeleteFileQuiet(pals);
+    EXPECT_FALSE(fs::exists(pals));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, HeldFolderMoved,
+                         ::testing::Values(kavio::test::FolderMove::RenamedAway,
+                                           kavio::test::FolderMove::Replaced, kavio::test::FolderMove::Linked,
+                                           kavio::test::FolderMove::NewParent));
 
 } // namespace

@@ -75,6 +75,25 @@ TEST_P(UnsavedFilesTest, LaterWritesOfAWaitingFileKeepItsEarlierValuesAndWinOver
     EXPECT_EQ(KWIni::ReadInteger(ini, "Sounds", "Volume", 0), 2);
 }
 
+// A kept write keeps the values set, not the file they were set in: it lands on the file as it
+// stands then, which another writer changed meanwhile, and leaves that writer's keys as they are.
+TEST_P(UnsavedFilesTest, AKeptValueLandsOnTheFileAsItStandsThenAndKeepsTheOtherKeys) {
+    const std::string ini = home.app().file("kavio.ini");
+    writeFile(ini, "[General]\r\nNick=ann\r\n[Video]\r\nLastWidth=640\r\n");
+    {
+        kavio::test::RefusedFiles refused(GetParam().error);
+        EXPECT_FALSE(KWIni::WriteString(ini, "PrivChat", "RemoteHeight", "120"));
+        EXPECT_FALSE(KWIni::WriteString(ini, "general", "NICK", "ann2"));
+    }
+    writeFile(ini, "[General]\r\nNick=old\r\nFirstRun=0\r\n[Video]\r\nLastWidth=800\r\n");
+    EXPECT_EQ(KWIni::ReadInteger(ini, "Video", "LastWidth", 0), 800) << "read as the file stands";
+    EXPECT_EQ(KWIni::ReadString(ini, "General", "Nick", ""), "ann2") << "with what waits set on it";
+
+    EXPECT_TRUE(UnsavedFiles::Retry());
+    EXPECT_EQ(readFile(ini), "[General]\r\nNick=ann2\r\nFirstRun=0\r\n[Video]\r\nLastWidth=800\r\n[PrivChat]"
+                             "\r\nRemoteHeight=120\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedFilesTest, kavio::test::Refusals, kavio::test::RefusalName);
 
 } // namespace
