@@ -1,5 +1,6 @@
 #include "HeldFolder.h"
 
+#include "FolderBelow.h"
 #include "FolderIdentity.h"
 #include "WriteRefusal.h"
 
@@ -56,14 +57,8 @@ win32::UniqueFd Open(const std::string& Folder, Access How) {
         return win32::UniqueFd();
     }
     // A write follows no link below the folder, as the engine's do; a read goes where the path would.
-    const int StepFlags = How == Access::Write ? FolderFlags | O_NOFOLLOW : FolderFlags;
-    win32::UniqueFd Dir(::openat(H->Folder.get(), ".", FolderFlags));
-    for (const auto& Step : *Rel) {
-        if (!Dir || Step == ".")
-            continue;
-        Dir.reset(::openat(Dir.get(), Step.c_str(), StepFlags));
-    }
-    return Dir;
+    return win32::OpenFolderBelow(H->Folder.get(), *Rel,
+                                  How == Access::Write ? win32::StepLinks::Refuse : win32::StepLinks::Follow);
 }
 
 std::string PathThrough(int FolderFd, const std::string& Name) {

@@ -1,5 +1,6 @@
 #include "AccountFolder.h"
 
+#include "FolderBelow.h"
 #include "FolderIdentity.h"
 #include "UniqueFd.h"
 #include "WriteRefusal.h"
@@ -63,20 +64,7 @@ win32::UniqueFd openHeld() {
 // The folder rel below from, each step opened from the one above without following a link,
 // made on the way when make says so; invalid with errno when it cannot be had.
 win32::UniqueFd walkBelow(int from, const fs::path& rel, bool make) {
-    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    win32::UniqueFd folder(::fcntl(from, F_DUPFD_CLOEXEC, 0));
-    for (const fs::path& step : rel) {
-        if (!folder)
-            break;
-        int next = ::openat(folder.get(), step.c_str(), kFolderFlags);
-        if (next < 0 && errno == ENOENT && make) {
-            if (::mkdirat(folder.get(), step.c_str(), 0700) != 0 && errno != EEXIST)
-                return win32::UniqueFd();
-            next = ::openat(folder.get(), step.c_str(), kFolderFlags);
-        }
-        folder.reset(next);
-    }
-    return folder;
+    return win32::OpenFolderBelow(from, rel, win32::StepLinks::Refuse, make);
 }
 
 // The folder rel below the held one, opened from it step by step (walkBelow).
