@@ -127,15 +127,20 @@ std::string activity(const ExternalNetwork& n) {
     }
 }
 
-// A pal of an external network gets a user id of its own: a marker byte, the network and
-// eight bytes of the screen name's hash.
-std::string externalUid(int network, const std::string& screenName) {
+// A screen name as the networks compare it: case and spaces aside.
+std::string screenKey(const std::string& screenName) {
     std::string lower;
     for (char c : screenName)
         if (c != ' ')
             lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// A pal of an external network gets a user id of its own: a marker byte, the network and
+// eight bytes of the screen name's hash.
+std::string externalUid(int network, const std::string& screenName) {
     unsigned long long h = 1469598103934665603ULL; // FNV-1a
-    for (unsigned char c : lower)
+    for (unsigned char c : screenKey(screenName))
         h = (h ^ c) * 1099511628211ULL;
     std::string uid{'\xE1', static_cast<char>(network)};
     for (int i = 0; i < 8; ++i)
@@ -163,13 +168,16 @@ Fields contactRecord(int network, const std::string& screen, const std::string& 
             {"network", std::to_string(network)}};
 }
 
-// Keeps a contact as a pal of its network; the name is only set when it is new or given.
+// Keeps a contact as a pal of its network; the name is only set when it is new or given. A nick
+// that is only the screen name (all a Yahoo list or an add's answer carries) names nothing, so
+// the name the user gave stays.
 std::string addPal(int network, const std::string& screen, const std::string& nick) {
     const std::string uid = externalUid(network, screen);
     AccountState& a = *eng().account;
     const Fields* old = a.users.find(uid);
+    const bool named = !nick.empty() && screenKey(nick) != screenKey(screen);
     std::string name = nick.empty() ? screen : nick;
-    if (nick.empty() && old)
+    if (!named && old)
         if (auto it = old->find("name"); it != old->end())
             name = it->second;
     a.users.update(uid, contactRecord(network, screen, name));

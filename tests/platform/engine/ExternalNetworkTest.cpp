@@ -509,11 +509,17 @@ TEST_F(ExternalNetworkTest, OnYahooAnAuthorizationRequestReachesTheClientAndItsA
     EXPECT_THAT(sends, ElementsAre(std::to_string(comp) + ":1"));
 
     dwyco_eim_pal_add(DWYCO_EIM_YAHOO, "Dave", 4, "Dave", 4);
-    ASSERT_TRUE(serveUntil([&] { return !yahoo.received(131).empty(); }));
-    EXPECT_EQ(ymsg::values(yahoo.received(131)[0], "7"), std::vector<std::string>{"Dave"});
     const std::string dave = palNamed("Dave");
     ASSERT_FALSE(dave.empty());
     EXPECT_EQ(dwyco_pal_type(dave.data(), 10), DWYCO_EIM_YAHOO);
+    ASSERT_TRUE(serveUntil([&] { return !yahoo.received(131).empty(); }));
+    EXPECT_EQ(ymsg::values(yahoo.received(131)[0], "7"), std::vector<std::string>{"Dave"});
+    // The server's answer names him only by his screen name, "dave"; the name given stays. His
+    // presence, written behind the answer, shows the answer was heard.
+    yahoo.push(
+        {ymsg::packet(1, 0, kSession, {{"7", "dave"}, {"10", "0"}, {"11", "0"}, {"17", "0"}, {"13", "1"}})});
+    ASSERT_TRUE(serveUntil([&] { return online(dave) == 1; }));
+    EXPECT_EQ(palNamed("Dave"), dave);
 }
 
 // A refused login ends the network: nothing is left to stop, and a start, even at once, tries again.
