@@ -8,8 +8,9 @@
 // new ones refused) and a second SIGUSR1 brings them back on the same ports. The servers run
 // until the program is interrupted. SIGUSR2 makes the BOS server stop answering the client it
 // serves, the connection left open (a hung server). The BOS server acknowledges each message that
-// asks for it and answers each ICBM parameters request; the AIM one refuses a message to "carla"
-// as not on line. Options, which may be combined:
+// asks for it, answers each ICBM parameters request and accepts every change of the contact list
+// (a contact added, changed or removed); the AIM one refuses a message to "carla" as not on line.
+// Options, which may be combined:
 //   --refuse-login         the login server refuses every login (a wrong password) and says so for
 //                          each attempt;
 //   --quiet-after-hello    the BOS server says hello to each client and then nothing;
@@ -129,13 +130,15 @@ int main(int argc, char** argv) {
         ofr::scriptIcqLogin(login, bosAddress, std::string(256, '\x5A'));
     if (quietAfterHello)
         bos.onConnect({{1, ofr::u32(1)}});
-    else
+    else {
         ofr::scriptBos(bos,
                        {ofr::rosterReply({ofr::rosterItem("Friends", 3, 0, 1),
                                           ofr::rosterItem(kBuddy, 3, 7, 0, ofr::tlv(0x131, "Buddy One")),
                                           ofr::rosterItem(kOffline, 3, 9, 0, ofr::tlv(0x131, "Carla Two"))},
                                          0x3DFC5381)},
                        {}, ofr::MessageOfTheDay::After, ownInfoAnswers, messageAnswers);
+        ofr::scriptListAcks(bos, [](const ofr::Snac&) { return ofr::kListEditDone; });
+    }
     login.start();
     bos.start();
     std::cout << "In eim.ini (client folder):\n"
