@@ -635,7 +635,7 @@ protected:
     // Runs on the server's thread: "needauth" needs authorization the first time it is added.
     uint16_t resultFor(const ofr::Snac& request) {
         const bool needsAuthorization = request.subtype == 0x08 && request.body.substr(2, 8) == "needauth";
-        return needsAuthorization && !authorizationAsked_.exchange(true) ? 0x0E : 0;
+        return needsAuthorization && !authorizationAsked_.exchange(true) ? 0x0E : ofr::kListEditDone;
     }
     // Names of the frames the server got after mark, once count of them named last are in.
     std::vector<std::string> namesAfter(size_t mark, const std::string& last, size_t count) {

@@ -108,11 +108,13 @@ void scriptBos(FakeOscarServer& server, const std::vector<std::string>& rosterRe
                MessageOfTheDay motd = MessageOfTheDay::After, OwnInfoAnswers answers = {},
                MessageAnswers messages = {});
 
+// The result of a contact-list change that was done.
+constexpr uint16_t kListEditDone = 0;
+
 // Acknowledges the contact-list changes (13/08 add, 13/09 update, 13/0A delete) as a BOS server
 // does: a 13/0E with the request's id and the result code that result gives for the request
 // (0 done, 0x0E authorization required, others refused). Edit starts and ends get no answer.
 // result runs on the server's thread.
-constexpr uint16_t kListEditDone = 0;
 void scriptListAcks(FakeOscarServer& server, std::function<uint16_t(const Snac& request)> result);
 
 // SNAC payloads that a BOS server sends.
