@@ -1,6 +1,7 @@
 # Shared build rules for every target of the tree.
 
 set(KAVIO_WARNINGS -Wall -Wextra)
+set(KAVIO_TEST_FOLDERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestFolders.cmake.in)
 # GCC 12 flags std::string concatenation in optimised builds as overlapping copies, a false
 # positive inside its own library that says nothing about the code being compiled.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -111,7 +112,9 @@ function(kavio_program name)
 endfunction()
 
 # kavio_test(name SOURCES ... LIBS ... [QT]) - one GoogleTest program, registered with ctest.
-# Every test gets its own KAVIO_HOME and registry folder so tests never meet.
+# Every test (each case ctest runs) gets its own client, registry, temporary and runtime folders
+# under testhome/<name>/<n>, so tests never meet each other, the user's account or a kavio5 the
+# user has open; the temporary and runtime folders are made anew at each ctest run.
 function(kavio_test name)
   cmake_parse_arguments(K "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
@@ -121,11 +124,13 @@ function(kavio_test name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   kavio_sanitize(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;KAVIO_HOME=${home}/app;KAVIO_REGISTRY_DIR=${home}/registry;KAVIO_TEST_TMP=${home}/tmp;XDG_RUNTIME_DIR=${home}/run")
+  # gtest_discover_tests splits a property's value at its semicolons, so the environment, a list,
+  # is set here, by a script ctest runs after the discovered tests are defined.
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_folders.cmake)
+  configure_file(${KAVIO_TEST_FOLDERS_SCRIPT} ${script} @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # Sources of the current folder (not its subfolders), less the given file names.

@@ -26,33 +26,35 @@ TKAV2IgnoreList::TKAV2IgnoreList() : FileName(KWFiles::AppFolder() + "ignore.dat
 TKAV2IgnoreList::~TKAV2IgnoreList() {
     if (IgnoreList == this)
         IgnoreList = nullptr;
-    if (!WriteOnFree)
-        return;
-    try {
-        std::vector<std::string> lines;
-        lines.reserve(Items.size());
-        for (const auto& item : Items)
-            lines.push_back(item.UID + "|" + item.Name);
-        kavioLineFile::Write(FileName, lines);
-    } catch (const std::exception&) {
-        // Nothing to report to at this point; the old file stays as it was.
-    }
 }
 
 void TKAV2IgnoreList::Add(const std::string& UID, const std::string& Name) {
     // Each entry stays one line of ignore.dat.
     Items.push_back({kavioLineFile::WithoutLineBreaks(UID), kavioLineFile::WithoutLineBreaks(Name)});
+    Save();
 }
 
 void TKAV2IgnoreList::Remove(const std::string& UID) {
     auto it =
         std::find_if(Items.begin(), Items.end(), [&](const TKAV2IgnoreListItem& i) { return i.UID == UID; });
-    if (it != Items.end())
-        Items.erase(it);
+    if (it == Items.end())
+        return;
+    Items.erase(it);
+    Save();
 }
 
 std::string TKAV2IgnoreList::FindName(const std::string& UID) const {
     auto it =
         std::find_if(Items.begin(), Items.end(), [&](const TKAV2IgnoreListItem& i) { return i.UID == UID; });
     return it == Items.end() ? std::string() : it->Name;
+}
+
+void TKAV2IgnoreList::Save() const {
+    // Written at each change, so a client that ends without its exit loses nothing; a refused
+    // write is kept, told and written again.
+    std::vector<std::string> lines;
+    lines.reserve(Items.size());
+    for (const auto& item : Items)
+        lines.push_back(item.UID + "|" + item.Name);
+    kavioLineFile::Write("The ignore list", FileName, lines);
 }

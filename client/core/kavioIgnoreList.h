@@ -14,22 +14,23 @@ class TKAV2IgnoreList {
 public:
     // Reads ignore.dat when it is there; lines without "|" are skipped.
     TKAV2IgnoreList();
-    // Writes ignore.dat in the order of Items (an empty list gives an empty file).
     ~TKAV2IgnoreList();
     TKAV2IgnoreList(const TKAV2IgnoreList&) = delete;
     TKAV2IgnoreList& operator=(const TKAV2IgnoreList&) = delete;
 
-    // Appends an entry, also for a user id that is there already.
+    // Appends an entry, also for a user id that is there already, and writes ignore.dat.
     void Add(const std::string& UID, const std::string& Name);
-    // Removes the first entry for exactly this user id text.
+    // Removes the first entry for exactly this user id text, and writes ignore.dat if there was one.
     void Remove(const std::string& UID);
     // The name of the first entry for exactly this user id text; empty when there is none.
     std::string FindName(const std::string& UID) const;
 
-    std::vector<TKAV2IgnoreListItem> Items;
+    std::vector<TKAV2IgnoreListItem> Items; // in list order, as ignore.dat holds them
     std::string FileName;
-    // Cleared after an account restore: the restored ignore.dat must not be overwritten.
-    bool WriteOnFree = true;
+
+private:
+    // Writes Items to ignore.dat (an empty list gives an empty file).
+    void Save() const;
 };
 
 // The one ignore list while it exists.

@@ -29,13 +29,13 @@ std::optional<std::vector<std::string>> Read(const std::string& file) {
     return lines;
 }
 
-bool Write(const std::string& file, const std::vector<std::string>& lines) {
+bool Write(const std::string& What, const std::string& file, const std::vector<std::string>& lines) {
     std::string data;
     for (const auto& line : lines) {
         data += line;
         data += "\r\n";
     }
-    return UnsavedFiles::Write(UnsavedFiles::FileWhat(file), file, std::move(data));
+    return UnsavedFiles::Write(What, file, std::move(data));
 }
 
 std::string WithoutLineBreaks(std::string_view text) {

@@ -14,8 +14,8 @@ namespace kavioLineFile {
 std::optional<std::vector<std::string>> Read(const std::string& file);
 // Replaces the file with the lines, each followed by CR LF (an empty list gives an empty
 // file), so that a reader sees the old file or the new one. False when it could not be written:
-// the lines are then kept and written later.
-bool Write(const std::string& file, const std::vector<std::string>& lines);
+// the lines are then kept, told under What ("The ignore list"), and written later.
+bool Write(const std::string& What, const std::string& file, const std::vector<std::string>& lines);
 // The text without its CR and LF characters, so that it stays one line of such a file.
 std::string WithoutLineBreaks(std::string_view text);
 

@@ -10,11 +10,12 @@
 #include "kavioUidMatch.h"
 
 #include <algorithm>
-#include <exception>
 
 TKAV2PalMan* PalMan = nullptr;
 
 namespace {
+
+constexpr const char* AliasesWhat = "The pals' names";
 
 bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
@@ -48,13 +49,6 @@ TKAV2PalMan::TKAV2PalMan() : fileName_(KWFiles::AppFolder() + "palnames.dat") {
 TKAV2PalMan::~TKAV2PalMan() {
     if (PalMan == this)
         PalMan = nullptr;
-    if (!WriteOnFree)
-        return;
-    try {
-        kavioLineFile::Write(fileName_, Aliases);
-    } catch (const std::exception&) {
-        // Nothing to report to at this point; the old file stays as it was.
-    }
 }
 
 bool TKAV2PalMan::Refresh() {
@@ -147,7 +141,8 @@ void TKAV2PalMan::RemoveNetworkPals(int Network) {
         const std::string userId = Pals[i].UserID;
         if ((GetPalType(userId) & 0x7F) != Network)
             continue;
-        RemoveAlias(userId);
+        if (EraseAlias(userId))
+            SaveAliases();
         Pals.erase(Pals.begin() + static_cast<std::ptrdiff_t>(i));
         if (OnPalRemove)
             OnPalRemove(userId);
@@ -346,14 +341,32 @@ void TKAV2PalMan::StoreAlias(const std::string& UserID, const std::string& Alias
     std::string line =
         kavioLineFile::WithoutLineBreaks(UserID) + "-" + kavioLineFile::WithoutLineBreaks(Alias);
     const int index = IndexOfAlias(UserID);
-    if (index < 0)
+    if (index < 0) {
         Aliases.push_back(std::move(line));
-    else
-        Aliases[static_cast<size_t>(index)] = std::move(line);
+    } else {
+        std::string& stored = Aliases[static_cast<size_t>(index)];
+        if (stored == line)
+            return;
+        stored = std::move(line);
+    }
+    SaveAliases();
 }
 
 void TKAV2PalMan::RemoveAlias(const std::string& UserID) {
+    if (EraseAlias(UserID))
+        SaveAliases();
+}
+
+bool TKAV2PalMan::EraseAlias(const std::string& UserID) {
     const int index = IndexOfAlias(UserID);
-    if (index >= 0)
-        Aliases.erase(Aliases.begin() + index);
+    if (index < 0)
+        return false;
+    Aliases.erase(Aliases.begin() + index);
+    return true;
+}
+
+void TKAV2PalMan::SaveAliases() const {
+    // Written at each change, so a client that ends without its exit loses no name; a refused
+    // write is kept, told and written again.
+    kavioLineFile::Write(AliasesWhat, fileName_, Aliases);
 }

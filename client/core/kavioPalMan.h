@@ -40,7 +40,6 @@ class TKAV2PalMan {
 public:
     // Loads palnames.dat from the client's folder when it is there.
     TKAV2PalMan();
-    // Writes palnames.dat (also when there are no aliases).
     ~TKAV2PalMan();
     TKAV2PalMan(const TKAV2PalMan&) = delete;
     TKAV2PalMan& operator=(const TKAV2PalMan&) = delete;
@@ -90,13 +89,12 @@ public:
 
     // The alias after the first "-" of the first line for exactly this user id text.
     std::string LookupAlias(const std::string& UserID, const std::string& DefaultName) const;
+    // Each writes palnames.dat when it changes the aliases.
     void StoreAlias(const std::string& UserID, const std::string& Alias);
     void RemoveAlias(const std::string& UserID);
 
     std::vector<TKAV2PalItem> Pals;   // in the order Refresh first met them
     std::vector<std::string> Aliases; // the lines of palnames.dat
-    // Cleared after an account restore: the restored palnames.dat must not be overwritten.
-    bool WriteOnFree = true;
     bool LoggedIn = false;
 
     TkavioPromptQueue* Prompts = nullptr;
@@ -113,6 +111,9 @@ public:
 private:
     int IndexOfPal(const std::string& UserID) const;
     int IndexOfAlias(const std::string& UserID) const;
+    // Drops the alias line of the user; true when there was one.
+    bool EraseAlias(const std::string& UserID);
+    void SaveAliases() const;
 
     std::string fileName_;
     bool requirePalAuthorization_ = false;

@@ -23,7 +23,7 @@ class TKAV2UserMan {
 public:
     // Creates the ignore list, which reads ignore.dat.
     TKAV2UserMan();
-    // Frees the ignore list, which writes ignore.dat.
+    // Frees the ignore list.
     ~TKAV2UserMan();
     TKAV2UserMan(const TKAV2UserMan&) = delete;
     TKAV2UserMan& operator=(const TKAV2UserMan&) = delete;

@@ -46,19 +46,28 @@ sockaddr_un socketAddress(const std::string& path) {
     return addr;
 }
 
-win32::UniqueFd listenAt(const std::string& path, std::string& error) {
+win32::UniqueFd listenAt(const InstancePlaces& places, std::string& error) {
     // Non-blocking: the loop accepts until the queue is empty and must never wait in accept.
     win32::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) {
         error = systemError("cannot create the instance socket");
         return {};
     }
-    // We hold the lock, so whatever lies here was left by an instance that died.
-    ::unlink(path.c_str());
-    const sockaddr_un addr = socketAddress(path);
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd.get(), ListenBacklog) != 0) {
-        error = systemError("cannot listen on " + path);
+    // We hold the lock, so whatever lies here was left by an instance that died, or by hand.
+    const int folder = places.FolderFd.get();
+    const char* name = places.SocketName.c_str();
+    if (::unlinkat(folder, name, 0) != 0 && errno == EISDIR)
+        ::unlinkat(folder, name, AT_REMOVEDIR);
+    const sockaddr_un addr = socketAddress(places.SocketAddress());
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        error = errno == EADDRINUSE
+                    ? places.SocketFile + " is in the way of the instance socket and could not "
+                                          "be removed: remove it, then start KAVIO again"
+                    : systemError("cannot listen on " + places.SocketFile);
+        return {};
+    }
+    if (::listen(fd.get(), ListenBacklog) != 0) {
+        error = systemError("cannot listen on " + places.SocketFile);
         return {};
     }
     return fd;
@@ -162,11 +171,11 @@ bool peerIsThisUser(int fd) {
 }
 
 // One attempt to hand the parameter over; Retry when nobody of this user listens yet.
-HandOver handOnce(const std::string& socketFile, const std::string& param, Clock::time_point deadline) {
+HandOver handOnce(const InstancePlaces& places, const std::string& param, Clock::time_point deadline) {
     win32::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
         return HandOver::Retry;
-    const sockaddr_un addr = socketAddress(socketFile);
+    const sockaddr_un addr = socketAddress(places.SocketAddress());
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN)
             return HandOver::Retry;
@@ -239,7 +248,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
     const Clock::time_point otherSession = started + std::chrono::milliseconds(SocketWaitMs);
     int locked = InstancePlaces::TryLock(lock);
     while (locked == EWOULDBLOCK) {
-        switch (handOnce(places.SocketFile, handed, deadline)) {
+        switch (handOnce(places, handed, deadline)) {
         case HandOver::Answered:
             claim.Result = Outcome::HandedOver;
             return claim;
@@ -268,7 +277,7 @@ KAVInstanceManager::Claim KAVInstanceManager::Start(const std::string& appFolder
     // A lock file that earlier guards held means nothing now; it goes, lest it be taken for one.
     ::unlinkat(lock.Folder.get(), InstancePlaces::OldLockName, 0);
 
-    win32::UniqueFd listener = listenAt(places.SocketFile, claim.Error);
+    win32::UniqueFd listener = listenAt(places, claim.Error);
     if (!listener)
         return claim;
     claim.Result = Outcome::FirstInstance;
@@ -286,7 +295,7 @@ KAVInstanceManager::~KAVInstanceManager() {
     listener_.reset();
     listenFd_.reset();
     // Still under the lock: nobody else can have bound the socket file in the meantime.
-    ::unlink(places_.SocketFile.c_str());
+    ::unlinkat(places_.FolderFd.get(), places_.SocketName.c_str(), 0);
     lock_.Release();
     // Connections still waiting for their request are children: they close, unanswered, with
     // the QObject.

@@ -251,10 +251,6 @@ void TfrmKAV2Main::StopAccountWriters() {
     timerUnsavedRetry->stop();
     if (Settings)
         Settings->WriteOnFree = false;
-    if (PalMan)
-        PalMan->WriteOnFree = false;
-    if (IgnoreList)
-        IgnoreList->WriteOnFree = false;
     if (ConMan && ConMan->Inbox)
         ConMan->Inbox->WriteOnFree = false;
     // The engine writes the account as pals come and go, also as the gateway reports them: it

@@ -25,11 +25,16 @@ std::string systemError(const std::string& what) {
 }
 
 // A folder we may keep a socket in: a real directory (no link), ours, closed to others.
-bool privateFolder(const std::string& dir) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0)
-        return false;
+bool privateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+win32::UniqueFd openPrivateFolder(const std::string& dir) {
+    win32::UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder || ::fstat(folder.get(), &st) != 0 || !privateFolder(st))
+        return {};
+    return folder;
 }
 
 // The per-user folder shared by every session of this machine.
@@ -49,7 +54,10 @@ win32::UniqueFd openMachineFolder(bool create, std::string& error) {
     win32::UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!folder || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid()) {
-        error = dir + " is not a folder of this user";
+        // Another user may have made it, or put a link there; it is not ours to take or remove.
+        error = dir + " is not a folder of this user. Have it removed (by its owner or the machine's "
+                      "administrator), or set XDG_RUNTIME_DIR to a folder of your own that only you can "
+                      "enter (mode 0700), as a desktop login does";
         return {};
     }
     if ((st.st_mode & 07077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
@@ -224,21 +232,32 @@ bool heldByAnother(const win32::UniqueFd& fd) {
 } // namespace
 
 InstancePlaces InstancePlaces::For(const std::string& AppFolder, std::string& Error) {
-    std::string dir;
+    InstancePlaces places;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && privateFolder(runtime))
-        dir = runtime;
-    const std::string base = "/kavio5-" + folderKey(AppFolder);
-    if (dir.empty() || !fitsSocketAddress(dir + base + ".sock")) {
-        if (!openMachineFolder(true, Error))
-            return {};
-        dir = machineFolder();
+    if (runtime && runtime[0] == '/') {
+        places.FolderFd = openPrivateFolder(runtime);
+        places.Folder = runtime;
     }
-    if (!fitsSocketAddress(dir + base + ".sock")) {
-        Error = "instance socket path too long in " + dir;
+    if (!places.FolderFd) {
+        places.FolderFd = openMachineFolder(true, Error);
+        if (!places.FolderFd)
+            return {};
+        places.Folder = machineFolder();
+    }
+    while (places.Folder.size() > 1 && places.Folder.back() == '/')
+        places.Folder.pop_back();
+    places.LockFolder = AppFolder;
+    places.SocketName = "kavio5-" + folderKey(AppFolder) + ".sock";
+    places.SocketFile = places.Folder + "/" + places.SocketName;
+    if (!fitsSocketAddress(places.SocketAddress())) {
+        Error = "instance socket address too long: " + places.SocketAddress();
         return {};
     }
-    return {dir, AppFolder, dir + base + ".sock"};
+    return places;
+}
+
+std::string InstancePlaces::SocketAddress() const {
+    return "/proc/self/fd/" + std::to_string(FolderFd.get()) + "/" + SocketName;
 }
 
 win32::UniqueFd InstancePlaces::OpenLock(const std::string& AppFolder) {

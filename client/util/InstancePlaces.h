@@ -28,7 +28,15 @@ struct InstancePlaces {
 
     std::string Folder;     // the per-user folder holding the socket
     std::string LockFolder; // the client folder, held with flock while the first instance runs
-    std::string SocketFile; // the first instance's listening socket
+    std::string SocketFile; // the first instance's listening socket, by its path, to be named
+    std::string SocketName; // its name in Folder
+    // Folder, open as it was found the user's own. The socket is bound, reached and removed
+    // through it, so it lies in that folder whatever the path now leads to, and however long
+    // the path (a socket's address holds 107 bytes) is.
+    win32::UniqueFd FolderFd;
+
+    // The address to bind or connect the socket at: a short path through FolderFd.
+    std::string SocketAddress() const;
 
     // The instance lock of one client folder, held while the object lives.
     struct Lock {
@@ -56,8 +64,9 @@ struct InstancePlaces {
     // a folder of its own in place.
     static const char* MachineTemp;
 
-    // The guard's places for a client folder, creating the per-user folder when needed.
-    // Empty Folder (and Error set) when no safe folder could be had.
+    // The guard's places for a client folder: the session's runtime folder (XDG_RUNTIME_DIR)
+    // when it is the user's alone, else the per-user folder of this machine, created when
+    // needed. Empty Folder (and Error set, saying what to do) when no safe folder could be had.
     static InstancePlaces For(const std::string& AppFolder, std::string& Error);
 
     // A descriptor of the client folder to hold the instance lock on (flock); invalid, with

@@ -47,7 +47,7 @@ TEST_P(UnsavedClientFiles, ARefusedLineFileReadsAsWrittenAndIsWrittenByTheRetry)
     const std::string file = home.app().file("palnames.dat");
     {
         kavio::test::RefusedFiles refused(GetParam().error);
-        EXPECT_FALSE(kavioLineFile::Write(file, {"0123456789-Bob"}));
+        EXPECT_FALSE(kavioLineFile::Write("The pals' names", file, {"0123456789-Bob"}));
     }
     EXPECT_EQ(kavioLineFile::Read(file), (std::vector<std::string>{"0123456789-Bob"}));
     EXPECT_TRUE(UnsavedFiles::Retry());

@@ -197,10 +197,17 @@ TEST_F(PalManTest, AliasesRoundTripThroughPalnamesDat) {
     EXPECT_EQ(again.FindPal(b)->Name, "Bob");
 }
 
-TEST_F(PalManTest, AnEmptyAliasListStillWritesTheFile) {
-    { TKAV2PalMan m; }
-    EXPECT_TRUE(fs::exists(palFile()));
-    EXPECT_EQ(readFile(palFile()), "");
+// The file is written at each change of the aliases, never at the end of the run.
+TEST_F(PalManTest, AManagerThatChangedNoAliasWritesNothing) {
+    addUser('a', "Alice", 1);
+    scriptPals({uid('a')});
+    {
+        TKAV2PalMan m;
+        m.Refresh();
+        EXPECT_TRUE(m.SetPalAlias(hexOf('a'), "Alice"));
+        EXPECT_FALSE(m.ResetPalAlias(hexOf('a')));
+    }
+    EXPECT_FALSE(fs::exists(palFile()));
 }
 
 TEST_F(PalManTest, ResetPalAliasTellsWhetherTheNameChanged) {

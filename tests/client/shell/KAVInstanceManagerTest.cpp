@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -35,6 +36,8 @@
 #include <vector>
 
 using kavio::test::TempDir;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
 using Outcome = KAVInstanceManager::Outcome;
 using namespace std::chrono_literals;
 
@@ -159,16 +162,19 @@ constexpr uid_t OtherUser = 65534;
 // The per-user folders of this machine in a folder of the test's own.
 class MachineTempIn {
 public:
-    explicit MachineTempIn(const TempDir& dir) : path_(dir.path().string()) {
+    explicit MachineTempIn(const std::filesystem::path& dir)
+        : path_(dir.string()), old_(InstancePlaces::MachineTemp) {
         InstancePlaces::MachineTemp = path_.c_str();
     }
-    ~MachineTempIn() { InstancePlaces::MachineTemp = "/tmp"; }
+    explicit MachineTempIn(const TempDir& dir) : MachineTempIn(dir.path()) {}
+    ~MachineTempIn() { InstancePlaces::MachineTemp = old_; }
     MachineTempIn(const MachineTempIn&) = delete;
     MachineTempIn& operator=(const MachineTempIn&) = delete;
     std::string UserFolder() const { return path_ + "/kavio-" + std::to_string(::geteuid()); }
 
 private:
     std::string path_;
+    const char* old_;
 };
 
 // Another user's process that has put things into a folder open to all: optionally a file it
@@ -291,6 +297,9 @@ protected:
 
     TempDir runtime_; // mode 0700, as a runtime folder must be
     TempDir client_;
+    // Starts without a runtime folder use a per-user folder of the test's, not the machine's.
+    TempDir machineTemp_;
+    MachineTempIn machine_{machineTemp_};
     std::string oldRuntime_;
     bool hadRuntime_ = false;
 };
@@ -337,11 +346,71 @@ TEST_F(KAVInstanceManagerTest, TheGuardMakesANewClientFolder) {
 TEST_F(KAVInstanceManagerTest, AnOpenRuntimeFolderIsNotUsed) {
     ASSERT_EQ(::chmod(runtime_.path().c_str(), 0755), 0);
     const InstancePlaces p = places(client_.folder());
-    EXPECT_EQ(p.Folder, "/tmp/kavio-" + std::to_string(::geteuid()));
+    EXPECT_EQ(p.Folder, machine_.UserFolder());
     struct stat st {};
     ASSERT_EQ(::lstat(p.Folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// However deep the per-user folder lies (a socket's address holds 107 bytes), the first start
+// listens in it and a later one hands over.
+TEST_F(KAVInstanceManagerTest, AFolderDeeperThanASocketAddressHoldsServes) {
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "the runtime folder" : "the machine's per-user folder");
+        TempDir base;
+        std::filesystem::path deep = base.path();
+        for (int i = 0; i < 3; ++i)
+            deep /= std::string(40, 'd');
+        std::filesystem::create_directories(deep);
+        ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+        const MachineTempIn machine(runtime ? machineTemp_.path() : deep);
+        if (runtime)
+            ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        const InstancePlaces p = places(client_.folder());
+        EXPECT_EQ(p.Folder, runtime ? deep.string() : machine.UserFolder());
+        EXPECT_GE(p.SocketFile.size(), sizeof(sockaddr_un{}.sun_path));
+
+        auto guard = firstInstance(client_.folder());
+        ASSERT_TRUE(guard);
+        EXPECT_TRUE(std::filesystem::is_socket(p.SocketFile));
+        EXPECT_EQ(startElsewhere(client_.folder(), "x").Result, Outcome::HandedOver);
+        guard.reset();
+        EXPECT_FALSE(std::filesystem::exists(p.SocketFile));
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+}
+
+// Whatever lies at the socket's name that is not a listening socket is taken out of the way; what
+// cannot be is named, with what to do.
+TEST_F(KAVInstanceManagerTest, WhatLiesAtTheSocketsNameIsTakenAwayOrNamed) {
+    const InstancePlaces p = places(client_.folder());
+    const std::string inside = p.SocketFile + "/left";
+    const struct {
+        const char* what;
+        bool folder;
+        bool full;
+    } cases[] = {
+        {"a file", false, false}, {"an empty folder", true, false}, {"a folder with a file", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder) {
+            ASSERT_EQ(::mkdir(p.SocketFile.c_str(), 0700), 0);
+        }
+        if (!c.folder || c.full)
+            kavio::test::writeFile(c.folder ? inside : p.SocketFile, "left here");
+        KAVInstanceManager::Claim claim = KAVInstanceManager::Start(client_.folder(), "");
+        EXPECT_EQ(claim.Result, c.full ? Outcome::Failed : Outcome::FirstInstance) << claim.Error;
+        if (c.full) {
+            EXPECT_THAT(claim.Error, HasSubstr(p.SocketFile + " is in the way of the instance socket"));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_socket(p.SocketFile));
+        }
+        claim.Guard.reset();
+        std::filesystem::remove_all(p.SocketFile);
+    }
 }
 
 TEST_F(KAVInstanceManagerTest, LaterStartHandsOverAndRaisesTheInstanceEvent) {
@@ -395,7 +464,7 @@ TEST_F(KAVInstanceManagerTest, LaterStartWithoutAnswerEndsInTime) {
         SCOPED_TRACE(testing::Message() << c.listening << " " << c.timeoutMs);
         const int listener = unixSocket();
         if (c.listening) {
-            const sockaddr_un addr = addressOf(p.SocketFile);
+            const sockaddr_un addr = addressOf(p.SocketAddress());
             ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
             ASSERT_EQ(::listen(listener, 4), 0);
         }
@@ -598,7 +667,8 @@ TEST_F(KAVInstanceManagerTest, NoMarkInAUserFolderAnotherUserOwns) {
         if (claim.Guard)
             EXPECT_TRUE(lockedByAnother(client_.file(InstancePlaces::LockFileName)));
         else
-            EXPECT_NE(claim.Error.find(folder), std::string::npos) << claim.Error;
+            EXPECT_THAT(claim.Error, AllOf(HasSubstr(folder + " is not a folder of this user"),
+                                           HasSubstr("set XDG_RUNTIME_DIR")));
         EXPECT_TRUE(std::filesystem::is_empty(folder));
         struct stat st {};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
@@ -626,7 +696,7 @@ TEST_F(KAVInstanceManagerTest, StaleSocketAndFreedLockAreTakenOver) {
     const InstancePlaces p = places(client_.folder());
     // A socket file left by an instance that died: nothing listens behind it.
     const int dead = unixSocket();
-    const sockaddr_un addr = addressOf(p.SocketFile);
+    const sockaddr_un addr = addressOf(p.SocketAddress());
     ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     ::close(dead);
 
@@ -681,7 +751,7 @@ TEST_F(KAVInstanceManagerTest, OversizedOrUnfinishedRequestsAreDropped) {
     ASSERT_TRUE(guard);
     int raised = 0;
     guard->OnInstance = [&] { ++raised; };
-    const sockaddr_un addr = addressOf(guard->Places().SocketFile);
+    const sockaddr_un addr = addressOf(guard->Places().SocketAddress());
 
     // A header claiming far more than a parameter may hold: the connection is closed unanswered.
     const int big = unixSocket();
@@ -740,7 +810,7 @@ TEST_F(KAVInstanceManagerTest, EachConnectionIsAnsweredOrDroppedOnItsOwn) {
 
     std::vector<int> fds;
     for (std::size_t i = 0; i < cases.size(); ++i)
-        fds.push_back(connectTo(guard->Places().SocketFile));
+        fds.push_back(connectTo(guard->Places().SocketAddress()));
     for (std::size_t round = 0; round < 4; ++round) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (round < cases[i].pieces.size()) {
@@ -772,7 +842,7 @@ TEST_F(KAVInstanceManagerTest, AnUnfinishedRequestIsDroppedInTime) {
     // A sender that stops inside the header, and one that stops in the text.
     for (const std::string& sent : {std::string(2, '\0'), header(5) + "ab"}) {
         SCOPED_TRACE(sent.size());
-        const int fd = connectTo(guard->Places().SocketFile);
+        const int fd = connectTo(guard->Places().SocketAddress());
         ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
         EXPECT_EQ(replyUntilClosed(fd), std::optional<std::string>(""));
         ::close(fd);
@@ -785,7 +855,7 @@ TEST_F(KAVInstanceManagerTest, GuardClosesTheConnectionsItHolds) {
     const std::size_t before = openFiles();
     auto guard = firstInstance(client_.folder());
     ASSERT_TRUE(guard);
-    const int waiting = connectTo(guard->Places().SocketFile);
+    const int waiting = connectTo(guard->Places().SocketAddress());
     ASSERT_EQ(::send(waiting, "\0\0", 2, MSG_NOSIGNAL), 2);
     const std::size_t connected = openFiles();
     ASSERT_TRUE(pumpUntil([&] { return openFiles() > connected; })) << "the guard takes the connection";

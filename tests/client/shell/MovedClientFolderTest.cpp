@@ -65,7 +65,7 @@ protected:
         }
         dwyco_set_user_data("", "old nick", "", "", "", 0);
         KWIni::WriteString(home_.app().file("kavio.ini"), "General", "Nick", "old nick");
-        kavioLineFile::Write(home_.app().file("palnames.dat"), {"old pal"});
+        kavioLineFile::Write("The pals' names", home_.app().file("palnames.dat"), {"old pal"});
         service();
         UnsavedFiles::Retry();
         dwyco_get_unsaved_writes(nullptr, 1);

@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
         std::cout << "received " << name << " from " << mail.mailFrom << " (" << mail.data.size() << " bytes)"
                   << std::endl;
     });
+    // A throw-away login of a fake, said so the person trying it can type it in.
     std::cout << "SMTP " << server.smtpServer() << "\nPOP3 " << server.popServer() << " (user \""
-              << options.popUser << "\")" << (tls ? "\nCA " + folder + "/ca.pem" : std::string())
-              << std::endl;
+              << options.popUser << "\", password \"" << options.popPassword << "\")"
+              << (tls ? "\nCA " + folder + "/ca.pem" : std::string()) << std::endl;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     while (!interrupted)
