@@ -2,6 +2,7 @@
 
 set(KAVIO_WARNINGS -Wall -Wextra)
 set(KAVIO_TEST_FOLDERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestFolders.cmake.in)
+set(KAVIO_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
 # GCC 12 flags std::string concatenation in optimised builds as overlapping copies, a false
 # positive inside its own library that says nothing about the code being compiled.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

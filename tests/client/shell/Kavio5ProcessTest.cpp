@@ -1,6 +1,7 @@
 // Real kavio5 processes meeting through the single-instance guard.
 #include "AccountLock.h"
 #include "KAVInstanceManager.h"
+#include "OwnMountNamespace.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -9,12 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +33,21 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto Deadline = 30s; // generous: the sanitizer build starts slowly
+
+// A client started without a runtime folder makes the machine's per-user folder in /tmp: this
+// program and every client it starts get a /tmp of their own, so nothing of the machine's, or of a
+// kavio5 the user runs, is touched or left.
+class OwnTmp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!kavio::test::OwnMountNamespace() ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("kavio-test-tmp", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            std::fprintf(
+                stderr, "no /tmp of this test's own: a client without a runtime folder uses the machine's\n");
+    }
+};
+[[maybe_unused]] auto* const ownTmp = ::testing::AddGlobalTestEnvironment(new OwnTmp);
 
 std::filesystem::path programPath() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kavio5";
