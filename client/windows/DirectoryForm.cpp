@@ -334,7 +334,7 @@ void TfrmDirectory::SaveLayout() {
 void TfrmDirectory::ApplyPalHeight() {
     auto* splitter = qobject_cast<QSplitter*>(lvPalsOnline->parentWidget());
     const int wanted = std::exchange(FPalHeight, 0);
-    if (!splitter || wanted <= 0)
+    if (!splitter)
         return;
     layout()->activate();
     const QList<int> sizes = splitter->sizes();
@@ -343,8 +343,14 @@ void TfrmDirectory::ApplyPalHeight() {
     const int both = sizes[0] + sizes[1];
     const int onlineMinimum = lvPalsOnline->minimumSizeHint().height();
     const int offlineMinimum = lvPalsOffline->minimumSizeHint().height();
-    const int online = std::clamp(wanted, onlineMinimum, std::max(onlineMinimum, both - offlineMinimum));
+    const int online = wanted > 0
+                           ? std::clamp(wanted, onlineMinimum, std::max(onlineMinimum, both - offlineMinimum))
+                           : sizes[0];
     splitter->setSizes({online, std::max(both - online, 0)});
+    // From here on the offline list takes what the pane gains or loses and the online list keeps
+    // its height: a window manager that frames the window once it is shown makes it settle a
+    // little shorter, which shared out between both lists would move the split at every start.
+    splitter->setStretchFactor(1, 1);
 }
 
 void TfrmDirectory::showEvent(QShowEvent* e) {

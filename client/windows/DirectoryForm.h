@@ -203,7 +203,8 @@ private:
     bool FPlaced = false;
     // The stored height of the online pals, kept until the window has its size (0: none).
     int FPalHeight = 0;
-    // Gives the online pals FPalHeight, neither pane below its minimum.
+    // Gives the online pals FPalHeight (none stored: the height they have), neither pane below its
+    // minimum, and keeps it when the pane's height changes.
     void ApplyPalHeight();
 
     // ---- Pals, mini profile and commands ----

@@ -20,6 +20,8 @@ const char* stallText(CStallWatch::Stall stall) {
     switch (stall) {
     case CStallWatch::Stall::Unanswered:
         return "CAsyncSocketEngine: no answer to a keep-alive for a minute; the connection is lost";
+    case CStallWatch::Stall::Unacknowledged:
+        return "CAsyncSocketEngine: no acknowledgement of a message for a minute; the connection is lost";
     case CStallWatch::Stall::AnswerOverdue:
         return "CAsyncSocketEngine: an awaited answer has not come in five minutes, though bytes still "
                "arrive; the connection is lost";
@@ -84,9 +86,9 @@ int CAsyncSocketEngine::Write(const TDesC8& data) {
     return n;
 }
 
-void CAsyncSocketEngine::awaitAnswer() {
+void CAsyncSocketEngine::awaitAnswer(AwaitedAnswer what) {
     if (state == kConnected)
-        stallWatch.awaitAnswer();
+        stallWatch.awaitAnswer(what);
 }
 
 void CAsyncSocketEngine::errorNotification(int code) {

@@ -23,7 +23,7 @@ public:
     void SetFlag() override { flag = 1; }
     bool IsConnected() const override { return state == kConnected; }
     LinkFailure failure() const override { return lastFailure; }
-    void awaitAnswer() override;
+    void awaitAnswer(AwaitedAnswer what) override;
     LinkTraffic traffic() const override { return stallWatch.traffic(); }
 
     // For the engine's socket.

@@ -1,6 +1,7 @@
 #pragma once
 // The asynchronous socket a protocol object owns, bound to that object as its observer. Freeing
 // the engine disconnects it without a callback.
+#include "AwaitedAnswer.h"
 #include "Descriptors.h"
 #include "LinkFailure.h"
 #include "LinkTraffic.h"
@@ -34,8 +35,8 @@ public:
     virtual LinkFailure failure() const { return LinkFailure::Other; }
     // A request that the server answers has just been written: when, once it has left, nothing
     // arrives for a minute before a whole unit of the protocol, the connection ends as lost
-    // (ConnectionFailed(4), failure Quiet).
-    virtual void awaitAnswer() {}
+    // (ConnectionFailed(4), failure Quiet), logged as what the request was for.
+    virtual void awaitAnswer(AwaitedAnswer) {}
     // When bytes last came and went on the connection.
     virtual LinkTraffic traffic() const { return {}; }
     virtual ~CSocketEngine() = default;

@@ -29,10 +29,11 @@ void CStallWatch::sent(size_t count) {
     rearm();
 }
 
-void CStallWatch::awaitAnswer() {
+void CStallWatch::awaitAnswer(AwaitedAnswer what) {
     if (requestEnd)
         return;
     requestEnd = written;
+    awaited = what;
     askedAt = TickCount();
     noteLeaving();
     rearm();
@@ -77,7 +78,8 @@ std::optional<CStallWatch::Due> CStallWatch::due() const {
     if (unitOpen)
         consider(lastArrival + kStallLimitMs, Stall::UnitUnfinished);
     if (answerFrom)
-        consider(std::max(*answerFrom, lastArrival) + kStallLimitMs, Stall::Unanswered);
+        consider(std::max(*answerFrom, lastArrival) + kStallLimitMs,
+                 awaited == AwaitedAnswer::Message ? Stall::Unacknowledged : Stall::Unanswered);
     // Counted from the writing, whether or not the request has left by then.
     if (requestEnd)
         consider(askedAt + kAnswerMostMs, Stall::AnswerOverdue);

@@ -6,13 +6,15 @@
 // keeps the socket open, or goes quiet between two units, would otherwise keep its transport
 // connected and deaf for good; a slow link that still carries is never cut. A request is awaited
 // only once its last byte has left: on a slow link what is queued ahead of it may take minutes to
-// go, and no answer comes before. Bytes that trickle in without ever bringing the answer do not
-// keep it awaited for good: one not come within the most after the request was written ends the
-// connection too, as a message fails then.
+// go, and no answer comes before. Any whole unit received counts as the answer, whatever it
+// says; bytes that trickle in without ever finishing one do not keep the request awaited for
+// good: no whole unit within the most after the request was written ends the connection too, as
+// a message fails then.
 // A link that stops carrying what we send is the kernel's link watch's to find.
 // The timer runs while a unit is open, an answer is awaited, or written bytes are still leaving
 // (then once a second, to see when they have gone).
 #include "../include/trelink.h"
+#include "AwaitedAnswer.h"
 #include "LinkTraffic.h"
 #include "TickTimer.h"
 
@@ -26,12 +28,14 @@ public:
     // Nothing received for this long while a unit is open or an answer awaited ends the
     // connection: the shortest keep-alive pace, a minute.
     static constexpr uint32_t kStallLimitMs = 60000;
-    // An answer not come this long after its request was written ends the connection, however
-    // the link still moves: a message's most.
+    // No whole unit this long after a request was written ends the connection, however the link
+    // still moves: a message's most.
     static constexpr uint32_t kAnswerMostMs = TRELINK_SEND_MOST_MS;
 
-    // AnswerOverdue: bytes kept arriving, but the answer did not come within kAnswerMostMs.
-    enum class Stall { UnitUnfinished, Unanswered, AnswerOverdue };
+    // Unanswered: nothing arrived for kStallLimitMs after a keep-alive had left; Unacknowledged:
+    // the same after a message. AnswerOverdue: bytes kept arriving, but no whole unit within
+    // kAnswerMostMs.
+    enum class Stall { UnitUnfinished, Unanswered, Unacknowledged, AnswerOverdue };
 
     // onStall runs once nothing has arrived for kStallLimitMs while a unit is open or an answer
     // awaited, or once an answer is kAnswerMostMs overdue; it may free the watch. queued: the
@@ -44,9 +48,9 @@ public:
     void received(bool unitFinished, bool unitOpen);
     // The count of bytes just written to the socket.
     void sent(size_t count);
-    // A request that the server answers has just been written. One still unanswered keeps its
-    // deadlines.
-    void awaitAnswer();
+    // A request that the server answers has just been written, for what. One still unanswered
+    // keeps its deadlines and names the stall.
+    void awaitAnswer(AwaitedAnswer what);
     // Nothing is open, awaited or leaving any more (the connection ended).
     void stop();
     LinkTraffic traffic() const;
@@ -81,6 +85,7 @@ private:
     // written, and when its last byte had gone.
     uint64_t written = 0;
     std::optional<uint64_t> requestEnd;
+    AwaitedAnswer awaited = AwaitedAnswer::KeepAlive;
     uint64_t askedAt = 0;
     std::optional<uint64_t> answerFrom;
 };

@@ -51,9 +51,10 @@ typedef struct HostCallbackTable {
      * a restart as after any loss: 10 the server's name was not found; 11 the connection was
      * refused (nothing takes connections at the server's address and port); 12 the connection went
      * quiet (nothing arrived for a minute after a request the server answers had left, a
-     * keep-alive or the request that shows a message read, or while a unit of the protocol was
-     * begun and not finished; or such an answer had not come TRELINK_SEND_MOST_MS after its
-     * request, however bytes still trickled in; or the link stopped acknowledging what was sent);
+     * keep-alive, a message or the request that shows one read, or while a unit of the protocol
+     * was begun and not finished; or no whole unit of the protocol, whatever it said, had come
+     * TRELINK_SEND_MOST_MS after such a request, however bytes still trickled in; or the link
+     * stopped acknowledging what was sent);
      * 13 the server closed the connection (or reset it). 14, only to a host that gave 13
      * callbacks: the sign-on is through (the connected notice, then on ICQ, AIM and Yahoo the
      * whole contact list, on MSN the server's answer to the own status or, started offline, the
@@ -137,9 +138,10 @@ uint32_t changeNick(uint32_t id, const char* contact, int32_t contactLength, con
 uint32_t addUserToIgnorList(uint32_t id, const char* contact, int32_t contactLength);
 uint32_t removeUserFromIgnorList(uint32_t id, const char* contact, int32_t contactLength);
 /* Non-zero switches keep-alives on (0 off, as after dllInit): ICQ and AIM send one every 60 s, MSN
- * and Yahoo every 180 s, each answered by the server. One unanswered when nothing has arrived for
- * a minute after it left, or TRELINK_SEND_MOST_MS after it was sent however bytes still trickle
- * in, ends the connection with notices 12 and 7. */
+ * and Yahoo every 180 s, each answered by the server; any whole unit of the protocol received
+ * counts as the answer. Nothing arrived for a minute after one left, or no whole unit
+ * TRELINK_SEND_MOST_MS after it was sent however bytes still trickle in, ends the connection with
+ * notices 12 and 7. */
 uint32_t keepAlive(int32_t flag);
 
 /* The pump. dllEventHandle: a descriptor that becomes readable when work is due (-1 while not

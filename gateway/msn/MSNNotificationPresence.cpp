@@ -52,7 +52,7 @@ int CMSNNotificationServer::sendXFR() {
 void CMSNNotificationServer::sendPNG() {
     // The server answers with QNG; a connection without an answer has gone quiet.
     if (transmit("PNG", "", false) && engine)
-        engine->awaitAnswer();
+        engine->awaitAnswer(AwaitedAnswer::KeepAlive);
 }
 
 void CMSNNotificationServer::analyzeRNG() {

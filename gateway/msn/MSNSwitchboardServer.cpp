@@ -164,7 +164,7 @@ void CMSNSwitchboardServer::sendText(const CMessageElement& message) {
 void CMSNSwitchboardServer::awaitAnswer() {
     if (!receiving) {
         if (engine)
-            engine->awaitAnswer();
+            engine->awaitAnswer(AwaitedAnswer::Message);
         return;
     }
     win32::EventLoop* loop = win32::EventLoop::current();
@@ -178,7 +178,7 @@ void CMSNSwitchboardServer::awaitAnswer() {
         // The answers may have come meanwhile.
         forgetSettled();
         if (engine && !ended && unacknowledged.size() > 0)
-            engine->awaitAnswer();
+            engine->awaitAnswer(AwaitedAnswer::Message);
     });
 }
 

@@ -149,7 +149,7 @@ void CAIMNetwork::sendKeepAlive() {
         // that has gone quiet between two frames is found.
         writer_->sendSelfInfoRequest();
         if (currentEngine_) {
-            currentEngine_->awaitAnswer();
+            currentEngine_->awaitAnswer(AwaitedAnswer::KeepAlive);
         }
     }
 }

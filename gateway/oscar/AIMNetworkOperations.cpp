@@ -103,7 +103,7 @@ void CAIMNetwork::sendMessage(CMessageElement& message) {
     writer_->sendIcbmParamsRequest(behind);
     messageProofs_.written(message, std::move(*pieces), behind);
     if (currentEngine_) {
-        currentEngine_->awaitAnswer();
+        currentEngine_->awaitAnswer(AwaitedAnswer::Message);
     }
 }
 

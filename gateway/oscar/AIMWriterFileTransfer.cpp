@@ -28,6 +28,8 @@ void CAIMWriter::sendFileRequest(const CFileTransferElement& transfer) {
     const int extended = path.Length() + name.Length() + kExtendedFixed;
     const int payload = kSnacHeaderSize + 8 + 2 + 1 + contactId.Length() + 4 + kRendezvousFixed + extended;
 
+    // An id of its own, as each text piece has: a server error (4/01) naming it fails no text.
+    ++requestId_;
     TFixedBuf8<kFileRequestFrameCapacity> frame;
     if (contactId.Length() > 0xFF || !startSnacFrame(frame, payload, 0x04, 0x06, requestId_)) {
         return;

@@ -249,7 +249,7 @@ void CYahooMain::removeUser(CContactElement& contact) {
 void CYahooMain::sendKeepAlive() {
     sendPacket(std::string(), toByte(YahooService::KeepAlive), 0);
     // The server answers the ping with one of its own.
-    awaitAnswer();
+    awaitAnswer(AwaitedAnswer::KeepAlive);
 }
 
 int CYahooMain::contactStatus(uint32_t yahooStatus, const std::string& custom, bool hasCustom, int current) {

@@ -61,9 +61,9 @@ public:
     LinkTraffic engineTraffic() const { return engine_ ? engine_->traffic() : LinkTraffic{}; }
     // A packet that the server answers has just been sent: no whole packet within a minute ends
     // the connection as gone quiet.
-    void awaitAnswer() {
+    void awaitAnswer(AwaitedAnswer what) {
         if (engine_ && !notConnected_) {
-            engine_->awaitAnswer();
+            engine_->awaitAnswer(what);
         }
     }
     // The transport was let go: bytes and failures that still arrive are ignored, and the engine

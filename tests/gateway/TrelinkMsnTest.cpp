@@ -425,6 +425,8 @@ TEST_F(TrelinkMsn, ATextOnAQuietSwitchboardFailsAtTheLimit) {
     ASSERT_TRUE(pumpUntil([&] { return called("outcome bob@example.com 0"); }));
     // The session's own deadline is noted at ticks of its own: it may end a moment later.
     ASSERT_TRUE(advanceUntil([&] { return service->switchboard.openConnections() == 0; }, kSettleMs));
+    EXPECT_THAT(orbiLog(), HasSubstr("no acknowledgement of a message for a minute"));
+    EXPECT_THAT(orbiLog(), Not(HasSubstr("keep-alive for a minute")));
 
     ASSERT_EQ(sendText("bob@example.com", "three"), 0u);
     ASSERT_TRUE(pumpUntil([&] { return count("outcome bob@example.com 1") == 2; }));

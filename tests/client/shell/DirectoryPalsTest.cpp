@@ -3,14 +3,17 @@
 #include "MainFormFixture.h"
 
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 
 #include "ComposeMessageForm.h"
 #include "DirectoryForm.h"
+#include "FormPlacement.h"
 #include "KAV2StatusBar.h"
 #include "KAVIOConMan.h"
 #include "KAVIOWinMan.h"
 #include "KAVIOglobal.h"
+#include "KWIni.h"
 #include "ListView.h"
 #include "OptionsForm.h"
 #include "ProfileGetForm.h"
@@ -36,6 +39,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -590,6 +594,41 @@ TEST_F(DirectoryPals, TheMiniProfilePictureComesOnlyFromAFileOfTheClientFolder) 
     f.ProfileHandler(true, "", inside, "g", "txtNickName=Alice", "", AliceUid);
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_FALSE(std::filesystem::exists(inside));
+}
+
+// The split between the pal lists stays where the user left it, start after start. A window
+// manager frames the directory only once it is shown and places it again by its own frame: the
+// stored edges being the frame's, each start shows the window a little taller than it settles.
+TEST_F(DirectoryPals, ThePalListsSplitStaysPutOverManyStarts) {
+    constexpr int kLaterFrame = 4;
+    int wanted = 0;
+    int settled = 0;
+    for (int start = 0; start < 6; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        TfrmDirectory& d = directory();
+        QSplitter* split = child<QSplitter>(d, "splPals");
+        if (start == 0) {
+            const int both = split->sizes().value(0) + split->sizes().value(1);
+            split->setSizes({both * 2 / 3, both - both * 2 / 3});
+            wanted = pals(d, true)->height();
+            settled = d.height();
+        } else {
+            // Framed, it is placed again by its own frame.
+            d.resize(d.width(), settled);
+            ASSERT_TRUE(runUntil([&] { return d.height() == settled; }));
+            EXPECT_EQ(pals(d, true)->height(), wanted);
+        }
+        form().close();
+        form_.reset();
+        Settings = std::make_unique<TKAV2Settings>();
+        Settings->FirstRun = false;
+        // Placed by a borrowed frame at the next start, the window is shown this much taller.
+        std::optional<FormPlacement::Rect> stored = FormPlacement::ReadSavedRect("frmDirectory");
+        ASSERT_TRUE(stored);
+        stored->Bottom += kLaterFrame;
+        FormPlacement::WriteSavedPosition("frmDirectory", FormPlacement::FormState::Normal, *stored);
+    }
+    EXPECT_EQ(KWIni::ReadInteger(Settings->IniFile, "Directory", "PalHeight", 0), wanted);
 }
 
 } // namespace

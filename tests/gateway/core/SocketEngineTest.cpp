@@ -214,17 +214,17 @@ TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
     UniqueFd peer = connectedPeer(server);
     observer.unitSize = 4;
 
-    engine->awaitAnswer();
+    engine->awaitAnswer(AwaitedAnswer::KeepAlive);
     advance(50000);
     ASSERT_EQ(::send(peer.get(), "abcd", 4, MSG_NOSIGNAL), 4);
     ASSERT_TRUE(pumpUntil([&] { return observer.bytes.size() == 4; }));
     advance(120000);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"}) << "answered";
 
-    engine->awaitAnswer();
+    engine->awaitAnswer(AwaitedAnswer::KeepAlive);
     advance(30000);
     // A second request while the first waits keeps the first one's minute.
-    engine->awaitAnswer();
+    engine->awaitAnswer(AwaitedAnswer::KeepAlive);
     advance(29000);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     advance(2000);
@@ -232,6 +232,17 @@ TEST_F(SocketEngine, AnAnswerAwaitedForAMinuteEndsTheConnectionAsQuiet) {
     EXPECT_EQ(engine->failure(), LinkFailure::Quiet);
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_NE(log().find("no answer to a keep-alive for a minute"), std::string::npos);
+}
+
+// A message whose acknowledgement never comes ends the connection alike, and the log says so.
+TEST_F(SocketEngine, AMessageNeverAcknowledgedIsLoggedAsSuch) {
+    LoopbackServer server;
+    UniqueFd peer = connectedPeer(server);
+    engine->awaitAnswer(AwaitedAnswer::Message);
+    advance(61000);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"connected", "failed 4"}));
+    EXPECT_NE(log().find("no acknowledgement of a message for a minute"), std::string::npos);
+    EXPECT_EQ(log().find("keep-alive"), std::string::npos);
 }
 
 // A request behind 900 KB that a slow peer takes minutes to read is awaited only once those
@@ -243,7 +254,7 @@ TEST_F(SocketEngine, AnAnswerIsAwaitedOnlyOnceTheBytesAheadOfItHaveGone) {
     observer.unitSize = 4;
     const std::string bulk = pattern(900 * 1024);
     ASSERT_EQ(engine->Write(des(bulk)), static_cast<int>(bulk.size()));
-    engine->awaitAnswer();
+    engine->awaitAnswer(AwaitedAnswer::KeepAlive);
     advance(180000);
     EXPECT_EQ(observer.calls, std::vector<std::string>{"connected"});
     EXPECT_TRUE(engine->traffic().leaving);

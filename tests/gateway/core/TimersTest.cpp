@@ -396,12 +396,12 @@ TEST_F(StallWatchFixture, BytesThatKeepArrivingKeepTheConnectionAndAMinuteOfNoth
 
 // A request the server answers is awaited only once its last byte has left: on a slow link the
 // bytes ahead of it may take minutes. From then, a minute with nothing received ends the
-// connection, however many requests went out after it; bytes that arrive start the minute again
-// and a whole unit answers it.
+// connection, however many requests went out after it, and the first names the stall; bytes that
+// arrive start the minute again and a whole unit answers it.
 TEST_F(StallWatchFixture, AnAnswerIsAwaitedFromWhenTheRequestHasLeft) {
     queued = 6000;
     watch.sent(6000);
-    watch.awaitAnswer();
+    watch.awaitAnswer(AwaitedAnswer::KeepAlive);
     run(120000, 100);
     EXPECT_FALSE(stall.has_value()) << "still leaving";
     EXPECT_TRUE(watch.traffic().leaving);
@@ -415,19 +415,19 @@ TEST_F(StallWatchFixture, AnAnswerIsAwaitedFromWhenTheRequestHasLeft) {
     // A later request, gone at once, keeps the first one's minute.
     run(30000, 100);
     watch.sent(10);
-    watch.awaitAnswer();
+    watch.awaitAnswer(AwaitedAnswer::Message);
     expectStalledAMinuteAfter(left, CStallWatch::Stall::Unanswered);
 
     // A request that went at once is awaited at once.
     watch.stop();
     uint64_t asked = clock->tickMs();
     watch.sent(10);
-    watch.awaitAnswer();
-    expectStalledAMinuteAfter(asked, CStallWatch::Stall::Unanswered);
+    watch.awaitAnswer(AwaitedAnswer::Message);
+    expectStalledAMinuteAfter(asked, CStallWatch::Stall::Unacknowledged);
 
     asked = clock->tickMs();
     watch.sent(10);
-    watch.awaitAnswer();
+    watch.awaitAnswer(AwaitedAnswer::KeepAlive);
     run(50000, 100);
     watch.received(false, true);
     watch.received(true, false);
@@ -467,7 +467,7 @@ TEST_F(StallWatchFixture, AnAnswerNotComeWithinTheMostEndsTheConnectionThoughByt
         queued = c.stillQueued;
         const uint64_t asked = clock->tickMs();
         watch.sent(6000);
-        watch.awaitAnswer();
+        watch.awaitAnswer(AwaitedAnswer::Message);
         watch.received(false, true);
         for (uint64_t t = 50000; !stall && t < 2 * CStallWatch::kAnswerMostMs; t += 50000) {
             run(50000, 100);

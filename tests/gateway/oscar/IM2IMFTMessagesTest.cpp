@@ -1,4 +1,5 @@
 #include "IM2IMFTMessages.h"
+#include "AIMMessageProofs.h"
 #include "IM2IMFTFrames.h"
 #include "OscarConnection.h"
 
@@ -116,8 +117,33 @@ TEST(AIMWriterFileRequest, OffersAFileThroughTheServerAsAChannel2Request) {
         oscar::tlv(0x0A, oscar::u16(1)) + oscar::tlv(0x0F, "") + oscar::tlv(3, oscar::u32(0)) +
         oscar::tlv(5, oscar::u16(0)) + oscar::tlv(0x2711, extended);
     const std::string body = cookie + oscar::u16(2) + oscar::u8(4) + "1001" + oscar::tlv(5, rendezvous);
-    EXPECT_EQ(oscar::hex(OscarConnection::payload(conn.engine, 0)), oscar::hex(oscar::snac(4, 6, 41, body)));
+    EXPECT_EQ(oscar::hex(OscarConnection::payload(conn.engine, 0)), oscar::hex(oscar::snac(4, 6, 42, body)));
     EXPECT_EQ(conn.writer.getType2Sequence(), 1);
+}
+
+// The server's error (4/01) names a request by its id: one that answers the file request leaves
+// the text written before it awaiting its proof, while one naming the text's piece fails it.
+TEST(AIMWriterFileRequest, AnErrorNamingTheFileRequestFailsNoText) {
+    OscarConnection conn(0);
+    CAIMMessageProofs proofs([](const CMessageElement&) { return true; });
+    CContactElement peer(0);
+    peer.setContactId("1001");
+    CMessageElement text(peer, "see the file");
+    const auto pieces = conn.writer.sendMessage(text);
+    ASSERT_TRUE(pieces.has_value());
+    ASSERT_EQ(pieces->size(), 1u);
+    const uint32_t textId = pieces->front().requestId;
+    proofs.written(text, *pieces, 0x7E000001);
+
+    CFileTransferElement file = element(1, "C:\\d", "x.bin", 10);
+    file.setContact(peer);
+    conn.writer.sendFileRequest(file);
+    ASSERT_EQ(conn.engine.frames.size(), 2u);
+    const auto request = oscar::parseSnac(OscarConnection::payload(conn.engine, 1));
+    ASSERT_TRUE(request.has_value());
+    EXPECT_NE(request->requestId, textId);
+    EXPECT_FALSE(proofs.refused(request->requestId).has_value());
+    EXPECT_TRUE(proofs.refused(textId).has_value()) << "the text still awaited its proof";
 }
 
 } // namespace

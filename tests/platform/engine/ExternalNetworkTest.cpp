@@ -522,6 +522,37 @@ TEST_F(ExternalNetworkTest, OnYahooAnAuthorizationRequestReachesTheClientAndItsA
     EXPECT_EQ(palNamed("Dave"), dave);
 }
 
+// A nick that is only the screen name, however the network spells it, names nothing: the name
+// the user gave stays. A nick that is a name of its own renames the pal. The held gateway hands
+// the nick on as spelt here (the Yahoo transport lower-cases names before the engine sees them).
+TEST_F(ExternalNetworkTest, ANickThatIsOnlyTheScreenNameKeepsTheNameGiven) {
+    kavio::test::HeldGatewayControl gateway(HELD_GATEWAY_PATH);
+    ASSERT_TRUE(gateway.loaded());
+    signOnHeld();
+    const std::string screen = "dave", given = "Dave Given";
+    const struct {
+        const char* nick;
+        const char* named;
+    } cases[] = {
+        {"DAVE", "Dave Given"},
+        {"da ve", "Dave Given"},
+        {" Da Ve", "Dave Given"},
+        {"Davey Jones", "Davey Jones"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nick);
+        dwyco_eim_pal_add(DWYCO_EIM_MSN, screen.data(), static_cast<int>(screen.size()), given.data(),
+                          static_cast<int>(given.size()));
+        const std::string dave = palNamed(given);
+        ASSERT_FALSE(dave.empty());
+        gateway.list(kMsnTransport, screen, c.nick);
+        ASSERT_TRUE(serveUntil([&] { return online(dave) == 1; }));
+        EXPECT_EQ(palNamed(c.named), dave);
+        gateway.unlist(kMsnTransport, screen);
+        ASSERT_TRUE(serveUntil([&] { return online(dave) == 0; }));
+    }
+}
+
 // A refused login ends the network: nothing is left to stop, and a start, even at once, tries again.
 TEST_F(ExternalNetworkTest, ARefusedLoginEndsTheNetworkAndAStartTriesAgain) {
     scriptServers(true);
