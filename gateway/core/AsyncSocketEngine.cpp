@@ -23,8 +23,8 @@ const char* stallText(CStallWatch::Stall stall) {
     case CStallWatch::Stall::Unacknowledged:
         return "CAsyncSocketEngine: no acknowledgement of a message for a minute; the connection is lost";
     case CStallWatch::Stall::AnswerOverdue:
-        return "CAsyncSocketEngine: an awaited answer has not come in five minutes, though bytes still "
-               "arrive; the connection is lost";
+        return "CAsyncSocketEngine: no whole unit has come in the five minutes after a request the server "
+               "answers, though bytes still arrive; the connection is lost";
     case CStallWatch::Stall::UnitUnfinished:
         break;
     }

@@ -764,7 +764,8 @@ TEST_P(TrelinkTransports, ATrickleThatNeverBringsTheKeepAlivesAnswerEndsTheConne
     const std::string lost = "notice " + num(id()) + " 7";
     ASSERT_TRUE(pumpUntil([&] { return count(lost) == 1; })) << ::testing::PrintToString(calls);
     expectToldBefore("notice " + num(id()) + " 12", lost);
-    EXPECT_NE(orbiLog().find("an awaited answer has not come in five minutes"), std::string::npos);
+    EXPECT_NE(orbiLog().find("no whole unit has come in the five minutes after a request"),
+              std::string::npos);
     expectRestartAfterTheFirstBackOff();
     EXPECT_TRUE(pumpUntil([&] { return service->signedOn(2); })) << ::testing::PrintToString(calls);
 }
