@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -59,6 +60,26 @@ TEST(AppFolderFile, ReadsAndDeletesOnlyRegularFilesNeverThroughALink) {
     EXPECT_EQ(AppFolderFile::Read(folder.folder(), "picture.jpg"), "bytes");
     EXPECT_TRUE(AppFolderFile::Delete(folder.folder(), "picture.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("picture.jpg")));
+}
+
+TEST(AppFolderFile, CreatesOnlyANewFileOfItsOwnerNeverThroughALink) {
+    kavio::test::TempDir folder;
+    kavio::test::TempDir elsewhere;
+    std::ofstream(folder.file("old.jpg")) << "old";
+    std::filesystem::create_symlink(elsewhere.file("target"), folder.file("link.jpg"));
+    std::filesystem::create_directory(folder.file("dir.jpg"));
+
+    for (const char* name : {"old.jpg", "link.jpg", "dir.jpg"}) {
+        errno = 0;
+        EXPECT_FALSE(AppFolderFile::Create(folder.folder(), name, "new")) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("target")));
+    EXPECT_EQ(kavio::test::readFile(folder.file("old.jpg")), "old");
+    ASSERT_TRUE(AppFolderFile::Create(folder.folder(), "new.jpg", "new"));
+    EXPECT_EQ(kavio::test::readFile(folder.file("new.jpg")), "new");
+    EXPECT_EQ(std::filesystem::status(folder.file("new.jpg")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 } // namespace
