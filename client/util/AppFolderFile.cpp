@@ -102,4 +102,14 @@ bool Create(const std::string& Folder, const std::string& BaseName, std::string_
     return false;
 }
 
+Kind KindOf(const std::string& Folder, const std::string& BaseName) {
+    if (!plainBaseName(BaseName))
+        return Kind::None;
+    const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Read);
+    struct stat st {};
+    if (!folder || ::fstatat(folder.get(), BaseName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Kind::None;
+    return S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
 } // namespace AppFolderFile

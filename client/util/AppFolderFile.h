@@ -1,6 +1,6 @@
 #pragma once
 // Files lying directly in a folder of the account that pass between the client and the engine
-// (profile pictures). Only a regular file lying directly in the folder is read,
+// (profile pictures, attachments). Only a regular file lying directly in the folder is read,
 // written or deleted: a path that leads elsewhere, a name with a folder part of its own, and a
 // symbolic link are refused. The folder is reached through the held folder (HeldFolder).
 #include <cstddef>
@@ -27,5 +27,10 @@ bool Delete(const std::string& Folder, const std::string& BaseName);
 // it cannot: EEXIST when anything has that name (a link too), WriteRefusal::FolderReplaced while
 // the held folder is not at its path. Nothing half written stays.
 bool Create(const std::string& Folder, const std::string& BaseName, std::string_view Bytes);
+
+// What Folder/BaseName is as it lies, a link not followed; None when there is nothing of that
+// name or it cannot be looked at.
+enum class Kind { None, File, Folder, Other };
+Kind KindOf(const std::string& Folder, const std::string& BaseName);
 
 } // namespace AppFolderFile

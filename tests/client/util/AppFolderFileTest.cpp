@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -68,6 +69,7 @@ TEST(AppFolderFile, CreatesOnlyANewFileOfItsOwnerNeverThroughALink) {
     std::ofstream(folder.file("old.jpg")) << "old";
     std::filesystem::create_symlink(elsewhere.file("target"), folder.file("link.jpg"));
     std::filesystem::create_directory(folder.file("dir.jpg"));
+    ASSERT_EQ(::mkfifo(folder.file("fifo.jpg").c_str(), 0600), 0);
 
     for (const char* name : {"old.jpg", "link.jpg", "dir.jpg"}) {
         errno = 0;
@@ -80,6 +82,13 @@ TEST(AppFolderFile, CreatesOnlyANewFileOfItsOwnerNeverThroughALink) {
     EXPECT_EQ(kavio::test::readFile(folder.file("new.jpg")), "new");
     EXPECT_EQ(std::filesystem::status(folder.file("new.jpg")).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const std::pair<const char*, AppFolderFile::Kind> kinds[] = {
+        {"new.jpg", AppFolderFile::Kind::File},   {"dir.jpg", AppFolderFile::Kind::Folder},
+        {"link.jpg", AppFolderFile::Kind::Other}, {"fifo.jpg", AppFolderFile::Kind::Other},
+        {"gone.jpg", AppFolderFile::Kind::None},  {"..", AppFolderFile::Kind::None}};
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(AppFolderFile::KindOf(folder.folder(), name), kind) << name;
 }
 
 } // namespace
