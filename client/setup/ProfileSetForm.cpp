@@ -1,5 +1,6 @@
 #include "ProfileSetForm.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,7 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 #include "AppFolderFile.h"
 #include "DialogService.h"
@@ -29,6 +32,7 @@
 #include "ProfileFields.h"
 #include "UserId.h"
 #include "VideoImage.h"
+#include "WriteRefusal.h"
 #include "kavioProfileText.h"
 #include "kavioUserMan.h"
 
@@ -340,28 +344,48 @@ void TfrmProfileSet::btnOKClick() {
                                          ? UserId::fromHex(main->ConMan->UserMan->GetMyUid())
                                          : std::nullopt;
     std::string path;
+    int pictureError = 0;
     if (me) {
-        // The own id names the picture; a file of that name that stays gets an "x" more.
-        const std::string base = me->hex();
-        AppFolderFile::Delete(folder, base + ".jpg");
-        std::string name = base;
-        std::error_code ec;
-        while (std::filesystem::symlink_status(folder + name + ".jpg", ec).type() !=
-               std::filesystem::file_type::not_found)
-            name += 'x';
+        AppFolderFile::Delete(folder, me->hex() + ".jpg");
         DeleteSavedPicture();
-        if (FPicturePresent &&
-            imgCapture->Picture().save(QString::fromStdString(folder + name + ".jpg"), "JPEG", JpegQuality)) {
-            FSavedPicture = name + ".jpg";
-            path = folder + FSavedPicture;
+        if (FPicturePresent) {
+            if (const std::optional<std::string> name = WritePicture(folder, me->hex())) {
+                FSavedPicture = *name;
+                // The engine reads it through the client folder it holds itself.
+                path = folder + FSavedPicture;
+            } else {
+                pictureError = errno;
+            }
         }
     }
-    FSaveId = me ? main->ConMan->UserMan->SetProfile(me->hex(), RatingLetter(), path, {}, ProfileText())
-                 : std::nullopt;
+    FSaveId = me && pictureError == 0
+                  ? main->ConMan->UserMan->SetProfile(me->hex(), RatingLetter(), path, {}, ProfileText())
+                  : std::nullopt;
     if (!FSaveId) {
         DeleteSavedPicture();
-        KAVIOglobal::SkinMessageBox("", SaveFailed, vcl::mbOK, KAVIOglobal::mtError, this);
+        std::string text = SaveFailed;
+        if (pictureError != 0)
+            text += "\n\n" + WriteRefusal::Reason(pictureError);
+        KAVIOglobal::SkinMessageBox("", text, vcl::mbOK, KAVIOglobal::mtError, this);
         btnOk->setEnabled(true);
+    }
+}
+
+std::optional<std::string> TfrmProfileSet::WritePicture(const std::string& Folder,
+                                                        const std::string& Base) const {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !imgCapture->Picture().save(&buffer, "JPEG", JpegQuality)) {
+        errno = EIO;
+        return std::nullopt;
+    }
+    // The own id names the picture; a name something else keeps gets an "x" more.
+    const std::string_view bytes(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
+    for (std::string name = Base;; name += 'x') {
+        if (AppFolderFile::Create(Folder, name + ".jpg", bytes))
+            return name + ".jpg";
+        if (errno != EEXIST)
+            return std::nullopt;
     }
 }
 

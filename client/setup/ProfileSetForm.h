@@ -76,6 +76,9 @@ private:
     void ShowControls(bool Editing);
     void EndCapture();
     void DeleteSavedPicture();
+    // Writes the picture as a new JPEG file in Folder, named after Base; the base name written,
+    // or nothing with errno.
+    std::optional<std::string> WritePicture(const std::string& Folder, const std::string& Base) const;
     // The folder the picture files live in.
     std::string Folder() const;
 

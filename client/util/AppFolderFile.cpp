@@ -1,7 +1,9 @@
 #include "AppFolderFile.h"
 
+#include "AtomicFile.h"
 #include "HeldFolder.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@ namespace fs = std::filesystem;
 namespace AppFolderFile {
 
 namespace {
+
+constexpr mode_t OwnerReadWrite = 0600;
 
 bool plainBaseName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -76,6 +80,36 @@ bool Delete(const std::string& Folder, const std::string& BaseName) {
         !S_ISREG(st.st_mode))
         return false;
     return ::unlinkat(folder.get(), BaseName.c_str(), 0) == 0;
+}
+
+bool Create(const std::string& Folder, const std::string& BaseName, std::string_view Bytes) {
+    if (!plainBaseName(BaseName)) {
+        errno = EINVAL;
+        return false;
+    }
+    const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Write);
+    if (!folder)
+        return false;
+    win32::UniqueFd file(::openat(folder.get(), BaseName.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerReadWrite));
+    if (!file)
+        return false;
+    if (AtomicFile::WriteAll(file.get(), Bytes) && file.close())
+        return true;
+    const int why = errno;
+    ::unlinkat(folder.get(), BaseName.c_str(), 0);
+    errno = why;
+    return false;
+}
+
+Kind KindOf(const std::string& Folder, const std::string& BaseName) {
+    if (!plainBaseName(BaseName))
+        return Kind::None;
+    const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Read);
+    struct stat st {};
+    if (!folder || ::fstatat(folder.get(), BaseName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Kind::None;
+    return S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
 } // namespace AppFolderFile

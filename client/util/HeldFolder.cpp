@@ -61,6 +61,11 @@ win32::UniqueFd Open(const std::string& Folder, Access How) {
                                   How == Access::Write ? win32::StepLinks::Refuse : win32::StepLinks::Follow);
 }
 
+bool Holds(const std::string& Folder) {
+    const std::optional<Held>& H = held();
+    return H && H->Identity.Below(Folder).has_value();
+}
+
 std::string PathThrough(int FolderFd, const std::string& Name) {
     return "/proc/self/fd/" + std::to_string(FolderFd) + "/" + Name;
 }

@@ -27,6 +27,10 @@ enum class Access { Read, Write };
 // WriteRefusal::FolderReplaced for a write while the held folder is away from its path.
 win32::UniqueFd Open(const std::string& Folder, Access How);
 
+// Whether Folder is the held folder or lies below it, so that Open reaches it through the held
+// descriptor.
+bool Holds(const std::string& Folder);
+
 // A path that leads to Name in the folder open at FolderFd, wherever the folder is, for a reader
 // or writer that takes only a path; valid while FolderFd stays open.
 std::string PathThrough(int FolderFd, const std::string& Name);

@@ -131,7 +131,8 @@ bool plainBaseName(const std::string& name) {
 }
 
 // The folder an attachment lies in: the client folder, or for a saved message the sender's
-// own folder there; empty when the sender is no user id or the folder is a link.
+// own folder there; empty when the sender is no user id or the folder is a link. Looked at in
+// the held folder, as the attachment is then read.
 std::string attachmentFolder(bool saved, const std::string& senderUid) {
     const std::string app = KWFiles::AppFolder();
     if (!saved)
@@ -139,12 +140,10 @@ std::string attachmentFolder(bool saved, const std::string& senderUid) {
     const auto uid = UserId::fromHex(senderUid);
     if (!uid)
         return {};
-    const std::string folder = app + uid->hex() + ".usr/";
-    std::error_code ec;
-    if (std::filesystem::symlink_status(folder.substr(0, folder.size() - 1), ec).type() !=
-        std::filesystem::file_type::directory)
+    const std::string name = uid->hex() + ".usr";
+    if (AppFolderFile::KindOf(app, name) != AppFolderFile::Kind::Folder)
         return {};
-    return folder;
+    return app + name + "/";
 }
 
 // The picture in the bytes as it is stored, or a null image: only a colour picture of a
@@ -461,8 +460,7 @@ void TfrmMessageCenter::ShowAttachment(bool Saved, const std::string& Attachment
         setButton(btnStop, false);
         return;
     }
-    std::error_code ec;
-    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular)
+    if (AppFolderFile::KindOf(folder, Attachment) != AppFolderFile::Kind::File)
         return;
     PlayMessage(true);
     setButton(btnPlay, true);

@@ -229,10 +229,12 @@ std::optional<std::string> readWholeFile(const fs::path& path, size_t maxBytes) 
     const win32::UniqueFd folder = ActFolders().open(path.parent_path(), false);
     if (!folder)
         return std::nullopt;
-    // An account file is read where it lies, never through a link.
-    win32::UniqueFd fd(
-        ::openat(folder.get(), path.filename().c_str(), O_RDONLY | O_CLOEXEC | (below ? O_NOFOLLOW : 0)));
-    if (!fd)
+    // An account file is read where it lies, never through a link; O_NONBLOCK, as a FIFO put in
+    // its place would hang the GUI thread on the open.
+    win32::UniqueFd fd(::openat(folder.get(), path.filename().c_str(),
+                                O_RDONLY | O_NONBLOCK | O_CLOEXEC | (below ? O_NOFOLLOW : 0)));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     std::string bytes;
     char buffer[16384];

@@ -29,7 +29,7 @@ bool createOwnerFolder(const std::filesystem::path& folder);
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes);
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, std::error_code& error);
 // Inside the held client folder the file is read where it lies there, no link followed. Nothing
-// when it cannot be read or holds more than maxBytes.
+// when it is no regular file, cannot be read or holds more than maxBytes.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, size_t maxBytes = SIZE_MAX);
 
 // The plain files and folders in folder, links left out; inside the held client folder, the

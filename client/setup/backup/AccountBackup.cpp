@@ -1,6 +1,7 @@
 #include "AccountBackup.h"
 
 #include "AccountRestore.h"
+#include "HeldFolder.h"
 #include "KAVBackupFiles.h"
 #include "KWFiles.h"
 #include "MessageAttachment.h"
@@ -39,6 +40,29 @@ std::string ReadError(int Error) {
 std::string Unreadable(const std::string& Path) {
     const win32::UniqueFd File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     return File ? std::string() : "could not be read " + ReadError(errno);
+}
+
+// Where the account is read: inside the client folder kavio5 holds, a path through its
+// descriptor, so the held folder is read wherever it is now and never a folder put at its path;
+// elsewhere (the backup program on its own) the folder's own path.
+struct ReadPlace {
+    win32::UniqueFd Held;
+    std::string Root;
+};
+
+std::optional<ReadPlace> ReadPlaceOf(const std::string& Root) {
+    if (!HeldFolder::Holds(Root))
+        return ReadPlace{win32::UniqueFd(), Root};
+    win32::UniqueFd Held = HeldFolder::Open(Root, HeldFolder::Access::Read);
+    if (!Held)
+        return std::nullopt;
+    std::string Through = HeldFolder::PathThrough(Held.get(), "");
+    return ReadPlace{std::move(Held), std::move(Through)};
+}
+
+// Text that names a file by the path it was read through, with the folder's own path instead.
+std::string AsShown(const std::string& Text, const ReadPlace& Place, const std::string& Root) {
+    return Text.rfind(Place.Root, 0) == 0 ? Root + Text.substr(Place.Root.size()) : Text;
 }
 
 } // namespace
@@ -143,11 +167,17 @@ kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std
     // A restore cut off in this folder is finished first, so that the backup takes a whole account.
     if (std::string Message = RestoreCommit::FinishBeforeUse(Root); !Message.empty())
         return kzip::ZipResult::failure(Message);
+    const std::optional<ReadPlace> Place = ReadPlaceOf(Root);
+    if (!Place)
+        return kzip::ZipResult::failure(Root + ": " + std::strerror(errno));
+    AccountBackup::Events Shown = Events;
+    if (Events.OnStatus)
+        Shown.OnStatus = [&](const std::string& Item) { Events.OnStatus(AsShown(Item, *Place, Root)); };
     std::vector<kzip::ZipSourceFile> Files;
     try {
-        Files = CollectFiles(Finder, Root, IncludeSaved, Events, Stop, Limits);
+        Files = CollectFiles(Finder, Place->Root, IncludeSaved, Shown, Stop, Limits);
     } catch (const EFindFileError& e) {
-        return kzip::ZipResult::failure(e.what());
+        return kzip::ZipResult::failure(AsShown(e.what(), *Place, Root));
     }
     if (Stop && Stop->load())
         return kzip::ZipResult::stopped();
@@ -167,7 +197,9 @@ kzip::ZipResult Run(TKWFileFinder& Finder, const AccountLock& Account, const std
         if (Events.OnStatus)
             Events.OnStatus(Item);
     };
-    return kzip::ZipWriter(Options).write(ArchiveName, Files, Progress, Stop);
+    kzip::ZipResult Result = kzip::ZipWriter(Options).write(ArchiveName, Files, Progress, Stop);
+    Result.error = AsShown(Result.error, *Place, Root);
+    return Result;
 }
 
 } // namespace AccountBackup

@@ -37,7 +37,8 @@ std::vector<kzip::ZipSourceFile> CollectFiles(TKWFileFinder& Finder, const std::
 
 // Collects the files and writes the archive. The archive replaces an old one of the same
 // name only once it is complete; on failure the old one stays. Runs under the account's lock,
-// taken here: refused when a restore or another backup holds it.
+// taken here: refused when a restore or another backup holds it. The client folder the client
+// holds (HeldFolder) is read through its descriptor, wherever it is now; any other by its path.
 kzip::ZipResult Run(TKWFileFinder& Finder, const std::string& Root, const std::string& ArchiveName,
                     bool IncludeSaved, const Events& Events, const std::atomic<bool>* Stop = nullptr,
                     const kzip::ZipWriterOptions& Options = {}, const AccountLimits& Limits = {});

@@ -1,7 +1,9 @@
 // The own-profile editor through the real main window on the default world.
 #include "MainFormFixture.h"
 
+#include "HeldClientFolder.h"
 #include "KAVIOConMan.h"
+#include "MovedAccountFolder.h"
 #include "PreviewForm.h"
 #include "ProfileSetForm.h"
 #include "VideoImage.h"
@@ -23,6 +25,7 @@
 #include <fstream>
 
 using namespace mainform_test;
+using kavio::test::FolderMove;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -53,9 +56,9 @@ protected:
         EXPECT_TRUE(runUntil([&] { return f.FProfileEditor && f.FProfileEditor->txtNickName->isVisible(); }));
         return f.FProfileEditor;
     }
-    static std::vector<std::string> jpegs() {
+    static std::vector<std::string> jpegs(const std::filesystem::path& folder = Settings->AppFolder) {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(Settings->AppFolder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.path().extension() == ".jpg")
                 found.push_back(entry.path().filename().string());
         return found;
@@ -180,6 +183,42 @@ TEST_F(ProfileEditor, AFailedSaveSaysWhyAndKeepsSaveAvailable) {
     EXPECT_TRUE(form().FProfileEditor);
     EXPECT_THAT(jpegs(), IsEmpty());
 }
+
+// The client's folder held, as kavio5 holds it, and taken from its path while the editor is open.
+class MovedFolderProfileEditor : public ProfileEditor, public ::testing::WithParamInterface<FolderMove> {
+protected:
+    // Made after the fixture's own home, so the client and the engine start on it.
+    kavio::test::MovedAccountFolder account_;
+    kavio::test::HeldClientFolder held_{account_.Folder()};
+};
+
+TEST_P(MovedFolderProfileEditor, ThePictureGoesIntoNoFolderAndTheSaveFailsUntilTheFolderIsBack) {
+    TfrmProfileSet* editor = opened();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(runUntil([&] { return hasPicture(editor); }));
+    account_.Move(GetParam());
+    dialogs_.answerMessageBox(vcl::mrOk, false,
+                              "User Profile Save failed!\n\nthe client folder was moved or replaced");
+    editor->btnOk->click();
+    EXPECT_TRUE(editor->btnOk->isEnabled());
+    EXPECT_EQ(countOf("dwyco_set_profile"), 0u);
+    EXPECT_THAT(jpegs(account_.Away()), IsEmpty());
+    if (std::filesystem::exists(Settings->AppFolder)) {
+        EXPECT_THAT(jpegs(), IsEmpty());
+    }
+
+    // Back in its place, the engine reads the picture through the folder it holds itself.
+    account_.Back();
+    QPointer<TfrmProfileSet> watched = editor;
+    editor->btnOk->click();
+    EXPECT_EQ(dwyco_script::calls("dwyco_set_profile").at(0).arg("picture_file"),
+              account_.File(myUid() + ".jpg"));
+    ASSERT_TRUE(runUntil([&] { return !watched; }));
+    EXPECT_THAT(jpegs(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MovedFolderProfileEditor,
+                         ::testing::Values(FolderMove::RenamedAway, FolderMove::Replaced));
 
 TEST_F(ProfileEditor, ClosingFreesTheEditorLaterAndALateAnswerFindsNone) {
     TfrmProfileSet* editor = opened();

@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,34 @@ TEST(AppFolderFile, ReadsAndDeletesOnlyRegularFilesNeverThroughALink) {
     EXPECT_EQ(AppFolderFile::Read(folder.folder(), "picture.jpg"), "bytes");
     EXPECT_TRUE(AppFolderFile::Delete(folder.folder(), "picture.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("picture.jpg")));
+}
+
+TEST(AppFolderFile, CreatesOnlyANewFileOfItsOwnerNeverThroughALink) {
+    kavio::test::TempDir folder;
+    kavio::test::TempDir elsewhere;
+    std::ofstream(folder.file("old.jpg")) << "old";
+    std::filesystem::create_symlink(elsewhere.file("target"), folder.file("link.jpg"));
+    std::filesystem::create_directory(folder.file("dir.jpg"));
+    ASSERT_EQ(::mkfifo(folder.file("fifo.jpg").c_str(), 0600), 0);
+
+    for (const char* name : {"old.jpg", "link.jpg", "dir.jpg"}) {
+        errno = 0;
+        EXPECT_FALSE(AppFolderFile::Create(folder.folder(), name, "new")) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("target")));
+    EXPECT_EQ(kavio::test::readFile(folder.file("old.jpg")), "old");
+    ASSERT_TRUE(AppFolderFile::Create(folder.folder(), "new.jpg", "new"));
+    EXPECT_EQ(kavio::test::readFile(folder.file("new.jpg")), "new");
+    EXPECT_EQ(std::filesystem::status(folder.file("new.jpg")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const std::pair<const char*, AppFolderFile::Kind> kinds[] = {
+        {"new.jpg", AppFolderFile::Kind::File},   {"dir.jpg", AppFolderFile::Kind::Folder},
+        {"link.jpg", AppFolderFile::Kind::Other}, {"fifo.jpg", AppFolderFile::Kind::Other},
+        {"gone.jpg", AppFolderFile::Kind::None},  {"..", AppFolderFile::Kind::None}};
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(AppFolderFile::KindOf(folder.folder(), name), kind) << name;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "DocumentParts.h"
+#include "HeldClientFolder.h"
 #include "HtmlBound.h"
 #include "KAV2Settings.h"
 #include "KAVIOConMan.h"
 #include "KWFiles.h"
 #include "ListView.h"
 #include "MessageCenterForm.h"
+#include "MovedAccountFolder.h"
 #include "QtTestEnvironment.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -201,6 +203,27 @@ protected:
     }
 
     std::vector<std::string> shown() const { return blocks(*form_->rvMessage->document()); }
+
+    struct AttachmentCase {
+        std::string user; // empty: the unread view
+        std::string name;
+        bool shows;
+    };
+    // Whether the attachment shows in the user's view: its picture, or for a recording Play.
+    bool attachmentShown(const AttachmentCase& c) {
+        if (c.user.empty()) {
+            userRow("Unread Messages", "0");
+        } else {
+            userRow("Ann", c.user);
+            form_->lvUnread->hide();
+        }
+        form_->imgVideo->Clear();
+        if (form_->btnPlay)
+            form_->btnPlay->setEnabled(false);
+        form_->ShowAttachment(!c.user.empty(), c.name);
+        return c.name.ends_with(".jpg") ? !form_->imgVideo->Picture().isNull()
+                                        : form_->btnPlay && form_->btnPlay->isEnabled();
+    }
     static size_t countOf(const std::string& call) { return dwyco_script::calls(call).size(); }
 
     kavio::test::TempHome home_;
@@ -444,12 +467,7 @@ TEST_F(MessageCenterViewerTest, AttachmentNamesOutsideTheMessageFoldersShowNothi
     std::filesystem::create_directory_symlink(elsewhere.path(),
                                               KWFiles::AppFolder() + "a1a1a1a1a1a1a1a1a1a2.usr");
 
-    struct Case {
-        std::string user; // empty: the unread view
-        std::string name;
-        bool shows;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<AttachmentCase> cases = {
         {"", "inside.jpg", true},
         {"", elsewhere.file("outside.jpg"), false},
         {"", "../" + std::filesystem::path(elsewhere.path()).filename().string() + "/outside.jpg", false},
@@ -459,17 +477,47 @@ TEST_F(MessageCenterViewerTest, AttachmentNamesOutsideTheMessageFoldersShowNothi
         {"a1a1a1a1a1a1a1a1a1a2", "outside.jpg", false},
         {"..", "inside.jpg", false},
     };
-    for (const auto& c : cases) {
-        if (c.user.empty()) {
-            userRow("Unread Messages", "0");
-        } else {
-            userRow("Ann", c.user);
-            form_->lvUnread->hide();
-        }
-        form_->imgVideo->Clear();
-        form_->ShowAttachment(!c.user.empty(), c.name);
-        EXPECT_EQ(!form_->imgVideo->Picture().isNull(), c.shows) << c.user << " " << c.name;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(attachmentShown(c), c.shows) << c.user << " " << c.name;
+}
+
+// The client folder held, as kavio5 holds it, and taken from its path.
+class MessageCenterViewerHeldFolder : public MessageCenterViewerTest {
+protected:
+    // Made after the fixture's own home, so the client and the engine start on it.
+    kavio::test::MovedAccountFolder account_;
+    kavio::test::HeldClientFolder held_{account_.Folder()};
+};
+
+// Renamed away with another account's folder at its path: an attachment is shown, or its
+// recording offered to play, only when it lies in the held folder, never in the one at the path.
+TEST_F(MessageCenterViewerHeldFolder, OnlyAnAttachmentOfTheHeldFolderIsShownOrPlayed) {
+    QImage blue(3, 2, QImage::Format_RGB888);
+    blue.fill(QColor(0, 0, 255));
+    const std::string picture = jpeg(blue);
+    const std::string ours = dwyco_script::hexText(AnnUid);
+    const std::string theirs = "a1a1a1a1a1a1a1a1a1a2";
+    const std::filesystem::path held(account_.Folder());
+    std::filesystem::create_directory(held / (ours + ".usr"));
+    std::filesystem::create_directory(account_.Other() / (theirs + ".usr"));
+    for (const std::string& name : {std::string("ours.jpg"), ours + ".usr/saved.jpg"})
+        writeFile((held / name).string(), picture);
+    for (const std::string& name : {std::string("ours.dyc"), ours + ".usr/saved.dyc"})
+        writeFile((held / name).string(), "frames=1\r\n");
+    for (const std::string& name : {std::string("theirs.jpg"), theirs + ".usr/saved.jpg"})
+        writeFile((account_.Other() / name).string(), picture);
+    for (const std::string& name : {std::string("theirs.dyc"), theirs + ".usr/saved.dyc"})
+        writeFile((account_.Other() / name).string(), "frames=1\r\n");
+    account_.Move(kavio::test::FolderMove::Replaced);
+    ASSERT_TRUE(form_->btnPlay);
+    const std::vector<AttachmentCase> cases = {
+        {"", "ours.jpg", true},       {"", "ours.dyc", true},       {"", "theirs.jpg", false},
+        {"", "theirs.dyc", false},    {ours, "saved.jpg", true},    {ours, "saved.dyc", true},
+        {theirs, "saved.jpg", false}, {theirs, "saved.dyc", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(attachmentShown(c), c.shows) << c.user << " " << c.name;
+    account_.Back();
 }
 
 TEST_F(MessageCenterViewerTest, ARecordingPlaysItsPreviewAndADeletedViewIsNotTouchedAgain) {

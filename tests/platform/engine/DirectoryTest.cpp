@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -252,6 +254,22 @@ TEST_F(EngineDirectoryTest, ProfilesArriveThroughTheCallbackAndTheOwnOneIsKept) 
     ASSERT_GE(seen.events.size(), 2u);
     EXPECT_EQ(seen.events[1], "profile 1  g Name=me| 10");
     EXPECT_EQ(seen.events[2], "picture MYPIC");
+}
+
+// A named pipe where the picture is read, in the client folder or elsewhere, is refused at once:
+// opened as a file, it would wait for a writer that never comes.
+TEST_F(EngineDirectoryTest, APipeInPlaceOfTheProfilePictureIsUnreadableAtOnce) {
+    ASSERT_TRUE(dwyco_init());
+    service();
+    kavio::test::TempDir elsewhere;
+    for (const std::filesystem::path& pipe : {home_.app().path() / "me.jpg", elsewhere.path() / "me.jpg"}) {
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
+        seen.events.clear();
+        EXPECT_TRUE(dwyco_set_profile("g", 1, pipe.c_str(), static_cast<int>(pipe.string().size()), "", 0,
+                                      "Name=me|", onCommand, nullptr));
+        service();
+        EXPECT_EQ(seen.events, (std::vector<std::string>{"set_profile 0 picture unreadable"})) << pipe;
+    }
 }
 
 TEST_F(EngineDirectoryTest, PalAuthorisationRequestsAndAnswers) {

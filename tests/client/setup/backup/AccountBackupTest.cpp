@@ -5,6 +5,8 @@
 #include "ZipReader.h"
 
 #include "CutOffRestore.h"
+#include "HeldClientFolder.h"
+#include "MovedAccountFolder.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -460,3 +462,55 @@ TEST(AccountBackup, WhatCouldNotBeReadIsLeftOutAndNamed) {
     EXPECT_THAT(LeftOut, Contains(AllOf(::testing::StartsWith(std::string(250, 'd') + "/"),
                                         EndsWith("could not be read (file name too long)"))));
 }
+
+namespace {
+
+// The client folder held, as kavio5 holds it, with another account's folder beside it.
+class HeldAccountBackup : public ::testing::TestWithParam<kavio::test::FolderMove> {
+protected:
+    kavio::test::MovedAccountFolder Account;
+    kavio::test::HeldClientFolder Held{Account.Folder()};
+};
+
+} // namespace
+
+// A backup from the client, its folder taken from the path and another account's put there,
+// archives the held account, saved messages and what they name among it, and nothing of the other.
+TEST_P(HeldAccountBackup, ArchivesTheHeldAccountNotTheOneAtItsPath) {
+    const std::string Sender = "6b6176696f6563686f31.usr/";
+    const FolderTree Ours = {{"kavio.ini", "[General]\r\nNick=ours\r\n"},
+                             {"pals", "our pals"},
+                             {Sender, ""},
+                             {Sender + "m1.snt", MessageFile("m1", "m1.jpg")},
+                             {Sender + "m1.jpg", "our picture"}};
+    const FolderTree Theirs = {{"kavio.ini", "[General]\r\nNick=theirs\r\n"},
+                               {"info", "their info"},
+                               {Sender, ""},
+                               {Sender + "m1.snt", MessageFile("m1", "m2.jpg")},
+                               {Sender + "m2.jpg", "their picture"}};
+    WriteTree(Account.Folder(), Ours);
+    WriteTree(Account.Other(), Theirs);
+    Account.Move(GetParam());
+
+    std::vector<std::string> Status, LeftOut;
+    AccountBackup::Events Events;
+    Events.OnStatus = [&](const std::string& Item) { Status.push_back(Item); };
+    Events.OnLeftOut = [&](const std::string& Path, const std::string& Reason) {
+        LeftOut.push_back(Path + ": " + Reason);
+    };
+    TempDir Out, NewMachine;
+    const std::string Archive = Out.file("b.kvb");
+    TKWFileFinder Finder;
+    const kzip::ZipResult Made = AccountBackup::Run(Finder, Account.Folder(), Archive, true, Events);
+    ASSERT_TRUE(Made.ok) << Made.error;
+    EXPECT_THAT(LeftOut, IsEmpty());
+    EXPECT_THAT(Status, Contains(Account.File("kavio.ini"))) << "shown by the folder's own path";
+
+    const AccountRestore::Outcome Done = AccountRestore::Run(NewMachine.folder(), Archive, {});
+    ASSERT_TRUE(Done.Result.ok) << Done.Result.error;
+    EXPECT_EQ(ReadTree(NewMachine.path()), Ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherAtThePath, HeldAccountBackup,
+                         ::testing::Values(kavio::test::FolderMove::Replaced, kavio::test::FolderMove::Linked,
+                                           kavio::test::FolderMove::NewParent));
