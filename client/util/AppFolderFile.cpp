@@ -1,7 +1,9 @@
 #include "AppFolderFile.h"
 
+#include "AccountWritesStopped.h"
 #include "AtomicFile.h"
 #include "HeldFolder.h"
+#include "WriteRefusal.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -75,6 +77,9 @@ bool Delete(const std::string& Folder, const std::string& BaseName) {
     if (!plainBaseName(BaseName))
         return false;
     const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Write);
+    // A restore replaces the account: the restored account's file stays.
+    if (folder && AccountWritesStopped::Covers(folder.get()))
+        return false;
     struct stat st {};
     if (folder.get() < 0 || ::fstatat(folder.get(), BaseName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))
@@ -90,6 +95,11 @@ bool Create(const std::string& Folder, const std::string& BaseName, std::string_
     const win32::UniqueFd folder = HeldFolder::Open(Folder, HeldFolder::Access::Write);
     if (!folder)
         return false;
+    // A restore replaces the account: nothing of the old one goes in.
+    if (AccountWritesStopped::Covers(folder.get())) {
+        errno = WriteRefusal::FolderReplaced;
+        return false;
+    }
     win32::UniqueFd file(::openat(folder.get(), BaseName.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerReadWrite));
     if (!file)

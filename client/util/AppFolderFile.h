@@ -25,7 +25,8 @@ bool Delete(const std::string& Folder, const std::string& BaseName);
 
 // Writes Bytes to Folder/BaseName as a new file, its owner's only (0600). False, with errno, when
 // it cannot: EEXIST when anything has that name (a link too), WriteRefusal::FolderReplaced while
-// the held folder is not at its path. Nothing half written stays.
+// the held folder is not at its path or once a restore replaces the account (as Delete then
+// deletes nothing). Nothing half written stays.
 bool Create(const std::string& Folder, const std::string& BaseName, std::string_view Bytes);
 
 // What Folder/BaseName is as it lies, a link not followed; None when there is nothing of that

@@ -1,6 +1,8 @@
 // Engine-named files are read and deleted only as regular files lying in the client folder.
 #include "AppFolderFile.h"
+#include "AccountWritesStopped.h"
 #include "TempDir.h"
+#include "WriteRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,20 @@ TEST(AppFolderFile, CreatesOnlyANewFileOfItsOwnerNeverThroughALink) {
         {"gone.jpg", AppFolderFile::Kind::None},  {"..", AppFolderFile::Kind::None}};
     for (const auto& [name, kind] : kinds)
         EXPECT_EQ(AppFolderFile::KindOf(folder.folder(), name), kind) << name;
+}
+
+// Once a restore replaces the account, the old client's picture neither goes in nor takes the
+// restored account's file away.
+TEST(AppFolderFile, NothingGoesInOrOutOnceARestoreReplacesTheAccount) {
+    kavio::test::TempDir folder;
+    std::ofstream(folder.file("restored.jpg")) << "restored";
+    AccountWritesStopped::Stop(folder.folder());
+    errno = 0;
+    EXPECT_FALSE(AppFolderFile::Create(folder.folder(), "new.jpg", "new"));
+    EXPECT_EQ(errno, WriteRefusal::FolderReplaced);
+    EXPECT_FALSE(AppFolderFile::Delete(folder.folder(), "restored.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new.jpg")));
+    EXPECT_EQ(kavio::test::readFile(folder.file("restored.jpg")), "restored");
 }
 
 } // namespace
