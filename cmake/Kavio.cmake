@@ -114,13 +114,13 @@ endfunction()
 
 # kavio_test(name SOURCES ... LIBS ... [QT]) - one GoogleTest program, registered with ctest.
 # Every test (each case ctest runs) gets its own client, registry, temporary and runtime folders
-# under testhome/<name>/<n>, so tests never meet each other, the user's account or a kavio5 the
-# user has open; the temporary and runtime folders are made anew at each ctest run.
+# under testhome/<name>/<n>, made anew as the test starts, so tests never meet each other, the
+# user's account or a kavio5 the user has open.
 function(kavio_test name)
   cmake_parse_arguments(K "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_compile_options(${name} PRIVATE ${KAVIO_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${K_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${K_LIBS} test_support test_own_folders GTest::gtest GTest::gmock GTest::gtest_main)
   if(K_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
