@@ -1,7 +1,7 @@
 // A pal renamed and a user ignored, then the client ended without its exit (a kill, a crash, a
 // power cut) and started again: both as left, also when the folder refused the write at first
 // (a full disk, the folder moved away or replaced) and took it once it could.
-#include "HeldFolder.h"
+#include "HeldClientFolder.h"
 #include "KWFiles.h"
 #include "ManagerFixture.h"
 #include "MovedAccountFolder.h"
@@ -17,12 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,10 +48,6 @@ protected:
         ManagerFixture::SetUp();
         UnsavedFiles::Clear();
         UnsavedFiles::SetTeller([this](const std::string& text) { told.push_back(text); });
-        // What the start-up does: the instance lock's descriptor of the folder.
-        const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        HeldFolder::Hold(account.Folder(), lock);
-        ::close(lock);
         addUser('a', "Alice");
         addUser('b', "Bob");
         dwyco_script::ListBuilder pals;
@@ -64,13 +58,15 @@ protected:
     void TearDown() override {
         pals.reset();
         users.reset();
-        HeldFolder::Release();
+        held.reset();
         UnsavedFiles::SetTeller(nullptr);
         UnsavedFiles::Clear();
         ManagerFixture::TearDown();
     }
 
+    // A start: the folder held, the pals and the ignore list read.
     void start() {
+        held.emplace(account.Folder());
         pals = std::make_unique<TKAV2PalMan>();
         pals->Refresh();
         users = std::make_unique<TKAV2UserMan>();
@@ -81,7 +77,7 @@ protected:
         UnsavedFiles::Clear();
         pals.reset();
         users.reset();
-        HeldFolder::Release();
+        held.reset();
         start();
     }
 
@@ -92,6 +88,7 @@ protected:
     }
 
     kavio::test::MovedAccountFolder account;
+    std::optional<kavio::test::HeldClientFolder> held;
     std::unique_ptr<TKAV2PalMan> pals;
     std::unique_ptr<TKAV2UserMan> users;
     std::vector<std::string> told;
