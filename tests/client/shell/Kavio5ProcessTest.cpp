@@ -3,6 +3,7 @@
 #include "KAVInstanceManager.h"
 #include "OwnMountNamespace.h"
 #include "TempDir.h"
+#include "UniqueFd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -34,20 +36,59 @@ namespace {
 
 constexpr auto Deadline = 30s; // generous: the sanitizer build starts slowly
 
-// A client started without a runtime folder makes the machine's per-user folder in /tmp: this
-// program and every client it starts get a /tmp of their own, so nothing of the machine's, or of a
-// kavio5 the user runs, is touched or left.
-class OwnTmp : public ::testing::Environment {
+// A client started without a runtime folder makes the machine's per-user folder in /tmp
+// (kavio-<uid>): in this program, and every client it starts, /tmp is a tmpfs of its own with every
+// entry of the machine's /tmp bound back in place (a build tree there among them) but that one, so
+// the clients make theirs where nothing of the machine's, or of a kavio5 the user runs, is touched
+// or left.
+class OwnPerUserFolder : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (!Make())
+            std::fprintf(stderr, "no /tmp of this test's own: a client without a runtime folder uses the "
+                                 "machine's per-user folder\n");
+    }
+
+private:
+    static bool Make() {
         if (!kavio::test::OwnMountNamespace() ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("kavio-test-tmp", "/tmp", "tmpfs", 0, "mode=1777") != 0)
-            std::fprintf(
-                stderr, "no /tmp of this test's own: a client without a runtime folder uses the machine's\n");
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        // Opened in this namespace, before the tmpfs hides it: a bind takes only this namespace's mounts.
+        const win32::UniqueFd machine(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!machine)
+            return false;
+        std::vector<std::string> names;
+        std::error_code ec;
+        const std::string machineTmp = "/proc/self/fd/" + std::to_string(machine.get());
+        for (const auto& entry : std::filesystem::directory_iterator(machineTmp, ec))
+            names.push_back(entry.path().filename().string());
+        if (ec || ::mount("kavio-test-tmp", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            return false;
+        const std::string perUser = "kavio-" + std::to_string(::geteuid());
+        for (const std::string& name : names) {
+            if (name == perUser)
+                continue;
+            const std::string from = machineTmp + "/" + name;
+            const std::string to = "/tmp/" + name;
+            struct stat st {};
+            if (::lstat(from.c_str(), &st) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode)) {
+                std::filesystem::copy_symlink(from, to, ec);
+                continue;
+            }
+            // A mount point of the entry's own kind, the machine's entry bound onto it.
+            const bool made = S_ISDIR(st.st_mode)
+                                  ? ::mkdir(to.c_str(), 0700) == 0
+                                  : ::close(::open(to.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)) == 0;
+            if (made)
+                ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr);
+        }
+        return true;
     }
 };
-[[maybe_unused]] auto* const ownTmp = ::testing::AddGlobalTestEnvironment(new OwnTmp);
+[[maybe_unused]] auto* const ownPerUserFolder = ::testing::AddGlobalTestEnvironment(new OwnPerUserFolder);
 
 std::filesystem::path programPath() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kavio5";
