@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "HeldFolder.h"
+#include "HeldClientFolder.h"
 #include "KWFiles.h"
 #include "MovedAccountFolder.h"
 #include "TableFile.h"
@@ -410,16 +408,13 @@ TEST_P(TkavioInboxMoved, ALoadReadsTheIndexOfTheHeldFolderWhereverItIs) {
         inbox.InboxFile = file;
         inbox.Messages.AddOrUpdate(item(id));
     }
-    const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    HeldFolder::Hold(account.Folder(), lock);
-    ::close(lock);
+    const kavio::test::HeldClientFolder held(account.Folder());
     account.Move(GetParam());
 
     TkavioInbox inbox;
     inbox.WriteOnFree = false;
     EXPECT_TRUE(inbox.Load());
     EXPECT_EQ(ids(inbox.Messages), std::vector<std::string>{"ours"});
-    HeldFolder::Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, TkavioInboxMoved,

@@ -3,17 +3,15 @@
 // and gone with everything in it once let go.
 #include "MailPictureFolder.h"
 
-#include "HeldFolder.h"
+#include "HeldClientFolder.h"
 #include "MovedAccountFolder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,11 +26,9 @@ protected:
     void SetUp() override {
         writeFile(account.File("kavio.ini"), "ours");
         writeFile(account.Other() / "kavio.ini", "theirs");
-        const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        HeldFolder::Hold(account.Folder(), lock);
-        ::close(lock);
+        held.emplace(account.Folder());
     }
-    void TearDown() override { HeldFolder::Release(); }
+    void TearDown() override { held.reset(); }
 
     // The names in a folder.
     static std::vector<std::string> names(const fs::path& folder) {
@@ -43,6 +39,7 @@ protected:
     }
 
     kavio::test::MovedAccountFolder account;
+    std::optional<kavio::test::HeldClientFolder> held;
 };
 
 TEST_P(MailPictureFolderTest, PicturesWrittenBeforeTheFolderMovedAreReadAndLeaveNothingBehind) {

@@ -3,7 +3,7 @@
 // settings: it reads its own files all along, writes nothing at the path, and once the folder is
 // back what it changed lands on its own files, which a start after a kill finds whole.
 #include "FormPlacement.h"
-#include "HeldFolder.h"
+#include "HeldClientFolder.h"
 #include "KAV2Settings.h"
 #include "KWHTMLMail.h"
 #include "KWIni.h"
@@ -14,11 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -60,15 +59,12 @@ protected:
             writeFile(account.File(name), text);
         for (const auto& [name, text] : Theirs)
             writeFile(account.Other() / name, text);
-        // What the start-up does: the instance lock's descriptor of the folder.
-        const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        HeldFolder::Hold(account.Folder(), lock);
-        ::close(lock);
+        held.emplace(account.Folder());
         settings = std::make_unique<TKAV2Settings>();
         mail.SetIniFile(account.File("kwhtmlmail.ini"));
     }
     void TearDown() override {
-        HeldFolder::Release();
+        held.reset();
         UnsavedFiles::Clear();
     }
 
@@ -94,10 +90,11 @@ protected:
         settings->WriteOnFree = false;
         settings.reset();
         UnsavedFiles::Clear();
-        HeldFolder::Release();
+        held.reset();
     }
 
     kavio::test::MovedAccountFolder account;
+    std::optional<kavio::test::HeldClientFolder> held;
     std::unique_ptr<TKAV2Settings> settings;
     TKWHTMLMail mail;
 };

@@ -4,6 +4,7 @@
 #include "HeldFolder.h"
 
 #include "FormPlacement.h"
+#include "HeldClientFolder.h"
 #include "KWFiles.h"
 #include "KWIni.h"
 #include "MovedAccountFolder.h"
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -121,16 +123,15 @@ protected:
         writeFile(account.File("palnames.dat"), "0123-Pal\r\n");
         writeFile(account.Other() / "kavio.ini", "[General]\r\nNick=bob\r\n[Other]\r\nOnly=bob\r\n");
         writeFile(account.Other() / "palnames.dat", "bob's pals\r\n");
-        const int lock = ::open(account.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        HeldFolder::Hold(account.Folder(), lock);
-        ::close(lock); // the held folder keeps its own descriptor
+        held.emplace(account.Folder());
     }
     void TearDown() override {
-        HeldFolder::Release();
+        held.reset();
         UnsavedFiles::Clear();
     }
 
     kavio::test::MovedAccountFolder account;
+    std::optional<kavio::test::HeldClientFolder> held;
 };
 
 TEST_P(HeldFolderMoved, ItsOwnFilesAreReadAndNothingAtThePathIsTouched) {
